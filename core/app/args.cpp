@@ -1,0 +1,201 @@
+#include "app/args.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+std::string unexpected_form(Json const& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<int64_t>()) + "`";
+    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
+    case Json::value_t::number_float: return "floating point `" + dump_json(value) + "`";
+    case Json::value_t::string: return "string " + dump_json(value);
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+    }
+}
+
+// An integer in [0, max] or the reader's text for why it is not one.
+std::optional<std::string> check_unsigned(Json const& value, uint64_t max, std::string_view type_name)
+{
+    // Parsed text gives non-negative numbers the unsigned type; values built in code may carry
+    // them as signed. Both count by their value.
+    bool in_range = value.is_number_unsigned() ? value.get<uint64_t>() <= max
+        : value.is_number_integer()            ? value.get<int64_t>() >= 0 && static_cast<uint64_t>(value.get<int64_t>()) <= max
+                                               : false;
+    if (in_range)
+        return std::nullopt;
+    if (value.is_number_integer())
+        return "invalid value: " + unexpected_form(value) + ", expected " + std::string(type_name);
+    return describe_unexpected(value, type_name);
+}
+
+}
+
+std::string describe_unexpected(Json const& value, std::string_view expected)
+{
+    return "invalid type: " + unexpected_form(value) + ", expected " + std::string(expected);
+}
+
+Json const* Args::find(std::string_view key) const
+{
+    if (!m_object.is_object())
+        return nullptr;
+    auto it = m_object.find(key);
+    return it == m_object.end() ? nullptr : &*it;
+}
+
+AppError Args::invalid(std::string_view key, std::string const& why) const
+{
+    return AppError::message(
+        "invalid args `" + std::string(key) + "` for command `" + std::string(m_command) + "`: " + why);
+}
+
+AppError Args::missing(std::string_view key) const
+{
+    return invalid(key, "command " + std::string(m_command) + " missing required key " + std::string(key));
+}
+
+Result<std::string> Args::text(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value)
+        return missing(key);
+    if (!value->is_string())
+        return invalid(key, describe_unexpected(*value, "a string"));
+    return value->get<std::string>();
+}
+
+Result<std::optional<std::string>> Args::optional_text(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value || value->is_null())
+        return std::optional<std::string>();
+    if (!value->is_string())
+        return invalid(key, describe_unexpected(*value, "a string"));
+    return std::optional<std::string>(value->get<std::string>());
+}
+
+Result<std::optional<bool>> Args::optional_bool(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value || value->is_null())
+        return std::optional<bool>();
+    if (!value->is_boolean())
+        return invalid(key, describe_unexpected(*value, "a boolean"));
+    return std::optional<bool>(value->get<bool>());
+}
+
+Result<uint16_t> Args::u16(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value)
+        return missing(key);
+    if (auto why = check_unsigned(*value, 65535, "u16"))
+        return invalid(key, *why);
+    return static_cast<uint16_t>(value->get<uint64_t>());
+}
+
+namespace {
+std::optional<std::string> read_text_list(Json const& value, std::vector<std::string>& out)
+{
+    if (!value.is_array())
+        return describe_unexpected(value, "a sequence");
+    out.reserve(value.size());
+    for (auto const& item : value) {
+        if (!item.is_string())
+            return describe_unexpected(item, "a string");
+        out.push_back(item.get<std::string>());
+    }
+    return std::nullopt;
+}
+}
+
+Result<std::vector<std::string>> Args::text_list(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value)
+        return missing(key);
+    std::vector<std::string> list;
+    if (auto why = read_text_list(*value, list))
+        return invalid(key, *why);
+    return list;
+}
+
+Result<std::optional<std::vector<std::string>>> Args::optional_text_list(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value || value->is_null())
+        return std::optional<std::vector<std::string>>();
+    std::vector<std::string> list;
+    if (auto why = read_text_list(*value, list))
+        return invalid(key, *why);
+    return std::optional<std::vector<std::string>>(std::move(list));
+}
+
+Result<std::string> Args::bytes(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value)
+        return missing(key);
+    if (!value->is_array())
+        return invalid(key, describe_unexpected(*value, "a sequence"));
+    std::string bytes;
+    bytes.reserve(value->size());
+    for (auto const& item : *value) {
+        if (auto why = check_unsigned(item, 255, "u8"))
+            return invalid(key, *why);
+        bytes += static_cast<char>(item.get<uint64_t>());
+    }
+    return bytes;
+}
+
+Result<std::optional<std::map<std::string, std::string>>> Args::optional_text_map(std::string_view key) const
+{
+    using Map = std::map<std::string, std::string>;
+    auto const* value = find(key);
+    if (!value || value->is_null())
+        return std::optional<Map>();
+    if (!value->is_object())
+        return invalid(key, describe_unexpected(*value, "a map"));
+    Map map;
+    for (auto const& [name, item] : value->items()) {
+        if (!item.is_string())
+            return invalid(key, describe_unexpected(item, "a string"));
+        map.emplace(name, item.get<std::string>());
+    }
+    return std::optional<Map>(std::move(map));
+}
+
+Result<std::optional<std::map<std::string, std::vector<std::string>>>> Args::optional_text_list_map(
+    std::string_view key) const
+{
+    using Map = std::map<std::string, std::vector<std::string>>;
+    auto const* value = find(key);
+    if (!value || value->is_null())
+        return std::optional<Map>();
+    if (!value->is_object())
+        return invalid(key, describe_unexpected(*value, "a map"));
+    Map map;
+    for (auto const& [name, item] : value->items()) {
+        std::vector<std::string> list;
+        if (auto why = read_text_list(item, list))
+            return invalid(key, *why);
+        map.emplace(name, std::move(list));
+    }
+    return std::optional<Map>(std::move(map));
+}
+
+Json Args::any(std::string_view key) const
+{
+    auto const* value = find(key);
+    return value ? *value : Json(nullptr);
+}
+
+}

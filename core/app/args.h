@@ -1,0 +1,49 @@
+#pragma once
+// Reads a command's arguments from the page's JSON object. Each read either yields the value or
+// the exact rejection text the page gets: "invalid args `{key}` for command `{name}`: {why}".
+// Handlers read every argument first, before they change anything.
+
+#include "base/json.h"
+#include "base/result.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+class Args {
+public:
+    Args(std::string_view command, Json const& object) : m_command(command), m_object(object) {}
+
+    Result<std::string> text(std::string_view key) const;
+    Result<std::optional<std::string>> optional_text(std::string_view key) const;
+    Result<std::optional<bool>> optional_bool(std::string_view key) const;
+    Result<uint16_t> u16(std::string_view key) const;
+    Result<std::vector<std::string>> text_list(std::string_view key) const;
+    Result<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
+    Result<std::string> bytes(std::string_view key) const;
+    Result<std::optional<std::map<std::string, std::string>>> optional_text_map(std::string_view key) const;
+    Result<std::optional<std::map<std::string, std::vector<std::string>>>> optional_text_list_map(
+        std::string_view key) const;
+    // Any JSON value, passed on unchanged (absent reads as null).
+    Json any(std::string_view key) const;
+
+    std::string_view command() const { return m_command; }
+
+private:
+    Json const* find(std::string_view key) const;
+    AppError invalid(std::string_view key, std::string const& why) const;
+    AppError missing(std::string_view key) const;
+
+    std::string_view m_command;
+    Json const& m_object;
+};
+
+// How the JSON reader names an unexpected value: "invalid type: integer `5`, expected a string".
+std::string describe_unexpected(Json const& value, std::string_view expected);
+
+}

@@ -1,0 +1,93 @@
+#include "app/dispatcher.h"
+
+#include "app/worker_pool.h"
+#include "base/log.h"
+
+#include <exception>
+#include <memory>
+
+namespace vorn {
+
+CommandSpec const* Dispatcher::find_command(std::string_view name)
+{
+    // No command name is shorter than 8 or longer than 33 bytes; the comparison is exact and
+    // allocates nothing.
+    if (name.size() < 8 || name.size() > 33)
+        return nullptr;
+    for (auto const& spec : command_table()) {
+        if (spec.name.size() == name.size() && spec.name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+void Dispatcher::run(CommandSpec const& spec, Json const& args, Reply const& reply)
+{
+    try {
+        Args reader(spec.name, args);
+        auto result = spec.handler(m_context, reader);
+        if (result)
+            reply(true, std::move(result).value());
+        else
+            reply(false, Json(result.error().shown()));
+    } catch (std::exception const& e) {
+        // A bug alarm, not a path: handlers return errors as values.
+        log_error("vorn_lib::commands", std::string(spec.name) + " threw: " + e.what());
+        reply(false, Json(std::string("Internal error in ") + std::string(spec.name) + ": " + e.what()));
+    } catch (...) {
+        log_error("vorn_lib::commands", std::string(spec.name) + " threw");
+        reply(false, Json(std::string("Internal error in ") + std::string(spec.name)));
+    }
+}
+
+bool Dispatcher::dispatch(std::string_view name, Json args, Reply reply)
+{
+    auto const* spec = find_command(name);
+    if (!spec)
+        return false;
+    if (spec->run_on == RunOn::AtOnce) {
+        run(*spec, args, reply);
+        return true;
+    }
+    auto job = [this, spec, args = std::move(args), reply = std::move(reply)] { run(*spec, args, reply); };
+    if (spec->ordered_by.empty()) {
+        m_context.pool.submit(std::move(job));
+        return true;
+    }
+    std::string key(spec->name);
+    key += '\x1f';
+    if (auto value = json_string(args, spec->ordered_by))
+        key += *value;
+    enqueue_ordered(std::move(key), std::move(job));
+    return true;
+}
+
+void Dispatcher::enqueue_ordered(std::string key, std::function<void()> job)
+{
+    std::lock_guard lock(m_ordered_mutex);
+    auto& queue = m_ordered[key];
+    queue.push_back(std::move(job));
+    if (queue.size() > 1)
+        return; // The running job's drainer will take it.
+    // One drainer per key runs the queued calls in order, then removes the empty queue.
+    m_context.pool.submit([this, key = std::move(key)] {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::lock_guard inner(m_ordered_mutex);
+                auto& pending = m_ordered[key];
+                next = std::move(pending.front());
+            }
+            next();
+            std::lock_guard inner(m_ordered_mutex);
+            auto it = m_ordered.find(key);
+            it->second.pop_front();
+            if (it->second.empty()) {
+                m_ordered.erase(it);
+                return;
+            }
+        }
+    });
+}
+
+}

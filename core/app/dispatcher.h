@@ -1,0 +1,38 @@
+#pragma once
+// Routes a page call to its command. The web view's message arrives on the GTK thread, which only
+// looks the name up and queues the job; the reply callback runs on the thread that finished.
+
+#include "app/command.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace vorn {
+
+class Dispatcher {
+public:
+    // Called exactly once per accepted call: ok with the result, or not ok with the error text.
+    using Reply = std::function<void(bool ok, Json value)>;
+
+    Dispatcher(AppState& state, Host& host, WorkerPool& pool) : m_context {state, host, pool} {}
+
+    // False when name is no command (the call is dropped unanswered; the caller rejects with
+    // "Command {} not found"). Otherwise the command will answer through reply.
+    bool dispatch(std::string_view name, Json args, Reply reply);
+
+    static CommandSpec const* find_command(std::string_view name);
+
+private:
+    void run(CommandSpec const& spec, Json const& args, Reply const& reply);
+    void enqueue_ordered(std::string key, std::function<void()> job);
+
+    CommandContext m_context;
+    std::mutex m_ordered_mutex;
+    // Per-terminal queues of calls waiting for the one running before them.
+    std::unordered_map<std::string, std::deque<std::function<void()>>> m_ordered;
+};
+
+}

@@ -1,0 +1,112 @@
+#include "app/tray_text.h"
+#include "support/app_fixture.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::test;
+
+TEST(Dispatcher, RejectsNamesThatAreNotCommands)
+{
+    AppFixture app;
+    std::vector<std::string> const names {"Save_clipboard_image", "exit_app ", "exit-app", "exit_ap", "x", "",
+        std::string(34, 'a'), "cleanup_temp_files\n"};
+    for (auto const& name : names) {
+        auto result = app.call(name);
+        EXPECT_FALSE(result.found) << name;
+        EXPECT_EQ(result.error_text(), "Command " + name + " not found");
+    }
+}
+
+TEST(Dispatcher, ArgumentRulesAndTexts)
+{
+    AppFixture app;
+    struct Case {
+        char const* command;
+        Json args;
+        std::string text;
+    };
+    std::vector<Case> const cases {
+        {"cleanup_temp_files", Json::object(),
+            "invalid args `paths` for command `cleanup_temp_files`: command cleanup_temp_files missing required key paths"},
+        {"cleanup_temp_files", {{"paths", nullptr}},
+            "invalid args `paths` for command `cleanup_temp_files`: invalid type: null, expected a sequence"},
+        {"cleanup_temp_files", {{"paths", "x"}},
+            "invalid args `paths` for command `cleanup_temp_files`: invalid type: string \"x\", expected a sequence"},
+        {"cleanup_temp_files", {{"paths", Json::array({1})}},
+            "invalid args `paths` for command `cleanup_temp_files`: invalid type: integer `1`, expected a string"},
+        {"save_clipboard_image", {{"data", Json::array({1, 256})}},
+            "invalid args `data` for command `save_clipboard_image`: invalid value: integer `256`, expected u8"},
+        {"save_clipboard_image", {{"data", Json::array({-1})}},
+            "invalid args `data` for command `save_clipboard_image`: invalid value: integer `-1`, expected u8"},
+        {"save_clipboard_image", {{"data", Json::array({1.5})}},
+            "invalid args `data` for command `save_clipboard_image`: invalid type: floating point `1.5`, expected u8"},
+        {"save_clipboard_image", {{"data", Json::array()}}, "No image data provided"},
+    };
+    for (auto const& c : cases) {
+        auto result = app.call(c.command, c.args);
+        EXPECT_TRUE(result.found);
+        EXPECT_FALSE(result.ok) << c.command << " " << c.args;
+        EXPECT_EQ(result.error_text(), c.text);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(app.home.temp()));
+}
+
+TEST(Args, NumbersAndOptionals)
+{
+    Json object {{"cols", 70000}, {"rows", -1}, {"ok", 80}, {"flag", nullptr}, {"name", "x"}};
+    Args args("resize_pty", object);
+    EXPECT_EQ(args.u16("cols").error().shown(),
+        "invalid args `cols` for command `resize_pty`: invalid value: integer `70000`, expected u16");
+    EXPECT_EQ(args.u16("rows").error().shown(),
+        "invalid args `rows` for command `resize_pty`: invalid value: integer `-1`, expected u16");
+    EXPECT_EQ(*args.u16("ok"), 80);
+    EXPECT_FALSE(args.optional_bool("flag")->has_value());
+    EXPECT_FALSE(args.optional_text("absent")->has_value());
+    EXPECT_EQ(args.optional_text("name")->value(), "x");
+    EXPECT_FALSE(args.optional_bool("name"));
+}
+
+TEST(TempFiles, SaveAndCleanUpPastedImages)
+{
+    AppFixture app;
+    auto first = app.call("save_clipboard_image", {{"data", Json::array({137, 80, 78, 71})}});
+    auto second = app.call("save_clipboard_image", {{"data", Json::array({137, 80, 78, 71})}});
+    ASSERT_TRUE(first.ok) << first.error_text();
+    ASSERT_TRUE(second.ok);
+    std::filesystem::path path = first.value.get<std::string>();
+    EXPECT_NE(first.value, second.value);
+    EXPECT_EQ(path.parent_path(), app.home.temp());
+    EXPECT_EQ(std::filesystem::file_size(path), 4u);
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // Files that do not have the pasted-image form, or lie elsewhere, stay.
+    auto other = app.home.temp() / "vorn-notes.png";
+    auto outside = app.home.home() / path.filename();
+    run_shell("touch '" + other.string() + "' '" + outside.string() + "'");
+    auto cleaned = app.call("cleanup_temp_files",
+        {{"paths", {other.string(), outside.string(), "/nonexistent/x", path.string(), path.string(), "relative.png"}}});
+    EXPECT_TRUE(cleaned.ok);
+    EXPECT_EQ(cleaned.value, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_TRUE(app.call("cleanup_temp_files", {{"paths", Json::array()}}).ok);
+}
+
+TEST(ExitApp, RequestsExitWithStatusZero)
+{
+    AppFixture app;
+    auto result = app.call("exit_app");
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(app.host.exit_status(), 0);
+}
+
+TEST(TrayText, FollowsTheAgentCount)
+{
+    EXPECT_EQ(tray_tooltip_text(0), "Vorn (idle)");
+    EXPECT_EQ(tray_tooltip_text(1), "Vorn (1 agent)");
+    EXPECT_EQ(tray_tooltip_text(3), "Vorn (3 agents)");
+}

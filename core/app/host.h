@@ -1,0 +1,23 @@
+#pragma once
+// What the core asks of the desktop layer (the "application handle"): events to the page, the
+// tray tooltip and ending the program. The desktop implements it on GTK; tests record calls.
+// Every method may be called from any thread.
+
+#include "base/json.h"
+
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // Delivers a named event with its payload to the page, in the order of the calls.
+    virtual void emit(std::string_view event, Json payload) = 0;
+    virtual void set_tray_tooltip(std::string text) = 0;
+    // Ends the window event loop; the process then exits with the status.
+    virtual void request_exit(int status) = 0;
+};
+
+}

@@ -1,0 +1,98 @@
+#include "base/app_error.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+struct KindText {
+    std::string_view name;
+    std::string_view prefix;
+};
+
+constexpr std::array<KindText, 23> kind_texts {{
+    {"BinaryNotFound", "Agent binary not found: "},
+    {"PermissionDenied", "Permission denied: "},
+    {"SpawnFailed", "Failed to spawn agent process: "},
+    {"InvalidPath", "Invalid path: "},
+    {"PipeBroken", "Pipe broken to agent process: "},
+    {"NotGitRepo", "Not a git repository: "},
+    {"WorktreeExists", "Worktree already exists: "},
+    {"DiskFull", "Disk full: "},
+    {"GitLocked", "Git index locked: "},
+    {"DirtyWorktree", "Worktree has uncommitted changes: "},
+    {"WorktreeGone", "Worktree directory missing: "},
+    {"ChainPredecessorFailed", "Chain predecessor failed: "},
+    {"InvalidChainConfig", "Invalid chain configuration: "},
+    {"MergeConflict", "Merge conflict: "},
+    {"NothingToCommit", "Nothing to commit: "},
+    {"PushRejected", "Push rejected: "},
+    {"ForgeNotAvailable", "Forge CLI not available: "},
+    {"BranchNotFound", "Branch not found: "},
+    {"MergeInProgress", "Merge already in progress: "},
+    {"NoRemote", "No remote configured: "},
+    {"StaleSession", "Session data is stale: "},
+    {"CorruptSession", "Corrupt session data: "},
+    {"Message", ""},
+}};
+
+}
+
+std::string_view kind_prefix(ErrorKind kind) { return kind_texts[static_cast<size_t>(kind)].prefix; }
+std::string_view kind_name(ErrorKind kind) { return kind_texts[static_cast<size_t>(kind)].name; }
+
+std::string AppError::shown() const
+{
+    std::string text(kind_prefix(kind));
+    text += detail;
+    return text;
+}
+
+std::string AppError::diagnostic() const
+{
+    std::string text(kind_name(kind));
+    text += "(\"";
+    for (unsigned char c : detail) {
+        switch (c) {
+        case '"': text += "\\\""; break;
+        case '\\': text += "\\\\"; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
+                text += buffer;
+            } else {
+                text += static_cast<char>(c);
+            }
+        }
+    }
+    text += "\")";
+    return text;
+}
+
+std::string os_error_text(int error_number)
+{
+    char buffer[256];
+    // GNU strerror_r returns the message pointer, which may or may not be the buffer.
+    char const* message = strerror_r(error_number, buffer, sizeof buffer);
+    return std::string(message) + " (os error " + std::to_string(error_number) + ")";
+}
+
+AppError AppError::from_errno(int error_number)
+{
+    ErrorKind kind = ErrorKind::SpawnFailed;
+    if (error_number == ENOENT || error_number == ENOTDIR)
+        kind = ErrorKind::BinaryNotFound;
+    else if (error_number == EACCES || error_number == EPERM)
+        kind = ErrorKind::PermissionDenied;
+    return {kind, os_error_text(error_number)};
+}
+
+}

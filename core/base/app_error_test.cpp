@@ -1,0 +1,49 @@
+#include "base/app_error.h"
+#include "base/file_io.h"
+#include "support/test_env.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+
+TEST(AppError, ShownTextIsPrefixPlusDetail)
+{
+    EXPECT_EQ((AppError {ErrorKind::MergeConflict, ""}).shown(), "Merge conflict: ");
+    EXPECT_EQ((AppError {ErrorKind::BranchNotFound, "Branch 'x' no longer exists"}).shown(),
+        "Branch not found: Branch 'x' no longer exists");
+    EXPECT_EQ((AppError {ErrorKind::ForgeNotAvailable, "gh"}).shown(), "Forge CLI not available: gh");
+    EXPECT_EQ(AppError::message("Agent a1 not found").shown(), "Agent a1 not found");
+}
+
+TEST(AppError, DiagnosticFormEscapes)
+{
+    EXPECT_EQ((AppError {ErrorKind::NoRemote, "say \"hi\"\\"}).diagnostic(), "NoRemote(\"say \\\"hi\\\"\\\\\")");
+}
+
+TEST(AppError, FromErrno)
+{
+    struct Case {
+        int error_number;
+        ErrorKind kind;
+    };
+    for (auto c : {Case {ENOENT, ErrorKind::BinaryNotFound}, Case {ENOTDIR, ErrorKind::BinaryNotFound},
+             Case {EACCES, ErrorKind::PermissionDenied}, Case {EPERM, ErrorKind::PermissionDenied},
+             Case {EEXIST, ErrorKind::SpawnFailed}, Case {EBUSY, ErrorKind::SpawnFailed}}) {
+        auto error = AppError::from_errno(c.error_number);
+        EXPECT_EQ(error.kind, c.kind) << c.error_number;
+        EXPECT_TRUE(error.detail.ends_with(" (os error " + std::to_string(c.error_number) + ")")) << error.detail;
+    }
+}
+
+TEST(FileIo, AtomicWriteReplacesWholeFile)
+{
+    vorn::test::TempDir dir;
+    auto path = dir.path() / "a" / "b.json";
+    ASSERT_TRUE(write_file_atomic(path, "first"));
+    ASSERT_TRUE(write_file_atomic(path, "second"));
+    EXPECT_EQ(*read_file(path), "second");
+    EXPECT_EQ(read_file(dir.path() / "missing").error().kind, ErrorKind::BinaryNotFound);
+    // No temporary files are left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
+}

@@ -1,0 +1,112 @@
+#include "base/file_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+// One mutex per target path, created on first use and kept: the set of files the core writes is
+// small (session, preferences, layouts, crash-guard records).
+std::mutex& path_mutex(std::filesystem::path const& path)
+{
+    static std::mutex map_mutex;
+    static std::map<std::string, std::unique_ptr<std::mutex>> mutexes;
+    std::lock_guard lock(map_mutex);
+    auto& slot = mutexes[path.lexically_normal().string()];
+    if (!slot)
+        slot = std::make_unique<std::mutex>();
+    return *slot;
+}
+
+AppError with_errno(int error_number)
+{
+    if (error_number == ENOSPC)
+        return {ErrorKind::DiskFull, os_error_text(error_number)};
+    return AppError::from_errno(error_number);
+}
+
+Result<void> write_all(int fd, std::string_view contents)
+{
+    size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return with_errno(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    return {};
+}
+
+
+}
+
+Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents)
+{
+    std::error_code ec;
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec)
+        return AppError::from_errno(ec.value());
+
+    std::lock_guard lock(path_mutex(path));
+    std::string temp = path.string() + ".tmp-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return with_errno(errno);
+    auto written = write_all(fd, contents);
+    if (written && ::fsync(fd) != 0)
+        written = with_errno(errno);
+    ::close(fd);
+    if (written && ::rename(temp.c_str(), path.c_str()) != 0)
+        written = with_errno(errno);
+    if (!written) {
+        ::unlink(temp.c_str());
+        return written;
+    }
+    return {};
+}
+
+Result<std::string> read_file(std::filesystem::path const& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return AppError::from_errno(errno);
+    std::string contents;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int error_number = errno;
+            ::close(fd);
+            return AppError::from_errno(error_number);
+        }
+        if (n == 0)
+            break;
+        contents.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return contents;
+}
+
+Result<void> create_file_exclusive(std::filesystem::path const& path, std::string_view contents)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return with_errno(errno);
+    auto written = write_all(fd, contents);
+    ::close(fd);
+    return written;
+}
+
+}

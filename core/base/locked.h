@@ -1,0 +1,43 @@
+#pragma once
+// A value that can only be reached under its mutex. lock() hands out a guard that derefs to the
+// value; the lock is released when the guard goes. Waiters are not strictly served in arrival
+// order (std::mutex makes no such promise); nothing in the core relies on that order.
+
+#include <mutex>
+#include <utility>
+
+namespace vorn {
+
+template <typename T>
+class Locked {
+public:
+    class Guard {
+    public:
+        Guard(std::mutex& mutex, T& value) : m_lock(mutex), m_value(value) {}
+        T& operator*() { return m_value; }
+        T* operator->() { return &m_value; }
+
+    private:
+        std::unique_lock<std::mutex> m_lock;
+        T& m_value;
+    };
+
+    Locked() = default;
+    explicit Locked(T value) : m_value(std::move(value)) {}
+
+    Guard lock() { return Guard(m_mutex, m_value); }
+
+    // Runs fn with the value under the lock and returns what fn returns.
+    template <typename Fn>
+    auto with(Fn&& fn)
+    {
+        std::lock_guard lock(m_mutex);
+        return fn(m_value);
+    }
+
+private:
+    std::mutex m_mutex;
+    T m_value {};
+};
+
+}

@@ -1,0 +1,36 @@
+// The one list of the page's commands. A command exists only if it has a row here.
+
+#include "commands/commands.h"
+
+#include <array>
+
+namespace vorn {
+
+namespace {
+
+using namespace commands;
+
+constexpr auto table = std::to_array<CommandSpec>({
+    // Application shell
+    {"exit_app", RunOn::Worker, &exit_app},
+    {"cleanup_temp_files", RunOn::AtOnce, &cleanup_temp_files},
+    {"save_clipboard_image", RunOn::AtOnce, &save_clipboard_image},
+
+    // Git queries
+
+    // Agents, lifecycle, chains and shells
+
+    // Commits, merges, pulls, pushes and pull requests
+
+    // Session, preferences and layouts
+
+    // Runs and review pipeline
+
+    // Crash guard and updates
+});
+
+}
+
+std::span<CommandSpec const> command_table() { return table; }
+
+}

@@ -1,0 +1,13 @@
+#include "app/temp_files.h"
+#include "commands/commands.h"
+#include "platform/known_folders.h"
+
+namespace vorn::commands {
+
+Result<Json> save_clipboard_image(CommandContext&, Args const& args)
+{
+    auto data = TRY(args.bytes("data"));
+    return Json(TRY(save_pasted_image(data, temp_dir())));
+}
+
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The per-user folders the core uses, resolved from the environment as the XDG rules say.
+
+#include "base/result.h"
+
+#include <filesystem>
+
+namespace vorn {
+
+// $HOME, else the passwd entry of the current user.
+Result<std::filesystem::path> home_dir();
+// ${XDG_DATA_HOME:-$HOME/.local/share}/vorn: session, preferences, layouts, starter names.
+Result<std::filesystem::path> app_data_dir();
+// ${XDG_CONFIG_HOME:-$HOME/.config}/vorn: crash-guard records and the backup.
+Result<std::filesystem::path> app_config_dir();
+// $TMPDIR, else /tmp.
+std::filesystem::path temp_dir();
+
+}

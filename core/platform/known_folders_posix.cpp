@@ -1,0 +1,60 @@
+#include "platform/known_folders.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+std::filesystem::path env_path(char const* name)
+{
+    char const* value = std::getenv(name);
+    if (!value || !*value)
+        return {};
+    return value;
+}
+
+Result<std::filesystem::path> xdg_dir(char const* variable, char const* fallback_below_home)
+{
+    auto base = env_path(variable);
+    // XDG says relative values are invalid and are to be ignored.
+    if (base.empty() || base.is_relative()) {
+        auto home = home_dir();
+        if (!home)
+            return AppError::message("Could not determine app config directory");
+        base = *home / fallback_below_home;
+    }
+    return base / "vorn";
+}
+
+}
+
+Result<std::filesystem::path> home_dir()
+{
+    auto home = env_path("HOME");
+    if (!home.empty())
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+        && *found->pw_dir)
+        return std::filesystem::path(found->pw_dir);
+    return AppError::message("Cannot determine home directory");
+}
+
+Result<std::filesystem::path> app_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
+
+Result<std::filesystem::path> app_config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
+
+std::filesystem::path temp_dir()
+{
+    auto dir = env_path("TMPDIR");
+    return dir.empty() ? std::filesystem::path("/tmp") : dir;
+}
+
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Fixtures shared by the core's tests: a temporary folder that goes away, environment variables
+// set for one test, and a recording stand-in for the desktop layer.
+
+#include "app/host.h"
+#include "base/json.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+    std::filesystem::path const& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Sets (or with nullopt unsets) an environment variable and restores the old value at the end.
+class EnvVar {
+public:
+    EnvVar(std::string name, std::optional<std::string> value);
+    ~EnvVar();
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// Points HOME, TMPDIR and XDG_DATA_HOME / XDG_CONFIG_HOME into a fresh temporary folder.
+class IsolatedHome {
+public:
+    IsolatedHome();
+    std::filesystem::path home() const { return m_root.path() / "home"; }
+    std::filesystem::path temp() const { return m_root.path() / "tmp"; }
+    std::filesystem::path data() const { return m_root.path() / "data"; }
+    std::filesystem::path config() const { return m_root.path() / "config"; }
+
+private:
+    TempDir m_root;
+    std::vector<std::unique_ptr<EnvVar>> m_vars;
+};
+
+struct RecordedEvent {
+    std::string name;
+    Json payload;
+};
+
+// Records events, tooltips and exit requests; wait_for() blocks until a condition holds.
+class RecordingHost : public Host {
+public:
+    void emit(std::string_view event, Json payload) override;
+    void set_tray_tooltip(std::string text) override;
+    void request_exit(int status) override;
+
+    std::vector<RecordedEvent> events();
+    std::vector<RecordedEvent> events_named(std::string_view name);
+    std::vector<std::string> tooltips();
+    std::optional<int> exit_status();
+
+    // Waits up to timeout_ms for predicate(events) to hold; returns whether it did.
+    bool wait_for(std::function<bool(std::vector<RecordedEvent> const&)> const& predicate, int timeout_ms = 10000);
+    bool wait_for_event(std::string_view name, int timeout_ms = 10000);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<RecordedEvent> m_events;
+    std::vector<std::string> m_tooltips;
+    std::optional<int> m_exit_status;
+};
+
+// Runs a shell command line for test set-up (git init and the like); fails the test on error.
+std::string run_shell(std::string const& command_line, std::filesystem::path const& cwd = {});
+
+// Puts the fake agent, forge and shell programs (tests/support/fake_bin) first on PATH.
+class FakeBinOnPath {
+public:
+    FakeBinOnPath();
+
+private:
+    std::unique_ptr<EnvVar> m_path;
+};
+
+}

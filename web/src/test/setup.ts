@@ -1,0 +1,6 @@
+// Shared set-up for every page test.
+import { afterEach } from 'vitest';
+
+afterEach(() => {
+  localStorage.clear();
+});
