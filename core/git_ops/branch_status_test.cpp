@@ -107,9 +107,15 @@ TEST(BranchStatus, ExactArgumentLists)
     using Lists = std::vector<std::vector<std::string>>;
     Lists calls;
     // Leave out what git starts by itself during the fetch.
-    for (auto const& call : recorder.calls())
-        if (call.cwd == repo.dir())
-            calls.push_back(call.arguments);
+    for (auto const& call : recorder.calls()) {
+        if (call.cwd != repo.dir())
+            continue;
+        calls.push_back(call.arguments);
+        // No git run of a query can prompt or read from us; the fetch least of all.
+        EXPECT_EQ(call.stdin_target, "/dev/null");
+        if (call.arguments.front() == "fetch")
+            EXPECT_EQ(call.prompt, "0");
+    }
     EXPECT_EQ(calls, (Lists {
                          {"rev-parse", "--abbrev-ref", "HEAD"},
                          {"remote"},
