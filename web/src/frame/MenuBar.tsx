@@ -49,7 +49,12 @@ export function MenuBar() {
   };
 
   return (
-    <nav role="menubar" aria-label="Application menu" className="flex h-full items-center" onKeyDown={onKeyDown}>
+    <nav
+      role="menubar"
+      aria-label="Application menu"
+      className="flex h-full items-center"
+      onKeyDown={onKeyDown}
+    >
       {menus.map((menu) => (
         <MenuBarButton
           key={menu.id}
@@ -111,7 +116,14 @@ interface MenuBarButtonProps {
   refCallback: (element: HTMLButtonElement | null) => void;
 }
 
-export function MenuBarButton({ menu, isOpen, onClick, onMouseEnter, onClose, refCallback }: MenuBarButtonProps) {
+export function MenuBarButton({
+  menu,
+  isOpen,
+  onClick,
+  onMouseEnter,
+  onClose,
+  refCallback,
+}: MenuBarButtonProps) {
   const buttonRef = useRef<HTMLButtonElement | null>(null);
   const [anchor, setAnchor] = useState<AnchorRect | null>(null);
 
@@ -144,7 +156,9 @@ export function MenuBarButton({ menu, isOpen, onClick, onMouseEnter, onClose, re
       >
         {menu.label}
       </button>
-      {isOpen && anchor && <MenuDropdown items={menu.children?.() ?? []} anchorRect={anchor} onClose={onClose} />}
+      {isOpen && anchor && (
+        <MenuDropdown items={menu.children?.() ?? []} anchorRect={anchor} onClose={onClose} />
+      )}
     </>
   );
 }

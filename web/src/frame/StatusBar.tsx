@@ -1,22 +1,21 @@
 // The bottom edge of the window: an update's state or the latest status message on the left, and
 // a summary of the agents on the right that jumps to a working agent when clicked.
-import { useEffect } from 'react';
+import { useEffect, useSyncExternalStore } from 'react';
 import { useAgentStore } from '../stores/agentStore';
-import { frameServices, type UpdateView } from './frameServices';
+import { frameServices, type UpdateSource, type UpdateView } from './frameServices';
 import { restartApp } from './restartApp';
 import { agentSummary, STATUS_MESSAGE_MS, updateNotice, workingAgents } from './statusText';
 
 const NO_UPDATE: UpdateView = { status: 'idle', progress: 0, readySince: null };
-const useNoUpdate = () => NO_UPDATE;
+const NO_UPDATE_SOURCE: UpdateSource = { subscribe: () => () => undefined, getState: () => NO_UPDATE };
 
 export function StatusBar() {
   const agents = useAgentStore((state) => state.agents);
   const taskStartedAt = useAgentStore((state) => state.agentTaskStartedAt);
   const lastOutput = useAgentStore((state) => state.agentLastOutput);
   const statusMessage = useAgentStore((state) => state.statusMessage);
-  // Provided once before the first render, so the hook called here never changes.
-  const useUpdateView = frameServices.useUpdateView ?? useNoUpdate;
-  const update = useUpdateView();
+  const updateSource = frameServices.updateSource ?? NO_UPDATE_SOURCE;
+  const update = useSyncExternalStore(updateSource.subscribe, updateSource.getState);
 
   useStatusMessageExpiry(statusMessage);
 

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
-import { provideFrameServices } from './frameServices';
+import { provideFrameServices, type UpdateSource, type UpdateView } from './frameServices';
 import { resetFrameTestState, storeAgent } from './frameTestSupport';
 import { KeyboardShortcutsDialog } from './KeyboardShortcutsDialog';
 import { MenuBar } from './MenuBar';
@@ -17,6 +17,10 @@ afterEach(() => {
   vi.useRealTimers();
   resetFrameTestState();
 });
+
+function fixedUpdate(view: UpdateView): UpdateSource {
+  return { subscribe: () => () => undefined, getState: () => view };
+}
 
 async function settle(): Promise<void> {
   await act(async () => {
@@ -43,7 +47,7 @@ describe('StatusBar', () => {
 
   it('an update text hides the message, whose time still runs', () => {
     vi.useFakeTimers();
-    provideFrameServices({ useUpdateView: () => ({ status: 'downloading', progress: 37, readySince: null }) });
+    provideFrameServices({ updateSource: fixedUpdate({ status: 'downloading', progress: 37, readySince: null }) });
     render(<StatusBar />);
     act(() => useAgentStore.getState().setStatusMessage('Agent killed'));
     expect(screen.getByText('Downloading update... 37%')).toBeTruthy();
@@ -74,7 +78,7 @@ describe('StatusBar', () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     memoryTransport.answer('plugin:process|restart', () => calls.push('restart'));
     provideFrameServices({
-      useUpdateView: () => ({ status: 'ready', progress: 100, readySince: Date.now() - 90_000_000 }),
+      updateSource: fixedUpdate({ status: 'ready', progress: 100, readySince: Date.now() - 90_000_000 }),
       getPendingUpdate: () => ({ install: async () => calls.push('install') }),
       installStarted: () => calls.push('installing'),
       setUpdateError,
@@ -251,5 +255,28 @@ describe('WindowControls', () => {
     render(<WindowControls />);
     await settle();
     expect(screen.getByRole('button', { name: 'Maximize' })).toBeTruthy();
+  });
+});
+
+describe('StatusBar update source', () => {
+  it('follows the update store as it changes', () => {
+    let view: UpdateView = { status: 'idle', progress: 0, readySince: null };
+    const listeners = new Set<() => void>();
+    provideFrameServices({
+      updateSource: {
+        subscribe: (listener) => {
+          listeners.add(listener);
+          return () => listeners.delete(listener);
+        },
+        getState: () => view,
+      },
+    });
+    render(<StatusBar />);
+    expect(screen.queryByText('Checking for updates...')).toBeNull();
+    act(() => {
+      view = { status: 'checking', progress: 0, readySince: null };
+      for (const listener of listeners) listener();
+    });
+    expect(screen.getByText('Checking for updates...')).toBeTruthy();
   });
 });

@@ -27,6 +27,12 @@ export {
   RESERVED_SHORTCUTS,
   type ShortcutGroup,
 } from './shortcuts';
-export { provideFrameServices, frameServices, type FrameServices, type UpdateView } from './frameServices';
+export {
+  provideFrameServices,
+  frameServices,
+  type FrameServices,
+  type UpdateSource,
+  type UpdateView,
+} from './frameServices';
 export { restartApp } from './restartApp';
 export * from './windowEvents';
