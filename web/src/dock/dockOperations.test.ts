@@ -127,7 +127,7 @@ describe('diff viewers', () => {
     expect(first.group.id).not.toBe(api.getPanel('chat')!.group.id);
     expect(groupsOf(api)).toHaveLength(5);
 
-    first.group.api.moveTo({ group: api.getPanel('diff')!.group, position: 'below' });
+    first.group.api.moveTo({ group: api.getPanel('diff')!.group, position: 'bottom' });
     openDiffViewer(api, { agentId: 'a1', filePath: 'src/b/index.ts' }, immediateFrame);
     const second = api.panels.find((panel) => panel.title === 'b/index.ts')!;
     expect(second.group.id).toBe(first.group.id);
