@@ -22,12 +22,15 @@ afterEach(() => {
 });
 
 /** Waits until the dock stands with every tab drawn (the library draws tabs in a later commit). */
-async function dockReady(waitFor_ = waitFor) {
-  await waitFor_(() => {
-    const tabs = document.querySelectorAll('.dv-tab');
-    expect(tabs.length).toBeGreaterThan(0);
-    for (const tab of tabs) expect(tab.getAttribute('data-panel-type')).not.toBeNull();
-  });
+async function dockReady(waitFor_: typeof waitFor | typeof vi.waitFor = waitFor) {
+  await waitFor_(
+    () => {
+      const tabs = document.querySelectorAll('.dv-tab');
+      expect(tabs.length).toBeGreaterThan(0);
+      for (const tab of tabs) expect(tab.getAttribute('data-panel-type')).not.toBeNull();
+    },
+    { timeout: 15000 },
+  );
 }
 
 async function renderApp() {
@@ -98,6 +101,15 @@ describe('page root', () => {
     const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
     screen.getByTestId('dock').dispatchEvent(event);
     expect(event.defaultPrevented).toBe(true);
+  });
+
+  it('opens the palette with Ctrl+K, whose focus rows reach the dock', async () => {
+    await renderApp();
+    fireEvent.keyDown(window, { key: 'k', code: 'KeyK', ctrlKey: true });
+    expect(screen.getByRole('dialog', { name: 'Command palette' })).toBeTruthy();
+    fireEvent.click(screen.getByText('Focus Terminal'));
+    expect(screen.queryByRole('dialog', { name: 'Command palette' })).toBeNull();
+    expect(document.querySelector('.dv-tab[data-panel-type="terminal"]')!.classList.contains('dv-active-tab')).toBe(true);
   });
 
   it('brings a panel to the front on a focus request and ignores one without a type', async () => {
@@ -192,7 +204,7 @@ describe('layout presets', () => {
       send('vorn:focus-panel', { type: 'gstack' });
       send('vorn:save-layout');
       answerDialog('mine');
-      await vi.waitFor(() => expect(savedLayouts()).toHaveLength(1));
+      await vi.waitFor(() => expect(savedLayouts()).toHaveLength(1), { timeout: 15000 });
       const saved = savedLayouts()[0] as { presets: { mine: { data: { panels: Record<string, unknown> } } } };
       first.unmount();
 

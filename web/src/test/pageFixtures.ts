@@ -1,11 +1,17 @@
 // Shared set-up for tests of the page's frame: a clean agent store, dialog queue and stand-in
 // transport, and agent records as the core sends them.
-import { act } from '@testing-library/react';
+import { act, configure } from '@testing-library/react';
+import { vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { initialAgentState } from '../stores/agentStoreState';
 import { resolveDialog, useDialogStore } from '../stores/dialogStore';
 import type { AgentInfo } from '../types/agent';
+
+// The real dock library draws in several commits; on a loaded machine that takes a while, so
+// page tests wait for conditions with generous limits rather than the one-second default.
+configure({ asyncUtilTimeout: 15000 });
+vi.setConfig({ testTimeout: 60000 });
 
 export function resetPageState(): void {
   memoryTransport.reset();
