@@ -1,0 +1,107 @@
+#include "platform/process.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace std::chrono_literals;
+
+namespace {
+ProcessSpec shell(std::string script)
+{
+    return ProcessSpec {"/bin/sh", {"-c", std::move(script)}};
+}
+}
+
+TEST(RunProcess, CollectsBothStreamsAndTheExitCode)
+{
+    auto result = run_process(shell("printf out; printf err >&2; exit 3"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->exit_code, 3);
+    EXPECT_EQ(result->stdout_text, "out");
+    EXPECT_EQ(result->stderr_text, "err");
+}
+
+TEST(RunProcess, LargeOutputOnBothStreamsDoesNotHang)
+{
+    // Each stream gets more than a pipe buffer; reading one to its end first would deadlock.
+    auto result = run_process(shell("head -c 300000 /dev/zero | tr '\\0' a >&2; head -c 300000 /dev/zero | tr '\\0' b"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->stdout_text.size(), 300000u);
+    EXPECT_EQ(result->stderr_text.size(), 300000u);
+}
+
+TEST(RunProcess, StdinTextWorkingDirectoryAndEnvironment)
+{
+    test::TempDir dir;
+    ProcessSpec spec = shell("cat; pwd; printf \"$VORN_X${HOME+home}\"");
+    spec.stdin_text = std::string(200000, 'x');
+    spec.working_directory = dir.path();
+    spec.environment = {{"VORN_X", "set"}, {"HOME", std::nullopt}};
+    auto result = run_process(spec);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->stdout_text, std::string(200000, 'x') + dir.path().string() + "\nset");
+}
+
+TEST(RunProcess, ChildThatIgnoresStdinIsNotABlocker)
+{
+    ProcessSpec spec = shell("exec 0<&-; echo done");
+    spec.stdin_text = std::string(1 << 20, 'x');
+    auto result = run_process(spec);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->stdout_text, "done\n");
+    EXPECT_TRUE(result->stdin_broken);
+}
+
+TEST(RunProcess, TimeLimitKillsTheWholeGroup)
+{
+    ProcessSpec spec = shell("sleep 30 & sleep 30; echo never");
+    spec.time_limit = 300ms;
+    auto started = std::chrono::steady_clock::now();
+    auto result = run_process(spec);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->timed_out);
+    EXPECT_FALSE(result->success());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+}
+
+TEST(RunProcess, GrandchildHoldingThePipeDoesNotKeepUsWaiting)
+{
+    // setsid moves the grandchild out of the group; it keeps stdout open after the child exits.
+    auto started = std::chrono::steady_clock::now();
+    auto result = run_process(shell("setsid sleep 30 & echo parent"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->exit_code, 0);
+    EXPECT_EQ(result->stdout_text, "parent\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+}
+
+TEST(RunProcess, StartFailures)
+{
+    auto missing = run_process(ProcessSpec {"vorn-no-such-program", {}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, ErrorKind::BinaryNotFound);
+
+    ProcessSpec in_missing_folder {"/bin/true", {}};
+    in_missing_folder.working_directory = "/nonexistent/folder";
+    auto gone = run_process(in_missing_folder);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().kind, ErrorKind::InvalidPath);
+}
+
+TEST(DecodeUtf8Lossy, ReplacesOnlyInvalidSequences)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    for (auto const& c : std::vector<Case> {
+             {"plain", "plain"},
+             {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+             {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+             {"\xE2\x82", "\xEF\xBF\xBD"},
+             {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+             {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+         })
+        EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
+}
