@@ -96,6 +96,18 @@ describe('page root', () => {
     expect(screen.queryByText('(0)')).toBeNull();
   });
 
+  it('makes the Agents tab glow while an agent waits to be seen', async () => {
+    await renderApp();
+    const label = () => document.querySelector('.dv-tab[data-panel-type="agents"] span')!;
+    addAgents(agentRecord('a'));
+    act(() => useAgentStore.setState({ agentLastOutput: { a: Date.now() - 2000 } }));
+    expect(label().classList.contains('animate-glow-waiting')).toBe(false);
+    act(() => useAgentStore.setState({ agentLastOutput: { a: Date.now() - 4000 } }));
+    expect(label().classList.contains('animate-glow-waiting')).toBe(true);
+    act(() => useAgentStore.getState().acknowledgeAgent('a'));
+    expect(label().classList.contains('animate-glow-waiting')).toBe(false);
+  });
+
   it('never lets the web view open its own context menu', async () => {
     await renderApp();
     const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
