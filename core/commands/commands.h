@@ -32,6 +32,10 @@ Result<Json> get_commit_files(CommandContext&, Args const&);
 // Commits, merges, pulls, pushes and pull requests
 
 // Session, preferences and layouts
+Result<Json> get_preferences(CommandContext&, Args const&);
+Result<Json> save_preferences(CommandContext&, Args const&);
+Result<Json> get_layouts(CommandContext&, Args const&);
+Result<Json> save_layouts(CommandContext&, Args const&);
 
 // Runs and review pipeline
 
