@@ -6,6 +6,8 @@ namespace vorn {
 
 namespace {
 
+constexpr size_t max_name_length = 255;
+
 bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
 bool has_letter(std::string_view run)
@@ -70,7 +72,10 @@ std::vector<PtyEvent> SkillDetector::analyze(std::string_view text)
         while (end < input.size() && is_name_char(input[end]))
             ++end;
         if (end == input.size()) {
-            m_carry = input.substr(i);
+            // A name longer than any folder name can be is no skill; not carrying it keeps a
+            // flood of name characters from growing the carry.
+            if (end - start <= max_name_length)
+                m_carry = input.substr(i);
             break;
         }
         std::string_view run(input.data() + start, end - start);
