@@ -65,6 +65,8 @@ void remove_agent_files(StoppedAgent const& agent)
     if (!entry_exists(worktree)) {
         log_warn(log_target, "Worktree cleanup failed for " + id + ": "
                 + AppError {ErrorKind::WorktreeGone, worktree.string()}.shown());
+        // git still counts the branch as checked out there until it forgets the worktree.
+        prune_worktrees(workspace);
     } else if (!is_linked_worktree_of(workspace, worktree)) {
         log_warn(log_target, "Leaving " + worktree.string() + " in place: git does not know it as a worktree of "
                 + workspace.string());

@@ -106,11 +106,8 @@ struct WorkspaceCleanup {
             }
             remove_candidate(candidate);
         }
-        if (prune) {
-            auto pruned = start_git(workspace, {"worktree", "prune"});
-            if (!pruned || pruned->exit_code != 0)
-                log_warn(log_target, "git worktree prune failed in " + workspace.string());
-        }
+        if (prune && !prune_worktrees(workspace))
+            log_warn(log_target, "git worktree prune failed in " + workspace.string());
     }
 
     void remove_candidate(fs::path const& candidate)

@@ -48,6 +48,12 @@ Result<void> remove_worktree(fs::path const& worktree, fs::path const& repositor
     return AppError {ErrorKind::SpawnFailed, "git worktree remove failed: " + error_text};
 }
 
+bool prune_worktrees(fs::path const& repository)
+{
+    auto output = start_git(repository, {"worktree", "prune"});
+    return output && output->exit_code == 0;
+}
+
 Result<void> delete_branch(fs::path const& repository, std::string_view branch)
 {
     auto output = start_git(repository, {"branch", "-D", std::string(branch)});

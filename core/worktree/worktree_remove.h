@@ -16,6 +16,10 @@ namespace vorn {
 // "git worktree remove failed: {}". A folder git leaves behind empty is removed.
 Result<void> remove_worktree(std::filesystem::path const& worktree, std::filesystem::path const& repository);
 
+// "git worktree prune" in repository: git forgets worktrees whose folders are gone, which frees
+// their branches for deletion. False when git fails.
+bool prune_worktrees(std::filesystem::path const& repository);
+
 // "git branch -D <branch>" in repository. A branch git no longer finds counts as deleted.
 // SpawnFailed "git branch -D: {}" / "git branch -D failed: {}".
 Result<void> delete_branch(std::filesystem::path const& repository, std::string_view branch);
