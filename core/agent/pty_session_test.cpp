@@ -311,6 +311,10 @@ TEST_P(TrustTest, FolderTrustQuestionIsAnsweredOnceAndOnlyInAgentSessions)
     auto session = start(std::move(r));
     ASSERT_TRUE(output_contains(host, "again: Yes, I trust this folder"));
     ASSERT_TRUE(output_contains(host, "READY"));
+    // The answer is typed just after the output that asked is sent on; the fake echoes it as an
+    // empty line (the terminal turns the fake's CR LF into CR CR LF). Without an answer the marker is the first thing the program reads.
+    if (GetParam().answer == TrustAnswer::Answer)
+        ASSERT_TRUE(output_contains(host, "got:\r\r\n")) << testing::PrintToString(joined_output(host.events()));
     ASSERT_TRUE(session->writer().send_message("marker").has_value());
     ASSERT_TRUE(output_contains(host, "got:marker"));
     EXPECT_EQ(input_lines(file("input.txt")), GetParam().expected_input);

@@ -163,6 +163,9 @@ Result<PtyProcess> PtyProcess::spawn(PtyCommand const& command)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, slave_name, O_RDWR, 0);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    // Our descriptors are close-on-exec, but libraries in the desktop process may leave some that
+    // are not; an agent program gets only its terminal.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
