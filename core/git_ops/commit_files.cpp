@@ -77,10 +77,14 @@ std::vector<FileChange> collect_commit_numstat(std::string_view listing, NameSta
 Result<std::vector<FileChange>> list_commit_files(std::string const& workspace_path, std::string const& commit_hash)
 {
     TRY(validate_commit_hash(commit_hash));
-    // -m with --first-parent shows a merge commit against its first parent.
-    auto [numstat, name_status] = run_together(
-        [&] { return run_git(workspace_path, {"diff-tree", "--no-commit-id", "-r", "--numstat", "-m", "--first-parent", commit_hash}); },
-        [&] { return run_git(workspace_path, {"diff-tree", "--no-commit-id", "-r", "--name-status", "-m", "--first-parent", commit_hash}); });
+    // A merge commit is shown against its first parent. "-m --first-parent" alone does not do
+    // that for diff-tree (git lists the diff against every parent, one after the other, with
+    // nothing between them once --no-commit-id is given); "--diff-merges=first-parent" does.
+    auto listing = [&](char const* format) {
+        return run_git(workspace_path, {"diff-tree", "--no-commit-id", "-r", format, "-m", "--first-parent",
+                                           "--diff-merges=first-parent", commit_hash});
+    };
+    auto [numstat, name_status] = run_together([&] { return listing("--numstat"); }, [&] { return listing("--name-status"); });
     std::string numstat_text, name_status_text;
     if (numstat && name_status && !(numstat->empty() && name_status->empty())) {
         numstat_text = std::move(*numstat);
