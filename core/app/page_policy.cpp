@@ -43,12 +43,11 @@ std::string content_security_policy(PageSource source)
     return policy;
 }
 
-NavigationVerdict decide_navigation(std::string_view url, PageSource source, FrameKind frame)
+NavigationVerdict decide_navigation(std::string_view url, PageSource source)
 {
     if (is_page_url(url, source))
         return NavigationVerdict::Allow;
-    // An empty frame inside the page stays inside it; the top document never becomes empty.
-    if (frame == FrameKind::Sub && (url == "about:blank" || url == "about:srcdoc"))
+    if (url == "about:blank" || url == "about:srcdoc")
         return NavigationVerdict::Allow;
     if (is_openable_url(url))
         return NavigationVerdict::OpenOutside;

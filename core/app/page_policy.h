@@ -38,9 +38,10 @@ enum class NavigationVerdict {
     Refuse,
 };
 
-enum class FrameKind { Main, Sub };
-
-NavigationVerdict decide_navigation(std::string_view url, PageSource source, FrameKind frame);
+// WebKitGTK does not tell whether a navigation targets the top document or a frame inside it, so
+// the empty documents (about:blank, about:srcdoc) are allowed for both: they carry no bridge and
+// their calls are refused by origin.
+NavigationVerdict decide_navigation(std::string_view url, PageSource source);
 
 // The opener's scope: addresses that begin "http://", "https://", "mailto:" or "tel:" exactly (the
 // scheme as written, lower case) and carry no control characters or blanks, which no well-formed

@@ -80,35 +80,34 @@ TEST(PagePolicy, NavigationStaysOnThePageOrGoesOutside)
     struct Case {
         char const* url;
         PageSource source;
-        FrameKind frame;
         NavigationVerdict verdict;
     };
     auto const embedded = PageSource::Embedded;
     auto const dev = PageSource::DevServer;
     std::vector<Case> const cases {
-        {"vorn://localhost/", embedded, FrameKind::Main, Allow},
-        {"vorn://localhost", embedded, FrameKind::Main, Allow},
-        {"vorn://localhost/index.html?x#y", embedded, FrameKind::Main, Allow},
-        {"vorn://localhost#top", embedded, FrameKind::Main, Allow},
-        {"vorn://localhost.example.com/", embedded, FrameKind::Main, Refuse},
-        {"vorn://localhost:8080/", embedded, FrameKind::Main, Refuse},
-        {"vorn://other/", embedded, FrameKind::Main, Refuse},
-        {"https://example.com/", embedded, FrameKind::Main, OpenOutside},
-        {"https://example.com/", embedded, FrameKind::Sub, OpenOutside},
-        {"mailto:a@b.c", embedded, FrameKind::Main, OpenOutside},
-        {"http://127.0.0.1:1422/", embedded, FrameKind::Main, OpenOutside},
-        {"file:///home/user/", embedded, FrameKind::Main, Refuse},
-        {"about:blank", embedded, FrameKind::Main, Refuse},
-        {"about:blank", embedded, FrameKind::Sub, Allow},
-        {"about:srcdoc", embedded, FrameKind::Sub, Allow},
-        {"http://127.0.0.1:1422/", dev, FrameKind::Main, Allow},
-        {"http://127.0.0.1:1422/src/main.tsx", dev, FrameKind::Main, Allow},
-        {"http://127.0.0.1:14220/", dev, FrameKind::Main, OpenOutside},
-        {"http://localhost:1422/", dev, FrameKind::Main, OpenOutside},
-        {"vorn://localhost/", dev, FrameKind::Main, Refuse},
+        {"vorn://localhost/", embedded, Allow},
+        {"vorn://localhost", embedded, Allow},
+        {"vorn://localhost/index.html?x#y", embedded, Allow},
+        {"vorn://localhost#top", embedded, Allow},
+        {"vorn://localhost.example.com/", embedded, Refuse},
+        {"vorn://localhost:8080/", embedded, Refuse},
+        {"vorn://other/", embedded, Refuse},
+        {"https://example.com/", embedded, OpenOutside},
+        {"mailto:a@b.c", embedded, OpenOutside},
+        {"http://127.0.0.1:1422/", embedded, OpenOutside},
+        {"file:///home/user/", embedded, Refuse},
+        {"about:blank", embedded, Allow},
+        {"about:srcdoc", embedded, Allow},
+        {"about:config", embedded, Refuse},
+        {"blob:vorn://localhost/1234", embedded, Refuse},
+        {"http://127.0.0.1:1422/", dev, Allow},
+        {"http://127.0.0.1:1422/src/main.tsx", dev, Allow},
+        {"http://127.0.0.1:14220/", dev, OpenOutside},
+        {"http://localhost:1422/", dev, OpenOutside},
+        {"vorn://localhost/", dev, Refuse},
     };
     for (auto const& c : cases)
-        EXPECT_EQ(decide_navigation(c.url, c.source, c.frame), c.verdict) << c.url;
+        EXPECT_EQ(decide_navigation(c.url, c.source), c.verdict) << c.url;
     EXPECT_EQ(page_start_url(embedded), "vorn://localhost/");
     EXPECT_EQ(page_start_url(dev), "http://127.0.0.1:1422/");
 }
