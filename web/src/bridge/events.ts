@@ -1,0 +1,95 @@
+// The events the core and the window send to the page: their names and payloads (snake_case
+// members as the core writes them), and a typed subscription for the page parts that listen.
+import { listen, type Unlisten } from './invoke';
+import type { AgentInfo } from '../types/agent';
+import type { RunHealth } from '../types/records';
+import type { WindowSize } from './transport';
+
+export const AGENT_STATE_CHANGED = 'agent-state-changed';
+export const AGENT_OUTPUT = 'agent-output';
+export const AGENT_SPAWNED = 'agent-spawned';
+export const AGENT_REMOVED = 'agent-removed';
+export const GIT_STATUS_CHANGED = 'git-status-changed';
+export const AGENT_EVENT = 'agent-event';
+export const RUN_OUTPUT = 'run-output';
+export const RUN_STATE_CHANGED = 'run-state-changed';
+export const RUN_URL_DETECTED = 'run-url-detected';
+export const RUN_EXITED = 'run-exited';
+export const SHELL_OUTPUT = 'shell-output';
+export const SHELL_EXITED = 'shell-exited';
+export const CONFIRM_CLOSE = 'confirm-close';
+export const WINDOW_RESIZED = 'window-resized';
+
+/** One read of a terminal: `agent_id` is the agent's, the run's or the shell's id. */
+export interface TerminalOutputPayload {
+  agent_id: string;
+  data: string;
+}
+
+export interface AgentRemovedPayload {
+  agent_id: string;
+}
+
+/** The inner event of `agent-event`, told apart by its `type`. */
+export type AgentEventBody =
+  | { type: 'SkillInvoked'; skill: string }
+  | { type: 'TitleInferred'; title: string }
+  | { type: 'UrlDetected'; url: string; port: number }
+  | { type: 'CommitMessageGenerated'; message: string }
+  | { type: 'CommitMessageFailed' }
+  | { type: 'MergeMessageGenerated'; message: string }
+  | { type: 'MergeMessageFailed' }
+  | { type: 'PrDescriptionGenerated'; message: string }
+  | { type: 'PrDescriptionFailed' }
+  | { type: 'WorkspacePrDescriptionGenerated'; message: string }
+  | { type: 'WorkspacePrDescriptionFailed' };
+
+export interface AgentEventPayload {
+  /** The agent's id; for `UrlDetected` the run's id; for workspace texts "workspace-..." */
+  agent_id: string;
+  event: AgentEventBody;
+}
+
+export interface RunStateChangedPayload {
+  run_id: string;
+  agent_id: string;
+  health: RunHealth;
+}
+
+export interface RunUrlDetectedPayload {
+  run_id: string;
+  url: string;
+}
+
+/** Every event's payload by name. */
+export interface EventPayloads {
+  [AGENT_STATE_CHANGED]: AgentInfo;
+  [AGENT_OUTPUT]: TerminalOutputPayload;
+  [AGENT_SPAWNED]: AgentInfo;
+  [AGENT_REMOVED]: AgentRemovedPayload;
+  [GIT_STATUS_CHANGED]: AgentInfo;
+  [AGENT_EVENT]: AgentEventPayload;
+  [RUN_OUTPUT]: TerminalOutputPayload;
+  [RUN_STATE_CHANGED]: RunStateChangedPayload;
+  [RUN_URL_DETECTED]: RunUrlDetectedPayload;
+  /** The run session's record as its terminal reader builds it at the end of output. */
+  [RUN_EXITED]: AgentInfo;
+  [SHELL_OUTPUT]: TerminalOutputPayload;
+  /** The shell session's record: `id` is the shell id, `name` "Shell"; no `agent_id` member. */
+  [SHELL_EXITED]: AgentInfo;
+  [CONFIRM_CLOSE]: null;
+  [WINDOW_RESIZED]: WindowSize;
+}
+
+export type EventName = keyof EventPayloads;
+
+/**
+ * Subscribes to one event with its payload typed. The payload is what the sender wrote; handlers
+ * that must not fail on a malformed one check the members they read.
+ */
+export function listenTo<E extends EventName>(
+  event: E,
+  handler: (payload: EventPayloads[E]) => void,
+): Promise<Unlisten> {
+  return listen<EventPayloads[E]>(event, handler);
+}

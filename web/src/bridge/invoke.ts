@@ -1,0 +1,33 @@
+// Typed access to the transport for the command client and the event subscribers, and the two
+// helpers through which call sites treat failures.
+import { invokeRaw, listenRaw, type Unlisten } from './transport';
+
+export type { Unlisten };
+
+/** Calls one command; resolves with its JSON answer, rejects with the core's failure text. */
+export function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return invokeRaw(command, args) as Promise<T>;
+}
+
+/** Subscribes to one event; resolves to the unsubscribe function once the subscription holds. */
+export function listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
+  return listenRaw(event, handler as (payload: unknown) => void);
+}
+
+/**
+ * Marks a call whose failure is dropped on purpose (autosave, terminal writes and resizes,
+ * clean-ups, title inference). Every dropped failure goes through here so it stays visible.
+ */
+export function ignoreFailure(call: Promise<unknown>): void {
+  call.catch(() => undefined);
+}
+
+/**
+ * The text to show for a failed call. The core rejects with plain texts, which are shown as
+ * they are; an Error's message is shown too; anything else gives the caller's fallback.
+ */
+export function failureText(reason: unknown, fallback: string): string {
+  if (typeof reason === 'string' && reason.length > 0) return reason;
+  if (reason instanceof Error && reason.message.length > 0) return reason.message;
+  return fallback;
+}

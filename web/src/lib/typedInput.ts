@@ -1,0 +1,47 @@
+// Reconstructs the line a user types into an agent's terminal from the chunks of keyboard input
+// the terminal produces, so the page knows the task the agent was given. It sees only what the
+// terminal sends: cursor movement inside the line is not followed.
+import { TYPED_INPUT_LIMIT } from './agentUtils';
+
+const DELETE = '\x7f';
+const BACKSPACE = '\b';
+
+// Page memory only: an entry exists while a line is being typed.
+const buffers = new Map<string, string>();
+
+/**
+ * Takes one chunk of keyboard input for an agent. Returns the submitted line (possibly the empty
+ * text, for Enter on an empty line) or null when nothing was submitted.
+ */
+export function trackTypedInput(agentId: string, chunk: string): string | null {
+  if (chunk.length > 1 && chunk.includes('\r')) {
+    // A paste or a typed-ahead burst: what was typed before it is not part of the line.
+    buffers.delete(agentId);
+    const pieces = chunk.split('\r').map((piece) => piece.trim()).filter((piece) => piece.length > 0);
+    return pieces.length > 0 ? pieces[pieces.length - 1] : null;
+  }
+  if (chunk === '\r' || chunk === '\n') {
+    const line = (buffers.get(agentId) ?? '').trim();
+    buffers.delete(agentId);
+    return line;
+  }
+  if (chunk === DELETE || chunk === BACKSPACE) {
+    const typed = buffers.get(agentId);
+    if (typed) {
+      const shortened = typed.slice(0, -1);
+      if (shortened.length > 0) buffers.set(agentId, shortened);
+      else buffers.delete(agentId);
+    }
+    return null;
+  }
+  // Escape sequences of cursor and function keys, Tab and other control keys are ignored.
+  if (chunk.length === 0 || chunk.charCodeAt(0) < 32) return null;
+  // Past the limit the start of the line is kept and later typing is lost.
+  buffers.set(agentId, ((buffers.get(agentId) ?? '') + chunk).slice(0, TYPED_INPUT_LIMIT));
+  return null;
+}
+
+/** Drops the line being typed for an agent (the agent was removed). */
+export function clearTypedInput(agentId: string): void {
+  buffers.delete(agentId);
+}

@@ -1,0 +1,54 @@
+// Terminal output kept per agent and per run. Chunks carry a running sequence number: `start` is
+// the number of the first kept chunk, so `start + chunks.length` is how many chunks were ever
+// appended. A terminal remembers how many it has written and asks for exactly the rest, also after
+// the cap has dropped old chunks it never saw.
+import { MAX_OUTPUT_CHUNKS } from '../lib/agentUtils';
+
+export interface OutputBuffer {
+  /** Chunks exactly as received, oldest first; at most `MAX_OUTPUT_CHUNKS`. */
+  readonly chunks: readonly string[];
+  /** The sequence number of `chunks[0]`: the count of chunks dropped from the front. */
+  readonly start: number;
+}
+
+export const EMPTY_OUTPUT: OutputBuffer = Object.freeze({ chunks: Object.freeze([]) as readonly string[], start: 0 });
+
+/** One past the sequence number of the last chunk: the count of chunks ever appended. */
+export function outputEnd(buffer: OutputBuffer | undefined): number {
+  return buffer ? buffer.start + buffer.chunks.length : 0;
+}
+
+/** A new buffer with the chunks appended and the oldest dropped beyond the cap; one copy. */
+export function appendChunks(buffer: OutputBuffer | undefined, added: readonly string[]): OutputBuffer {
+  const old = buffer ?? EMPTY_OUTPUT;
+  const total = old.chunks.length + added.length;
+  const dropped = Math.max(0, total - MAX_OUTPUT_CHUNKS);
+  const kept = new Array<string>(total - dropped);
+  let index = 0;
+  for (let from = dropped; from < old.chunks.length; from++) kept[index++] = old.chunks[from];
+  for (let from = Math.max(0, dropped - old.chunks.length); from < added.length; from++) kept[index++] = added[from];
+  return { chunks: kept, start: old.start + dropped };
+}
+
+export interface NewChunks {
+  /** The chunks to write now, oldest first. */
+  chunks: readonly string[];
+  /** The count written once these are written: pass it to the next call. */
+  next: number;
+  /** Chunks that were dropped by the cap before they could be written. */
+  skipped: number;
+  /**
+   * The buffer holds fewer chunks than were written (it was replaced or forgotten): the terminal
+   * should clear its screen and write `chunks`, which are then the whole buffer.
+   */
+  restarted: boolean;
+}
+
+/** What a terminal that has written `written` chunks of this buffer still has to write. */
+export function readNewChunks(buffer: OutputBuffer | undefined, written: number): NewChunks {
+  const current = buffer ?? EMPTY_OUTPUT;
+  const end = outputEnd(current);
+  if (written > end) return { chunks: current.chunks, next: end, skipped: 0, restarted: true };
+  const from = Math.max(written, current.start);
+  return { chunks: current.chunks.slice(from - current.start), next: end, skipped: from - written, restarted: false };
+}

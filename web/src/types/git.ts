@@ -1,0 +1,92 @@
+// Records of the git commands (snake_case members as the core writes them).
+
+export type FileChangeStatus = 'Added' | 'Modified' | 'Deleted' | 'Renamed' | 'Unknown';
+
+export interface FileChange {
+  path: string;
+  insertions: number;
+  deletions: number;
+  status: FileChangeStatus;
+  committed: boolean;
+}
+
+export interface WorktreeDiff {
+  agent_id: string;
+  worktree_path: string;
+  changes: FileChange[];
+  total_insertions: number;
+  total_deletions: number;
+}
+
+export interface BranchStatus {
+  ahead: number;
+  behind: number;
+  local_branch: string;
+  remote_branch: string | null;
+  has_remote: boolean;
+}
+
+export interface CommitInfo {
+  hash: string;
+  short_hash: string;
+  message: string;
+  body: string;
+  author: string;
+  /** Unix seconds. */
+  timestamp: number;
+}
+
+export interface BranchCommits {
+  ahead: CommitInfo[];
+  behind: CommitInfo[];
+}
+
+export interface CommitResult {
+  hash: string;
+  message: string;
+  files_changed: number;
+}
+
+export type ConflictType = 'BothModified' | 'DeletedByUs' | 'DeletedByThem' | 'AddedByBoth';
+
+export interface ConflictInfo {
+  file_path: string;
+  conflict_type: ConflictType;
+}
+
+export interface MergeResult {
+  success: boolean;
+  commit_hash: string | null;
+  conflicts: ConflictInfo[];
+  error: string | null;
+}
+
+export interface MergeAllSummary {
+  merged: unknown[];
+  skipped: unknown[];
+  failed: unknown[];
+}
+
+export interface PrResult {
+  success: boolean;
+  url: string | null;
+  number: number | null;
+  title: string | null;
+  error: string | null;
+}
+
+export interface PushResult {
+  success: boolean;
+  remote: string;
+  branch: string;
+  error: string | null;
+}
+
+export interface PullResult {
+  success: boolean;
+  conflicts: ConflictInfo[];
+  error: string | null;
+}
+
+/** The strategy the page sends to `merge_agent`: "MergeCommit" merges, anything else squashes. */
+export type MergeStrategy = 'Squash' | 'MergeCommit';
