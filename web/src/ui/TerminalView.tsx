@@ -26,6 +26,8 @@ export interface TerminalHandle {
   hasSelection(): boolean;
   getSelection(): string;
   selectAll(): void;
+  /** Clears the screen and scrollback and resets every terminal mode. */
+  reset(): void;
 }
 
 export interface TerminalViewProps {
@@ -108,6 +110,7 @@ export function TerminalView(props: TerminalViewProps) {
       hasSelection: () => terminal.hasSelection(),
       getSelection: () => terminal.getSelection(),
       selectAll: () => terminal.selectAll(),
+      reset: () => terminal.reset(),
     };
 
     const dataSubscription = terminal.onData((data) => propsRef.current.onData?.(data));

@@ -93,10 +93,12 @@ export function findNextUnread(
   const first = agents.findIndex((_, index) => unread(index));
   if (first < 0) return null;
   if (selectedId === null) return agents[first].id;
-  const start = agents.findIndex((agent) => agent.id === selectedId);
   const step = direction === 'next' ? 1 : -1;
+  let start = agents.findIndex((agent) => agent.id === selectedId);
+  // A selected agent that is not in the list (removed meanwhile) counts as standing just outside
+  // the end the walk starts from, so "next" tests the first agent first and "prev" the last.
+  if (start < 0) start = step > 0 ? -1 : count;
   for (let offset = 1; offset <= count; offset += 1) {
-    // From -1 (selected agent not in the list) the walk still reaches every index once.
     const index = (((start + step * offset) % count) + count) % count;
     if (unread(index)) return agents[index].id;
   }
