@@ -3,7 +3,7 @@
 import { memoryTransport } from '../bridge/transport';
 import { resolveDialog, useDialogStore, type DialogAnswer } from '../stores/dialogStore';
 import { useAgentStore } from '../stores/agentStore';
-import { initialAgentState, toStoreAgent } from '../stores/agentStoreState';
+import { initialAgentState } from '../stores/agentStoreState';
 import type { AgentInfo, StoreAgent } from '../types/agent';
 import type { WorktreeDiff } from '../types/git';
 
