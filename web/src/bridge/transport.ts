@@ -77,6 +77,10 @@ export function closeWindow(): Promise<unknown> {
   return invokeRaw('plugin:window|close', {});
 }
 
+/**
+ * Starts moving the window with the pointer. Elements marked `data-drag-region` already move the
+ * window through the desktop layer; calling this for them as well would start a second move.
+ */
 export function startWindowDragging(): Promise<unknown> {
   return invokeRaw('plugin:window|start_dragging', {});
 }

@@ -10,7 +10,7 @@ import {
   removeWorkspace,
   restartAllInWorkspace,
 } from './agentActions';
-import { agentInfo, answerDialogs, diffOf, resetWith, workspaceAgent } from '../test/agentFixtures';
+import { agentInfo, answerDialogs, diffOf, resetWith, workspaceAgent } from '../test/panelFixtures';
 import type { DialogAnswer } from './dialogStore';
 import type { WorktreeDiff } from '../types/git';
 
