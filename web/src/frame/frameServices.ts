@@ -1,0 +1,77 @@
+// Operations of other subsystems that the frame calls but that are not in the page yet. Until one
+// is provided, the menu items and shortcuts that need it stay disabled (and the status bar shows
+// no update text). Providing one is a single line in the module that implements it, for example
+//     provideFrameServices({ quickSpawn, quickSpawnFree, removeAllAgents });
+import type { StoreAgent } from '../types/agent';
+
+export type UnreadDirection = 'next' | 'prev';
+
+export type FindNextUnread = (
+  agents: readonly StoreAgent[],
+  acknowledged: ReadonlySet<string>,
+  lastOutput: Readonly<Record<string, number>>,
+  selectedAgentId: string | null,
+  direction: UnreadDirection,
+  taskStartedAt?: Readonly<Record<string, number>>,
+) => string | null;
+
+export type UpdateStatus =
+  | 'idle'
+  | 'checking'
+  | 'available'
+  | 'downloading'
+  | 'ready'
+  | 'installing'
+  | 'error';
+
+/** What the status bar reads of the update store. */
+export interface UpdateView {
+  status: UpdateStatus;
+  /** Whole percent of the download. */
+  progress: number;
+  /** When the download completed, in ms since the epoch, else null. */
+  readySince: number | null;
+}
+
+export interface PendingUpdate {
+  install: () => Promise<unknown>;
+}
+
+export interface FrameServices {
+  // The agent lifecycle actions of the sidebar's subsystem.
+  quickSpawn: ((folder?: string, agentType?: string) => Promise<void>) | null;
+  quickSpawnFree: ((agentType?: string) => Promise<void>) | null;
+  removeAllAgents: (() => Promise<void>) | null;
+  findNextUnread: FindNextUnread | null;
+  /** The agents in the sidebar's order, for Ctrl+1 ... Ctrl+0. */
+  getOrderedAgents: (() => readonly StoreAgent[]) | null;
+
+  // The update flow. `useUpdateView` is a hook, provided once before the first render.
+  useUpdateView: (() => UpdateView) | null;
+  getPendingUpdate: (() => PendingUpdate | null) | null;
+  installStarted: (() => void) | null;
+  setUpdateError: ((message: string) => void) | null;
+}
+
+const NOT_PROVIDED: FrameServices = {
+  quickSpawn: null,
+  quickSpawnFree: null,
+  removeAllAgents: null,
+  findNextUnread: null,
+  getOrderedAgents: null,
+  useUpdateView: null,
+  getPendingUpdate: null,
+  installStarted: null,
+  setUpdateError: null,
+};
+
+export const frameServices: FrameServices = { ...NOT_PROVIDED };
+
+export function provideFrameServices(services: Partial<FrameServices>): void {
+  Object.assign(frameServices, services);
+}
+
+/** Back to nothing provided; for tests. */
+export function resetFrameServices(): void {
+  Object.assign(frameServices, NOT_PROVIDED);
+}

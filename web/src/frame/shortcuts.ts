@@ -1,0 +1,132 @@
+// Keyboard shortcuts. Ctrl (or Cmd) with a digit selects the n-th agent in sidebar order; every
+// other shortcut is the shortcut text of a menu item, bound only while that item is enabled.
+import { normalizePath } from '../lib/agentUtils';
+import { useAgentStore } from '../stores/agentStore';
+import { isMac, modKeyLabel } from '../ui/menus/platform';
+import { isItemEnabled, type MenuItem } from '../ui/menus/types';
+import { frameServices } from './frameServices';
+import { buildMenus } from './menuModel';
+
+export interface ParsedShortcut {
+  ctrlKey: boolean;
+  shiftKey: boolean;
+  altKey: boolean;
+  /** Lower case. */
+  key: string;
+}
+
+/** Keys that also match by their physical key, since Shift changes their character. */
+export const PUNCTUATION_KEY_CODES: Readonly<Record<string, string>> = {
+  '[': 'BracketLeft',
+  ']': 'BracketRight',
+  '\\': 'Backslash',
+  ';': 'Semicolon',
+  "'": 'Quote',
+  ',': 'Comma',
+  '.': 'Period',
+  '/': 'Slash',
+  '`': 'Backquote',
+};
+
+/** Editing keys that no menu item may take over. */
+export const RESERVED_SHORTCUTS: ReadonlySet<string> = new Set(['Ctrl+X', 'Ctrl+C', 'Ctrl+V', 'Ctrl+A']);
+
+export function parseShortcut(text: string): ParsedShortcut {
+  const words = text.split('+').map((word) => word.trim().toLowerCase());
+  return {
+    ctrlKey: words.includes('ctrl'),
+    shiftKey: words.includes('shift'),
+    altKey: words.includes('alt'),
+    key: words[words.length - 1] ?? '',
+  };
+}
+
+type KeyFacts = Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>;
+
+/** The physical key code of a shortcut key whose character Shift may change, if it has one. */
+function physicalCode(key: string): string | undefined {
+  // With Shift held a digit key gives "!" or "@" on common layouts, so digits match by position.
+  if (/^[0-9]$/.test(key)) return `Digit${key}`;
+  return PUNCTUATION_KEY_CODES[key];
+}
+
+export function matchesShortcut(event: KeyFacts, shortcut: ParsedShortcut, mac: boolean = isMac): boolean {
+  const command = mac ? event.metaKey : event.ctrlKey;
+  if (command !== shortcut.ctrlKey) return false;
+  if (event.shiftKey !== shortcut.shiftKey || event.altKey !== shortcut.altKey) return false;
+  if (event.key.toLowerCase() === shortcut.key) return true;
+  const code = physicalCode(shortcut.key);
+  return code !== undefined && event.code === code;
+}
+
+function walk(items: MenuItem[], visit: (item: MenuItem) => void): void {
+  for (const item of items) {
+    visit(item);
+    if (item.children) walk(item.children(), visit);
+  }
+}
+
+/** Shortcut text to action, for the items enabled at this moment, in menu order. */
+export function buildShortcutMap(): Map<string, () => void> {
+  const map = new Map<string, () => void>();
+  walk(buildMenus(), (item) => {
+    if (!item.shortcut || !item.action || RESERVED_SHORTCUTS.has(item.shortcut)) return;
+    if (!isItemEnabled(item)) return;
+    map.set(item.shortcut, item.action);
+  });
+  return map;
+}
+
+export interface ShortcutGroup {
+  title: string;
+  shortcuts: Array<{ label: string; keys: string }>;
+}
+
+/** Every menu's shortcuts as the dialog lists them, whatever is enabled now. */
+export function buildShortcutGroups(modifierLabel: string = modKeyLabel): ShortcutGroup[] {
+  const groups: ShortcutGroup[] = [];
+  for (const menu of buildMenus()) {
+    if (!menu.children) continue;
+    const shortcuts: ShortcutGroup['shortcuts'] = [];
+    walk(menu.children(), (item) => {
+      if (item.shortcut) shortcuts.push({ label: item.label, keys: item.shortcut.replaceAll('Ctrl', modifierLabel) });
+    });
+    if (shortcuts.length > 0) groups.push({ title: menu.label, shortcuts });
+  }
+  return groups;
+}
+
+type HandledKeyEvent = KeyFacts & Pick<KeyboardEvent, 'preventDefault' | 'stopPropagation'>;
+
+/** Ctrl or Cmd (either, on every platform) with a digit: the agent at that place, 0 being 10th. */
+function selectAgentByDigit(event: HandledKeyEvent): boolean {
+  if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return false;
+  if (!/^[0-9]$/.test(event.key)) return false;
+  const ordered = frameServices.getOrderedAgents?.();
+  const place = event.key === '0' ? 10 : Number(event.key);
+  if (!ordered || ordered.length < place) return false;
+  event.preventDefault();
+  event.stopPropagation();
+  const agent = ordered[place - 1];
+  const store = useAgentStore.getState();
+  if (agent.workspace_path) {
+    const group = normalizePath(agent.workspace_path);
+    if (store.collapsedWorkspaces.has(group)) store.toggleWorkspaceCollapse(group);
+  }
+  store.selectAgent(agent.id);
+  return true;
+}
+
+/** The window's keydown handler; the command palette handles its own keys while open. */
+export function handleGlobalKeyDown(event: HandledKeyEvent, mac: boolean = isMac): void {
+  if (useAgentStore.getState().commandPaletteOpen) return;
+  if (selectAgentByDigit(event)) return;
+  // Built afresh for each key, so the bindings follow the menus' enabled states exactly.
+  for (const [text, action] of buildShortcutMap()) {
+    if (!matchesShortcut(event, parseShortcut(text), mac)) continue;
+    event.preventDefault();
+    event.stopPropagation();
+    action();
+    return;
+  }
+}
