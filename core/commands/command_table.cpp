@@ -23,6 +23,10 @@ constexpr auto table = std::to_array<CommandSpec>({
     // Commits, merges, pulls, pushes and pull requests
 
     // Session, preferences and layouts
+    {"get_preferences", RunOn::Worker, &get_preferences},
+    {"save_preferences", RunOn::Worker, &save_preferences},
+    {"get_layouts", RunOn::Worker, &get_layouts},
+    {"save_layouts", RunOn::Worker, &save_layouts},
 
     // Runs and review pipeline
 

@@ -18,6 +18,10 @@ Result<Json> save_clipboard_image(CommandContext&, Args const&);
 // Commits, merges, pulls, pushes and pull requests
 
 // Session, preferences and layouts
+Result<Json> get_preferences(CommandContext&, Args const&);
+Result<Json> save_preferences(CommandContext&, Args const&);
+Result<Json> get_layouts(CommandContext&, Args const&);
+Result<Json> save_layouts(CommandContext&, Args const&);
 
 // Runs and review pipeline
 
