@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACKNOWLEDGED_STORAGE_KEY, createAgentStore, isAgentWorking, type AgentStore } from './agentStore';
 import { trackTypedInput } from '../lib/typedInput';
-import { agentRecord, runRecord } from '../test/panelFixtures';
+import { agentRecord, runRecord } from '../test/agentFixtures';
 
 const T0 = 1_750_000_000_000;
 
