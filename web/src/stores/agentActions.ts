@@ -1,6 +1,14 @@
 // The agent lifecycle actions, in one module for their callers (sidebar, menus, shortcuts, command
 // palette, conversation terminal, session restore and settings): starting agents in agentSpawn.ts,
-// ending them in agentRemoval.ts.
+// ending them in agentRemoval.ts. Loading this module also hands them to the frame's service
+// slots, so the menu items, shortcuts and palette rows that need them come alive.
+import { provideFrameServices } from '../frame/frameServices';
+import { agentOperations } from '../frame/agentOperations';
+import { findNextUnread } from '../panels/agents/agentStatus';
+import { getDefaultAgentType, getOrderedAgents, quickSpawn, quickSpawnFree } from './agentSpawn';
+import { removeAgentWithConfirm, removeAllAgents } from './agentRemoval';
+import type { AgentType } from '../types/agent';
+
 export {
   errorObjectMessage,
   getDefaultAgentType,
@@ -20,3 +28,10 @@ export {
   removeWorkspace,
   restartAllInWorkspace,
 } from './agentRemoval';
+
+provideFrameServices({ quickSpawn, quickSpawnFree, removeAllAgents, findNextUnread, getOrderedAgents });
+Object.assign(agentOperations, {
+  getDefaultAgentType: () => getDefaultAgentType() as AgentType,
+  quickSpawnFree,
+  removeAgentWithConfirm,
+});
