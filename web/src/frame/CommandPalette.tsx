@@ -278,6 +278,7 @@ export function CommandPalette({ operations = agentOperations, chooseFolder = pi
         <div className="border-b border-border p-3">
           {caption !== '' && (
             <div
+              data-testid="palette-caption"
               className={`mb-1 font-mono text-[10px] text-text-3 ${mode === 'chain-predecessor' ? '' : 'truncate'}`}
             >
               {caption}

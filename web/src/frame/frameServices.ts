@@ -33,6 +33,13 @@ export interface UpdateView {
   readySince: number | null;
 }
 
+/** Where the status bar reads the update's state and learns of its changes. */
+export interface UpdateSource {
+  subscribe: (listener: () => void) => () => void;
+  /** The same object for as long as the state is unchanged. */
+  getState: () => UpdateView;
+}
+
 export interface PendingUpdate {
   install: () => Promise<unknown>;
 }
@@ -46,8 +53,8 @@ export interface FrameServices {
   /** The agents in the sidebar's order, for Ctrl+1 ... Ctrl+0. */
   getOrderedAgents: (() => readonly StoreAgent[]) | null;
 
-  // The update flow. `useUpdateView` is a hook, provided once before the first render.
-  useUpdateView: (() => UpdateView) | null;
+  // The update flow. The update store itself serves as the source: it has both members.
+  updateSource: UpdateSource | null;
   getPendingUpdate: (() => PendingUpdate | null) | null;
   installStarted: (() => void) | null;
   setUpdateError: ((message: string) => void) | null;
@@ -59,7 +66,7 @@ const NOT_PROVIDED: FrameServices = {
   removeAllAgents: null,
   findNextUnread: null,
   getOrderedAgents: null,
-  useUpdateView: null,
+  updateSource: null,
   getPendingUpdate: null,
   installStarted: null,
   setUpdateError: null,

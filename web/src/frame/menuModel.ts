@@ -147,7 +147,12 @@ export function buildRecentItems(recentWorkspaces: readonly string[] = []): Menu
       }),
     ),
     separator('sep-clear-recents'),
-    { id: 'clear-recents', label: 'Clear Recently Opened', type: 'item', action: menuActions.clearRecents },
+    {
+      id: 'clear-recents',
+      label: 'Clear Recently Opened',
+      type: 'item',
+      action: menuActions.clearRecents,
+    },
   ];
 }
 
@@ -202,7 +207,13 @@ function fileMenu(recentWorkspaces: readonly string[]): MenuItem {
         children: () => buildRecentItems(recentWorkspaces),
       },
       separator('sep-settings'),
-      { id: 'settings', label: 'Settings', type: 'item', shortcut: 'Ctrl+,', action: menuActions.settings },
+      {
+        id: 'settings',
+        label: 'Settings',
+        type: 'item',
+        shortcut: 'Ctrl+,',
+        action: menuActions.settings,
+      },
       separator('sep-exit'),
       { id: 'exit', label: 'Exit', type: 'item', action: menuActions.exitApp },
     ],
@@ -230,9 +241,27 @@ function viewMenu(): MenuItem {
         action: menuActions.commandPalette,
       },
       separator('sep-focus'),
-      focusItem('focus-chat', 'Conversation', 'Ctrl+Shift+1', menuActions.focusChat, hasSelectedAgent),
-      focusItem('focus-diff', 'Source Control', 'Ctrl+Shift+2', menuActions.focusDiff, hasSelectedAgent),
-      focusItem('focus-terminal', 'Terminal', 'Ctrl+Shift+3', menuActions.focusTerminal, hasSelectedAgent),
+      focusItem(
+        'focus-chat',
+        'Conversation',
+        'Ctrl+Shift+1',
+        menuActions.focusChat,
+        hasSelectedAgent,
+      ),
+      focusItem(
+        'focus-diff',
+        'Source Control',
+        'Ctrl+Shift+2',
+        menuActions.focusDiff,
+        hasSelectedAgent,
+      ),
+      focusItem(
+        'focus-terminal',
+        'Terminal',
+        'Ctrl+Shift+3',
+        menuActions.focusTerminal,
+        hasSelectedAgent,
+      ),
       focusItem('focus-run', 'Run', 'Ctrl+Shift+4', menuActions.focusRun),
       focusItem('focus-gstack', 'gstack', 'Ctrl+Shift+5', menuActions.focusGStack),
       separator('sep-layout'),
@@ -258,7 +287,13 @@ function agentsMenu(): MenuItem {
             } satisfies MenuItem,
             separator('sep-agents-hint'),
           ]),
-      { id: 'kill-all', label: 'Kill All Agents', type: 'item', enabled: canKillAll, action: menuActions.killAll },
+      {
+        id: 'kill-all',
+        label: 'Kill All Agents',
+        type: 'item',
+        enabled: canKillAll,
+        action: menuActions.killAll,
+      },
       separator('sep-unread'),
       {
         id: 'mark-all-read',
@@ -294,7 +329,12 @@ function helpMenu(): MenuItem {
     label: 'Help',
     type: 'submenu',
     children: () => [
-      { id: 'check-updates', label: 'Check for Updates', type: 'item', action: menuActions.checkForUpdates },
+      {
+        id: 'check-updates',
+        label: 'Check for Updates',
+        type: 'item',
+        action: menuActions.checkForUpdates,
+      },
       {
         id: 'keyboard-shortcuts',
         label: 'Keyboard Shortcuts',

@@ -50,7 +50,11 @@ function physicalCode(key: string): string | undefined {
   return PUNCTUATION_KEY_CODES[key];
 }
 
-export function matchesShortcut(event: KeyFacts, shortcut: ParsedShortcut, mac: boolean = isMac): boolean {
+export function matchesShortcut(
+  event: KeyFacts,
+  shortcut: ParsedShortcut,
+  mac: boolean = isMac,
+): boolean {
   const command = mac ? event.metaKey : event.ctrlKey;
   if (command !== shortcut.ctrlKey) return false;
   if (event.shiftKey !== shortcut.shiftKey || event.altKey !== shortcut.altKey) return false;
@@ -89,7 +93,8 @@ export function buildShortcutGroups(modifierLabel: string = modKeyLabel): Shortc
     if (!menu.children) continue;
     const shortcuts: ShortcutGroup['shortcuts'] = [];
     walk(menu.children(), (item) => {
-      if (item.shortcut) shortcuts.push({ label: item.label, keys: item.shortcut.replaceAll('Ctrl', modifierLabel) });
+      if (!item.shortcut) return;
+      shortcuts.push({ label: item.label, keys: item.shortcut.replaceAll('Ctrl', modifierLabel) });
     });
     if (shortcuts.length > 0) groups.push({ title: menu.label, shortcuts });
   }

@@ -1,0 +1,164 @@
+// The application menu bar: File, View, Agents and Help from the menu model. Once a menu is open,
+// hovering another button opens that one, ArrowLeft and ArrowRight move between them, and a lone
+// press of Alt opens File or closes the open menu.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { backendApi } from '../bridge/backendApi';
+import { MenuDropdown } from '../ui/menus/MenuDropdown';
+import { rectOf, type AnchorRect, type MenuItem } from '../ui/menus/types';
+import { buildMenus, recentWorkspacesOf } from './menuModel';
+
+export function MenuBar() {
+  const [openMenuId, setOpenMenuId] = useState<string | null>(null);
+  const [recentWorkspaces, setRecentWorkspaces] = useState<string[]>([]);
+  const buttons = useRef(new Map<string, HTMLButtonElement>());
+  const menus = buildMenus(recentWorkspaces);
+  const close = useCallback(() => setOpenMenuId(null), []);
+
+  // Opening File reads the recent workspaces again; until the answer arrives, and when the read
+  // fails, the list of the previous opening is shown.
+  useEffect(() => {
+    if (openMenuId !== 'file') return;
+    backendApi.getPreferences().then(
+      (preferences) => setRecentWorkspaces(recentWorkspacesOf(preferences)),
+      () => undefined,
+    );
+  }, [openMenuId]);
+
+  useAltKeyToggle(setOpenMenuId);
+
+  const openAndFocus = (id: string) => {
+    setOpenMenuId(id);
+    buttons.current.get(id)?.focus();
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
+    if (openMenuId === null) return;
+    const ids = menus.map((menu) => menu.id);
+    const index = ids.indexOf(openMenuId);
+    if (event.key === 'ArrowRight') {
+      event.preventDefault();
+      openAndFocus(ids[(index + 1) % ids.length]);
+    } else if (event.key === 'ArrowLeft') {
+      event.preventDefault();
+      openAndFocus(ids[(index - 1 + ids.length) % ids.length]);
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      close();
+    }
+  };
+
+  return (
+    <nav
+      role="menubar"
+      aria-label="Application menu"
+      className="flex h-full items-center"
+      onKeyDown={onKeyDown}
+    >
+      {menus.map((menu) => (
+        <MenuBarButton
+          key={menu.id}
+          menu={menu}
+          isOpen={openMenuId === menu.id}
+          onClick={() => setOpenMenuId((current) => (current === menu.id ? null : menu.id))}
+          onMouseEnter={() => setOpenMenuId((current) => (current !== null ? menu.id : null))}
+          onClose={close}
+          refCallback={(element) => {
+            if (element) buttons.current.set(menu.id, element);
+            else buttons.current.delete(menu.id);
+          }}
+        />
+      ))}
+    </nav>
+  );
+}
+
+/**
+ * Releasing Alt with neither Ctrl nor Shift held opens File, or closes the open menu. A key pressed
+ * while Alt is down makes it a chord (Alt+B in a shell, for one), whose release changes nothing.
+ */
+function useAltKeyToggle(setOpenMenuId: (update: (current: string | null) => string | null) => void) {
+  useEffect(() => {
+    let altAlone = false;
+    const onKeyDown = (event: globalThis.KeyboardEvent) => {
+      if (event.key === 'Alt') {
+        if (!event.repeat) altAlone = true;
+      } else {
+        altAlone = false;
+      }
+    };
+    const onKeyUp = (event: globalThis.KeyboardEvent) => {
+      if (event.key !== 'Alt') return;
+      const toggle = altAlone && !event.ctrlKey && !event.shiftKey;
+      altAlone = false;
+      if (toggle) setOpenMenuId((current) => (current === null ? 'file' : null));
+    };
+    const onMouseDown = () => {
+      altAlone = false;
+    };
+    window.addEventListener('keydown', onKeyDown, true);
+    window.addEventListener('keyup', onKeyUp);
+    window.addEventListener('mousedown', onMouseDown, true);
+    return () => {
+      window.removeEventListener('keydown', onKeyDown, true);
+      window.removeEventListener('keyup', onKeyUp);
+      window.removeEventListener('mousedown', onMouseDown, true);
+    };
+  }, [setOpenMenuId]);
+}
+
+interface MenuBarButtonProps {
+  menu: MenuItem;
+  isOpen: boolean;
+  onClick: () => void;
+  onMouseEnter: () => void;
+  onClose: () => void;
+  refCallback: (element: HTMLButtonElement | null) => void;
+}
+
+export function MenuBarButton({
+  menu,
+  isOpen,
+  onClick,
+  onMouseEnter,
+  onClose,
+  refCallback,
+}: MenuBarButtonProps) {
+  const buttonRef = useRef<HTMLButtonElement | null>(null);
+  const [anchor, setAnchor] = useState<AnchorRect | null>(null);
+
+  // The list opens once the button's rectangle is known.
+  useLayoutEffect(() => {
+    setAnchor(isOpen && buttonRef.current ? rectOf(buttonRef.current) : null);
+  }, [isOpen]);
+
+  return (
+    <>
+      <button
+        ref={(element) => {
+          buttonRef.current = element;
+          refCallback(element);
+        }}
+        type="button"
+        role="menuitem"
+        aria-haspopup="menu"
+        aria-expanded={isOpen}
+        // A press on the open menu's button is no press outside its list, so the click that
+        // follows closes the menu instead of closing and reopening it.
+        onMouseDown={(event) => {
+          if (isOpen) event.stopPropagation();
+        }}
+        onClick={onClick}
+        onMouseEnter={onMouseEnter}
+        className={`h-[26px] rounded-sm px-2 font-body text-[13px] font-medium text-text-1 hover:bg-bg-2 ${
+          isOpen ? 'bg-bg-2' : ''
+        }`}
+      >
+        {menu.label}
+      </button>
+      {isOpen && anchor && (
+        <MenuDropdown items={menu.children?.() ?? []} anchorRect={anchor} onClose={onClose} />
+      )}
+    </>
+  );
+}
