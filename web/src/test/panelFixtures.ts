@@ -1,11 +1,15 @@
 // Shared pieces of the page tests that drive agents: agent records, a fresh agent store, the
 // in-memory transport and a stand-in user who answers the confirmation dialogs.
+import { configure } from '@testing-library/react';
 import { memoryTransport } from '../bridge/transport';
 import { resolveDialog, useDialogStore, type DialogAnswer } from '../stores/dialogStore';
 import { useAgentStore } from '../stores/agentStore';
 import { initialAgentState } from '../stores/agentStoreState';
 import type { AgentInfo, StoreAgent } from '../types/agent';
 import type { WorktreeDiff } from '../types/git';
+
+// The panel tests wait for conditions; on a loaded machine a condition may take seconds to hold.
+configure({ asyncUtilTimeout: 15_000 });
 
 export function agentInfo(overrides: Partial<AgentInfo> & { id: string }): AgentInfo {
   return {

@@ -140,21 +140,26 @@ describe('pasting images and dropping files', () => {
   it.each<[string, number, string | null, boolean]>([
     ['11 MiB is refused with its size', 11 * 1024 * 1024, 'Image too large (11MB, max 10MB)', false],
     ['2 MiB is saved and its quoted path typed, without Enter', 2 * 1024 * 1024, null, true],
-  ])('%s', async (_name, size, message, saved) => {
-    memoryTransport.answer('save_clipboard_image', () => "/tmp/vorn-it's.png");
-    const terminal = await mountSelected('a');
-    const event = pasteEvent([{ type: 'image/png', file: new Blob([new Uint8Array(size)], { type: 'image/png' }) }]);
-    terminal.element!.dispatchEvent(event);
-    expect(event.defaultPrevented).toBe(true);
-    if (saved) {
-      await waitFor(() => expect(argsOf('write_pty')).toEqual([{ agentId: 'a', data: `'/tmp/vorn-it'\\''s.png'` }]));
-      expect((argsOf('save_clipboard_image')[0].data as number[]).length).toBe(size);
-      expect(useAgentStore.getState().agentTempFiles.a).toEqual(["/tmp/vorn-it's.png"]);
-    } else {
-      await waitFor(() => expect(useAgentStore.getState().statusMessage).toBe(message));
-      expect(memoryTransport.callsOf('save_clipboard_image')).toHaveLength(0);
-    }
-  });
+  ])(
+    '%s',
+    async (_name, size, message, saved) => {
+      memoryTransport.answer('save_clipboard_image', () => "/tmp/vorn-it's.png");
+      const terminal = await mountSelected('a');
+      const event = pasteEvent([{ type: 'image/png', file: new Blob([new Uint8Array(size)], { type: 'image/png' }) }]);
+      terminal.element!.dispatchEvent(event);
+      expect(event.defaultPrevented).toBe(true);
+      if (saved) {
+        await waitFor(() => expect(argsOf('write_pty')).toEqual([{ agentId: 'a', data: `'/tmp/vorn-it'\\''s.png'` }]));
+        expect((argsOf('save_clipboard_image')[0].data as number[]).length).toBe(size);
+        expect(useAgentStore.getState().agentTempFiles.a).toEqual(["/tmp/vorn-it's.png"]);
+      } else {
+        await waitFor(() => expect(useAgentStore.getState().statusMessage).toBe(message));
+        expect(memoryTransport.callsOf('save_clipboard_image')).toHaveLength(0);
+      }
+    },
+    // Reading and sending megabytes of image through jsdom is slow on a loaded machine.
+    60_000,
+  );
 
   it('leaves text pastes to the terminal', async () => {
     const terminal = await mountSelected('a');

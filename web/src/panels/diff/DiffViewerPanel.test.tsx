@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { memoryTransport } from '../../bridge/transport';
+import '../../test/panelFixtures';
 import { DiffViewerPanel, type DiffViewerPanelProps } from './DiffViewerPanel';
 
 beforeEach(() => memoryTransport.reset());
