@@ -1,0 +1,165 @@
+#include "app/page_bridge.h"
+#include "app/page_outbox.h"
+#include "support/app_fixture.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+constexpr std::string_view page = "vorn://localhost/";
+constexpr std::string_view script_prefix = "window.__VORN__&&window.__VORN__.__deliver(";
+
+class RecordingOperations : public FrameworkOperations {
+public:
+    void run(std::string_view name, Json const& args, Dispatcher::Reply reply) override
+    {
+        names.emplace_back(name);
+        reply(true, Json {{"ran", name}, {"args", args}});
+    }
+    std::vector<std::string> names;
+};
+
+// A page bridge on a real dispatcher, with an outbox whose scheduling is counted and can be
+// waited for, as the GTK main loop would.
+struct BridgeFixture {
+    BridgeFixture()
+        : outbox([this] {
+            std::lock_guard lock(mutex);
+            ++schedules;
+            changed.notify_all();
+        })
+        , bridge(PageSource::Embedded, *app.dispatcher, operations, outbox)
+    {
+    }
+
+    // Waits until a batch is scheduled, then takes it as the page would receive it.
+    Json next_batch()
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return schedules > taken; }));
+        ++taken;
+        lock.unlock();
+        return parse_script(outbox.take_script());
+    }
+
+    static Json parse_script(std::string const& script)
+    {
+        if (script.empty())
+            return Json::array();
+        EXPECT_TRUE(script.starts_with(script_prefix)) << script;
+        auto body = std::string_view(script).substr(script_prefix.size());
+        body.remove_suffix(1);
+        return parse_json(body).value_or(Json());
+    }
+
+    void call(Json id, std::string const& command, Json args, std::string_view url = page)
+    {
+        Json message {{"id", id}, {"cmd", command}};
+        if (!args.is_discarded())
+            message["args"] = std::move(args);
+        bridge.handle_message(dump_json(message), url);
+    }
+
+    AppFixture app;
+    RecordingOperations operations;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int schedules = 0;
+    int taken = 0;
+    PageOutbox outbox;
+    PageBridge bridge;
+};
+
+Json reply(Json id, bool ok, Json value) { return Json::array({"r", std::move(id), ok, std::move(value)}); }
+
+}
+
+TEST(PageBridge, RoutesCallsAndAnswersWithTheExactTexts)
+{
+    BridgeFixture fixture;
+    fixture.call(1, "nope_nope", Json::object());
+    fixture.call(2, "plugin:window|maximize", Json::object());
+    fixture.call(3, "cleanup_temp_files", Json::object());
+    fixture.call(4, "plugin:window|is_maximized", Json::object());
+    fixture.call(5, "plugin:window|close", Json(nullptr));
+    fixture.call(6, "cleanup_temp_files", Json {{"paths", Json::array()}});
+    // Names are matched exactly; the grant check does not trim or fold case.
+    fixture.call(7, "plugin:Window|close", Json::object());
+
+    auto batch = fixture.next_batch();
+    ASSERT_EQ(batch.size(), 7u) << batch;
+    EXPECT_EQ(batch[0], reply(1, false, "Command nope_nope not found"));
+    EXPECT_EQ(batch[1], reply(2, false, "Command plugin:window|maximize not allowed by ACL"));
+    EXPECT_EQ(batch[2], reply(3, false,
+        "invalid args `paths` for command `cleanup_temp_files`: command cleanup_temp_files missing required key paths"));
+    EXPECT_EQ(batch[3], reply(4, true, Json({{"ran", "plugin:window|is_maximized"}, {"args", Json::object()}})));
+    // Absent or null arguments reach the operation as an empty object.
+    EXPECT_EQ(batch[4], reply(5, true, Json({{"ran", "plugin:window|close"}, {"args", Json::object()}})));
+    EXPECT_EQ(batch[5], reply(6, true, nullptr));
+    EXPECT_EQ(batch[6], reply(7, false, "Command plugin:Window|close not allowed by ACL"));
+    EXPECT_EQ(fixture.operations.names, (std::vector<std::string> {"plugin:window|is_maximized", "plugin:window|close"}));
+    EXPECT_EQ(fixture.schedules, 1);
+}
+
+TEST(PageBridge, AnswersWorkerCommandsLaterThroughTheOutbox)
+{
+    BridgeFixture fixture;
+    fixture.call(41, "exit_app", Json::object());
+    auto batch = fixture.next_batch();
+    ASSERT_EQ(batch.size(), 1u) << batch;
+    EXPECT_EQ(batch[0], reply(41, true, nullptr));
+    EXPECT_EQ(fixture.app.host.exit_status(), 0);
+}
+
+TEST(PageBridge, DropsCallsFromOtherOriginsAndMalformedMessages)
+{
+    BridgeFixture fixture;
+    for (auto url : {"https://example.com/", "vorn://localhost.example.com/", "about:blank", "",
+             "http://127.0.0.1:1422/"})
+        fixture.call(1, "cleanup_temp_files", Json {{"paths", Json::array()}}, url);
+    for (auto text : {"", "not json", "[1,2]", "{\"cmd\":\"exit_app\"}", "{\"id\":\"1\",\"cmd\":\"exit_app\"}",
+             "{\"id\":1}", "{\"id\":1,\"cmd\":5}"})
+        fixture.bridge.handle_message(text, page);
+    EXPECT_EQ(fixture.schedules, 0);
+    EXPECT_EQ(fixture.outbox.take_script(), "");
+    EXPECT_FALSE(fixture.app.host.exit_status().has_value());
+}
+
+TEST(PageOutbox, BatchesInOrderAndDropsRepliesOfEarlierDocuments)
+{
+    int schedules = 0;
+    PageOutbox outbox([&] { ++schedules; });
+    outbox.set_document(1);
+    outbox.push_event("agent-output", Json {{"agent_id", "a"}, {"data", "x"}});
+    outbox.push_reply(1, 7, true, "old document, still current");
+    outbox.push_event("confirm-close", nullptr);
+    EXPECT_EQ(schedules, 1);
+    auto first = BridgeFixture::parse_script(outbox.take_script());
+    EXPECT_EQ(first, Json::array({Json::array({"e", "agent-output", {{"agent_id", "a"}, {"data", "x"}}}),
+                         reply(7, true, "old document, still current"), Json::array({"e", "confirm-close", nullptr})}));
+
+    // A reload: replies to the old document's calls go nowhere, events still go out.
+    outbox.push_reply(1, 8, true, "late");
+    outbox.set_document(2);
+    outbox.push_event("window-resized", Json {{"width", 800}, {"height", 600}, {"maximized", false}});
+    outbox.push_reply(2, 1, false, "Command x not found");
+    EXPECT_EQ(schedules, 2);
+    auto second = BridgeFixture::parse_script(outbox.take_script());
+    ASSERT_EQ(second.size(), 2u) << second;
+    EXPECT_EQ(second[0][1], "window-resized");
+    EXPECT_EQ(second[1], reply(1, false, "Command x not found"));
+
+    outbox.push_reply(1, 9, true, nullptr);
+    EXPECT_EQ(outbox.take_script(), "");
+
+    // Invalid UTF-8 in a payload still gives a well-formed script.
+    outbox.push_event("agent-output", Json {{"data", std::string("a\xff\xfe" "b")}});
+    auto script = outbox.take_script();
+    EXPECT_TRUE(BridgeFixture::parse_script(script).is_array()) << script;
+}

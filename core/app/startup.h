@@ -1,0 +1,33 @@
+#pragma once
+// The parts of start-up that need no window, so that they run (and are tested) headless. The
+// desktop layer calls them in this order: create_app_state before anything needs a display, then,
+// once the window and the tray exist, setup_core_tasks.
+
+#include "app/app_state.h"
+#include "base/result.h"
+
+#include <memory>
+#include <string>
+
+namespace vorn {
+
+class Host;
+class WorkerPool;
+
+// The exit status of every fatal start-up error.
+constexpr int fatal_startup_status = 101;
+
+// Builds the session store first (it resolves and creates the data folder), then the state
+// around it. The error is the session store's.
+Result<std::unique_ptr<AppState>> create_app_state();
+
+// The line written to standard error when create_app_state fails:
+// "Failed to initialize session manager: " followed by the error's diagnostic form.
+std::string session_manager_failure_text(AppError const& error);
+
+// The set-up steps of the core: the crash guard's launch record and crash-loop check, the task
+// that marks this version stable, and the spawn-request task that starts chained agents. Runs once,
+// on the main thread, after the window and the tray exist.
+void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool);
+
+}

@@ -1,0 +1,122 @@
+// The page bridge, injected at document start into the page's top frame (only for the page's own
+// origin). It defines window.__VORN__ (the contract is docs/bridge.md) and turns presses on
+// elements marked data-drag-region into native window moves.
+(() => {
+  'use strict';
+  if (window.__VORN__) return;
+
+  // Taken once, so that nothing the page does later can redirect the calls.
+  const channel = window.webkit.messageHandlers.vorn;
+  const post = channel.postMessage.bind(channel);
+  const pending = new Map();
+  const listeners = new Map();
+  let nextId = 1;
+
+  const reasonText = (error) =>
+    error && typeof error.message === 'string' ? error.message : String(error);
+
+  function invoke(cmd, args) {
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      let text;
+      try {
+        text = JSON.stringify({ id, cmd: String(cmd), args: args === undefined ? {} : args });
+      } catch (error) {
+        reject(reasonText(error));
+        return;
+      }
+      pending.set(id, { resolve, reject });
+      try {
+        post(text);
+      } catch (error) {
+        pending.delete(id);
+        reject(reasonText(error));
+      }
+    });
+  }
+
+  function listen(event, handler) {
+    if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
+    const name = String(event);
+    let entries = listeners.get(name);
+    if (!entries) {
+      entries = new Set();
+      listeners.set(name, entries);
+    }
+    // One entry per registration, so the same function registered twice is called twice and
+    // each unlisten removes only its own registration.
+    const entry = { handler };
+    entries.add(entry);
+    return Promise.resolve(() => {
+      entries.delete(entry);
+    });
+  }
+
+  function settle(id, ok, value) {
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    if (ok) call.resolve(value);
+    else call.reject(typeof value === 'string' ? value : JSON.stringify(value));
+  }
+
+  function emit(name, payload) {
+    const entries = listeners.get(name);
+    if (!entries) return;
+    for (const entry of [...entries]) {
+      // A handler may have ended another subscription during this delivery.
+      if (!entries.has(entry)) continue;
+      try {
+        entry.handler(payload);
+      } catch (error) {
+        console.error(`[bridge] a listener of ${name} failed:`, error);
+      }
+    }
+  }
+
+  // Called by the desktop layer with everything queued during one main-loop turn, in order:
+  // ['e', event, payload] for an event, ['r', id, ok, value] for a reply.
+  function deliver(batch) {
+    for (const item of batch) {
+      if (item[0] === 'r') settle(item[1], item[2], item[3]);
+      else if (item[0] === 'e') emit(item[1], item[2]);
+    }
+  }
+
+  // ---- Drag regions ----
+  const interactive =
+    'button, input, textarea, select, option, a[href], [contenteditable=""], ' +
+    '[contenteditable="true"], [role="button"], [role="menuitem"], [data-no-drag]';
+  const doubleClickMs = 500;
+  let lastPressAt = -Infinity;
+
+  document.addEventListener(
+    'mousedown',
+    (event) => {
+      if (event.button !== 0 || !(event.target instanceof Element)) return;
+      const region = event.target.closest('[data-drag-region]');
+      if (!region) return;
+      const control = event.target.closest(interactive);
+      if (control && (control === region || region.contains(control))) return;
+      // Keeps the press from starting a text selection in the title bar.
+      event.preventDefault();
+      // The native move takes the pointer, so the page never sees a reliable double click; two
+      // presses close together count as one here.
+      if (event.timeStamp - lastPressAt < doubleClickMs) {
+        lastPressAt = -Infinity;
+        invoke('plugin:window|internal_toggle_maximize').catch(() => {});
+      } else {
+        lastPressAt = event.timeStamp;
+        invoke('plugin:window|start_dragging').catch(() => {});
+      }
+    },
+    true,
+  );
+
+  const api = {};
+  Object.defineProperty(api, 'invoke', { value: invoke, enumerable: true });
+  Object.defineProperty(api, 'listen', { value: listen, enumerable: true });
+  Object.defineProperty(api, '__deliver', { value: deliver });
+  Object.freeze(api);
+  Object.defineProperty(window, '__VORN__', { value: api });
+})();

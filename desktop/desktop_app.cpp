@@ -1,0 +1,179 @@
+#include "desktop_app.h"
+
+#include "app/dispatcher.h"
+#include "app/page_bridge.h"
+#include "app/page_outbox.h"
+#include "app/startup.h"
+#include "app/worker_pool.h"
+#include "base/log.h"
+#include "desktop_host.h"
+#include "framework_operations.h"
+#include "main_thread.h"
+#include "main_window.h"
+#include "page_view.h"
+#include "tray.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace vorn::desktop {
+
+namespace {
+
+constexpr char const* application_id = "dev.vorn.desktop";
+
+// Everything that lives as long as the process. It is never destroyed: every way out ends the
+// process, and tearing down would wait for commands that are still running.
+class DesktopApp {
+public:
+    DesktopApp(LaunchOptions options, std::vector<std::string> arguments, std::unique_ptr<AppState> state)
+        : m_options(options)
+        , m_source(options.dev ? PageSource::DevServer : PageSource::Embedded)
+        , m_arguments(std::move(arguments))
+        , m_state(std::move(state))
+        , m_outbox([this] { post_to_main([this] { flush_outbox(); }); })
+        , m_host(m_outbox)
+        , m_dispatcher(*m_state, m_host, m_pool)
+    {
+    }
+
+    int run();
+
+private:
+    static void on_activate(GtkApplication* application, gpointer self);
+    void build(GtkApplication* application);
+    void flush_outbox();
+    bool register_application();
+
+    LaunchOptions m_options;
+    PageSource m_source;
+    std::vector<std::string> m_arguments;
+    std::unique_ptr<AppState> m_state;
+    WorkerPool m_pool;
+    PageOutbox m_outbox;
+    DesktopHost m_host;
+    Dispatcher m_dispatcher;
+    GtkApplication* m_application = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<PageView> m_view;
+    std::unique_ptr<GtkFrameworkOperations> m_operations;
+    std::unique_ptr<PageBridge> m_bridge;
+    std::unique_ptr<Tray> m_tray;
+    uint64_t m_document = 0;
+};
+
+int DesktopApp::run()
+{
+    g_set_prgname("vorn");
+    g_set_application_name("Vorn");
+    m_application = gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(m_application, "activate", G_CALLBACK(on_activate), this);
+    m_host.set_exit_handler([this](int) { g_application_quit(G_APPLICATION(m_application)); });
+    if (!register_application())
+        return fatal_startup_status;
+    // GApplication would read the command line itself and refuse unknown options and file names;
+    // it gets the program name only, the switches are ours.
+    char* program[] = {m_arguments.front().data(), nullptr};
+    int status = g_application_run(G_APPLICATION(m_application), 1, program);
+    return m_host.exit_status().value_or(status);
+}
+
+bool DesktopApp::register_application()
+{
+    GError* error = nullptr;
+    if (g_application_register(G_APPLICATION(m_application), nullptr, &error))
+        return true;
+    // Without a session bus there is nothing to be unique on; the program still starts.
+    log_warn("vorn_lib", std::string("no single-instance guard: ") + (error ? error->message : "unknown error"));
+    g_clear_error(&error);
+    g_application_set_flags(G_APPLICATION(m_application), G_APPLICATION_NON_UNIQUE);
+    if (g_application_register(G_APPLICATION(m_application), nullptr, &error))
+        return true;
+    std::fprintf(stderr, "Failed to start the application: %s\n", error ? error->message : "unknown error");
+    g_clear_error(&error);
+    return false;
+}
+
+void DesktopApp::on_activate(GtkApplication* application, gpointer self)
+{
+    auto* app = static_cast<DesktopApp*>(self);
+    // A second start of the program activates this one: it shows the window it already has.
+    if (app->m_window) {
+        app->m_window->present();
+        return;
+    }
+    app->build(application);
+}
+
+void DesktopApp::build(GtkApplication* application)
+{
+    m_window = std::make_unique<MainWindow>(application,
+        MainWindow::Handlers {
+            .close_requested = [this] { m_host.emit("confirm-close", nullptr); },
+            .resized =
+                [this](WindowSize size) {
+                    m_host.emit("window-resized", Json {{"width", size.width}, {"height", size.height}, {"maximized", size.maximized}});
+                },
+        });
+
+    m_view = std::make_unique<PageView>(
+        PageView::Options {.source = m_source, .automation = m_options.automation, .data_folder = m_state->session_manager.data_dir()},
+        PageView::Handlers {
+            .message = [this](std::string_view text, std::string_view url) { m_bridge->handle_message(text, url); },
+            .document_changed = [this] { m_outbox.set_document(++m_document); },
+            // Ending the WebDriver session closes the view; the program ends with it.
+            .closed = [this] { m_host.request_exit(0); },
+        });
+    m_window->set_content(m_view->widget());
+
+    auto icon_folder = std::filesystem::path(g_get_user_runtime_dir()) / "vorn";
+    m_operations = std::make_unique<GtkFrameworkOperations>(GtkFrameworkOperations::Context {
+        .window = *m_window,
+        .host = m_host,
+        .pool = m_pool,
+        .application_id = application_id,
+        .arguments = m_arguments,
+        .notification_icon = (icon_folder / "vorn-tray.png").string(),
+    });
+    m_bridge = std::make_unique<PageBridge>(m_source, m_dispatcher, *m_operations, m_outbox);
+
+    m_view->load();
+    m_window->show();
+
+    m_tray = std::make_unique<Tray>(icon_folder,
+        Tray::Handlers {
+            .show = [this] { m_window->present(); },
+            // Quit ends the program at once: no confirm-close, nothing is stopped first.
+            .quit = [this] { m_host.request_exit(0); },
+        });
+    m_host.set_tray_text_handler([this](std::string const& text) { m_tray->set_text(text); });
+
+    setup_core_tasks(*m_state, m_host, m_pool);
+}
+
+void DesktopApp::flush_outbox()
+{
+    auto script = m_outbox.take_script();
+    if (!script.empty() && m_view)
+        m_view->evaluate(script);
+}
+
+}
+
+int run(LaunchOptions options, std::vector<std::string> arguments)
+{
+    // The data folder comes first, before anything needs a display.
+    auto state = create_app_state();
+    if (!state) {
+        std::fprintf(stderr, "%s\n", session_manager_failure_text(state.error()).c_str());
+        return fatal_startup_status;
+    }
+    if (arguments.empty())
+        arguments.emplace_back("vorn");
+    auto* app = new DesktopApp(options, std::move(arguments), std::move(*state));
+    return app->run();
+}
+
+}

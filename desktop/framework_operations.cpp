@@ -1,0 +1,213 @@
+#include "framework_operations.h"
+
+#include "app/framework_grants.h"
+#include "app/host.h"
+#include "app/page_policy.h"
+#include "app/worker_pool.h"
+#include "base/app_error.h"
+#include "base/log.h"
+#include "main_thread.h"
+#include "main_window.h"
+#include "opener.h"
+
+#include <libnotify/notify.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <linux/close_range.h>
+#include <unistd.h>
+
+namespace vorn::desktop {
+
+namespace {
+
+Json size_json(int width, int height) { return Json {{"width", width}, {"height", height}}; }
+
+// libnotify keeps global state; its calls are made one at a time, on workers, because each one is
+// a blocking D-Bus round trip that may take long when no notification service answers.
+std::mutex notify_mutex;
+
+}
+
+void GtkFrameworkOperations::run(std::string_view name, Json const& args, Dispatcher::Reply reply)
+{
+    auto operation = name.substr(framework_operation_prefix.size());
+    auto& window = m_context.window;
+
+    // Window controls and queries.
+    if (operation == "window|start_dragging") {
+        window.start_move_drag();
+        reply(true, nullptr);
+    } else if (operation == "window|toggle_maximize" || operation == "window|internal_toggle_maximize") {
+        window.toggle_maximize();
+        reply(true, nullptr);
+    } else if (operation == "window|minimize") {
+        window.minimize();
+        reply(true, nullptr);
+    } else if (operation == "window|close") {
+        // A request only: the page's close flow answers confirm-close and decides.
+        m_context.host.emit("confirm-close", nullptr);
+        reply(true, nullptr);
+    } else if (operation == "window|is_maximized") {
+        reply(true, window.is_maximized());
+    } else if (operation == "window|is_minimized") {
+        reply(true, window.is_minimized());
+    } else if (operation == "window|is_fullscreen") {
+        reply(true, window.is_fullscreen());
+    } else if (operation == "window|is_focused") {
+        reply(true, static_cast<bool>(gtk_window_is_active(window.window())));
+    } else if (operation == "window|is_visible") {
+        reply(true, static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window.window()))));
+    } else if (operation == "window|is_decorated") {
+        reply(true, false);
+    } else if (operation == "window|is_resizable" || operation == "window|is_maximizable"
+        || operation == "window|is_minimizable" || operation == "window|is_closable" || operation == "window|is_enabled") {
+        reply(true, true);
+    } else if (operation == "window|is_always_on_top") {
+        reply(true, false);
+    } else if (operation == "window|inner_size" || operation == "window|outer_size") {
+        auto size = window.size();
+        reply(true, size_json(size.width, size.height));
+    } else if (operation == "window|scale_factor") {
+        reply(true, gtk_widget_get_scale_factor(GTK_WIDGET(window.window())));
+    } else if (operation == "window|title") {
+        reply(true, gtk_window_get_title(window.window()));
+    }
+    // Application identity.
+    else if (operation == "app|version") {
+        reply(true, VORN_VERSION);
+    } else if (operation == "app|name") {
+        reply(true, "Vorn");
+    } else if (operation == "app|identifier") {
+        reply(true, m_context.application_id);
+    } else if (operation == "app|framework_version") {
+        reply(true, "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version())
+                + "." + std::to_string(webkit_get_micro_version()));
+    }
+    // Dialogs, notifications, the opener.
+    else if (operation == "dialog|open") {
+        open_dialog(args, std::move(reply));
+    } else if (operation == "notification|notify") {
+        notify(args, std::move(reply));
+    } else if (operation == "notification|is_permission_granted") {
+        reply(true, true);
+    } else if (operation == "notification|request_permission" || operation == "notification|permission_state") {
+        reply(true, "granted");
+    } else if (operation == "opener|open_url") {
+        open_url(args, std::move(reply));
+    }
+    // Process control.
+    else if (operation == "process|exit") {
+        auto code = json_int(args, "code").value_or(0);
+        m_context.host.request_exit(static_cast<int>(code));
+        reply(true, nullptr);
+    } else if (operation == "process|restart") {
+        restart(reply);
+    } else {
+        // Granted, but nothing on this platform needs it (menus, trays and images made by the page,
+        // the page-side event registry, ...).
+        reply(true, nullptr);
+    }
+}
+
+void GtkFrameworkOperations::open_dialog(Json const& args, Dispatcher::Reply reply)
+{
+    bool directory = json_bool(args, "directory").value_or(false);
+    bool multiple = json_bool(args, "multiple").value_or(false);
+    auto title = json_string(args, "title").value_or(directory ? "Select Folder" : "Open File");
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.c_str(), m_context.window.window(),
+        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
+    if (auto folder = json_string(args, "defaultPath"))
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder->c_str());
+
+    struct Pending {
+        Dispatcher::Reply reply;
+        bool multiple;
+    };
+    // Shown without a nested main loop: the answer comes with the "response" signal, and the page
+    // keeps working while the dialog is open.
+    g_signal_connect_data(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+        auto* pending = static_cast<Pending*>(data);
+        Json chosen = nullptr;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+            Json list = Json::array();
+            for (GSList* item = files; item; item = item->next)
+                list.push_back(static_cast<char const*>(item->data));
+            g_slist_free_full(files, g_free);
+            if (pending->multiple)
+                chosen = std::move(list);
+            else if (!list.empty())
+                chosen = list.front();
+        }
+        pending->reply(true, std::move(chosen));
+        g_object_unref(dialog);
+    }), new Pending {std::move(reply), multiple}, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
+        GConnectFlags(0));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void GtkFrameworkOperations::notify(Json const& args, Dispatcher::Reply reply)
+{
+    auto title = json_string(args, "title").value_or("Vorn");
+    auto body = json_string(args, "body").value_or("");
+    m_context.pool.submit([title, body, icon = m_context.notification_icon, reply = std::move(reply)] {
+        std::string failure;
+        {
+            std::lock_guard lock(notify_mutex);
+            if (!notify_is_initted() && !notify_init("Vorn"))
+                failure = "the notification library did not start";
+            if (failure.empty()) {
+                NotifyNotification* notification = notify_notification_new(title.c_str(), body.c_str(), icon.c_str());
+                GError* error = nullptr;
+                if (!notify_notification_show(notification, &error))
+                    failure = error ? error->message : "unknown error";
+                if (error)
+                    g_error_free(error);
+                g_object_unref(notification);
+            }
+        }
+        if (failure.empty()) {
+            reply(true, nullptr);
+            return;
+        }
+        log_warn("vorn_lib", "notification not shown: " + failure);
+        reply(false, "Failed to show notification: " + failure);
+    });
+}
+
+void GtkFrameworkOperations::open_url(Json const& args, Dispatcher::Reply reply)
+{
+    auto url = json_string(args, "url");
+    if (!url) {
+        reply(false, "invalid args `url` for command `open_url`: command open_url missing required key url");
+        return;
+    }
+    open_outside(*url, [reply = std::move(reply)](Result<void> outcome) {
+        if (outcome)
+            reply(true, nullptr);
+        else
+            reply(false, outcome.error().shown());
+    });
+}
+
+void GtkFrameworkOperations::restart(Dispatcher::Reply const& reply)
+{
+    std::vector<char*> argv;
+    for (auto& argument : m_context.arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // The new program must not inherit this one's descriptors (the display connection, the
+    // session bus, the web processes' sockets): every descriptor above standard error is closed on
+    // exec.
+    ::close_range(3, UINT_MAX, CLOSE_RANGE_CLOEXEC);
+    ::execv("/proc/self/exe", argv.data());
+    int error_number = errno;
+    reply(false, "Failed to restart: " + os_error_text(error_number));
+}
+
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The framework operations the page may call ("plugin:window|minimize", "plugin:dialog|open",
+// ...), run on GTK. The page bridge has already checked the name against the grant table; granted
+// operations that the Linux build has no use for answer null.
+
+#include "app/page_bridge.h"
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+class Host;
+class WorkerPool;
+}
+
+namespace vorn::desktop {
+
+class MainWindow;
+
+class GtkFrameworkOperations final : public FrameworkOperations {
+public:
+    struct Context {
+        MainWindow& window;
+        Host& host;
+        WorkerPool& pool;
+        std::string application_id;
+        // The program's own command line, for restart.
+        std::vector<std::string> arguments;
+        // The tray's icon file, also shown with notifications.
+        std::string notification_icon;
+    };
+
+    explicit GtkFrameworkOperations(Context context) : m_context(std::move(context)) {}
+
+    void run(std::string_view name, Json const& args, Dispatcher::Reply reply) override;
+
+private:
+    void open_dialog(Json const& args, Dispatcher::Reply reply);
+    void notify(Json const& args, Dispatcher::Reply reply);
+    void open_url(Json const& args, Dispatcher::Reply reply);
+    void restart(Dispatcher::Reply const& reply);
+
+    Context m_context;
+};
+
+}

@@ -1,0 +1,18 @@
+// Vorn's entry point: reads the two switches and runs the desktop program.
+
+#include "desktop_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+int main(int argc, char** argv)
+{
+    std::span<char const* const> switches(const_cast<char const* const*>(argv) + 1, argc > 0 ? argc - 1 : 0);
+    auto options = vorn::parse_launch_options(switches);
+    int status = vorn::desktop::run(options, std::vector<std::string>(argv, argv + argc));
+    // Ends at once: worker threads may still be running commands, and destroying the state they
+    // use under them would be worse than leaving the rest to the operating system.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The web view that shows the page: its web context (the vorn:// scheme that serves the embedded
+// files, private website data folders, WebDriver automation behind --automation), the bridge
+// script, the content security policy and the navigation rules.
+
+#include "app/page_policy.h"
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vorn::desktop {
+
+class PageView {
+public:
+    struct Options {
+        PageSource source = PageSource::Embedded;
+        bool automation = false;
+        // WebKit's local storage and caches go below this folder.
+        std::filesystem::path data_folder;
+    };
+    struct Handlers {
+        // A call the page posted, with the address of the document that posted it.
+        std::function<void(std::string_view text, std::string_view document_url)> message;
+        // A new document replaced the old one (a load was committed).
+        std::function<void()> document_changed;
+        // The view was closed from outside (the WebDriver session ended).
+        std::function<void()> closed;
+    };
+
+    PageView(Options options, Handlers handlers);
+    ~PageView();
+    PageView(PageView const&) = delete;
+    PageView& operator=(PageView const&) = delete;
+
+    GtkWidget* widget() const { return GTK_WIDGET(m_view); }
+    void load();
+    // Runs a script in the page's document (the outbox's batches).
+    void evaluate(std::string const& script);
+
+private:
+    static void serve_page_file(WebKitURISchemeRequest* request, gpointer self);
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
+
+    void create_context();
+    void create_view();
+
+    Options m_options;
+    Handlers m_handlers;
+    WebKitWebContext* m_context = nullptr;
+    WebKitWebView* m_view = nullptr;
+    int m_crash_reloads = 0;
+};
+
+}

@@ -1,0 +1,310 @@
+// Shared helpers of the end-to-end tests: the real program under WebKitWebDriver, spoken to with
+// plain W3C WebDriver over fetch (no npm packages).
+//
+//   const app = await launchApp({ name: 'window' });    // driver + session + isolated folders
+//   await app.waitForPage();
+//   const { ok, value } = await app.invoke('exit_app'); // window.__VORN__.invoke in the page
+//   await app.listen('confirm-close'); ... await app.waitForEvent('confirm-close');
+//   await app.screenshot('main-window');                // tests/e2e/artifacts/main-window.png
+//   await app.waitForExit();                            // the program's exit status
+//   await app.close();
+//
+// Every wait is for a condition, with a generous limit: the tests must hold on a loaded machine.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repositoryRoot = path.resolve(here, '../../..');
+export const artifactsFolder = path.resolve(here, '../artifacts');
+export const binary = path.resolve(process.env.VORN_BINARY ?? path.join(repositoryRoot, 'build/desktop/vorn'));
+const launcher = path.join(here, 'launch.sh');
+
+/** A generous default for anything that involves starting WebKit on a busy machine. */
+export const slow = 60_000;
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Polls condition until it returns a truthy value, which is returned. Throws after timeout. */
+export async function waitFor(condition, { timeout = 30_000, interval = 50, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await condition();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${what} (last: ${last})`);
+    await sleep(interval);
+  }
+}
+
+/**
+ * Fresh HOME, TMPDIR, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR below
+ * one temporary folder, and the environment that points at them.
+ */
+export function isolatedFolders(name) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), `vorn-e2e-${name}-`));
+  const folders = {};
+  for (const key of ['home', 'tmp', 'data', 'config', 'cache', 'runtime', 'state']) {
+    folders[key] = path.join(root, key);
+    fs.mkdirSync(folders[key], { mode: 0o700 });
+  }
+  const env = {
+    ...process.env,
+    HOME: folders.home,
+    TMPDIR: folders.tmp,
+    XDG_DATA_HOME: folders.data,
+    XDG_CONFIG_HOME: folders.config,
+    XDG_CACHE_HOME: folders.cache,
+    XDG_RUNTIME_DIR: folders.runtime,
+  };
+  return { root, ...folders, env, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+}
+
+/** Runs the program directly (no driver) and resolves with how it ended. */
+export function runProgram(args, { env, timeout = slow } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`${binary} ${args.join(' ')} did not end within ${timeout} ms\n${stderr}`));
+    }, timeout);
+    child.on('error', reject);
+    child.on('exit', (status, signal) => {
+      clearTimeout(timer);
+      resolve({ status, signal, stdout, stderr });
+    });
+  });
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // Already gone.
+  }
+}
+
+function isAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Starts WebKitWebDriver and a session whose browser is the program (with --automation and
+ * args), in isolated folders. Resolves once the session exists; call waitForPage() next.
+ */
+export async function launchApp({ name = 'app', args = [], env = {} } = {}) {
+  if (!fs.existsSync(binary)) throw new Error(`no program at ${binary}: build it first (make build)`);
+  const folders = isolatedFolders(name);
+  const port = await freePort();
+  const driverLog = [];
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...folders.env, ...env, VORN_E2E_BINARY: binary, VORN_E2E_STATE: folders.state },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  driver.stdout.on('data', (chunk) => driverLog.push(String(chunk)));
+  driver.stderr.on('data', (chunk) => driverLog.push(String(chunk)));
+  const driverEnded = new Promise((resolve) => driver.on('exit', resolve));
+  const app = new App({ name, folders, driver, driverEnded, driverLog, base: `http://127.0.0.1:${port}` });
+  try {
+    await waitFor(async () => (await (await fetch(`${app.base}/status`)).json()).value.ready, {
+      timeout: slow,
+      what: 'WebKitWebDriver',
+    });
+    const capabilities = {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation', ...args] } },
+    };
+    const session = await app.wd('POST', '/session', { capabilities });
+    app.sessionId = session.sessionId;
+  } catch (error) {
+    await app.close();
+    throw new Error(`${error.message}\ndriver output:\n${driverLog.join('')}`);
+  }
+  return app;
+}
+
+export class App {
+  constructor({ name, folders, driver, driverEnded, driverLog, base }) {
+    Object.assign(this, { name, folders, driver, driverEnded, driverLog, base });
+    this.sessionId = null;
+  }
+
+  /** One W3C WebDriver request; resolves with its value or throws with the driver's error. */
+  async wd(method, route, body) {
+    const response = await fetch(this.base + route, {
+      method,
+      headers: { 'content-type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (!response.ok) throw new Error(`${method} ${route} -> ${response.status} ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  session(route = '') {
+    return `/session/${this.sessionId}${route}`;
+  }
+
+  /** Runs a synchronous script in the page (`return ...` gives the value). */
+  exec(script, ...args) {
+    return this.wd('POST', this.session('/execute/sync'), { script, args });
+  }
+
+  /** Runs an asynchronous script; it finishes by calling `done`, its last argument. */
+  execAsync(body, ...args) {
+    const script = `const done = arguments[arguments.length - 1]; ${body}`;
+    return this.wd('POST', this.session('/execute/async'), { script, args });
+  }
+
+  /** Waits until the page has loaded with the bridge in place. */
+  waitForPage({ timeout = slow } = {}) {
+    return waitFor(
+      () => this.exec('return document.readyState === "complete" && typeof window.__VORN__ === "object"'),
+      { timeout, what: 'the page with its bridge' },
+    );
+  }
+
+  /**
+   * Calls window.__VORN__.invoke(cmd, args) in the page. Resolves with { ok, value } and, for a
+   * rejection, reasonType (typeof the reason: the bridge rejects with plain strings).
+   */
+  invoke(cmd, args) {
+    return this.execAsync(
+      `const [cmd, args] = arguments;
+       window.__VORN__.invoke(cmd, args).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (reason) => done({ ok: false, value: reason instanceof Error ? reason.message : reason,
+                            reasonType: reason instanceof Error ? 'Error' : typeof reason }));`,
+      cmd,
+      args,
+    );
+  }
+
+  /** Starts recording the event in the page (once per event name). */
+  listen(event) {
+    return this.execAsync(
+      `const [event] = arguments;
+       window.__e2eEvents ??= [];
+       window.__e2eListening ??= new Set();
+       if (window.__e2eListening.has(event)) { done(true); return; }
+       window.__e2eListening.add(event);
+       window.__VORN__.listen(event, (payload) => window.__e2eEvents.push({ event, payload }))
+         .then(() => done(true), (reason) => done(String(reason)));`,
+      event,
+    );
+  }
+
+  /** Payloads of the recorded event, oldest first. */
+  events(event) {
+    return this.exec(
+      'return (window.__e2eEvents ?? []).filter((e) => e.event === arguments[0]).map((e) => e.payload);',
+      event,
+    );
+  }
+
+  /** Waits for the count-th recording of the event (listen() first) and returns its payload. */
+  async waitForEvent(event, { count = 1, timeout = 30_000, where = () => true } = {}) {
+    const matching = await waitFor(
+      async () => {
+        const found = (await this.events(event)).filter(where);
+        return found.length >= count ? found : null;
+      },
+      { timeout, what: `event ${event}` },
+    );
+    return matching[count - 1];
+  }
+
+  /** Resolves once the page has painted what it shows now (two animation frames later). */
+  paint() {
+    return this.execAsync('requestAnimationFrame(() => requestAnimationFrame(() => done(true)))');
+  }
+
+  /** Saves a screenshot of the window to tests/e2e/artifacts/<name>.png and returns its path. */
+  async screenshot(name) {
+    await this.paint();
+    const png = Buffer.from(await this.wd('GET', this.session('/screenshot')), 'base64');
+    fs.mkdirSync(artifactsFolder, { recursive: true });
+    const file = path.join(artifactsFolder, `${name}.png`);
+    fs.writeFileSync(file, png);
+    return file;
+  }
+
+  windowRect() {
+    return this.wd('GET', this.session('/window/rect'));
+  }
+
+  setWindowRect(rect) {
+    return this.wd('POST', this.session('/window/rect'), rect);
+  }
+
+  /** The program's process id (the launcher records it when it starts the program). */
+  pid() {
+    const file = path.join(this.folders.state, 'pid');
+    return fs.existsSync(file) ? Number(fs.readFileSync(file, 'utf8')) : null;
+  }
+
+  /** When the launcher started the program, in nanoseconds since the epoch (a BigInt). */
+  startedNs() {
+    return BigInt(fs.readFileSync(path.join(this.folders.state, 'started-ns'), 'utf8').trim());
+  }
+
+  /** The program's exit status, or null while it runs. */
+  exitStatus() {
+    const file = path.join(this.folders.state, 'exit-status');
+    return fs.existsSync(file) ? Number(fs.readFileSync(file, 'utf8')) : null;
+  }
+
+  /** Waits for the program to end and returns its exit status. */
+  async waitForExit({ timeout = 30_000 } = {}) {
+    await waitFor(() => this.exitStatus() !== null, { timeout, what: 'the program to end' });
+    return this.exitStatus();
+  }
+
+  /** Ends the session, the program (if it still runs) and the driver, and removes the folders. */
+  async close() {
+    if (this.sessionId) {
+      await this.wd('DELETE', this.session()).catch(() => {});
+      this.sessionId = null;
+    }
+    const pid = this.pid();
+    if (pid) {
+      // The driver ends the session's browser; if the program outlived it, end it by its id.
+      const ended = () => waitFor(() => !isAlive(pid), { timeout: 10_000, what: 'the program to end' });
+      await ended().catch(() => {
+        signal(pid, 'SIGTERM');
+        return ended().catch(() => signal(pid, 'SIGKILL'));
+      });
+    }
+    if (this.driver.exitCode === null && this.driver.signalCode === null) {
+      this.driver.kill('SIGTERM');
+      await this.driverEnded;
+    }
+    if (!process.env.VORN_E2E_KEEP) this.folders.remove();
+  }
+}
