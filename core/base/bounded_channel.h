@@ -1,7 +1,7 @@
 #pragma once
 // A bounded multi-producer queue: send() waits while the queue is full, receive() waits while it
-// is empty. close() wakes everyone; after it, send() drops and receive() drains then answers
-// nullopt.
+// is empty; the try_ forms never wait. close() wakes everyone; after it, send() drops and
+// receive() drains then answers nullopt.
 
 #include <condition_variable>
 #include <cstddef>
@@ -26,6 +26,29 @@ public:
         m_queue.push_back(std::move(message));
         m_not_empty.notify_one();
         return true;
+    }
+
+    // Never waits: false when the queue is full or closed, and the message is dropped.
+    bool try_send(T message)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed || m_queue.size() >= m_capacity)
+            return false;
+        m_queue.push_back(std::move(message));
+        m_not_empty.notify_one();
+        return true;
+    }
+
+    // Never waits: nullopt when nothing is queued.
+    std::optional<T> try_receive()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queue.empty())
+            return std::nullopt;
+        T message = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_not_full.notify_one();
+        return message;
     }
 
     std::optional<T> receive()

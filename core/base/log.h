@@ -6,12 +6,13 @@
 
 namespace vorn {
 
-enum class LogLevel { Error, Warn, Info };
+enum class LogLevel { Error, Warn, Info, Debug };
 
 void log(LogLevel level, std::string_view target, std::string_view message);
 
 inline void log_error(std::string_view target, std::string_view message) { log(LogLevel::Error, target, message); }
 inline void log_warn(std::string_view target, std::string_view message) { log(LogLevel::Warn, target, message); }
 inline void log_info(std::string_view target, std::string_view message) { log(LogLevel::Info, target, message); }
+inline void log_debug(std::string_view target, std::string_view message) { log(LogLevel::Debug, target, message); }
 
 }

@@ -55,7 +55,7 @@ Result<Pipe> make_pipe()
     return Pipe {Fd(fds[0]), Fd(fds[1])};
 }
 
-// The child inherits our environment with the spec's changes applied.
+// The child inherits our environment with the requested changes applied.
 std::vector<std::string> build_environment(ProcessSpec const& spec)
 {
     std::vector<std::string> entries;

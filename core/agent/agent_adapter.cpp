@@ -1,0 +1,98 @@
+#include "agent/agent_adapter.h"
+
+#include "agent/claude_code_adapter.h"
+#include "agent/codex_adapter.h"
+#include "agent/skill_detector.h"
+#include "base/uuid.h"
+#include "platform/known_folders.h"
+
+namespace vorn {
+
+AgentAdapter::AgentAdapter(std::string id, std::string name)
+    : m_id(std::move(id))
+    , m_name(std::move(name))
+    , m_started_at(now_utc())
+{
+}
+
+Result<void> AgentAdapter::spawn(std::optional<std::filesystem::path> workspace, std::string const& instruction,
+    Host& host, std::shared_ptr<AgentExitChannel> exit_sender)
+{
+    m_workspace_path = std::move(workspace);
+    m_started_at = now_utc();
+
+    std::filesystem::path cwd;
+    if (m_worktree_path)
+        cwd = *m_worktree_path;
+    else if (m_workspace_path)
+        cwd = *m_workspace_path;
+    else if (auto home = home_dir())
+        cwd = *home;
+    else
+        cwd = temp_dir();
+
+    PtySpawnRequest request;
+    request.identity = snapshot_identity();
+    request.program = std::string(program());
+    request.arguments = build_arguments(instruction);
+    request.cwd = std::move(cwd);
+    request.output_event = "agent-output";
+    request.state_event = "agent-state-changed";
+    request.exit_sender = std::move(exit_sender);
+    request.analyzer = std::make_unique<SkillDetector>(discover_skills(agent_type(), m_workspace_path));
+    request.trust_answer = TrustAnswer::Answer;
+    return m_pty.spawn(host, std::move(request));
+}
+
+Result<void> AgentAdapter::send_message(std::string_view text)
+{
+    TRY(m_pty.write(text));
+    return m_pty.write("\n");
+}
+
+Result<void> AgentAdapter::write(std::string_view bytes) { return m_pty.write(bytes); }
+
+Result<void> AgentAdapter::resize(uint16_t columns, uint16_t rows) { return m_pty.resize(columns, rows); }
+
+Result<void> AgentAdapter::stop()
+{
+    m_pty.kill();
+    return {};
+}
+
+SessionIdentity AgentAdapter::snapshot_identity() const
+{
+    return SessionIdentity {m_id, m_name, agent_type(), m_workspace_path, m_worktree_path, m_started_at};
+}
+
+AgentInfo AgentAdapter::info() const
+{
+    AgentInfo record = m_pty.build_agent_info(snapshot_identity());
+    record.source_branch = m_source_branch;
+    record.worktree_branch = m_worktree_branch;
+    record.commit_hash = m_commit_hash;
+    record.pr_url = m_pr_url;
+    record.pre_merge_hash = m_pre_merge_hash;
+    record.git_status = m_git_status;
+    record.merge_timestamp = m_merge_timestamp;
+    return record;
+}
+
+std::unique_ptr<OutputAnalyzer> AgentAdapter::create_analyzer() const
+{
+    return std::make_unique<SkillDetector>(discover_skills(agent_type(), m_workspace_path));
+}
+
+std::unique_ptr<AgentAdapter> create_agent(AgentType type, std::string name)
+{
+    return create_agent_with_id(type, new_uuid_v4(), std::move(name));
+}
+
+std::unique_ptr<AgentAdapter> create_agent_with_id(AgentType type, std::string id, std::string name)
+{
+    if (type == AgentType::Codex)
+        return std::make_unique<CodexAdapter>(std::move(id), std::move(name));
+    return std::make_unique<ClaudeCodeAdapter>(std::move(id), std::move(name));
+}
+
+}

@@ -1,0 +1,52 @@
+#pragma once
+// What a session's output analyser reports, and the "agent-event" the reader sends for it. Agents
+// carry a SkillDetector; project runs carry an address detector; title inference sends
+// TitleInferred through the same event.
+
+#include "base/json.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vorn {
+
+class Host;
+
+struct SkillInvoked {
+    std::string skill; // without the slash
+    bool operator==(SkillInvoked const&) const = default;
+};
+
+struct TitleInferred {
+    std::string title;
+    bool operator==(TitleInferred const&) const = default;
+};
+
+struct UrlDetected {
+    std::string url;
+    uint16_t port = 0;
+    bool operator==(UrlDetected const&) const = default;
+};
+
+using PtyEvent = std::variant<SkillInvoked, TitleInferred, UrlDetected>;
+
+// {"type": "SkillInvoked", "skill": ...} and so on: the kind's name beside its own members.
+Json pty_event_json(PtyEvent const& event);
+
+// Looks at the escape-free text of each read, in read order, on the session's reader thread only,
+// and may keep state between calls.
+class OutputAnalyzer {
+public:
+    virtual ~OutputAnalyzer() = default;
+    virtual std::vector<PtyEvent> analyze(std::string_view text) = 0;
+};
+
+// "agent-event" with {"agent_id": id, "event": event}.
+void emit_pty_event(Host& host, std::string_view agent_id, PtyEvent const& event);
+// "agent-event" whose event has only a type, as generation failures are sent.
+void emit_agent_event(Host& host, std::string_view agent_id, std::string_view kind);
+
+}

@@ -1,0 +1,200 @@
+// The I/O thread of a terminal session: output to events, queued input to the terminal, and the
+// end sequence.
+
+#include "agent/pty_session_core.h"
+#include "app/app_state.h"
+#include "app/host.h"
+#include "platform/process.h"
+
+#include <array>
+#include <poll.h>
+
+namespace vorn {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t read_size = 4096;
+// After the program has exited, children that keep the terminal open must not keep the session
+// alive: its output counts as ended once the terminal has been quiet this long...
+constexpr std::chrono::milliseconds quiet_after_exit {200};
+// ...or at the latest this long after the exit, however much they print.
+constexpr std::chrono::milliseconds longest_after_exit {2000};
+// When killed, what is already in the terminal is still delivered, up to this many reads.
+constexpr int reads_after_kill = 64;
+
+class IoLoop {
+public:
+    explicit IoLoop(PtySession::Core& core) : m_core(core) {}
+
+    void run()
+    {
+        while (step()) {
+        }
+        finish();
+    }
+
+private:
+    // One poll round; false when the output has ended.
+    bool step()
+    {
+        refill_pending();
+        auto& process = m_core.process;
+        std::array<pollfd, 3> fds {};
+        fds[0] = {process.master_fd(), static_cast<short>(POLLIN | (m_pending ? POLLOUT : 0)), 0};
+        fds[1] = {m_core.input->wake_fd(), POLLIN, 0};
+        nfds_t count = 2;
+        bool watch_exit = !m_exited_at && process.exit_fd() >= 0;
+        if (watch_exit)
+            fds[count++] = {process.exit_fd(), POLLIN, 0};
+
+        int ready = ::poll(fds.data(), count, timeout_ms());
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (fds[1].revents)
+            m_core.input->clear_wake();
+        if (m_core.stop_requested) {
+            drain_after_kill();
+            return false;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!read_once())
+                return false;
+        }
+        if ((fds[0].revents & POLLOUT) && m_pending)
+            write_pending();
+
+        if (!m_exited_at && (!watch_exit || (fds[2].revents & POLLIN)) && process.try_wait())
+            m_exited_at = Clock::now();
+        if (m_exited_at) {
+            auto now = Clock::now();
+            if (now - m_last_output >= quiet_after_exit || now - *m_exited_at >= longest_after_exit)
+                return false;
+        }
+        return true;
+    }
+
+    int timeout_ms() const
+    {
+        if (!m_exited_at) {
+            // Without a pidfd the exit is looked for now and then.
+            return m_core.process.exit_fd() >= 0 ? -1 : 100;
+        }
+        auto now = Clock::now();
+        auto until = std::min(m_last_output + quiet_after_exit, *m_exited_at + longest_after_exit);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        return static_cast<int>(std::max<int64_t>(0, left) + 1);
+    }
+
+    // False at the end of output.
+    bool read_once()
+    {
+        auto result = m_core.process.read(m_buffer);
+        if (result.status == PtyReadStatus::End)
+            return false;
+        if (result.status == PtyReadStatus::Data) {
+            m_last_output = Clock::now();
+            process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), result.size)));
+        }
+        return true;
+    }
+
+    void drain_after_kill()
+    {
+        for (int i = 0; i < reads_after_kill; ++i) {
+            auto result = m_core.process.read(m_buffer);
+            if (result.status != PtyReadStatus::Data)
+                return;
+            process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), result.size)));
+        }
+    }
+
+    void process_chunk(std::string const& bytes)
+    {
+        if (bytes.empty())
+            return;
+        auto& core = m_core;
+        core.host.emit(core.output_event, Json {{"agent_id", core.identity.id}, {"data", decode_utf8_lossy(bytes)}});
+        auto plain = decode_utf8_lossy(core.stripper.strip(bytes));
+        // The answer goes through the input queue like keystrokes; when the queue is full or
+        // closed it is dropped rather than holding up the output.
+        if (core.answer_trust && core.trust.feed(plain))
+            core.input->try_send("\r");
+        if (core.analyzer)
+            for (auto const& event : core.analyzer->analyze(plain))
+                emit_pty_event(core.host, core.identity.id, event);
+    }
+
+    void refill_pending()
+    {
+        if (m_pending || m_input_closed)
+            return;
+        if (auto message = m_core.input->try_receive()) {
+            m_pending = std::move(*message);
+            m_written = 0;
+            if (m_pending->empty())
+                m_pending.reset();
+        }
+    }
+
+    void write_pending()
+    {
+        auto written = m_core.process.write(std::string_view(*m_pending).substr(m_written));
+        if (!written) {
+            // The terminal refused input for good: later writes fail instead of queueing.
+            m_input_closed = true;
+            m_pending.reset();
+            m_core.input->close();
+            return;
+        }
+        m_written += *written;
+        if (m_written == m_pending->size())
+            m_pending.reset();
+    }
+
+    void finish()
+    {
+        auto& core = m_core;
+        core.input->close();
+        process_chunk(core.utf8.flush());
+        // The program is reaped before anyone hears of its end, so a chained successor never
+        // starts beside it. A kill reaps it too; this then returns at once.
+        core.process.wait();
+
+        PtySharedState snapshot = core.shared->with([](PtySharedState& state) {
+            state.state = 1;
+            return state;
+        });
+        if (auto info = agent_info_to_json(session_exit_info(core.identity, snapshot, AgentState::idle())))
+            core.host.emit(core.state_event, std::move(*info));
+        {
+            std::lock_guard lock(core.end_mutex);
+            core.ended = true;
+        }
+        core.end_changed.notify_all();
+
+        if (core.exit_sender)
+            core.exit_sender->send(AgentExitNotice {core.identity.id, !core.killed.load()});
+        core.analyzer.reset();
+        {
+            std::lock_guard lock(core.end_mutex);
+            core.thread_done = true;
+        }
+        core.end_changed.notify_all();
+    }
+
+    PtySession::Core& m_core;
+    std::array<char, read_size> m_buffer {};
+    std::optional<std::string> m_pending;
+    size_t m_written = 0;
+    bool m_input_closed = false;
+    std::optional<Clock::time_point> m_exited_at;
+    Clock::time_point m_last_output = Clock::now();
+};
+
+}
+
+void PtySession::Core::run() { IoLoop(*this).run(); }
+
+}

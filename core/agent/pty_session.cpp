@@ -1,0 +1,143 @@
+#include "agent/pty_session.h"
+
+#include "agent/pty_session_core.h"
+#include "app/app_state.h"
+#include "base/log.h"
+
+#include <csignal>
+#include <system_error>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::string_view log_target = "vorn_lib::agent::pty";
+
+// True while any process is left in the group the program led.
+bool group_alive(pid_t group)
+{
+    return group > 0 && (::kill(-group, 0) == 0 || errno == EPERM);
+}
+
+}
+
+SharedPtyState make_shared_pty_state() { return std::make_shared<Locked<PtySharedState>>(); }
+
+AgentState pty_state_of(SharedPtyState const& shared)
+{
+    auto code = shared->with([](PtySharedState const& state) { return state.state; });
+    return code == 0 ? AgentState::init() : AgentState::idle();
+}
+
+AgentInfo session_exit_info(SessionIdentity const& identity, PtySharedState const& shared, AgentState state)
+{
+    AgentInfo info;
+    info.id = identity.id;
+    info.name = identity.name;
+    info.state = std::move(state);
+    info.agent_type = identity.agent_type;
+    info.workspace_path = identity.workspace_path;
+    info.worktree_path = identity.worktree_path;
+    info.started_at = identity.started_at;
+    info.files_changed = shared.files_changed;
+    return info;
+}
+
+Result<std::shared_ptr<PtySession>> PtySession::spawn(Host& host, PtySpawnRequest request, SharedPtyState shared)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(request.cwd, ec))
+        return AppError {ErrorKind::InvalidPath, request.cwd.string()};
+
+    auto input = TRY(PtyInput::create());
+    PtyCommand command {request.program, request.arguments, request.cwd, request.environment, request.rows, request.columns};
+    auto process = TRY(PtyProcess::spawn(command));
+
+    auto core = std::make_shared<Core>(host, std::move(process), std::move(input), std::move(request), std::move(shared));
+    std::thread reader;
+    try {
+        reader = std::thread([core] { core->run(); });
+    } catch (std::system_error const& error) {
+        // The program is running but nothing would read it: end it before reporting. Dropping
+        // the core kills the process group and reaps the program.
+        return AppError {ErrorKind::SpawnFailed, std::string("Failed to clone PTY reader: ") + error.what()};
+    }
+    return std::shared_ptr<PtySession>(new PtySession(std::move(core), std::move(reader)));
+}
+
+PtySession::PtySession(std::shared_ptr<Core> core, std::thread reader) : m_core(std::move(core)), m_reader(std::move(reader)) {}
+
+PtySession::~PtySession()
+{
+    bool on_reader_thread = m_reader.get_id() == std::this_thread::get_id();
+    if (!on_reader_thread)
+        kill();
+    if (!m_reader.joinable())
+        return;
+    bool done;
+    {
+        std::lock_guard lock(m_core->end_mutex);
+        done = m_core->thread_done;
+    }
+    // After the state event the thread only sends the exit notice, which may wait for room in the
+    // exit channel; it owns everything it still touches, so it may finish on its own.
+    if (done && !on_reader_thread)
+        m_reader.join();
+    else
+        m_reader.detach();
+}
+
+uint32_t PtySession::pid() const { return static_cast<uint32_t>(m_core->process.pid()); }
+
+PtyWriter PtySession::writer() const { return PtyWriter(m_core->input); }
+
+Result<void> PtySession::resize(uint16_t columns, uint16_t rows) { return m_core->process.resize(rows, columns); }
+
+bool PtySession::ended() const
+{
+    std::lock_guard lock(m_core->end_mutex);
+    return m_core->ended;
+}
+
+bool PtySession::wait_ended(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_core->end_mutex);
+    return m_core->end_changed.wait_for(lock, timeout, [&] { return m_core->ended; });
+}
+
+void PtySession::kill()
+{
+    Core& core = *m_core;
+    std::lock_guard kill_lock(core.kill_mutex);
+    if (core.stop_requested)
+        return;
+    core.killed = true;
+    auto& process = core.process;
+    pid_t group = process.pid();
+
+    process.signal_group(SIGTERM);
+    bool program_exited = false;
+    for (int check = 0; check < kill_checks; ++check) {
+        program_exited = process.wait_for(kill_check_interval).has_value();
+        // The program's children in its group hold the terminal too; give them the same time.
+        if (program_exited && !group_alive(group))
+            break;
+        if (program_exited)
+            std::this_thread::sleep_for(kill_check_interval);
+    }
+    if (!program_exited)
+        log_warn(log_target, "Agent process did not exit within 2s after kill signal (pid=Some(" + std::to_string(group) + "))");
+    if (!program_exited || group_alive(group))
+        process.signal_group(SIGKILL);
+    process.wait();
+
+    core.stop_requested = true;
+    core.input->wake();
+    {
+        std::unique_lock lock(core.end_mutex);
+        core.end_changed.wait(lock, [&] { return core.ended; });
+    }
+    core.shared->with([](PtySharedState& state) { state.state = 1; });
+}
+
+}

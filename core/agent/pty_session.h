@@ -1,0 +1,124 @@
+#pragma once
+// One program running in a pseudo-terminal, with the thread that serves it. The same session runs
+// agents, shells and project runs; they differ in event names, analyser, exit sender and whether
+// the folder-trust question is answered.
+//
+// The session's one I/O thread reads the program's output (at most 4,096 bytes a read), emits it
+// as the output event with whole UTF-8 characters, strips escape sequences for the analysers, and
+// writes queued input when the terminal can take it, so a program that does not read its input
+// never stops its output from being read. When the output ends (or the program has exited and
+// the terminal went quiet, for children that keep it open) the thread reaps the program, marks
+// the session Idle, emits the state event and only then sends the exit notice.
+
+#include "agent/agent_info.h"
+#include "agent/pty_event.h"
+#include "agent/pty_input.h"
+#include "base/locked.h"
+#include "base/result.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+
+class Host;
+struct AgentExitNotice;
+template <typename T>
+class BoundedChannel;
+using AgentExitChannel = BoundedChannel<AgentExitNotice>;
+
+// Who the session is: these become the identity members of its AgentInfo, and id is the
+// agent_id of every event it emits and of its exit notice.
+struct SessionIdentity {
+    std::string id;
+    std::string name;
+    AgentType agent_type = AgentType::ClaudeCode; // shells carry ClaudeCode
+    std::optional<std::filesystem::path> workspace_path;
+    std::optional<std::filesystem::path> worktree_path;
+    Timestamp started_at {};
+};
+
+// Shared between the owner's handle and the session's thread.
+struct PtySharedState {
+    uint64_t files_changed = 0; // nothing in the runtime raises it
+    uint8_t state = 0;          // 0 = Init, 1 = Idle; only ever moves from 0 to 1
+};
+using SharedPtyState = std::shared_ptr<Locked<PtySharedState>>;
+SharedPtyState make_shared_pty_state();
+AgentState pty_state_of(SharedPtyState const& shared);
+
+// The record of a session's end: identity members, the given state, the shared change count,
+// and no branch or git members.
+AgentInfo session_exit_info(SessionIdentity const& identity, PtySharedState const& shared, AgentState state);
+
+enum class TrustAnswer { Off, Answer };
+
+struct PtySpawnRequest {
+    SessionIdentity identity;
+    std::string program; // looked up on PATH
+    std::vector<std::string> arguments;
+    std::filesystem::path cwd;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment; // changes
+    std::string output_event; // "agent-output", "shell-output", "run-output"
+    std::string state_event;  // "agent-state-changed", "shell-exited", "run-exited"
+    std::shared_ptr<AgentExitChannel> exit_sender; // agents only
+    std::unique_ptr<OutputAnalyzer> analyzer;       // optional
+    // Only agent sessions answer the folder-trust question: a file a shell or a script prints
+    // must not type Enter into it.
+    TrustAnswer trust_answer = TrustAnswer::Off;
+    uint16_t rows = 24;
+    uint16_t columns = 80;
+};
+
+class PtySession {
+public:
+    // How long a kill waits for the program after SIGTERM before SIGKILL: 20 looks 100 ms apart.
+    static constexpr int kill_checks = 20;
+    static constexpr std::chrono::milliseconds kill_check_interval {100};
+
+    // Errors: InvalidPath (cwd does not exist), BinaryNotFound "{} CLI not found in PATH",
+    // PermissionDenied "Cannot execute {} binary", SpawnFailed (the terminal, the start, the
+    // thread). A start that fails after the program started kills and reaps it first. The host
+    // must outlive the session's thread (it is the application's for the whole run).
+    static Result<std::shared_ptr<PtySession>> spawn(Host& host, PtySpawnRequest request, SharedPtyState shared);
+
+    PtySession(PtySession const&) = delete;
+    PtySession& operator=(PtySession const&) = delete;
+    // A program still running is killed (as kill() does) before the session goes: nothing else
+    // could stop it afterwards.
+    ~PtySession();
+
+    uint32_t pid() const;
+    PtyWriter writer() const;
+    // Columns first, as the page sends them. SpawnFailed "PTY resize failed: {}" when refused.
+    Result<void> resize(uint16_t columns, uint16_t rows);
+
+    // SIGTERM to the program's process group; up to 20 looks 100 ms apart for the program and its
+    // group to be gone (a warning is logged when the program is still there); SIGKILL to whatever
+    // remains; reap; then the session's thread finishes its end sequence (state event, and the
+    // exit notice with success false) before this returns. Never fails; a second call does
+    // nothing. Takes up to about 2 s: callers release their locks first.
+    void kill();
+
+    // True once the end sequence has emitted the state event.
+    bool ended() const;
+    // Waits up to timeout for ended(); for tests and for owners that need the end.
+    bool wait_ended(std::chrono::milliseconds timeout) const;
+
+    struct Core;
+
+private:
+    PtySession(std::shared_ptr<Core> core, std::thread reader);
+
+    std::shared_ptr<Core> m_core;
+    std::thread m_reader;
+};
+
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The inside of a PtySession, shared by the session object and its I/O thread. Only
+// pty_session.cpp and pty_reader.cpp include this.
+
+#include "agent/output_processing.h"
+#include "agent/pty_session.h"
+#include "platform/pty.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace vorn {
+
+struct PtySession::Core {
+    Core(Host& host_, PtyProcess process_, std::shared_ptr<PtyInput> input_, PtySpawnRequest request, SharedPtyState shared_)
+        : host(host_)
+        , process(std::move(process_))
+        , input(std::move(input_))
+        , identity(std::move(request.identity))
+        , output_event(std::move(request.output_event))
+        , state_event(std::move(request.state_event))
+        , exit_sender(std::move(request.exit_sender))
+        , analyzer(std::move(request.analyzer))
+        , answer_trust(request.trust_answer == TrustAnswer::Answer)
+        , shared(std::move(shared_))
+    {
+    }
+
+    // The I/O thread's body (pty_reader.cpp).
+    void run();
+
+    Host& host;
+    PtyProcess process;
+    std::shared_ptr<PtyInput> input;
+    SessionIdentity identity;
+    std::string output_event;
+    std::string state_event;
+    std::shared_ptr<AgentExitChannel> exit_sender;
+    std::unique_ptr<OutputAnalyzer> analyzer;
+    bool answer_trust;
+    SharedPtyState shared;
+
+    // Set by kill(): the exit notice then says the program did not end by itself.
+    std::atomic<bool> killed {false};
+    // Set by kill() once the program is reaped: the thread takes what output is left and ends.
+    std::atomic<bool> stop_requested {false};
+    std::mutex kill_mutex;
+
+    mutable std::mutex end_mutex;
+    mutable std::condition_variable end_changed;
+    bool ended = false;       // the state event has been emitted
+    bool thread_done = false; // the thread has nothing left to do
+
+    // Reader-side processing state, touched only by the I/O thread.
+    Utf8Assembler utf8;
+    AnsiStripper stripper;
+    TrustPromptDetector trust;
+};
+
+}

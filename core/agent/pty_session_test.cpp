@@ -1,0 +1,427 @@
+// The terminal session against a real pseudo-terminal, with the fake claude and codex programs of
+// tests/support/fake_bin first on PATH.
+
+#include "agent/pty_handle.h"
+#include "app/app_state.h"
+#include "base/file_io.h"
+#include "support/test_env.h"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RecordedEvent;
+
+std::string joined_output(std::vector<RecordedEvent> const& events, std::string_view event_name = "agent-output")
+{
+    std::string text;
+    for (auto const& event : events)
+        if (event.name == event_name)
+            text += event.payload["data"].get<std::string>();
+    return text;
+}
+
+bool output_contains(test::RecordingHost& host, std::string const& needle, int timeout_ms = 20000)
+{
+    return host.wait_for([&](auto const& events) { return joined_output(events).find(needle) != std::string::npos; },
+        timeout_ms);
+}
+
+std::optional<AgentExitNotice> receive_within(AgentExitChannel& channel, std::chrono::milliseconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto notice = channel.try_receive())
+            return notice;
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+}
+
+Json read_json_file(std::filesystem::path const& path, int timeout_ms = 20000)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto text = read_file(path))
+            if (auto value = parse_json(*text))
+                return *value;
+        std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "no record at " << path;
+    return Json();
+}
+
+std::vector<std::string> input_lines(std::filesystem::path const& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line))
+        if (auto value = parse_json(line))
+            lines.push_back(value->get<std::string>());
+    return lines;
+}
+
+class PtySessionTest : public ::testing::Test {
+protected:
+    PtySpawnRequest request(std::string program = "claude", std::vector<std::string> arguments = {})
+    {
+        PtySpawnRequest r;
+        r.identity = SessionIdentity {"agent-1", "Agent One", AgentType::ClaudeCode, home.home(), std::nullopt, now_utc()};
+        r.program = std::move(program);
+        r.arguments = std::move(arguments);
+        r.cwd = home.home();
+        r.output_event = "agent-output";
+        r.state_event = "agent-state-changed";
+        r.exit_sender = exits;
+        r.trust_answer = TrustAnswer::Answer;
+        return r;
+    }
+
+    std::shared_ptr<PtySession> start(PtySpawnRequest r)
+    {
+        auto session = PtySession::spawn(host, std::move(r), make_shared_pty_state());
+        EXPECT_TRUE(session.has_value()) << (session ? "" : session.error().shown());
+        return session ? *session : nullptr;
+    }
+
+    std::filesystem::path file(std::string const& name) { return home.temp() / name; }
+
+    test::IsolatedHome home;
+    test::FakeBinOnPath fake_bin;
+    test::RecordingHost host;
+    std::shared_ptr<AgentExitChannel> exits = std::make_shared<AgentExitChannel>(agent_exit_channel_capacity);
+};
+
+TEST_F(PtySessionTest, StartsWithItsCommandLineInA24By80ControllingTerminal)
+{
+    test::EnvVar record("FAKE_AGENT_RECORD", file("record.json").string());
+    test::EnvVar term("TERM", std::nullopt);
+    test::EnvVar colorterm("COLORTERM", std::nullopt);
+    auto session = start(request("codex", {"--full-auto", "two words", "-p"}));
+    ASSERT_TRUE(session);
+    auto recorded = read_json_file(file("record.json"));
+    EXPECT_EQ(recorded["program"], "codex");
+    EXPECT_EQ(recorded["argv"], Json({"--full-auto", "two words", "-p"}));
+    EXPECT_EQ(recorded["cwd"], home.home().string());
+    EXPECT_EQ(recorded["TERM"], "xterm-256color");
+    EXPECT_EQ(recorded["COLORTERM"], "truecolor");
+    EXPECT_EQ(recorded["rows"], 24);
+    EXPECT_EQ(recorded["cols"], 80);
+    EXPECT_EQ(recorded["session_leader"], true);
+    EXPECT_EQ(recorded["controlling_tty"], true);
+    EXPECT_EQ(recorded["foreground"], true);
+    EXPECT_EQ(recorded["pid"], session->pid());
+    session->kill();
+}
+
+TEST_F(PtySessionTest, KeepsTermSettingsThatArePresent)
+{
+    test::EnvVar record("FAKE_AGENT_RECORD", file("record.json").string());
+    test::EnvVar term("TERM", "screen");
+    auto session = start(request());
+    auto recorded = read_json_file(file("record.json"));
+    EXPECT_EQ(recorded["TERM"], "screen");
+    session->kill();
+}
+
+TEST_F(PtySessionTest, StreamsOutputTakesInputResizesAndStops)
+{
+    test::EnvVar input("FAKE_AGENT_INPUT", file("input.txt").string());
+    PtyHandle handle;
+    ASSERT_TRUE(handle.spawn(host, request()).has_value());
+    ASSERT_TRUE(output_contains(host, "READY"));
+    EXPECT_EQ(handle.state(), AgentState::init());
+
+    ASSERT_TRUE(handle.write("hello there\n").has_value());
+    ASSERT_TRUE(output_contains(host, "got:hello there"));
+    auto writer = handle.writer();
+    ASSERT_TRUE(writer.has_value());
+    ASSERT_TRUE(writer->send_message("second").has_value());
+    ASSERT_TRUE(output_contains(host, "got:second"));
+
+    ASSERT_TRUE(handle.resize(100, 30).has_value());
+    ASSERT_TRUE(handle.write("size\n").has_value());
+    ASSERT_TRUE(output_contains(host, "size:30x100"));
+    EXPECT_EQ(input_lines(file("input.txt")), (std::vector<std::string> {"hello there", "second", "size"}));
+
+    auto pid = *handle.pid();
+    handle.kill();
+    EXPECT_EQ(handle.state(), AgentState::idle());
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1) << "the program was reaped";
+    auto notice = receive_within(*exits, 20s);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->agent_id, "agent-1");
+    EXPECT_FALSE(notice->success) << "a killed session reports that it did not end by itself";
+
+    auto states = host.events_named("agent-state-changed");
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].payload["state"], Json({{"type", "Idle"}}));
+    EXPECT_EQ(states[0].payload["name"], "Agent One");
+
+    EXPECT_EQ(handle.write("late").error().shown(), "Pipe broken to agent process: No PTY writer channel available");
+    EXPECT_EQ(handle.resize(80, 24).error().shown(), "Pipe broken to agent process: No PTY master available");
+    EXPECT_EQ(writer->write("late").error().shown(), "Pipe broken to agent process: channel closed");
+    handle.kill(); // a second kill only marks Idle again
+    EXPECT_EQ(handle.state(), AgentState::idle());
+}
+
+TEST_F(PtySessionTest, ProgramThatExitsAtOnceDeliversOutputThenStateThenNotice)
+{
+    test::EnvVar mode("FAKE_AGENT_MODE", "exit");
+    test::EnvVar print("FAKE_AGENT_PRINT", "short life\r\n");
+    test::EnvVar status("FAKE_AGENT_EXIT", "3");
+    auto session = start(request());
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->wait_ended(20s));
+    auto notice = receive_within(*exits, 20s);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_TRUE(notice->success) << "a program that ends by itself reports success, whatever its status";
+
+    auto events = host.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().name, "agent-state-changed") << "the state event comes after every output event";
+    EXPECT_NE(joined_output(events).find("short life"), std::string::npos);
+    EXPECT_EQ(session->writer().write("x").error().shown(), "Pipe broken to agent process: channel closed");
+}
+
+TEST_F(PtySessionTest, FloodOfOutputArrivesWholeBeforeTheEnd)
+{
+    test::EnvVar mode("FAKE_AGENT_MODE", "flood");
+    test::EnvVar bytes("FAKE_AGENT_FLOOD_BYTES", std::to_string(4 << 20));
+    auto session = start(request());
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->wait_ended(120s));
+    auto output = joined_output(host.events());
+    // The terminal turns each line feed into CR LF; without the CRs the bytes are the program's.
+    std::erase(output, '\r');
+    EXPECT_EQ(output.size(), static_cast<size_t>(4 << 20) + std::string("FLOOD-END\n").size());
+    EXPECT_EQ(output.substr(output.size() - 10), "FLOOD-END\n");
+    for (auto const& event : host.events_named("agent-output"))
+        EXPECT_LE(event.payload["data"].get<std::string>().size(), 4096u);
+}
+
+TEST_F(PtySessionTest, OutputKeepsFlowingWhileInputWaitsForAProgramThatDoesNotRead)
+{
+    test::EnvVar mode("FAKE_AGENT_MODE", "raw-ticker");
+    auto session = start(request());
+    ASSERT_TRUE(output_contains(host, "tick 1\r\n"));
+    auto writer = session->writer();
+    std::string block(4096, 'x');
+    std::atomic<int> queued = 0;
+    std::atomic<bool> refused = false;
+    std::thread typist([&] {
+        for (int i = 0; i < 1000; ++i) {
+            if (!writer.write(block)) {
+                refused = true;
+                return;
+            }
+            ++queued;
+        }
+    });
+    // The terminal takes some tens of kilobytes and the queue 64 messages; then the typist waits.
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    int seen = -1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+        int now = queued.load();
+        if (now == seen && now > 0)
+            break;
+        seen = now;
+    }
+    ASSERT_LT(queued.load(), 1000);
+    // Meanwhile the output is still read: more ticks arrive.
+    auto ticks = joined_output(host.events());
+    auto last = ticks.rfind("tick ");
+    int last_tick = std::stoi(ticks.substr(last + 5));
+    EXPECT_TRUE(output_contains(host, "tick " + std::to_string(last_tick + 3) + "\r\n"));
+    // A kill releases the waiting typist with a failure.
+    session->kill();
+    typist.join();
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(session->ended());
+}
+
+TEST_F(PtySessionTest, KillEndsAProgramThatIgnoresTerm)
+{
+    test::EnvVar mode("FAKE_AGENT_MODE", "ignore-term");
+    auto session = start(request());
+    ASSERT_TRUE(output_contains(host, "IGNORING"));
+    auto pid = static_cast<pid_t>(session->pid());
+    session->kill();
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_TRUE(session->ended());
+    auto notice = receive_within(*exits, 20s);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_FALSE(notice->success);
+}
+
+struct OrphanCase {
+    char const* mode;
+    bool child_survives_kill; // a child that left the process group is out of a kill's reach
+};
+
+class OrphanTest : public PtySessionTest, public ::testing::WithParamInterface<OrphanCase> {};
+
+TEST_P(OrphanTest, ChildrenThatKeepTheTerminalOpenDoNotKeepTheSessionAlive)
+{
+    test::EnvVar mode("FAKE_AGENT_MODE", GetParam().mode);
+    test::EnvVar pid_file("FAKE_AGENT_PID_FILE", file("orphan.pid").string());
+    auto session = start(request());
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->wait_ended(30s)) << "the program exited; its child must not hold the session open";
+    ASSERT_TRUE(receive_within(*exits, 20s).has_value());
+    auto orphan = static_cast<pid_t>(std::stoi(*read_file(file("orphan.pid"))));
+    EXPECT_EQ(::kill(orphan, 0), 0);
+    session->kill();
+    if (GetParam().child_survives_kill) {
+        ::kill(orphan, SIGKILL);
+    } else {
+        // The orphan is not our child, so it is gone once init has reaped it.
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (::kill(orphan, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(::kill(orphan, 0), -1) << "killing the session ends what is left of its process group";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, OrphanTest,
+    ::testing::Values(OrphanCase {"orphan", false}, OrphanCase {"orphan-setsid", true}),
+    [](auto const& info) { return std::string(info.param.child_survives_kill ? "OwnSession" : "SameGroup"); });
+
+struct TrustCase {
+    char const* name;
+    TrustAnswer answer;
+    std::vector<std::string> expected_input; // the CR arrives as an empty line
+};
+
+class TrustTest : public PtySessionTest, public ::testing::WithParamInterface<TrustCase> {};
+
+TEST_P(TrustTest, FolderTrustQuestionIsAnsweredOnceAndOnlyInAgentSessions)
+{
+    test::EnvVar mode("FAKE_AGENT_MODE", "trust");
+    test::EnvVar input("FAKE_AGENT_INPUT", file("input.txt").string());
+    auto r = request();
+    r.trust_answer = GetParam().answer;
+    auto session = start(std::move(r));
+    ASSERT_TRUE(output_contains(host, "again: Yes, I trust this folder"));
+    ASSERT_TRUE(output_contains(host, "READY"));
+    // The answer is typed just after the output that asked is sent on; the fake echoes it as an
+    // empty line (the terminal turns the fake's CR LF into CR CR LF). Without an answer the marker is the first thing the program reads.
+    if (GetParam().answer == TrustAnswer::Answer)
+        ASSERT_TRUE(output_contains(host, "got:\r\r\n")) << testing::PrintToString(joined_output(host.events()));
+    ASSERT_TRUE(session->writer().send_message("marker").has_value());
+    ASSERT_TRUE(output_contains(host, "got:marker"));
+    EXPECT_EQ(input_lines(file("input.txt")), GetParam().expected_input);
+    session->kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, TrustTest,
+    ::testing::Values(TrustCase {"Agent", TrustAnswer::Answer, {"", "marker"}},
+        TrustCase {"ShellOrRun", TrustAnswer::Off, {"marker"}}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(PtySessionTest, CharacterSplitAcrossReadsArrivesWhole)
+{
+    test::EnvVar mode("FAKE_AGENT_MODE", "utf8-split");
+    auto session = start(request());
+    ASSERT_TRUE(output_contains(host, ":done"));
+    auto output = joined_output(host.events());
+    EXPECT_NE(output.find("split:\xF0\x9F\x98\x80:done"), std::string::npos);
+    EXPECT_EQ(output.find("\xEF\xBF\xBD"), std::string::npos);
+    session->kill();
+}
+
+TEST_F(PtySessionTest, AnalyserEventsFollowTheirOutput)
+{
+    struct WordSpotter : OutputAnalyzer {
+        std::vector<PtyEvent> analyze(std::string_view text) override
+        {
+            if (text.find("READY") != std::string_view::npos)
+                return {SkillInvoked {"ready"}};
+            return {};
+        }
+    };
+    auto r = request();
+    r.analyzer = std::make_unique<WordSpotter>();
+    auto session = start(std::move(r));
+    ASSERT_TRUE(host.wait_for_event("agent-event", 20000));
+    auto events = host.events();
+    auto found = std::find_if(events.begin(), events.end(), [](auto const& e) { return e.name == "agent-event"; });
+    EXPECT_EQ(found->payload, Json({{"agent_id", "agent-1"}, {"event", {{"type", "SkillInvoked"}, {"skill", "ready"}}}}));
+    EXPECT_NE(joined_output({events.begin(), found}).find("READY"), std::string::npos);
+    session->kill();
+}
+
+TEST_F(PtySessionTest, StartFailuresNameTheirCause)
+{
+    auto not_executable = home.temp() / "bin" / "claude";
+    std::filesystem::create_directories(not_executable.parent_path());
+    ASSERT_TRUE(write_file_atomic(not_executable, "#!/bin/sh\n").has_value());
+    std::filesystem::permissions(not_executable, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    struct Case {
+        std::string program;
+        std::filesystem::path cwd;
+        std::string path_front;
+        std::string shown;
+    };
+    std::vector<Case> cases {
+        {"vorn-no-such-program", home.home(), "", "Agent binary not found: vorn-no-such-program CLI not found in PATH"},
+        {"claude", home.home(), not_executable.parent_path().string(), "Permission denied: Cannot execute claude binary"},
+        {"claude", home.home() / "missing", "", "Invalid path: " + (home.home() / "missing").string()},
+        {"claude", not_executable, "", "Failed to spawn agent process: Not a directory (os error 20)"},
+    };
+    for (auto const& c : cases) {
+        // Only the folder with the unusable program: the search would otherwise go on to the fake.
+        std::optional<test::EnvVar> path;
+        if (!c.path_front.empty())
+            path.emplace("PATH", c.path_front);
+        auto r = request(c.program);
+        r.cwd = c.cwd;
+        auto session = PtySession::spawn(host, std::move(r), make_shared_pty_state());
+        ASSERT_FALSE(session.has_value()) << c.program;
+        EXPECT_EQ(session.error().shown(), c.shown);
+    }
+}
+
+TEST_F(PtySessionTest, HandleBeforeAnySessionOnlyMarksIdleOnKill)
+{
+    PtyHandle handle;
+    EXPECT_FALSE(handle.pid().has_value());
+    EXPECT_EQ(handle.state(), AgentState::init());
+    EXPECT_EQ(handle.write("x").error().shown(), "Pipe broken to agent process: No PTY writer channel available");
+    handle.kill();
+    EXPECT_EQ(handle.state(), AgentState::idle());
+}
+
+TEST_F(PtySessionTest, ShellSessionUsesItsOwnEventNamesAndIdentity)
+{
+    auto r = request();
+    r.identity = SessionIdentity {"shell-7", "Shell", AgentType::ClaudeCode, std::nullopt, std::nullopt, now_utc()};
+    r.output_event = "shell-output";
+    r.state_event = "shell-exited";
+    r.exit_sender = nullptr;
+    r.trust_answer = TrustAnswer::Off;
+    auto session = start(std::move(r));
+    ASSERT_TRUE(host.wait_for([](auto const& events) { return joined_output(events, "shell-output").find("READY") != std::string::npos; }));
+    ASSERT_TRUE(session->writer().send_message("exit").has_value());
+    ASSERT_TRUE(session->wait_ended(20s));
+    auto exited = host.events_named("shell-exited");
+    ASSERT_EQ(exited.size(), 1u);
+    EXPECT_EQ(exited[0].payload["id"], "shell-7");
+    EXPECT_EQ(exited[0].payload["name"], "Shell");
+    EXPECT_EQ(exited[0].payload["agent_type"], "ClaudeCode");
+    EXPECT_TRUE(exited[0].payload["workspace_path"].is_null());
+    EXPECT_EQ(exited[0].payload["files_changed"], 0);
+    EXPECT_TRUE(host.events_named("agent-output").empty());
+    EXPECT_EQ(exits->size(), 0u);
+}
+
+}
+}

@@ -1,0 +1,153 @@
+// How fast one terminal session delivers a flood of output as events, beside a bare read loop on
+// the same kind of terminal with the same program, for one session and for ten at once. The
+// program writes 200 MB (yes piped through head); the session figure is taken at its last output
+// event, the bare figure at the terminal's end of output.
+
+#include "agent/pty_session.h"
+#include "agent/skill_detector.h"
+#include "app/host.h"
+#include "platform/pty.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <vector>
+
+using namespace vorn;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint64_t flood_bytes = 200ull * 1000 * 1000;
+
+PtyCommand flood_command()
+{
+    return PtyCommand {"/bin/sh",
+        {"-c", "yes 'Compiling vorn_core v0.1.0 (/home/u/repo) ... 0123456789 abcdefghij' | head -c " + std::to_string(flood_bytes)},
+        "/", {}, 24, 80};
+}
+
+// Counts the bytes of every output event and remembers when the last one came.
+class CountingHost : public Host {
+public:
+    void emit(std::string_view event, Json payload) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (event == "agent-output") {
+            m_bytes += payload["data"].get_ref<std::string const&>().size();
+            m_last_output = Clock::now();
+        } else if (event == "agent-state-changed") {
+            ++m_ended;
+        }
+    }
+    void set_tray_tooltip(std::string) override {}
+    void request_exit(int) override {}
+
+    uint64_t bytes()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bytes;
+    }
+    Clock::time_point last_output()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_last_output;
+    }
+
+private:
+    std::mutex m_mutex;
+    uint64_t m_bytes = 0;
+    int m_ended = 0;
+    Clock::time_point m_last_output;
+};
+
+// Bytes read by a bare loop until the end of output.
+uint64_t bare_read()
+{
+    auto process = PtyProcess::spawn(flood_command());
+    if (!process) {
+        std::fprintf(stderr, "spawn failed: %s\n", process.error().shown().c_str());
+        return 0;
+    }
+    std::vector<char> buffer(4096);
+    uint64_t total = 0;
+    for (;;) {
+        pollfd fd {process->master_fd(), POLLIN, 0};
+        ::poll(&fd, 1, -1);
+        auto read = process->read(buffer);
+        if (read.status == PtyReadStatus::End)
+            break;
+        total += read.size;
+    }
+    process->wait();
+    return total;
+}
+
+struct Figure {
+    uint64_t bytes = 0;
+    double seconds = 0;
+    double mb_per_second() const { return bytes / seconds / 1e6; }
+};
+
+Figure run_bare(int sessions)
+{
+    std::atomic<uint64_t> total = 0;
+    auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < sessions; ++i)
+        threads.emplace_back([&] { total += bare_read(); });
+    for (auto& thread : threads)
+        thread.join();
+    return {total.load(), std::chrono::duration<double>(Clock::now() - start).count()};
+}
+
+Figure run_sessions(int count)
+{
+    CountingHost host;
+    std::vector<std::shared_ptr<PtySession>> sessions;
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        auto command = flood_command();
+        PtySpawnRequest request;
+        request.identity = SessionIdentity {"bench-" + std::to_string(i), "Bench", AgentType::ClaudeCode, {}, {}, {}};
+        request.program = command.program;
+        request.arguments = command.arguments;
+        request.cwd = command.working_directory;
+        request.output_event = "agent-output";
+        request.state_event = "agent-state-changed";
+        // As an agent session: skill detection and the folder-trust watch both run.
+        request.analyzer = std::make_unique<SkillDetector>(SkillSet {"review", "plan"});
+        request.trust_answer = TrustAnswer::Answer;
+        auto session = PtySession::spawn(host, std::move(request), make_shared_pty_state());
+        if (!session) {
+            std::fprintf(stderr, "spawn failed: %s\n", session.error().shown().c_str());
+            return {};
+        }
+        sessions.push_back(*session);
+    }
+    for (auto& session : sessions)
+        session->wait_ended(std::chrono::hours(1));
+    return {host.bytes(), std::chrono::duration<double>(host.last_output() - start).count()};
+}
+
+void report(char const* title, Figure bare, Figure session)
+{
+    std::printf("%s\n", title);
+    std::printf("  bare read loop : %8.1f MB in %6.2f s = %8.1f MB/s\n", bare.bytes / 1e6, bare.seconds, bare.mb_per_second());
+    std::printf("  session events : %8.1f MB in %6.2f s = %8.1f MB/s\n", session.bytes / 1e6, session.seconds,
+        session.mb_per_second());
+    std::printf("  ratio session/bare: %.2f\n", session.mb_per_second() / bare.mb_per_second());
+}
+
+}
+
+int main()
+{
+    std::printf("pty throughput: a program writing %llu MB into its terminal\n",
+        static_cast<unsigned long long>(flood_bytes / 1000000));
+    report("one session:", run_bare(1), run_sessions(1));
+    report("ten sessions at once (totals):", run_bare(10), run_sessions(10));
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Recognises when an agent invokes one of the user's skills: a slash followed by a skill's name
+// (lower-case letters, digits and dashes), where a skill is a folder holding a SKILL.md file under
+// the agent program's skills folders in the home folder and in the workspace.
+
+#include "agent/agent_info.h"
+#include "agent/pty_event.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+namespace vorn {
+
+using SkillSet = std::unordered_set<std::string>;
+
+// The names of the folders directly inside folder that hold a SKILL.md (symbolic links to folders
+// do not count). A folder that cannot be listed gives none.
+SkillSet scan_skills_dir(std::filesystem::path const& folder);
+
+// ~/.claude/skills (or ~/.codex/skills for Codex) and the same under the workspace, united.
+SkillSet discover_skills(AgentType type, std::optional<std::filesystem::path> const& workspace);
+
+class SkillDetector : public OutputAnalyzer {
+public:
+    explicit SkillDetector(SkillSet skills) : m_skills(std::move(skills)) {}
+
+    std::vector<PtyEvent> analyze(std::string_view text) override;
+
+    SkillSet const& skills() const { return m_skills; }
+
+private:
+    // A slash and the name characters after it at the very end of the last text: the name may
+    // continue in the next read.
+    std::string m_carry;
+    SkillSet m_skills;
+};
+
+}

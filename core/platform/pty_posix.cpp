@@ -1,0 +1,306 @@
+#include "platform/pty.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vorn {
+
+struct PtyProcess::Child {
+    std::mutex mutex;
+    pid_t pid = -1;
+    int exit_fd = -1;
+    std::optional<int> status; // set once reaped
+};
+
+namespace {
+
+void close_fd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+int open_pidfd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// The inherited environment with the command's changes; xterm.js on the page understands 256
+// colours and true colour, so programs are told so unless the environment already says otherwise.
+std::vector<std::string> build_environment(PtyCommand const& command)
+{
+    auto changes = command.environment;
+    auto set_if_absent = [&](std::string const& name, std::string value) {
+        for (auto const& change : changes)
+            if (change.first == name)
+                return;
+        if (std::getenv(name.c_str()) == nullptr)
+            changes.emplace_back(name, std::move(value));
+    };
+    set_if_absent("TERM", "xterm-256color");
+    set_if_absent("COLORTERM", "truecolor");
+
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        auto name = text.substr(0, text.find('='));
+        bool changed = false;
+        for (auto const& change : changes)
+            changed = changed || change.first == name;
+        if (!changed)
+            entries.emplace_back(text);
+    }
+    for (auto const& [name, value] : changes)
+        if (value)
+            entries.push_back(name + "=" + *value);
+    return entries;
+}
+
+AppError classify_start_failure(int error_number, std::string const& program)
+{
+    if (error_number == ENOENT)
+        return {ErrorKind::BinaryNotFound, program + " CLI not found in PATH"};
+    if (error_number == EACCES || error_number == EPERM)
+        return {ErrorKind::PermissionDenied, "Cannot execute " + program + " binary"};
+    return {ErrorKind::SpawnFailed, os_error_text(error_number)};
+}
+
+}
+
+PtyProcess::PtyProcess(int master, std::unique_ptr<Child> child) : m_master(master), m_child(std::move(child)) {}
+
+PtyProcess::PtyProcess(PtyProcess&& other) noexcept
+    : m_master(std::exchange(other.m_master, -1))
+    , m_child(std::move(other.m_child))
+{
+}
+
+PtyProcess& PtyProcess::operator=(PtyProcess&& other) noexcept
+{
+    if (this != &other) {
+        close_all();
+        m_master = std::exchange(other.m_master, -1);
+        m_child = std::move(other.m_child);
+    }
+    return *this;
+}
+
+PtyProcess::~PtyProcess() { close_all(); }
+
+void PtyProcess::close_all()
+{
+    if (m_child) {
+        if (!try_wait()) {
+            signal_group(SIGKILL);
+            wait();
+        }
+        close_fd(m_child->exit_fd);
+        m_child.reset();
+    }
+    close_fd(m_master);
+}
+
+Result<PtyProcess> PtyProcess::spawn(PtyCommand const& command)
+{
+    auto open_failed = [](int error_number) {
+        return AppError {ErrorKind::SpawnFailed, "Failed to open PTY: " + os_error_text(error_number)};
+    };
+    // O_CLOEXEC from the start: another thread may start a program at any moment, and it must not
+    // inherit our terminal.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return open_failed(errno);
+    auto fail = [&](int error_number) {
+        ::close(master);
+        return open_failed(error_number);
+    };
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return fail(errno);
+    char slave_name[128];
+    if (::ptsname_r(master, slave_name, sizeof slave_name) != 0)
+        return fail(errno);
+    // Setting the size on the master before the start means the program's first look at its
+    // terminal already sees it.
+    winsize size {command.rows, command.columns, 0, 0};
+    if (::ioctl(master, TIOCSWINSZ, &size) != 0)
+        return fail(errno);
+    // Holding the slave open until the child has its own keeps the pair alive meanwhile, so the
+    // master never sees a hang-up before the program started.
+    int slave = ::open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0)
+        return fail(errno);
+
+    // The child becomes the leader of a new session (POSIX_SPAWN_SETSID runs before the file
+    // actions), so opening the slave as its standard input without O_NOCTTY makes it the
+    // controlling terminal; its process group is then the terminal's foreground group. The
+    // parent never changes folder: the child does, through addchdir_np.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!command.working_directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, command.working_directory.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, slave_name, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    // Our descriptors are close-on-exec, but libraries in the desktop process may leave some that
+    // are not; an agent program gets only its terminal.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
+    sigset_t default_signals;
+    sigemptyset(&default_signals);
+    // We ignore SIGPIPE (and the desktop may change others); an interactive program expects the
+    // defaults.
+    for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH,
+             SIGUSR1, SIGUSR2, SIGALRM})
+        sigaddset(&default_signals, signal_number);
+    posix_spawnattr_setsigmask(&attributes, &no_signals);
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    auto environment = build_environment(command);
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argument_texts {command.program};
+    argument_texts.insert(argument_texts.end(), command.arguments.begin(), command.arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : argument_texts)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    int spawn_error = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(slave);
+    if (spawn_error != 0) {
+        ::close(master);
+        return classify_start_failure(spawn_error, command.program);
+    }
+
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    auto child = std::make_unique<Child>();
+    child->pid = pid;
+    child->exit_fd = open_pidfd(pid);
+    return PtyProcess(master, std::move(child));
+}
+
+pid_t PtyProcess::pid() const { return m_child ? m_child->pid : -1; }
+int PtyProcess::master_fd() const { return m_master; }
+int PtyProcess::exit_fd() const { return m_child ? m_child->exit_fd : -1; }
+
+PtyRead PtyProcess::read(std::span<char> buffer)
+{
+    for (;;) {
+        ssize_t n = ::read(m_master, buffer.data(), buffer.size());
+        if (n > 0)
+            return {PtyReadStatus::Data, static_cast<size_t>(n)};
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return {PtyReadStatus::WouldBlock, 0};
+        return {PtyReadStatus::End, 0};
+    }
+}
+
+Result<size_t> PtyProcess::write(std::string_view bytes)
+{
+    for (;;) {
+        ssize_t n = ::write(m_master, bytes.data(), bytes.size());
+        if (n >= 0)
+            return static_cast<size_t>(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return size_t {0};
+        return AppError {ErrorKind::PipeBroken, os_error_text(errno)};
+    }
+}
+
+Result<void> PtyProcess::resize(uint16_t rows, uint16_t columns)
+{
+    winsize size {rows, columns, 0, 0};
+    if (m_master < 0 || ::ioctl(m_master, TIOCSWINSZ, &size) != 0)
+        return AppError {ErrorKind::SpawnFailed, "PTY resize failed: " + os_error_text(m_master < 0 ? EBADF : errno)};
+    return {};
+}
+
+void PtyProcess::signal_group(int signal_number)
+{
+    if (!m_child || m_child->pid <= 0)
+        return;
+    std::lock_guard lock(m_child->mutex);
+    ::kill(-m_child->pid, signal_number);
+}
+
+std::optional<int> PtyProcess::try_wait()
+{
+    if (!m_child)
+        return std::nullopt;
+    std::lock_guard lock(m_child->mutex);
+    if (!m_child->status) {
+        int status = 0;
+        pid_t done;
+        do {
+            done = ::waitpid(m_child->pid, &status, WNOHANG);
+        } while (done < 0 && errno == EINTR);
+        if (done == m_child->pid)
+            m_child->status = status;
+        else if (done < 0 && errno == ECHILD)
+            m_child->status = 0; // Reaped elsewhere; nothing is left to wait for.
+    }
+    return m_child->status;
+}
+
+std::optional<int> PtyProcess::wait_for(std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (auto status = try_wait())
+            return status;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        if (exit_fd() >= 0) {
+            pollfd exit_poll {exit_fd(), POLLIN, 0};
+            ::poll(&exit_poll, 1, static_cast<int>(left.count()));
+        } else {
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+        }
+    }
+}
+
+int PtyProcess::wait()
+{
+    for (;;)
+        if (auto status = wait_for(std::chrono::hours(1)))
+            return *status;
+}
+
+}
