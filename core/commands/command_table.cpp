@@ -17,6 +17,20 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"save_clipboard_image", RunOn::AtOnce, &save_clipboard_image},
 
     // Git queries
+    {"get_diff", RunOn::Worker, &get_diff},
+    {"get_branch_diff", RunOn::Worker, &get_branch_diff},
+    {"get_unified_diff", RunOn::Worker, &get_unified_diff},
+    {"get_file_diff", RunOn::Worker, &get_file_diff},
+    {"get_default_branch", RunOn::Worker, &get_default_branch},
+    {"get_workspace_branch_diff", RunOn::Worker, &get_workspace_branch_diff},
+    {"get_workspace_branch_file_diff", RunOn::Worker, &get_workspace_branch_file_diff},
+    {"get_commit_file_diff", RunOn::Worker, &get_commit_file_diff},
+    {"get_branch_status", RunOn::Worker, &get_branch_status},
+    {"list_branches", RunOn::Worker, &list_branches},
+    {"check_git_repo", RunOn::Worker, &check_git_repo},
+    {"init_git_repo", RunOn::Worker, &init_git_repo},
+    {"get_branch_commits", RunOn::Worker, &get_branch_commits},
+    {"get_commit_files", RunOn::Worker, &get_commit_files},
 
     // Agents, lifecycle, chains and shells
 

@@ -12,6 +12,20 @@ Result<Json> cleanup_temp_files(CommandContext&, Args const&);
 Result<Json> save_clipboard_image(CommandContext&, Args const&);
 
 // Git queries
+Result<Json> get_diff(CommandContext&, Args const&);
+Result<Json> get_branch_diff(CommandContext&, Args const&);
+Result<Json> get_unified_diff(CommandContext&, Args const&);
+Result<Json> get_file_diff(CommandContext&, Args const&);
+Result<Json> get_default_branch(CommandContext&, Args const&);
+Result<Json> get_workspace_branch_diff(CommandContext&, Args const&);
+Result<Json> get_workspace_branch_file_diff(CommandContext&, Args const&);
+Result<Json> get_commit_file_diff(CommandContext&, Args const&);
+Result<Json> get_branch_status(CommandContext&, Args const&);
+Result<Json> list_branches(CommandContext&, Args const&);
+Result<Json> check_git_repo(CommandContext&, Args const&);
+Result<Json> init_git_repo(CommandContext&, Args const&);
+Result<Json> get_branch_commits(CommandContext&, Args const&);
+Result<Json> get_commit_files(CommandContext&, Args const&);
 
 // Agents, lifecycle, chains and shells
 

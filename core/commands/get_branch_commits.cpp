@@ -1,0 +1,13 @@
+#include "commands/commands.h"
+#include "git_ops/commit_history.h"
+
+namespace vorn::commands {
+
+Result<Json> get_branch_commits(CommandContext&, Args const& args)
+{
+    auto workspace_path = TRY(args.text("workspacePath"));
+    auto target_branch = TRY(args.optional_text("targetBranch"));
+    return to_json(TRY(list_branch_commits(workspace_path, target_branch)));
+}
+
+}

@@ -1,0 +1,13 @@
+#include "app/app_state.h"
+#include "commands/commands.h"
+#include "git_ops/branch_status.h"
+
+namespace vorn::commands {
+
+Result<Json> get_branch_status(CommandContext& context, Args const& args)
+{
+    auto workspace_path = TRY(args.text("workspacePath"));
+    return to_json(TRY(branch_status(context.state.repo_locks, workspace_path)));
+}
+
+}

@@ -1,0 +1,14 @@
+#include "commands/commands.h"
+#include "git_ops/commit_files.h"
+
+namespace vorn::commands {
+
+Result<Json> get_commit_file_diff(CommandContext&, Args const& args)
+{
+    auto workspace_path = TRY(args.text("workspacePath"));
+    auto commit_hash = TRY(args.text("commitHash"));
+    auto file_path = TRY(args.text("filePath"));
+    return Json(TRY(commit_file_diff(workspace_path, commit_hash, file_path)));
+}
+
+}

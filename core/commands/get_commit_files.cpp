@@ -1,0 +1,13 @@
+#include "commands/commands.h"
+#include "git_ops/commit_files.h"
+
+namespace vorn::commands {
+
+Result<Json> get_commit_files(CommandContext&, Args const& args)
+{
+    auto workspace_path = TRY(args.text("workspacePath"));
+    auto commit_hash = TRY(args.text("commitHash"));
+    return to_json(TRY(list_commit_files(workspace_path, commit_hash)));
+}
+
+}

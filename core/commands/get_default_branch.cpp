@@ -1,0 +1,12 @@
+#include "commands/commands.h"
+#include "git_ops/default_branch.h"
+
+namespace vorn::commands {
+
+Result<Json> get_default_branch(CommandContext&, Args const& args)
+{
+    auto workspace_path = TRY(args.text("workspacePath"));
+    return Json(TRY(resolve_default_branch(workspace_path)));
+}
+
+}

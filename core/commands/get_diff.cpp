@@ -1,0 +1,13 @@
+#include "commands/agent_diff_targets.h"
+#include "commands/commands.h"
+
+namespace vorn::commands {
+
+Result<Json> get_diff(CommandContext& context, Args const& args)
+{
+    auto agent_id = TRY(args.text("agentId"));
+    auto target = TRY(find_agent_diff_target(context.state, agent_id));
+    return to_json(TRY(agent_worktree_diff(target)));
+}
+
+}

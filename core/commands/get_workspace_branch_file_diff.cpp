@@ -1,0 +1,15 @@
+#include "commands/commands.h"
+#include "git_ops/remote_branch_diff.h"
+
+namespace vorn::commands {
+
+Result<Json> get_workspace_branch_file_diff(CommandContext&, Args const& args)
+{
+    auto workspace_path = TRY(args.text("workspacePath"));
+    auto file_path = TRY(args.text("filePath"));
+    auto target_branch = TRY(args.optional_text("targetBranch"));
+    auto range = TRY(choose_remote_branch_range(workspace_path, target_branch));
+    return Json(TRY(remote_branch_file_diff(workspace_path, file_path, range)));
+}
+
+}

@@ -1,0 +1,13 @@
+#include "commands/commands.h"
+#include "git_ops/repo_check.h"
+
+namespace vorn::commands {
+
+Result<Json> init_git_repo(CommandContext&, Args const& args)
+{
+    auto path = TRY(args.text("path"));
+    TRY(vorn::init_git_repo(path));
+    return Json(nullptr);
+}
+
+}

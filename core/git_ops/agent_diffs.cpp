@@ -1,0 +1,61 @@
+#include "git_ops/agent_diffs.h"
+
+#include "git_ops/git_runner.h"
+#include "git_ops/worktree_changes.h"
+
+#include <unordered_set>
+
+namespace vorn {
+
+Result<WorktreeDiff> agent_worktree_diff(AgentDiffTarget const& target)
+{
+    if (!target.folder)
+        return make_worktree_diff(target.agent_id, "", {});
+    auto changes = TRY(worktree_changes(*target.folder));
+    return make_worktree_diff(target.agent_id, *target.folder, std::move(changes));
+}
+
+Result<WorktreeDiff> agent_branch_diff(AgentDiffTarget const& target)
+{
+    if (!target.folder)
+        return make_worktree_diff(target.agent_id, "", {});
+    auto changes = TRY(branch_changes(*target.folder, target.base));
+    return make_worktree_diff(target.agent_id, *target.folder, std::move(changes));
+}
+
+std::vector<FileChange> combine_branch_and_working(std::vector<FileChange> branch, std::vector<FileChange> const& working)
+{
+    std::unordered_set<std::string> working_paths;
+    for (auto const& change : working)
+        working_paths.insert(change.path);
+    std::unordered_set<std::string> branch_paths;
+    for (auto& change : branch) {
+        change.committed = !working_paths.contains(change.path);
+        branch_paths.insert(change.path);
+    }
+    // A file changed on the branch and again since keeps the branch's counts, listed once.
+    for (auto const& change : working)
+        if (!branch_paths.contains(change.path))
+            branch.push_back(change);
+    return branch;
+}
+
+std::vector<WorktreeDiff> unified_diffs(std::vector<AgentDiffTarget> const& targets)
+{
+    std::vector<WorktreeDiff> records;
+    for (auto const& target : targets) {
+        if (!target.folder || target.folder->empty() || !path_exists(*target.folder))
+            continue;
+        auto branch = branch_changes(*target.folder, target.base);
+        if (!branch)
+            continue;
+        auto working = worktree_changes(*target.folder);
+        if (!working)
+            continue;
+        records.push_back(make_worktree_diff(target.agent_id, *target.folder,
+            combine_branch_and_working(std::move(*branch), *working)));
+    }
+    return records;
+}
+
+}

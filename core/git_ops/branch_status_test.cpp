@@ -1,0 +1,146 @@
+#include "git_ops/branch_status.h"
+
+#include "support/test_repo.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::test;
+
+TEST(BranchStatusParsing, Counts)
+{
+    struct Case {
+        std::string text;
+        std::pair<uint32_t, uint32_t> counts;
+    };
+    std::vector<Case> const cases {
+        {"2\t3", {2, 3}},
+        {"+2\t3\t9", {2, 3}},
+        {"7", {7, 0}},
+        {"", {0, 0}},
+        {"-1\t 4", {0, 0}},
+        {"4294967296\t1", {0, 1}},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(parse_left_right_counts(c.text), c.counts) << c.text;
+}
+
+TEST(BranchStatusParsing, RemoteBranchListing)
+{
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(parse_remote_branch_listing("origin/HEAD\norigin/main\norigin/feature/login\nupstream/main\nupstream/HEAD"),
+        (Names {"feature/login", "main"}));
+    // Newer git names the remote's HEAD entry by the remote alone.
+    EXPECT_EQ(parse_remote_branch_listing("origin\r\norigin/fix-HEADER\norigin/Zeta\norigin/alpha\n"),
+        (Names {"Zeta", "alpha", "fix-HEADER"}));
+    EXPECT_EQ(parse_remote_branch_listing(""), Names {});
+}
+
+namespace {
+
+BranchStatus status_of(TestRepo const& repo)
+{
+    RepoLocks locks;
+    auto status = branch_status(locks, repo.dir());
+    EXPECT_TRUE(status) << status.error().shown();
+    return status ? *status : BranchStatus {};
+}
+
+}
+
+TEST(BranchStatus, AgainstTheUpstream)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    auto clone = repo.clone_remote("elsewhere");
+    for (int i = 0; i < 3; ++i) {
+        repo.write_in(clone, "remote-" + std::to_string(i), "r\n");
+        repo.commit_all_in(clone, "remote " + std::to_string(i));
+    }
+    repo.git_in(clone, {"push", "--quiet", "origin", "main"});
+    repo.write("local-1", "l\n");
+    repo.commit_all("local 1");
+    repo.write("local-2", "l\n");
+    repo.commit_all("local 2");
+
+    auto status = status_of(repo);
+    EXPECT_EQ(to_json(status),
+        (Json {{"ahead", 2}, {"behind", 3}, {"local_branch", "main"}, {"remote_branch", "origin/main"}, {"has_remote", true}}));
+
+    // Without an upstream, and on a detached HEAD, the fetch still runs and the counts are 0.
+    repo.git({"checkout", "--quiet", "-b", "topic"});
+    EXPECT_EQ(to_json(status_of(repo)),
+        (Json {{"ahead", 0}, {"behind", 0}, {"local_branch", "topic"}, {"remote_branch", nullptr}, {"has_remote", true}}));
+    repo.git({"checkout", "--quiet", "--detach"});
+    EXPECT_EQ(status_of(repo).local_branch, "HEAD");
+    EXPECT_FALSE(status_of(repo).remote_branch);
+}
+
+TEST(BranchStatus, WithoutRemoteNoFetch)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    RecordingGit recorder;
+    EXPECT_EQ(to_json(status_of(repo)),
+        (Json {{"ahead", 0}, {"behind", 0}, {"local_branch", "main"}, {"remote_branch", nullptr}, {"has_remote", false}}));
+    using Lists = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(recorder.argument_lists(), (Lists {{"rev-parse", "--abbrev-ref", "HEAD"}, {"remote"}}));
+
+    TestRepo unborn({.initial_commit = false});
+    EXPECT_EQ(status_of(unborn).local_branch, "HEAD");
+
+    RepoLocks locks;
+    TempDir plain;
+    auto outside = branch_status(locks, plain.path().string());
+    ASSERT_FALSE(outside);
+    EXPECT_EQ(outside.error().kind, ErrorKind::NotGitRepo);
+}
+
+TEST(BranchStatus, ExactArgumentLists)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    RecordingGit recorder;
+    (void)status_of(repo);
+    RepoLocks locks;
+    (void)list_remote_branches(locks, repo.dir());
+    using Lists = std::vector<std::vector<std::string>>;
+    Lists calls;
+    // Leave out what git starts by itself during the fetch.
+    for (auto const& call : recorder.calls()) {
+        if (call.cwd != repo.dir())
+            continue;
+        calls.push_back(call.arguments);
+        // No git run of a query can prompt or read from us; the fetch least of all.
+        EXPECT_EQ(call.stdin_target, "/dev/null");
+        if (call.arguments.front() == "fetch")
+            EXPECT_EQ(call.prompt, "0");
+    }
+    EXPECT_EQ(calls, (Lists {
+                         {"rev-parse", "--abbrev-ref", "HEAD"},
+                         {"remote"},
+                         {"fetch", "--quiet"},
+                         {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"},
+                         {"rev-list", "--left-right", "--count", "HEAD...origin/main"},
+                         {"branch", "-r", "--format=%(refname:short)"},
+                     }));
+}
+
+TEST(ListRemoteBranches, NamesOnEveryRemote)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    auto second = repo.make_bare("upstream.git");
+    repo.git({"remote", "add", "upstream", second.string()});
+    repo.git({"push", "--quiet", "origin", "main:feature/login", "main:fix-HEADER"});
+    repo.git({"push", "--quiet", "upstream", "main"});
+    repo.git({"fetch", "--quiet", "--all"});
+    repo.git({"remote", "set-head", "origin", "main"});
+    RepoLocks locks;
+    auto names = list_remote_branches(locks, repo.dir());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, (std::vector<std::string> {"feature/login", "fix-HEADER", "main"}));
+
+    TestRepo lonely;
+    EXPECT_EQ(*list_remote_branches(locks, lonely.dir()), std::vector<std::string> {});
+}

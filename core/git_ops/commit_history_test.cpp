@@ -1,0 +1,118 @@
+#include "git_ops/commit_history.h"
+
+#include "support/test_repo.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+std::string record(std::vector<std::string> const& fields)
+{
+    std::string text;
+    for (size_t i = 0; i < fields.size(); ++i)
+        text += fields[i] + (i + 1 < fields.size() ? "\x1f" : "");
+    return text + "\x1e";
+}
+
+}
+
+TEST(ParseCommitLog, RecordsAndTheirFields)
+{
+    auto log = record({"h1", "s1", "subject <||> with old separators", "Ann", "1700000000", "  body\n\nkeeps blank lines <|END|>\n"})
+        + "\n" + record({"h2", "s2", "no body", "Bob", "+12", ""}) + "\n"
+        + record({"h3", "s3", "bad time", "Cy", "12x", "b"}) + "\n"
+        + record({"h4", "s4", "negative", "Di", " -5 ", "b\x1f" "rest"}) + "\n"
+        + record({"h5", "s5", "four separators", "Ed", "1"}) + "\n" + "\n\n";
+    auto commits = parse_commit_log(log);
+    std::vector<CommitInfo> const expected {
+        {"h1", "s1", "subject <||> with old separators", "body\n\nkeeps blank lines <|END|>", "Ann", 1700000000},
+        {"h2", "s2", "no body", "", "Bob", 12},
+        {"h3", "s3", "bad time", "b", "Cy", 0},
+        {"h4", "s4", "negative", "b\x1frest", "Di", -5},
+    };
+    ASSERT_EQ(commits.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(commits[i], expected[i]) << i;
+    EXPECT_TRUE(parse_commit_log("").empty());
+    EXPECT_EQ(to_json(expected[1]),
+        (Json {{"hash", "h2"}, {"short_hash", "s2"}, {"message", "no body"}, {"body", ""}, {"author", "Bob"}, {"timestamp", 12}}));
+}
+
+TEST(BranchCommits, AheadAndBehindTheRemoteCopy)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    repo.git({"remote", "set-head", "origin", "main"});
+    EXPECT_TRUE(list_branch_commits(repo.dir(), std::nullopt)->ahead.empty());
+
+    auto clone = repo.clone_remote("elsewhere");
+    repo.write_in(clone, "r.txt", "r\n");
+    auto remote_hash = repo.commit_all_in(clone, "remote work");
+    repo.git_in(clone, {"push", "--quiet", "origin", "main"});
+
+    // A merge commit on HEAD counts once; its second parent's commits are not listed.
+    repo.git({"checkout", "--quiet", "-b", "side"});
+    repo.write("side.txt", "s\n");
+    repo.commit_all("side work");
+    repo.git({"checkout", "--quiet", "main"});
+    repo.git({"commit", "--quiet", "--allow-empty", "-m", "subject <||> tricky", "-m", "Body line\n\nmore <|END|> text"});
+    repo.git({"merge", "--quiet", "--no-ff", "-m", "merge side", "side"});
+
+    // The fetch brings the remote's commit in; nothing fetched it before.
+    auto commits = list_branch_commits(repo.dir(), std::nullopt);
+    ASSERT_TRUE(commits) << commits.error().shown();
+    ASSERT_EQ(commits->ahead.size(), 2u);
+    EXPECT_EQ(commits->ahead[0].message, "merge side");
+    EXPECT_EQ(commits->ahead[1].message, "subject <||> tricky");
+    EXPECT_EQ(commits->ahead[1].body, "Body line\n\nmore <|END|> text");
+    EXPECT_EQ(commits->ahead[1].author, "Vorn Test");
+    EXPECT_GT(commits->ahead[1].timestamp, 1'600'000'000);
+    EXPECT_EQ(commits->ahead[1].hash.size(), 40u);
+    EXPECT_TRUE(commits->ahead[1].hash.starts_with(commits->ahead[1].short_hash));
+    ASSERT_EQ(commits->behind.size(), 1u);
+    EXPECT_EQ(commits->behind[0].hash, remote_hash);
+}
+
+TEST(BranchCommits, Failures)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    auto missing = list_branch_commits(repo.dir(), std::string("not-on-remote"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, ErrorKind::BranchNotFound) << missing.error().shown();
+
+    TestRepo lonely;
+    EXPECT_EQ(list_branch_commits(lonely.dir(), std::nullopt).error().shown(),
+        "No remote configured: No remote configured for this repository");
+
+    RecordingGit recorder;
+    EXPECT_EQ(list_branch_commits(repo.dir(), std::string("-p")).error().shown(), "Invalid path: Invalid branch name: -p");
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST(BranchCommits, ExactArgumentLists)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    RecordingGit recorder;
+    ASSERT_TRUE(list_branch_commits(repo.dir(), std::string("main")));
+    std::vector<std::vector<std::string>> calls;
+    for (auto const& call : recorder.calls())
+        if (call.cwd == repo.dir())
+            calls.push_back(call.arguments);
+    for (auto const& call : recorder.calls())
+        if (call.cwd == repo.dir() && call.arguments.front() == "fetch")
+            EXPECT_EQ(call.prompt, "0");
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], (std::vector<std::string> {"remote"}));
+    EXPECT_EQ(calls[1], (std::vector<std::string> {"fetch", "--quiet"}));
+    // The two logs run together, in either order.
+    std::string const format = "--format=%H%x1f%h%x1f%s%x1f%an%x1f%ct%x1f%b%x1e";
+    std::vector<std::vector<std::string>> logs {calls[2], calls[3]};
+    std::sort(logs.begin(), logs.end());
+    EXPECT_EQ(logs[0], (std::vector<std::string> {"log", "--first-parent", "HEAD..origin/main", format}));
+    EXPECT_EQ(logs[1], (std::vector<std::string> {"log", "--first-parent", "origin/main..HEAD", format}));
+}

@@ -1,0 +1,48 @@
+#include "git_ops/default_branch.h"
+
+#include "git_ops/git_runner.h"
+#include "git_ops/git_text.h"
+
+namespace vorn {
+
+std::optional<std::string> choose_remote(std::string_view remote_listing)
+{
+    auto lines = split_lines(remote_listing);
+    for (auto line : lines)
+        if (line == "origin")
+            return std::string(line);
+    if (lines.empty())
+        return std::nullopt;
+    return std::string(lines.front());
+}
+
+Result<std::string> default_remote(std::filesystem::path const& folder)
+{
+    auto listing = TRY(run_git(folder, {"remote"}));
+    if (auto remote = choose_remote(listing))
+        return *remote;
+    return AppError {ErrorKind::NoRemote, "No remote configured for this repository"};
+}
+
+Result<std::string> resolve_default_branch(std::filesystem::path const& folder)
+{
+    auto remote = TRY(default_remote(folder));
+    std::string const prefix = "refs/remotes/" + remote + "/";
+    auto head = run_git(folder, {"symbolic-ref", prefix + "HEAD"});
+    if (head && head->starts_with(prefix))
+        return head->substr(prefix.size());
+    for (char const* candidate : {"main", "master"}) {
+        if (run_git(folder, {"rev-parse", "--verify", remote + "/" + candidate}))
+            return std::string(candidate);
+    }
+    return std::string("main");
+}
+
+Result<void> check_branch_argument(std::string_view branch)
+{
+    if (branch.starts_with('-'))
+        return AppError {ErrorKind::InvalidPath, "Invalid branch name: " + std::string(branch)};
+    return {};
+}
+
+}

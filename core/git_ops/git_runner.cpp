@@ -1,0 +1,116 @@
+#include "git_ops/git_runner.h"
+
+#include "git_ops/git_error.h"
+#include "git_ops/git_text.h"
+
+namespace vorn {
+
+namespace {
+
+ProcessSpec git_spec(std::filesystem::path const& folder, GitArguments arguments)
+{
+    ProcessSpec spec;
+    spec.program = "git";
+    spec.arguments = std::move(arguments);
+    spec.working_directory = folder;
+    return spec;
+}
+
+// An empty folder would make the child inherit our own working folder; it names no folder at all.
+Result<ProcessOutput> run_in_folder(ProcessSpec const& spec)
+{
+    if (spec.working_directory.empty())
+        return AppError {ErrorKind::InvalidPath, "Working directory does not exist: "};
+    return run_process(spec);
+}
+
+// A start failure as the runners report it. A missing folder stays InvalidPath: telling the user
+// that git is missing when their folder is gone would send them the wrong way.
+AppError start_failure(AppError error, std::string_view what)
+{
+    if (error.kind == ErrorKind::InvalidPath)
+        return error;
+    return AppError {ErrorKind::SpawnFailed, std::string(what) + error.detail};
+}
+
+// The detail of run_process's failure without the program name it puts in front.
+AppError without_program_name(AppError error)
+{
+    constexpr std::string_view prefix = "git: ";
+    if (error.detail.starts_with(prefix))
+        error.detail.erase(0, prefix.size());
+    return error;
+}
+
+}
+
+bool path_exists(std::filesystem::path const& path)
+{
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(status);
+}
+
+std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
+
+Result<ProcessOutput> start_git(std::filesystem::path const& folder, GitArguments arguments)
+{
+    auto output = run_in_folder(git_spec(folder, std::move(arguments)));
+    if (!output)
+        return without_program_name(std::move(output).error());
+    return output;
+}
+
+Result<std::string> run_git(std::filesystem::path const& folder, GitArguments arguments)
+{
+    auto output = start_git(folder, std::move(arguments));
+    if (!output) {
+        if (output.error().kind == ErrorKind::BinaryNotFound)
+            return AppError {ErrorKind::BinaryNotFound, "git not found in PATH"};
+        return start_failure(std::move(output).error(), "Failed to run git: ");
+    }
+    if (output->exit_code != 0)
+        return classify_git_error(output->stderr_text);
+    return trimmed(output->stdout_text);
+}
+
+Result<GitStatusOutput> run_git_status(std::filesystem::path const& folder, GitArguments arguments)
+{
+    auto output = start_git(folder, std::move(arguments));
+    if (!output)
+        return start_failure(std::move(output).error(), "Failed to run git: ");
+    return GitStatusOutput {output->exit_code == 0, trimmed(output->stdout_text), trimmed(output->stderr_text)};
+}
+
+Result<std::string> run_git_with_stdin(std::filesystem::path const& folder, GitArguments arguments, std::string input)
+{
+    auto spec = git_spec(folder, std::move(arguments));
+    // An empty input is closed at once; run_process writes the rest while draining both output
+    // pipes, so a git that answers early never blocks us.
+    spec.stdin_text = std::move(input);
+    auto output = run_in_folder(spec);
+    if (!output)
+        return start_failure(without_program_name(std::move(output).error()), "Failed to run git: ");
+    if (output->exit_code != 0)
+        return classify_git_error(output->stderr_text);
+    return trimmed(output->stdout_text);
+}
+
+bool fetch_quietly(std::filesystem::path const& folder, std::chrono::milliseconds time_limit)
+{
+    auto spec = git_spec(folder, {"fetch", "--quiet"});
+    spec.environment = {{"GIT_TERMINAL_PROMPT", "0"}};
+    spec.time_limit = time_limit;
+    auto output = run_in_folder(spec);
+    return output && output->success();
+}
+
+bool is_cli_available(std::string const& program)
+{
+    ProcessSpec spec;
+    spec.program = program;
+    spec.arguments = {"--version"};
+    return run_process(spec).has_value();
+}
+
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The ways the core runs git in a folder. run_git answers git's trimmed output and turns a
+// non-zero exit into the classified AppError; run_git_status answers the exit as a flag;
+// run_git_with_stdin feeds git its input. All of them block the calling worker thread until git
+// has ended and both its output streams are read; none takes a lock.
+
+#include "base/result.h"
+#include "platform/process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+using GitArguments = std::vector<std::string>;
+
+struct GitStatusOutput {
+    bool success = false; // exit code 0
+    std::string output;   // trimmed
+    std::string error;    // trimmed
+};
+
+// Output on exit code 0. Fails with BinaryNotFound "git not found in PATH" when git is not on the
+// search path, InvalidPath when the folder is missing, SpawnFailed "Failed to run git: {}" for
+// other start failures, and classify_git_error of git's untrimmed stderr on a non-zero exit.
+Result<std::string> run_git(std::filesystem::path const& folder, GitArguments arguments);
+
+// Never fails on git's exit code; SpawnFailed "Failed to run git: {}" when git cannot be started
+// (InvalidPath when the folder is missing).
+Result<GitStatusOutput> run_git_status(std::filesystem::path const& folder, GitArguments arguments);
+
+// Writes input to git's stdin while reading its output. A git that stops reading early is not a
+// failure of its own: stdin is closed, git is waited for and its exit decides as for run_git.
+Result<std::string> run_git_with_stdin(std::filesystem::path const& folder, GitArguments arguments, std::string input);
+
+// Starts git and answers how it ended, without looking at the exit code. Start failures are
+// run_process's own (BinaryNotFound, PermissionDenied, SpawnFailed, and InvalidPath for a missing
+// or empty folder); the callers name them as their texts require. For the readers that handle
+// git's exit and output themselves (the diff listings and file diffs).
+Result<ProcessOutput> start_git(std::filesystem::path const& folder, GitArguments arguments);
+
+// How long a git run that talks to a remote may take before it is killed. A credential prompt or
+// a remote that never answers must not hold a repository lock forever.
+constexpr std::chrono::milliseconds network_time_limit {30'000};
+
+// "git fetch --quiet" in folder without any chance to prompt (GIT_TERMINAL_PROMPT=0, stdin from
+// /dev/null) and killed with its children after time_limit. True when the fetch succeeded; the
+// callers go on either way.
+bool fetch_quietly(std::filesystem::path const& folder, std::chrono::milliseconds time_limit = network_time_limit);
+
+// Whether program (looked up on the search path) can be started: runs it with "--version",
+// waits for it and drops its output. Its exit code does not count.
+bool is_cli_available(std::string const& program);
+
+// Whether the file system can report on path (following links): the test the queries make before
+// they run git in a folder they were given.
+bool path_exists(std::filesystem::path const& path);
+
+// git's output as the runners answer it: trimmed of white space at both ends.
+std::string trimmed(std::string_view text);
+
+}

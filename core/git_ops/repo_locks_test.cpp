@@ -1,0 +1,50 @@
+#include "git_ops/repo_locks.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+using namespace vorn;
+
+TEST(RepoLocks, KeysComparePathsComponentByComponent)
+{
+    struct Case {
+        std::string a;
+        std::string b;
+        bool same;
+    };
+    std::vector<Case> const cases {
+        {"/src/app", "/src/app/", true},
+        {"/src/app", "/src//app", true},
+        {"/src/app", "/src/./app/.", true},
+        {"/src/app", "//src/app", true},
+        {"/src/app", "/Src/app", false},      // no case folding
+        {"/src/app", "\\src\\app", false},    // "\" is an ordinary character
+        {"/src/a\\b", "/src/a\\b/", true},
+        {"/src/app", "src/app", false},       // relative and absolute differ
+        {"src/app", "./src/app", true},
+        {"/src/app", "/src/app/..", false},   // ".." is not resolved
+        {"/", "//", true},
+        {"", ".", true},
+    };
+    for (auto const& c : cases) {
+        RepoLocks locks;
+        EXPECT_EQ(RepoLocks::normalize_key(c.a) == RepoLocks::normalize_key(c.b), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(locks.lock_for(c.a) == locks.lock_for(c.b), c.same) << c.a << " | " << c.b;
+    }
+}
+
+TEST(RepoLocks, ConcurrentFirstCallsShareOneLock)
+{
+    for (int round = 0; round < 20; ++round) {
+        RepoLocks locks;
+        std::vector<std::shared_ptr<std::shared_mutex>> seen(8);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&, i] { seen[i] = locks.lock_for(i % 2 ? "/repo/" : "/repo"); });
+        for (auto& thread : threads)
+            thread.join();
+        for (auto const& lock : seen)
+            EXPECT_EQ(lock, seen[0]);
+    }
+}

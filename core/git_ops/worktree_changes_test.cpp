@@ -1,0 +1,151 @@
+#include "git_ops/worktree_changes.h"
+
+#include "support/git_printers.h"
+#include "support/test_repo.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::test;
+using S = FileChangeStatus;
+
+namespace {
+
+std::vector<std::string> paths_of(std::vector<FileChange> const& changes)
+{
+    std::vector<std::string> paths;
+    for (auto const& change : changes)
+        paths.push_back(change.path);
+    return paths;
+}
+
+}
+
+TEST(WorktreeChanges, TrackedChangesThenUntrackedFiles)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    repo.write("b.txt", "1\n2\n3\n");
+    repo.write("gone.txt", "x\ny\n");
+    repo.commit_all("files");
+    repo.write("README.md", "hello\nmore\n");
+    repo.write("b.txt", "1\n");
+    std::filesystem::remove(repo.path() / "gone.txt");
+    repo.write("new/untracked.txt", "u\n");
+    repo.write(" spaced.txt", "s\n");
+    repo.write(".gitignore", "ignored.log\n");
+    repo.write("ignored.log", "no\n");
+    // A staged new file is a tracked change and is listed once, with its counts.
+    repo.write("staged.txt", "a\nb\n");
+    repo.git({"add", "staged.txt"});
+
+    auto changes = worktree_changes(repo.path());
+    ASSERT_TRUE(changes) << changes.error().shown();
+    std::vector<FileChange> const expected {
+        {"README.md", 1, 0, S::Added},
+        {"b.txt", 0, 2, S::Deleted},
+        {"gone.txt", 0, 2, S::Deleted},
+        {"staged.txt", 2, 0, S::Added},
+        // Untracked files follow, trimmed, without counts.
+        {"spaced.txt", 0, 0, S::Added},
+        {".gitignore", 0, 0, S::Added},
+        {"new/untracked.txt", 0, 0, S::Added},
+    };
+    EXPECT_EQ(*changes, expected);
+}
+
+TEST(WorktreeChanges, StagedRenameKeepsGitsNotation)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    repo.git({"mv", "README.md", "READ.md"});
+    auto changes = worktree_changes(repo.path());
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->size(), 1u);
+    EXPECT_EQ((*changes)[0].path, "README.md => READ.md");
+    EXPECT_EQ((*changes)[0].status, S::Modified);
+}
+
+TEST(WorktreeChanges, RepositoryWithoutACommitListsStagedAndUntrackedFiles)
+{
+    IsolatedHome home;
+    TestRepo repo({.initial_commit = false});
+    repo.write("staged.txt", "a\nb\n");
+    repo.git({"add", "staged.txt"});
+    repo.write("loose.txt", "c\n");
+    auto changes = worktree_changes(repo.path());
+    ASSERT_TRUE(changes) << changes.error().shown();
+    EXPECT_EQ(*changes, (std::vector<FileChange> {{"staged.txt", 2, 0, S::Added}, {"loose.txt", 0, 0, S::Added}}));
+}
+
+TEST(WorktreeChanges, FolderThatIsNoRepositoryIsAnEmptyList)
+{
+    IsolatedHome home;
+    TempDir plain;
+    std::filesystem::create_directories(plain.path() / "sub");
+    auto changes = worktree_changes(plain.path());
+    ASSERT_TRUE(changes);
+    EXPECT_TRUE(changes->empty());
+}
+
+TEST(WorktreeChanges, MissingFolderIsWorktreeGoneBeforeAnyGitRun)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    RecordingGit recorder;
+    auto gone = repo.path() / "deleted";
+    for (auto result : {worktree_changes(gone), branch_changes(gone, "main")}) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().shown(), "Worktree directory missing: " + gone.string());
+    }
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST(BranchChanges, ComparesWithTheMergeBaseAndFallsBackToTheWorkingTree)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    auto worktree = repo.add_worktree("agent", "vorn/agent");
+    repo.write_in(worktree, "feature.txt", "f\n");
+    repo.commit_all_in(worktree, "feature");
+    // A later commit on main is not part of the branch's changes (three dots: since the merge base).
+    repo.write("main-only.txt", "m\n");
+    repo.commit_all("main moves on");
+    repo.write_in(worktree, "loose.txt", "l\n");
+    repo.write_in(worktree, "README.md", "edited\n");
+
+    auto committed = branch_changes(worktree, "main");
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(*committed, (std::vector<FileChange> {{"feature.txt", 1, 0, S::Added}}));
+
+    // A base that does not exist: the working-tree changes, untracked files included.
+    auto fallback = branch_changes(worktree, "no-such-branch");
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(paths_of(*fallback), (std::vector<std::string> {"README.md", "loose.txt"}));
+    EXPECT_EQ(*fallback, *worktree_changes(worktree));
+
+    // A base that git would take for an option never reaches git's command line.
+    RecordingGit recorder;
+    auto option = branch_changes(worktree, "--output=" + (home.temp() / "written").string());
+    ASSERT_TRUE(option);
+    EXPECT_EQ(*option, *fallback);
+    EXPECT_FALSE(std::filesystem::exists(home.temp() / "written"));
+    for (auto const& arguments : recorder.argument_lists())
+        for (auto const& argument : arguments)
+            EXPECT_FALSE(argument.starts_with("--output")) << argument;
+}
+
+TEST(DiffReaders, ExactArgumentLists)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    RecordingGit recorder;
+    (void)worktree_changes(repo.path());
+    (void)branch_changes(repo.path(), "main");
+    using Lists = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(recorder.argument_lists(), (Lists {
+                                             {"diff", "--numstat", "HEAD"},
+                                             {"ls-files", "--others", "--exclude-standard"},
+                                             {"diff", "main...HEAD", "--numstat"},
+                                         }));
+}
