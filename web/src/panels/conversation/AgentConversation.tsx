@@ -41,6 +41,8 @@ interface Session {
   revealPending: boolean;
   notRespondingShown: boolean;
   written: boolean;
+  /** Set from mounting until the terminal had its first focus while visible. */
+  focusPending: boolean;
   stopFollowing: (() => void) | null;
 }
 
@@ -52,6 +54,7 @@ export function AgentConversation({ agentId }: { agentId: string }) {
     revealPending: true,
     notRespondingShown: false,
     written: false,
+    focusPending: true,
     stopFollowing: null,
   });
   const [revealed, setRevealed] = useState(false);
@@ -63,6 +66,11 @@ export function AgentConversation({ agentId }: { agentId: string }) {
     if (!current.revealPending) return;
     current.revealPending = false;
     setRevealed(true);
+    // A hidden terminal cannot take the focus; the first attempt may have come too early.
+    if (current.focusPending) {
+      current.focusPending = false;
+      requestAnimationFrame(() => current.terminal?.focus());
+    }
   };
   const revealNextFrame = () => {
     if (session.current.revealPending) requestAnimationFrame(reveal);
@@ -99,10 +107,12 @@ export function AgentConversation({ agentId }: { agentId: string }) {
     current.waitingForSize = terminal.rows <= MIN_USABLE_ROWS;
     ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
     const focusTimer = setTimeout(() => terminal.focus(), 0);
+    current.focusPending = true;
     const unregister = registerTerminal(agentId, terminal);
     if (!current.waitingForSize) startFollowing(terminal);
     return () => {
       clearTimeout(focusTimer);
+      current.focusPending = false;
       current.stopFollowing?.();
       current.stopFollowing = null;
       current.terminal = null;

@@ -41,6 +41,8 @@ describe('writing output', () => {
     append('a', 'one ', 'two ', '\x1b[31mred');
     const terminal = await mountSelected('a');
     expect(terminal.writes).toEqual([`one two \x1b[31mred${ATTRIBUTE_RESET}`]);
+    // Focused once visible: a hidden terminal cannot take the focus.
+    await waitFor(() => expect(terminal.focused).toBeGreaterThanOrEqual(2));
 
     append('a', 'x', 'y');
     expect(terminal.writes.slice(1)).toEqual(['x', 'y']);
