@@ -21,9 +21,10 @@ build: web
 run: build
 	./$(BUILD)/desktop/vorn
 
-# Development: the page from Vite's server on 127.0.0.1:1422 with hot reload.
+# Development: the page from Vite's server on 127.0.0.1:1422 with hot reload. The program waits for
+# the server; the server stops when the program ends.
 dev: build
-	(cd web && npm run dev) & ./$(BUILD)/desktop/vorn --dev
+	(cd web && exec node_modules/.bin/vite) & server=$$!; ./$(BUILD)/desktop/vorn --dev; kill $$server
 
 test: build test-core test-web test-e2e
 

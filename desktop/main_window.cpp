@@ -1,10 +1,6 @@
 #include "main_window.h"
 
 #include "embedded_files.h"
-#include "base/log.h"
-
-#include <array>
-#include <string>
 
 namespace vorn::desktop {
 
@@ -251,6 +247,13 @@ void MainWindow::show_edge_cursor(std::optional<GdkWindowEdge> edge)
 gboolean MainWindow::on_motion(GtkWidget*, GdkEventMotion* event, gpointer self)
 {
     auto* window = static_cast<MainWindow*>(self);
+    // With a button held the page is dragging (a text selection, a panel, a splitter) and keeps
+    // every motion, even along the border.
+    constexpr auto buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+    if (event->state & buttons) {
+        window->show_edge_cursor(std::nullopt);
+        return FALSE;
+    }
     auto edge = window->edge_at(event->x, event->y);
     window->show_edge_cursor(edge);
     return edge ? TRUE : FALSE;

@@ -10,22 +10,25 @@ namespace vorn::desktop {
 
 namespace {
 
-// The page is a single document that never leaves memory; reloading it after a crash of its web
-// process recovers the window. A page that keeps crashing is left alone after this many tries.
+// A crash of the web process leaves an empty window; reloading the page brings it back, because
+// the core keeps all the state. A page that keeps crashing is left alone after this many tries.
 constexpr int max_crash_reloads = 3;
+// `make dev` starts the development server and the program together; the program waits for the
+// server for up to a minute instead of showing an error page.
+constexpr int max_dev_server_retries = 120;
+constexpr guint dev_server_retry_ms = 500;
 
 void finish_with_bytes(WebKitURISchemeRequest* request, guint status, std::string_view path, std::string bytes)
 {
     auto type = content_type_for_path(path);
-    std::string content_type(type.mime);
-    if (type.text)
-        content_type += "; charset=utf-8";
+    std::string mime(type.mime);
+    std::string content_type = type.text ? mime + "; charset=utf-8" : mime;
     auto* heap = new std::string(std::move(bytes));
     GBytes* data = g_bytes_new_with_free_func(heap->data(), heap->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, heap);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, type.mime.data());
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     // Setting headers replaces all of them, so the content type goes in again; without it
     // fetch() would see none.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -106,6 +109,7 @@ void PageView::create_view()
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(m_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
@@ -185,6 +189,21 @@ void PageView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer s
     auto* page = static_cast<PageView*>(self);
     if (event == WEBKIT_LOAD_COMMITTED && page->m_handlers.document_changed)
         page->m_handlers.document_changed();
+}
+
+gboolean PageView::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self)
+{
+    auto* page = static_cast<PageView*>(self);
+    log_warn("vorn_lib", std::string("the page did not load from ") + (uri ? uri : "") + ": " + (error ? error->message : ""));
+    bool cancelled = error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    if (page->m_options.source != PageSource::DevServer || cancelled || page->m_dev_server_retries >= max_dev_server_retries)
+        return FALSE;
+    ++page->m_dev_server_retries;
+    g_timeout_add(dev_server_retry_ms, [](gpointer self) -> gboolean {
+        static_cast<PageView*>(self)->load();
+        return G_SOURCE_REMOVE;
+    }, page);
+    return TRUE;
 }
 
 gboolean PageView::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer self)

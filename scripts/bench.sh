@@ -12,3 +12,7 @@ for bench in "$build"/tests/*_bench; do
   "$bench"
 done
 ((found)) || echo "no benchmark programs in $build/tests"
+if [[ -x "$build/desktop/vorn" ]]; then
+  echo "== desktop program"
+  "$(dirname "$0")/../tests/e2e/measure.sh" "$build/desktop/vorn"
+fi

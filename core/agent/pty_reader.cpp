@@ -115,7 +115,12 @@ private:
         if (bytes.empty())
             return;
         auto& core = m_core;
-        core.host.emit(core.output_event, Json {{"agent_id", core.identity.id}, {"data", decode_utf8_lossy(bytes)}});
+        Json payload = Json::object();
+        payload["agent_id"] = core.identity.id;
+        payload["data"] = decode_utf8_lossy(bytes);
+        core.host.emit(core.output_event, std::move(payload));
+
+        // Decoded again: dropping an escape and the byte after it can split a character.
         auto plain = decode_utf8_lossy(core.stripper.strip(bytes));
         // The answer goes through the input queue like keystrokes; when the queue is full or
         // closed it is dropped rather than holding up the output.

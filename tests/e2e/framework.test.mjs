@@ -52,6 +52,5 @@ describe('framework operations', () => {
     const saved = await app.invoke('save_clipboard_image', { data: [1, 2, 3] });
     assert.equal(saved.ok, true);
     assert.equal(await app.exec('return window.__dialogAnswer'), 'pending');
-    await app.screenshot('folder-dialog');
   });
 });

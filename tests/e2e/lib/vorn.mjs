@@ -159,6 +159,8 @@ export class App {
   async wd(method, route, body) {
     const response = await fetch(this.base + route, {
       method,
+      // A request that hangs fails the test instead of stalling the whole run.
+      signal: AbortSignal.timeout(slow * 2),
       headers: { 'content-type': 'application/json; charset=utf-8' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });

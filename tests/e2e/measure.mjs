@@ -1,0 +1,94 @@
+// Prints the desktop program's figures (not a test; nothing is asserted):
+//   - start to first paint: from the launcher starting the program to the page's
+//     first-contentful-paint, with the page's navigation start and load end on the way;
+//   - resident memory of the program and of its WebKit processes once the page is idle;
+//   - the executable's size, as built and stripped.
+// Run it through measure.sh, which provides the X server and the session bus.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { binary, launchApp, sleep, waitFor } from './lib/vorn.mjs';
+
+const runs = Number(process.env.VORN_MEASURE_RUNS ?? 5);
+
+// Resident set (shared libraries counted in full) and proportional set (shared pages divided
+// among the processes that map them), in KiB.
+function memoryKiB(pid) {
+  const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  return { rss: Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]), pss: Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]) };
+}
+
+function children(pid) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (parent !== pid) continue;
+      const command = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0];
+      found.push({ pid: Number(entry), name: path.basename(command) });
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return found;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+
+const startup = [];
+const memory = [];
+for (let run = 0; run < runs; ++run) {
+  const app = await launchApp({ name: `measure-${run}` });
+  try {
+    await app.waitForPage();
+    const paint = await waitFor(
+      () => app.exec(`const fcp = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+                      return fcp && { origin: performance.timeOrigin, fcp: fcp.startTime,
+                                      load: performance.timing.loadEventEnd - performance.timeOrigin };`),
+      { what: 'the first paint', interval: 20 },
+    );
+    const started = Number(app.startedNs() / 1_000_000n);
+    startup.push({
+      navigation: paint.origin - started,
+      load: paint.origin + paint.load - started,
+      paint: paint.origin + paint.fcp - started,
+    });
+    // Idle: the program's resident size no longer grows over a second.
+    const pid = app.pid();
+    let previous = 0;
+    await waitFor(async () => {
+      const now = memoryKiB(pid).rss;
+      const steady = previous && Math.abs(now - previous) < previous * 0.01;
+      previous = now;
+      if (!steady) await sleep(1000);
+      return steady;
+    }, { timeout: 60_000, what: 'an idle program' });
+    const sample = { vorn: memoryKiB(pid) };
+    for (const child of children(pid)) sample[child.name] = memoryKiB(child.pid);
+    memory.push(sample);
+  } finally {
+    await app.close();
+  }
+}
+
+console.log(`machine: ${os.cpus().length} cores, load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+console.log(`start to first paint (median of ${runs}, ms after the program started):`);
+for (const key of ['navigation', 'load', 'paint']) {
+  const values = startup.map((s) => Math.round(s[key]));
+  console.log(`  ${key.padEnd(10)} ${median(values)}   (${values.join(', ')})`);
+}
+console.log('memory when idle (median; resident, proportional):');
+for (const key of Object.keys(memory[0])) {
+  const rss = median(memory.map((m) => m[key]?.rss ?? 0));
+  const pss = median(memory.map((m) => m[key]?.pss ?? 0));
+  console.log(`  ${key.padEnd(22)} ${mib(rss)}, ${mib(pss)}`);
+}
+
+const stripped = path.join(os.tmpdir(), `vorn-stripped-${process.pid}`);
+execFileSync('strip', ['-o', stripped, binary]);
+console.log(`executable: ${mib(fs.statSync(binary).size / 1024)} as built, ${mib(fs.statSync(stripped).size / 1024)} stripped`);
+fs.rmSync(stripped);
