@@ -65,6 +65,10 @@ TEST(RemoveAgentFiles, DeletesOnlyWhatIsVornsAndLosesNoCommit)
     repo.write_in(squashed, "more.txt", "more\n");
     repo.commit_all_in(squashed, "Merged by squash");
     auto legacy = inner_worktree(repo, ".worktrees/vorn-legacy", "vorn/legacy");
+    // The folder around the workspace is a repository too. Three folders up from the legacy
+    // worktree is that outer repository, which knows nothing of the worktree: git must run in the
+    // workspace itself.
+    repo.git_in(repo.path().parent_path(), {"init", "--quiet"});
     auto gone = inner_worktree(repo, ".worktrees/vorn/rhino", "vorn/gone");
     fs::remove_all(gone);
     repo.git({"branch", "feature"});

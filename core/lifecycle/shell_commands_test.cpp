@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 namespace vorn {
 namespace {
@@ -114,6 +116,44 @@ TEST(ShellChooser, PwshWhenItAnswersElseTheLoginShellAndTheProbeIsCached)
         EXPECT_FALSE(chosen.program.empty());
     }
 }
+
+TEST(Shells, AFloodOfInputToAShellThatDoesNotReadDoesNotBlockTheOtherShellCommands)
+{
+    LifecycleFixture lifecycle;
+    test::EnvVar mode("FAKE_AGENT_MODE", "raw-ticker");
+    // A terminal entry whose program never reads: the fake agent program in raw mode.
+    auto entry = std::make_shared<ShellEntry>();
+    PtySpawnRequest request;
+    request.identity.id = "stuck";
+    request.identity.name = "Shell";
+    request.program = "claude";
+    request.cwd = lifecycle.app.home.home();
+    request.output_event = "shell-output";
+    request.state_event = "shell-exited";
+    ASSERT_TRUE(entry->pty()->spawn(lifecycle.app.host, std::move(request)));
+    (*lifecycle.app.state->process_table.lock())["stuck"] = entry;
+    ASSERT_TRUE(lifecycle.wait_for_output("stuck", "tick 1", "shell-output"));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int answered = 0;
+    constexpr int writes = 200;
+    Json chunk = Json::array();
+    for (int i = 0; i < 4096; ++i)
+        chunk.push_back('x');
+    for (int i = 0; i < writes; ++i)
+        lifecycle.app.dispatcher->dispatch("write_shell", {{"shellId", "stuck"}, {"data", chunk}}, [&](bool, Json) {
+            std::lock_guard lock(mutex);
+            ++answered;
+            changed.notify_all();
+        });
+    EXPECT_EQ(lifecycle.fails("resize_shell", {{"shellId", "other"}, {"cols", 80}, {"rows", 24}}), "Shell not found: other");
+    lifecycle.ok("kill_shell", {{"shellId", "stuck"}});
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return answered == writes; }))
+        << answered << " of " << writes << " writes answered";
+}
+
 
 }
 }
