@@ -22,12 +22,15 @@ afterEach(() => {
 });
 
 /** Waits until the dock stands with every tab drawn (the library draws tabs in a later commit). */
-async function dockReady(waitFor_ = waitFor) {
-  await waitFor_(() => {
-    const tabs = document.querySelectorAll('.dv-tab');
-    expect(tabs.length).toBeGreaterThan(0);
-    for (const tab of tabs) expect(tab.getAttribute('data-panel-type')).not.toBeNull();
-  });
+async function dockReady(waitFor_: typeof waitFor | typeof vi.waitFor = waitFor) {
+  await waitFor_(
+    () => {
+      const tabs = document.querySelectorAll('.dv-tab');
+      expect(tabs.length).toBeGreaterThan(0);
+      for (const tab of tabs) expect(tab.getAttribute('data-panel-type')).not.toBeNull();
+    },
+    { timeout: 15000 },
+  );
 }
 
 async function renderApp() {
@@ -93,11 +96,32 @@ describe('page root', () => {
     expect(screen.queryByText('(0)')).toBeNull();
   });
 
+  it('makes the Agents tab glow while an agent waits to be seen', async () => {
+    await renderApp();
+    const label = () => document.querySelector('.dv-tab[data-panel-type="agents"] span')!;
+    addAgents(agentRecord('a'));
+    act(() => useAgentStore.setState({ agentLastOutput: { a: Date.now() - 2000 } }));
+    expect(label().classList.contains('animate-glow-waiting')).toBe(false);
+    act(() => useAgentStore.setState({ agentLastOutput: { a: Date.now() - 4000 } }));
+    expect(label().classList.contains('animate-glow-waiting')).toBe(true);
+    act(() => useAgentStore.getState().acknowledgeAgent('a'));
+    expect(label().classList.contains('animate-glow-waiting')).toBe(false);
+  });
+
   it('never lets the web view open its own context menu', async () => {
     await renderApp();
     const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
     screen.getByTestId('dock').dispatchEvent(event);
     expect(event.defaultPrevented).toBe(true);
+  });
+
+  it('opens the palette with Ctrl+K, whose focus rows reach the dock', async () => {
+    await renderApp();
+    fireEvent.keyDown(window, { key: 'k', code: 'KeyK', ctrlKey: true });
+    expect(screen.getByRole('dialog', { name: 'Command palette' })).toBeTruthy();
+    fireEvent.click(screen.getByText('Focus Terminal'));
+    expect(screen.queryByRole('dialog', { name: 'Command palette' })).toBeNull();
+    expect(document.querySelector('.dv-tab[data-panel-type="terminal"]')!.classList.contains('dv-active-tab')).toBe(true);
   });
 
   it('brings a panel to the front on a focus request and ignores one without a type', async () => {
@@ -192,7 +216,7 @@ describe('layout presets', () => {
       send('vorn:focus-panel', { type: 'gstack' });
       send('vorn:save-layout');
       answerDialog('mine');
-      await vi.waitFor(() => expect(savedLayouts()).toHaveLength(1));
+      await vi.waitFor(() => expect(savedLayouts()).toHaveLength(1), { timeout: 15000 });
       const saved = savedLayouts()[0] as { presets: { mine: { data: { panels: Record<string, unknown> } } } };
       first.unmount();
 

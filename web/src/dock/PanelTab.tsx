@@ -40,11 +40,11 @@ export function PanelTab({ api, containerApi }: IDockviewPanelHeaderProps) {
   const [title, setTitle] = useState(api.title);
   const kind = panelKindOf(api.id);
   const closable = isClosableKind(kind);
-  // Read at render time; the tab renders again whenever the store changes what it selects.
+  // The time is read once per render, so the selector gives one answer for one store state; the
+  // tab renders again whenever the store changes what it selects.
+  const now = Date.now();
   const waiting = useAgentStore((state) =>
-    kind === 'agents'
-      ? anyAgentWaiting(state.agents, state.acknowledgedAgents, state.agentLastOutput, Date.now())
-      : false,
+    kind === 'agents' ? anyAgentWaiting(state.agents, state.acknowledgedAgents, state.agentLastOutput, now) : false,
   );
 
   useEffect(() => {

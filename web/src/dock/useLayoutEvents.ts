@@ -1,6 +1,6 @@
 // The root's answers to the window events that concern the dock: focus a panel, save the layout
 // as a named preset, reset to the default layout.
-import { useEffect, type RefObject } from 'react';
+import { useEffect, useRef, type RefObject } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { showPrompt } from '../stores/dialogStore';
 import { useAgentStore } from '../stores/agentStore';
@@ -62,7 +62,11 @@ export function useLayoutEvents(
   activePreset: string,
   setActivePreset: (name: string) => void,
 ): void {
-  // Registered anew when the active preset changes, so the prompt offers the current name.
+  // The name the prompt offers. Kept in a ref that a save or reset updates at once, so that a
+  // request arriving before the next render already sees the new name.
+  const current = useRef(activePreset);
+  current.current = activePreset;
+
   useEffect(() => {
     const onFocus = (event: Event) => {
       const type = (event as CustomEvent<{ type?: unknown } | null>).detail?.type;
@@ -71,13 +75,16 @@ export function useLayoutEvents(
     const onSave = () => {
       const dock = dockRef.current;
       if (!dock) return;
-      void saveLayoutAsPreset(dock, activePreset).then((name) => {
-        if (name !== null) setActivePreset(name);
+      void saveLayoutAsPreset(dock, current.current).then((name) => {
+        if (name === null) return;
+        current.current = name;
+        setActivePreset(name);
       });
     };
     const onReset = () => {
       const dock = dockRef.current;
       if (!dock) return;
+      current.current = DEFAULT_PRESET_NAME;
       setActivePreset(DEFAULT_PRESET_NAME);
       void resetLayout(dock);
     };
@@ -89,5 +96,5 @@ export function useLayoutEvents(
       window.removeEventListener('vorn:save-layout', onSave);
       window.removeEventListener('vorn:reset-layout', onReset);
     };
-  }, [dockRef, activePreset, setActivePreset]);
+  }, [dockRef, setActivePreset]);
 }

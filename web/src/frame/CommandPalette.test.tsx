@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { addAgents, agentRecord, resetPageState } from '../test/pageFixtures';
-import type { AgentOperations } from './agentOperations';
 import { CommandPalette, PALETTE_FOCUS_DELAY_MS } from './CommandPalette';
+import { provideFrameServices, resetFrameServices } from './frameServices';
 
 /** A promise the test settles by hand, to hold a request in flight. */
 function deferred<T>() {
@@ -17,18 +17,20 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
+// The folder picker as the user answers it; the page reaches it through the transport.
 let chooseFolder: ReturnType<typeof vi.fn<(title: string) => Promise<string | null>>>;
-let operations: AgentOperations;
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
   resetPageState();
+  resetFrameServices();
   chooseFolder = vi.fn(async () => '/repo');
-  operations = { getDefaultAgentType: () => 'ClaudeCode' };
+  memoryTransport.answer('plugin:dialog|open', (args) => chooseFolder(String(args.title)));
 });
 
 afterEach(() => {
   vi.useRealTimers();
+  resetFrameServices();
 });
 
 /** Lets settled promises run their callbacks inside React's act. */
@@ -37,7 +39,7 @@ async function settle() {
 }
 
 function renderPalette() {
-  render(<CommandPalette operations={operations} chooseFolder={chooseFolder} />);
+  render(<CommandPalette />);
 }
 
 function openPalette() {
@@ -108,7 +110,7 @@ describe('search', () => {
     expect(rows()).toEqual(['Kill agent: Agent a']);
     expect(highlighted()).toBe(-1);
     const removals = vi.fn(async () => undefined);
-    operations.removeAgentWithConfirm = removals;
+    provideFrameServices({ removeAgentWithConfirm: removals });
     press('Enter');
     expect(isOpen()).toBe(true);
     press('ArrowDown');
@@ -129,12 +131,13 @@ describe('search', () => {
 
   it('closes once a free spawn or a kill has finished', async () => {
     const spawn = deferred<void>();
-    operations.quickSpawnFree = vi.fn(() => spawn.promise);
+    const quickSpawnFree = vi.fn(() => spawn.promise);
+    provideFrameServices({ quickSpawnFree });
     act(() => useAgentStore.setState({ availableAgentTypes: ['ClaudeCode', 'Codex'] }));
     renderPalette();
     openPalette();
     fireEvent.click(screen.getByText('New Codex Free Agent'));
-    expect(operations.quickSpawnFree).toHaveBeenCalledWith('Codex');
+    expect(quickSpawnFree).toHaveBeenCalledWith('Codex');
     await settle();
     expect(isOpen()).toBe(true);
     spawn.resolve();
@@ -227,6 +230,20 @@ describe('starting a workspace agent', () => {
     press('Enter');
     await settle();
     expect(memoryTransport.callsOf('spawn_agent')[0].args).toMatchObject({ agentType: 'Codex', webSearch: ticked });
+  });
+
+  it('starts the default agent type when the row names none', async () => {
+    provideFrameServices({ getDefaultAgentType: () => 'Codex' });
+    renderPalette();
+    openPalette();
+    press('Enter');
+    await settle();
+    expect(screen.getByLabelText('Enable web search')).toBeTruthy();
+    type('go');
+    press('Enter');
+    press('Enter');
+    await settle();
+    expect(memoryTransport.callsOf('spawn_agent')[0].args).toMatchObject({ agentType: 'Codex', webSearch: false });
   });
 
   it.each<[string, () => Promise<string | null>, string | null]>([

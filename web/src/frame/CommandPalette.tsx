@@ -9,7 +9,7 @@ import { pickFolder } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { formatShortcutLabel } from '../ui/menus/platform';
 import type { AgentType } from '../types/agent';
-import { agentOperations, type AgentOperations } from './agentOperations';
+import { frameServices } from './frameServices';
 import {
   MODE_PLACEHOLDERS,
   buildPaletteCommands,
@@ -20,11 +20,6 @@ import {
   spawnArguments,
   type PaletteMode,
 } from './paletteModel';
-
-export interface CommandPaletteProps {
-  operations?: AgentOperations;
-  chooseFolder?: (title: string) => Promise<string | null>;
-}
 
 /** Focus moves into a new step's field this long after the step appears. */
 export const PALETTE_FOCUS_DELAY_MS = 50;
@@ -43,7 +38,11 @@ function errorObjectMessage(reason: unknown, fallback: string): string {
   return reason instanceof Error && reason.message !== '' ? reason.message : fallback;
 }
 
-export function CommandPalette({ operations = agentOperations, chooseFolder = pickFolder }: CommandPaletteProps) {
+function defaultAgentType(): AgentType {
+  return frameServices.getDefaultAgentType?.() === 'Codex' ? 'Codex' : 'ClaudeCode';
+}
+
+export function CommandPalette() {
   const open = useAgentStore((state) => state.commandPaletteOpen);
   const agents = useAgentStore((state) => state.agents);
   const availableAgentTypes = useAgentStore((state) => state.availableAgentTypes);
@@ -92,9 +91,9 @@ export function CommandPalette({ operations = agentOperations, chooseFolder = pi
   }, [open, mode]);
 
   const startWorkspaceSpawn = (agentType?: AgentType) => {
-    setSpawnAgentType(agentType ?? operations.getDefaultAgentType());
+    setSpawnAgentType(agentType ?? defaultAgentType());
     setError('');
-    chooseFolder('Select workspace folder').then(
+    pickFolder('Select workspace folder').then(
       (folder) => {
         if (!folder) return;
         setSpawnWorkspace(folder);
@@ -105,7 +104,7 @@ export function CommandPalette({ operations = agentOperations, chooseFolder = pi
   };
 
   const chooseSuccessorFolder = () => {
-    chooseFolder('Select successor workspace').then(
+    pickFolder('Select successor workspace').then(
       (folder) => {
         if (!folder) return;
         setSuccessorWorkspace(folder);
@@ -125,14 +124,12 @@ export function CommandPalette({ operations = agentOperations, chooseFolder = pi
     operation.then(closePalette, closePalette);
   };
 
+  // Operations of the lifecycle page code, read at every draw: absent ones leave rows disabled.
+  const { quickSpawnFree, removeAgentWithConfirm } = frameServices;
   const commands = buildPaletteCommands(agents, availableAgentTypes, {
     startWorkspaceSpawn,
-    quickSpawnFree: operations.quickSpawnFree
-      ? (agentType) => afterwardsClose(operations.quickSpawnFree!(agentType))
-      : undefined,
-    removeAgent: operations.removeAgentWithConfirm
-      ? (agentId) => afterwardsClose(operations.removeAgentWithConfirm!(agentId))
-      : undefined,
+    quickSpawnFree: quickSpawnFree ? (agentType) => afterwardsClose(quickSpawnFree(agentType)) : undefined,
+    removeAgent: removeAgentWithConfirm ? (agentId) => afterwardsClose(removeAgentWithConfirm(agentId)) : undefined,
     startChain: () => {
       if (useAgentStore.getState().agents.length > 0) setMode('chain-predecessor');
     },

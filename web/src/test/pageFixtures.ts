@@ -1,37 +1,24 @@
-// Shared set-up for tests of the page's frame: a clean agent store, dialog queue and stand-in
-// transport, and agent records as the core sends them.
-import { act } from '@testing-library/react';
+// Shared set-up for tests of the page's frame and dock: a clean agent store, dialog queue and
+// stand-in transport, agents added as the event bridge adds them, and dialogs answered.
+import { act, configure } from '@testing-library/react';
+import { vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { initialAgentState } from '../stores/agentStoreState';
 import { resolveDialog, useDialogStore } from '../stores/dialogStore';
 import type { AgentInfo } from '../types/agent';
 
+export { agentRecord } from './agentFixtures';
+
+// The real dock library draws in several commits; on a loaded machine that takes a while, so
+// page tests wait for conditions with generous limits rather than the one-second default.
+configure({ asyncUtilTimeout: 15000 });
+vi.setConfig({ testTimeout: 60000 });
+
 export function resetPageState(): void {
   memoryTransport.reset();
   useAgentStore.setState(initialAgentState(new Set()));
   while (useDialogStore.getState().current) resolveDialog(null);
-}
-
-export function agentRecord(id: string, overrides: Partial<AgentInfo> = {}): AgentInfo {
-  return {
-    id,
-    name: `Agent ${id}`,
-    state: { type: 'Init' },
-    agent_type: 'ClaudeCode',
-    workspace_path: '/work/repo',
-    worktree_path: `/work/repo/.worktrees/vorn/${id}`,
-    started_at: '2025-01-01T00:00:00Z',
-    files_changed: 0,
-    source_branch: 'main',
-    worktree_branch: `vorn/${id}`,
-    git_status: 'None',
-    commit_hash: null,
-    pr_url: null,
-    pre_merge_hash: null,
-    merge_timestamp: null,
-    ...overrides,
-  };
 }
 
 export function addAgents(...records: AgentInfo[]): void {
