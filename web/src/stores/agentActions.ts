@@ -3,11 +3,9 @@
 // ending them in agentRemoval.ts. Loading this module also hands them to the frame's service
 // slots, so the menu items, shortcuts and palette rows that need them come alive.
 import { provideFrameServices } from '../frame/frameServices';
-import { agentOperations } from '../frame/agentOperations';
 import { findNextUnread } from '../panels/agents/agentStatus';
 import { getDefaultAgentType, getOrderedAgents, quickSpawn, quickSpawnFree } from './agentSpawn';
 import { removeAgentWithConfirm, removeAllAgents } from './agentRemoval';
-import type { AgentType } from '../types/agent';
 
 export {
   errorObjectMessage,
@@ -29,9 +27,12 @@ export {
   restartAllInWorkspace,
 } from './agentRemoval';
 
-provideFrameServices({ quickSpawn, quickSpawnFree, removeAllAgents, findNextUnread, getOrderedAgents });
-Object.assign(agentOperations, {
-  getDefaultAgentType: () => getDefaultAgentType() as AgentType,
+provideFrameServices({
+  quickSpawn,
   quickSpawnFree,
+  removeAllAgents,
   removeAgentWithConfirm,
+  getDefaultAgentType,
+  findNextUnread,
+  getOrderedAgents,
 });
