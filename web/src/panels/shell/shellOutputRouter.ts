@@ -14,6 +14,7 @@ interface Writable {
 export class ShellOutputRouter {
   private readonly m_terminals = new Map<string, Writable>();
   private readonly m_held = new Map<string, string[]>();
+  private readonly m_attachedOnce = new Set<string>();
 
   deliver(shellId: string, data: string): void {
     const terminal = this.m_terminals.get(shellId);
@@ -21,6 +22,8 @@ export class ShellOutputRouter {
       terminal.write(data);
       return;
     }
+    // Output while no terminal is attached, before the first one: held for it.
+    if (this.m_attachedOnce.has(shellId)) return;
     let held = this.m_held.get(shellId);
     if (!held) {
       if (this.m_held.size >= MAX_HELD_SHELLS) this.m_held.delete(this.m_held.keys().next().value as string);
@@ -30,12 +33,16 @@ export class ShellOutputRouter {
     if (held.length < MAX_HELD_CHUNKS) held.push(data);
   }
 
-  /** Connects a shell's terminal, writes what arrived before it, and answers the detach. */
+  /**
+   * Connects a shell's terminal, writes what arrived before the first terminal, and answers the
+   * detach. The early output stays held for a terminal that replaces this one (React builds a
+   * component's terminal twice in development), which starts empty as well.
+   */
   attach(shellId: string, terminal: Writable): () => void {
     const held = this.m_held.get(shellId);
-    this.m_held.delete(shellId);
     if (held && held.length > 0) terminal.write(held.join(''));
     this.m_terminals.set(shellId, terminal);
+    this.m_attachedOnce.add(shellId);
     return () => {
       if (this.m_terminals.get(shellId) === terminal) this.m_terminals.delete(shellId);
     };
@@ -45,5 +52,6 @@ export class ShellOutputRouter {
   forget(shellId: string): void {
     this.m_terminals.delete(shellId);
     this.m_held.delete(shellId);
+    this.m_attachedOnce.delete(shellId);
   }
 }
