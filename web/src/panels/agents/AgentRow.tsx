@@ -1,7 +1,7 @@
 // One agent in the sidebar: its name, skill, diff summary, status and hotkey, with a kill button
 // and a right-click menu. Rows of running agents keep a one-second clock so that elapsed times
 // advance and "Working" turns into "Complete" when the output goes quiet.
-import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
 import { backendApi } from '../../bridge/backendApi';
@@ -43,7 +43,9 @@ function useClock(running: boolean): number {
   return running ? now : Date.now();
 }
 
-export function AgentRow({ agent, hotkey, hotkeyLabel, openMenu }: AgentRowProps) {
+// Memoised: the list redraws on every store change (its unread counts), rows only when their own
+// props or store members change.
+export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, openMenu }: AgentRowProps) {
   const id = agent.id;
   const selected = useAgentStore((state) => state.selectedAgentId === id);
   const title = useAgentStore((state) => entryOf(state.agentTitles, id));
@@ -189,4 +191,4 @@ export function AgentRow({ agent, hotkey, hotkeyLabel, openMenu }: AgentRowProps
       )}
     </div>
   );
-}
+});

@@ -1,7 +1,7 @@
 // The sidebar (dock component "agents"): every agent, grouped by workspace, free agents last. It
 // holds no agent data of its own; it derives what it shows from the agent store and calls the
 // lifecycle actions.
-import { useEffect, useReducer, useRef, type KeyboardEvent, type MouseEvent } from 'react';
+import { useCallback, useEffect, useReducer, useRef, type KeyboardEvent, type MouseEvent } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
 import { groupAgentsByWorkspace, moveItem } from '../../stores/agentOrder';
 import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../ui/menus';
@@ -67,7 +67,8 @@ export function AgentList() {
     ...free,
   ];
 
-  const openMenu = (event: MouseEvent, items: MenuItem[]) => menu.open(event, items);
+  // Stable, so that rows (memoised) redraw only for their own agent's changes.
+  const openMenu = useCallback((event: MouseEvent, items: MenuItem[]) => menu.open(event, items), [menu.open]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
