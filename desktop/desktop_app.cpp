@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "lifecycle/spawn_requests.h"
 #include "desktop_host.h"
+#include "file_drop_watcher.h"
 #include "framework_operations.h"
 #include "main_thread.h"
 #include "main_window.h"
@@ -59,6 +60,7 @@ private:
     GtkApplication* m_application = nullptr;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PageView> m_view;
+    std::unique_ptr<FileDropWatcher> m_file_drops;
     std::unique_ptr<GtkFrameworkOperations> m_operations;
     std::unique_ptr<PageBridge> m_bridge;
     std::unique_ptr<Tray> m_tray;
@@ -132,6 +134,10 @@ void DesktopApp::build(GtkApplication* application)
             .closed = [this] { m_host.request_exit(0); },
         });
     m_window->set_content(m_view->widget());
+    // The page's File objects carry no path; the paths of dropped files reach it as an event.
+    m_file_drops = std::make_unique<FileDropWatcher>(m_view->widget(), [this](FileDrop const& drop) {
+        m_host.emit("file-drop", Json {{"paths", drop.paths}, {"x", drop.x}, {"y", drop.y}});
+    });
 
     auto icon_folder = std::filesystem::path(g_get_user_runtime_dir()) / "vorn";
     m_operations = std::make_unique<GtkFrameworkOperations>(GtkFrameworkOperations::Context {

@@ -66,7 +66,7 @@ describe('page root', () => {
       ['terminal', 'Terminal'],
       ['gstack', 'gstack'],
     ]);
-    expect(screen.getByText('No agents')).toBeTruthy();
+    expect(screen.getByText('Workspace Agent')).toBeTruthy();
     expect(screen.getByTitle('Close source control')).toBeTruthy();
     expect(memoryTransport.callsOf('get_layouts')).toHaveLength(1);
     expect(savedLayouts()).toEqual([]);

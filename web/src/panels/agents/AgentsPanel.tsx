@@ -1,19 +1,138 @@
-// The agent sidebar (dock component "agents"). Until the lifecycle page code lands it shows the
-// agents' names only.
+// The sidebar (dock component "agents"): every agent, grouped by workspace, free agents last. It
+// holds no agent data of its own; it derives what it shows from the agent store and calls the
+// lifecycle actions.
+import { useCallback, useEffect, useReducer, useRef, type KeyboardEvent, type MouseEvent } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
-import { useShallow } from '../../stores/state';
-import { PanelPlaceholder } from '../PanelPlaceholder';
+import { groupAgentsByWorkspace, moveItem } from '../../stores/agentOrder';
+import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../ui/menus';
+import type { StoreAgent } from '../../types/agent';
+import { AgentRow } from './AgentRow';
+import { AgentsEmptyState } from './AgentsEmptyState';
+import { WorkspaceGroup } from './WorkspaceGroup';
+import { isUnread } from './agentStatus';
+import { WORKING_WINDOW_MS } from '../../lib/agentUtils';
+import type { IdMap } from '../../lib/copyOnWrite';
+
+const MAX_GROUPS_WITH_EMPTY_CARD = 4;
+const HOTKEY_COUNT = 9;
 
 export function AgentsPanel() {
-  const names = useAgentStore(useShallow((state) => state.agents.map((agent) => agent.name)));
-  if (names.length === 0) return <PanelPlaceholder title="No agents" />;
   return (
-    <ul className="flex h-full flex-col gap-1 overflow-y-auto bg-bg-0 p-2 text-[13px] text-text-1">
-      {names.map((name, index) => (
-        <li key={index} className="truncate px-2 py-1">
-          {name}
-        </li>
+    <div className="flex h-full flex-col overflow-hidden bg-bg-0">
+      <AgentList />
+    </div>
+  );
+}
+
+/**
+ * Redraws the list when the next agent's output goes quiet long enough to count as unread, so the
+ * group headers' counts change with the rows even when nothing else happens in the store.
+ */
+function useRedrawWhenUnreadChanges(lastOutput: IdMap<number>, taskStartedAt: IdMap<number>): void {
+  const [, redraw] = useReducer((count: number) => count + 1, 0);
+  useEffect(() => {
+    const now = Date.now();
+    const upcoming = Object.entries(lastOutput)
+      .filter(([id, time]) => taskStartedAt[id] !== undefined && now - time <= WORKING_WINDOW_MS)
+      .map(([, time]) => time + WORKING_WINDOW_MS + 1 - now);
+    if (upcoming.length === 0) return undefined;
+    const timer = setTimeout(redraw, Math.max(0, Math.min(...upcoming)));
+    return () => clearTimeout(timer);
+  });
+}
+
+export function AgentList() {
+  const agents = useAgentStore((state) => state.agents);
+  const workspaceOrder = useAgentStore((state) => state.workspaceOrder);
+  const collapsed = useAgentStore((state) => state.collapsedWorkspaces);
+  const isRestoring = useAgentStore((state) => state.isRestoring);
+  const selectedAgentId = useAgentStore((state) => state.selectedAgentId);
+  // Unread counts are taken whenever the list draws, which every store change causes.
+  const acknowledged = useAgentStore((state) => state.acknowledgedAgents);
+  const lastOutput = useAgentStore((state) => state.agentLastOutput);
+  const taskStartedAt = useAgentStore((state) => state.agentTaskStartedAt);
+  useRedrawWhenUnreadChanges(lastOutput, taskStartedAt);
+  const menu = useContextMenu<MenuItem[]>();
+  const dragged = useRef<string | null>(null);
+
+  const { groups, free } = groupAgentsByWorkspace(agents, workspaceOrder);
+  const now = Date.now();
+  const unreadIn = (members: readonly StoreAgent[]) =>
+    members.filter((agent) => isUnread(agent.id, acknowledged, lastOutput, now, taskStartedAt)).length;
+
+  const ordered = [...groups.flatMap((group) => group.agents), ...free];
+  const hotkeys = new Map(ordered.slice(0, HOTKEY_COUNT).map((agent, index) => [agent.id, index + 1]));
+  const visible = [
+    ...groups.filter((group) => !collapsed.has(group.key)).flatMap((group) => group.agents),
+    ...free,
+  ];
+
+  // Stable, so that rows (memoised) redraw only for their own agent's changes.
+  const openMenu = useCallback((event: MouseEvent, items: MenuItem[]) => menu.open(event, items), [menu.open]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+    event.preventDefault();
+    if (visible.length === 0) return;
+    const index = visible.findIndex((agent) => agent.id === selectedAgentId);
+    let next: number;
+    if (index < 0) next = event.key === 'ArrowDown' ? 0 : visible.length - 1;
+    else next = (index + (event.key === 'ArrowDown' ? 1 : -1) + visible.length) % visible.length;
+    useAgentStore.getState().selectAgent(visible[next].id);
+  };
+
+  const dropOn = (target: string) => {
+    const source = dragged.current;
+    dragged.current = null;
+    if (source === null || source === target) return;
+    const order = groups.map((group) => group.key);
+    const reordered = moveItem(order, order.indexOf(source), order.indexOf(target));
+    useAgentStore.setState({ workspaceOrder: reordered });
+  };
+
+  const row = (agent: StoreAgent) => (
+    <AgentRow
+      key={agent.id}
+      agent={agent}
+      hotkey={hotkeys.get(agent.id) ?? null}
+      hotkeyLabel={modKeyLabel}
+      openMenu={openMenu}
+    />
+  );
+
+  const freeUnread = unreadIn(free);
+  return (
+    <div
+      role="group"
+      aria-label="Agent list"
+      tabIndex={0}
+      onKeyDown={onKeyDown}
+      className="flex-1 overflow-y-auto py-1 outline-none"
+    >
+      {groups.map((group) => (
+        <WorkspaceGroup
+          key={group.key}
+          groupKey={group.key}
+          agents={group.agents}
+          unread={unreadIn(group.agents)}
+          openMenu={openMenu}
+          onDragStart={(key) => (dragged.current = key)}
+          onDrop={dropOn}
+        >
+          {group.agents.map(row)}
+        </WorkspaceGroup>
       ))}
-    </ul>
+      {free.length > 0 && (
+        <div className="mb-1" data-testid="free-agents">
+          <div className="flex items-center gap-1.5 px-2 py-1 text-[11px] font-semibold tracking-wide text-text-2">
+            <span>Free Agents</span>
+            {freeUnread > 0 && <span className="text-status-waiting">({freeUnread})</span>}
+          </div>
+          {free.map(row)}
+        </div>
+      )}
+      {agents.length === 0 && !isRestoring && groups.length <= MAX_GROUPS_WITH_EMPTY_CARD && <AgentsEmptyState />}
+      {menu.position && menu.data && <ContextMenu items={menu.data} position={menu.position} onClose={menu.close} />}
+    </div>
   );
 }

@@ -1,12 +1,73 @@
-// The selected agent's conversation terminal (inside the dock's "chat" panel).
+// The selected agent's conversation (inside the dock's "chat" panel): its terminal, and a closing
+// bar once the agent's process has ended. Switching agents builds a new terminal from the store's
+// buffered output.
 import { useAgentStore } from '../../stores/agentStore';
-import { PanelPlaceholder } from '../PanelPlaceholder';
+import { removeAgentWithConfirm } from '../../stores/agentActions';
+import { modKeyLabel } from '../../ui/menus';
+import { AgentConversation } from './AgentConversation';
 
 export function ConversationTerminal() {
-  const selected = useAgentStore((state) => state.selectedAgentId !== null);
-  return selected ? (
-    <PanelPlaceholder title="No conversation yet" />
-  ) : (
-    <PanelPlaceholder title="No agent selected" hint="The selected agent's conversation appears here" />
+  const agentId = useAgentStore((state) =>
+    state.selectedAgentId !== null && state.agents.some((agent) => agent.id === state.selectedAgentId)
+      ? state.selectedAgentId
+      : null,
+  );
+  if (agentId === null) return <ConversationEmptyState />;
+  return (
+    <div className="flex h-full min-h-0 flex-col bg-bg-0">
+      <AgentConversation key={agentId} agentId={agentId} />
+      <ClosingBar agentId={agentId} />
+    </div>
+  );
+}
+
+/** "Agent finished" or "Agent crashed: ..." once the process ended; Close kills the agent. */
+export function ClosingBar({ agentId }: { agentId: string }) {
+  const agent = useAgentStore((state) => state.agents.find((candidate) => candidate.id === agentId));
+  if (!agent || (agent._state !== 'idle' && agent._state !== 'error')) return null;
+  const text =
+    agent._state === 'idle' ? 'Agent finished' : `Agent crashed${agent._errorMessage ? `: ${agent._errorMessage}` : ''}`;
+  return (
+    <div
+      role="status"
+      aria-live="polite"
+      className={`flex shrink-0 items-center justify-between gap-3 border-t border-border px-3 py-1.5 text-[12px] ${
+        agent._state === 'idle' ? 'bg-bg-1 text-text-1' : 'bg-status-error-dim text-status-error'
+      }`}
+    >
+      <span className="truncate">{text}</span>
+      <button
+        type="button"
+        onClick={() => void removeAgentWithConfirm(agentId)}
+        className="shrink-0 rounded border border-border px-2 py-0.5 text-text-0 hover:bg-bg-2"
+      >
+        Close
+      </button>
+    </div>
+  );
+}
+
+function ConversationEmptyState() {
+  const anyAgent = useAgentStore((state) => state.agents.length > 0);
+  return (
+    <div className="flex h-full flex-col items-center justify-center gap-4 bg-bg-0 p-6 text-center">
+      <svg width="56" height="56" viewBox="0 0 56 56" fill="none" stroke="currentColor" className="text-text-3" aria-hidden="true">
+        <rect x="6" y="10" width="44" height="34" rx="5" strokeWidth="1.5" />
+        <path d="M14 22l6 5-6 5M24 33h10" strokeWidth="1.5" strokeLinecap="round" strokeLinejoin="round" />
+      </svg>
+      <p className="text-[13px] text-text-1">
+        {anyAgent ? 'Select an agent from the sidebar, or spawn a new one' : 'Your vorn is empty — spawn an agent to get started'}
+      </p>
+      <div className="flex flex-col gap-1.5 text-[12px] text-text-2">
+        <div className="flex items-center gap-2">
+          <kbd className="rounded border border-border bg-bg-1 px-1.5 py-0.5 font-mono text-[11px]">{modKeyLabel}+N</kbd>
+          <span>New workspace agent</span>
+        </div>
+        <div className="flex items-center gap-2">
+          <kbd className="rounded border border-border bg-bg-1 px-1.5 py-0.5 font-mono text-[11px]">{modKeyLabel}+Shift+N</kbd>
+          <span>New free agent</span>
+        </div>
+      </div>
+    </div>
   );
 }

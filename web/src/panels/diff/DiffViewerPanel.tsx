@@ -1,5 +1,9 @@
-// One file's diff (dock component "diff-viewer"), described by its panel's parameters.
-import { PanelPlaceholder } from '../PanelPlaceholder';
+// One file's diff (dock component "diff-viewer"): the uncommitted change of a file in an agent's
+// folder, its change in one commit, or its difference between a workspace's branch and the
+// remote's copy. A failed request and an empty answer look alike: "No diff available" with Retry.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { backendApi } from '../../bridge/backendApi';
+import { DiffView } from './DiffView';
 
 export interface DiffViewerPanelProps {
   panelAgentId: string;
@@ -8,6 +12,78 @@ export interface DiffViewerPanelProps {
   commitDiff?: { workspacePath: string; commitHash: string };
 }
 
-export function DiffViewerPanel({ filePath }: DiffViewerPanelProps) {
-  return <PanelPlaceholder title="No diff available" hint={filePath} />;
+function requestFor({ panelAgentId, filePath, branchDiff, commitDiff }: DiffViewerPanelProps): Promise<string> | null {
+  if (!filePath) return null;
+  if (commitDiff) return backendApi.getCommitFileDiff(commitDiff.workspacePath, commitDiff.commitHash, filePath);
+  if (branchDiff) {
+    return backendApi.getWorkspaceBranchFileDiff(branchDiff.workspacePath, filePath, branchDiff.targetBranch ?? null);
+  }
+  if (!panelAgentId) return null;
+  return backendApi.getFileDiff(panelAgentId, filePath);
+}
+
+export function DiffViewerPanel(props: DiffViewerPanelProps) {
+  const { panelAgentId, filePath, branchDiff, commitDiff } = props;
+  const [diffText, setDiffText] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  // Only the newest request may set the text; an older answer arriving late is dropped.
+  const generation = useRef(0);
+
+  // The parameters as texts, so a new but equal object from the dock does not reload.
+  const branchKey = branchDiff ? `${branchDiff.workspacePath}\n${branchDiff.targetBranch ?? ''}` : '';
+  const commitKey = commitDiff ? `${commitDiff.workspacePath}\n${commitDiff.commitHash}` : '';
+  const propsRef = useRef(props);
+  propsRef.current = props;
+
+  const load = useCallback(() => {
+    const current = ++generation.current;
+    const request = requestFor(propsRef.current);
+    if (!request) {
+      setDiffText(null);
+      setLoading(false);
+      return;
+    }
+    setLoading(true);
+    request
+      .then((text) => (typeof text === 'string' ? text : null))
+      .catch(() => null)
+      .then((text) => {
+        if (current !== generation.current) return;
+        setDiffText(text);
+        setLoading(false);
+      });
+  }, []);
+
+  useEffect(() => {
+    load();
+    return () => {
+      generation.current += 1;
+    };
+  }, [load, panelAgentId, filePath, branchKey, commitKey]);
+
+  if (loading) {
+    return <div className="flex h-full items-center justify-center bg-bg-0 text-[13px] text-text-2">Loading diff...</div>;
+  }
+  if (!diffText) {
+    return (
+      <div className="flex h-full flex-col items-center justify-center gap-3 bg-bg-0 text-[13px] text-text-2">
+        <span>No diff available</span>
+        <button
+          type="button"
+          onClick={load}
+          className="flex items-center gap-1.5 rounded border border-border px-2.5 py-1 text-[12px] text-text-1 hover:bg-bg-2"
+        >
+          <svg width="12" height="12" viewBox="0 0 12 12" fill="none" stroke="currentColor" strokeWidth="1.4" aria-hidden="true">
+            <path d="M10 6a4 4 0 1 1-1.2-2.85M10 1.5V4H7.5" strokeLinecap="round" strokeLinejoin="round" />
+          </svg>
+          Retry
+        </button>
+      </div>
+    );
+  }
+  return (
+    <div className="h-full overflow-auto bg-bg-0">
+      <DiffView diffText={diffText} loading={false} />
+    </div>
+  );
 }

@@ -1,0 +1,194 @@
+// One agent in the sidebar: its name, skill, diff summary, status and hotkey, with a kill button
+// and a right-click menu. Rows of running agents keep a one-second clock so that elapsed times
+// advance and "Working" turns into "Complete" when the output goes quiet.
+import { memo, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useAgentStore } from '../../stores/agentStore';
+import { removeAgentWithConfirm } from '../../stores/agentActions';
+import { backendApi } from '../../bridge/backendApi';
+import { ignoreFailure } from '../../bridge/invoke';
+import { entryOf } from '../../lib/copyOnWrite';
+import { isActiveWorkspaceAgent, WORKING_WINDOW_MS } from '../../lib/agentUtils';
+import { CloseIcon } from '../../ui/icons';
+import type { MenuItem } from '../../ui/menus';
+import type { StoreAgent } from '../../types/agent';
+import { AgentTypeIcon, agentTypeLabel } from './AgentTypeIcon';
+import { getAgentStatus, type StatusColorRole } from './agentStatus';
+
+const COLOR_CLASS: Record<StatusColorRole, string> = {
+  error: 'text-status-error',
+  dimmed: 'text-text-3',
+  working: 'text-status-working',
+  waiting: 'text-status-waiting',
+};
+
+const CLOCK_MS = 1000;
+
+interface AgentRowProps {
+  agent: StoreAgent;
+  /** 1 to 9 for the first nine agents in sidebar order. */
+  hotkey: number | null;
+  hotkeyLabel: string;
+  openMenu: (event: MouseEvent, items: MenuItem[]) => void;
+}
+
+/** Redraws every second while `running`. */
+function useClock(running: boolean): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!running) return undefined;
+    setNow(Date.now());
+    const timer = setInterval(() => setNow(Date.now()), CLOCK_MS);
+    return () => clearInterval(timer);
+  }, [running]);
+  return running ? now : Date.now();
+}
+
+// Memoised: the list redraws on every store change (its unread counts), rows only when their own
+// props or store members change.
+export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, openMenu }: AgentRowProps) {
+  const id = agent.id;
+  const selected = useAgentStore((state) => state.selectedAgentId === id);
+  const title = useAgentStore((state) => entryOf(state.agentTitles, id));
+  const task = useAgentStore((state) => entryOf(state.agentTasks, id));
+  const taskStartedAt = useAgentStore((state) => entryOf(state.agentTaskStartedAt, id));
+  const lastOutput = useAgentStore((state) => entryOf(state.agentLastOutput, id));
+  const acknowledged = useAgentStore((state) => state.acknowledgedAgents.has(id));
+  const skill = useAgentStore((state) => entryOf(state.agentSkill, id) ?? null);
+  const summary = useAgentStore((state) => entryOf(state.agentDiffSummary, id));
+
+  const running = agent._state !== 'idle' && agent._state !== 'error';
+  const now = useClock(running);
+  const status = getAgentStatus(agent._state, taskStartedAt, lastOutput, now, acknowledged);
+  const displayName = title ?? agent.name;
+  const showSummary =
+    isActiveWorkspaceAgent(agent) && summary !== undefined && (summary.insertions > 0 || summary.deletions > 0);
+
+  // Looking at a finished result acknowledges it at once.
+  useEffect(() => {
+    if (selected && status.dot) useAgentStore.getState().acknowledgeAgent(id);
+  }, [selected, status.dot, id]);
+
+  // A seen "Complete" turns back into "Ready" after a moment, so the next task starts clean.
+  const seenComplete = selected && status.label === 'Complete' && acknowledged;
+  useEffect(() => {
+    if (!seenComplete) return undefined;
+    const timer = setTimeout(() => useAgentStore.getState().resetToReady(id), WORKING_WINDOW_MS);
+    return () => clearTimeout(timer);
+  }, [seenComplete, id]);
+
+  const tooltipLines = [displayName, `[${agentTypeLabel(agent.agent_type)}]`];
+  if (skill) tooltipLines.push(`/${skill}`);
+  tooltipLines.push(status.elapsed ? `${status.label} · ${status.elapsed}` : status.label);
+  if (showSummary && summary) tooltipLines.push(`+${summary.insertions} -${summary.deletions}`);
+  const tooltip = tooltipLines.join('\n');
+  // The tooltip keeps the text of the moment the pointer entered, so it does not flicker.
+  const [frozenTooltip, setFrozenTooltip] = useState<string | null>(null);
+  const [hovered, setHovered] = useState(false);
+  const rowRef = useRef<HTMLDivElement>(null);
+
+  const select = () => useAgentStore.getState().selectAgent(id);
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.target !== rowRef.current) return;
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      select();
+    }
+  };
+
+  const menuItems = (): MenuItem[] => {
+    const items: MenuItem[] = [];
+    if (task !== undefined) {
+      items.push({
+        id: 'regenerate-title',
+        label: 'Regenerate title',
+        type: 'item',
+        // The new title arrives later as a TitleInferred event.
+        action: () => ignoreFailure(backendApi.inferTitle(id, task)),
+      });
+    }
+    items.push({
+      id: 'kill-agent',
+      label: 'Kill agent',
+      type: 'item',
+      destructive: true,
+      action: () => void removeAgentWithConfirm(id),
+    });
+    return items;
+  };
+
+  return (
+    <div
+      ref={rowRef}
+      role="button"
+      tabIndex={0}
+      data-agent-id={id}
+      aria-current={selected ? 'true' : undefined}
+      title={frozenTooltip ?? tooltip}
+      onClick={select}
+      onKeyDown={onKeyDown}
+      onContextMenu={(event) => openMenu(event, menuItems())}
+      onMouseEnter={() => {
+        setHovered(true);
+        setFrozenTooltip(tooltip);
+      }}
+      onMouseLeave={() => {
+        setHovered(false);
+        setFrozenTooltip(null);
+      }}
+      className={`relative mx-1 flex cursor-pointer flex-col gap-0.5 rounded-md border px-2 py-1.5 outline-none focus-visible:ring-1 focus-visible:ring-accent ${
+        selected ? 'border-border bg-bg-2' : 'border-transparent hover:bg-bg-1'
+      }`}
+    >
+      <div className="flex min-w-0 items-center gap-1.5 pr-4">
+        <AgentTypeIcon agentType={agent.agent_type} />
+        <span className="min-w-0 flex-1 truncate text-[13px] text-text-0">{displayName}</span>
+        <span
+          role={status.dot ? 'status' : undefined}
+          aria-label={status.dot ? 'Needs attention' : undefined}
+          className={`h-2 w-2 shrink-0 rounded-full bg-status-waiting transition-all ${
+            status.dot ? 'scale-100 opacity-100 [animation:glow-waiting_2s_ease-in-out_infinite]' : 'scale-50 opacity-0'
+          }`}
+        />
+      </div>
+      {(skill || showSummary) && (
+        <div className="flex items-center gap-2 pl-[18px] font-mono text-[11px]">
+          {skill && <span className="truncate text-text-2">/{skill}</span>}
+          {showSummary && summary && (
+            <span className="ml-auto shrink-0">
+              <span className="text-status-success">+{summary.insertions}</span>{' '}
+              <span className="text-status-error">-{summary.deletions}</span>
+            </span>
+          )}
+        </div>
+      )}
+      <div className={`flex items-center gap-1 pl-[18px] text-[11px] ${COLOR_CLASS[status.colorRole]}`}>
+        <span>{status.label}</span>
+        {status.elapsed && (
+          <>
+            <span>·</span>
+            <span>{status.elapsed}</span>
+          </>
+        )}
+        {hotkey !== null && (
+          <span className="ml-auto font-mono text-[10px] text-text-3">
+            {hotkeyLabel}+{hotkey}
+          </span>
+        )}
+      </div>
+      {hovered && (
+        <button
+          type="button"
+          title="Kill agent"
+          aria-label="Kill agent"
+          onClick={(event) => {
+            event.stopPropagation();
+            void removeAgentWithConfirm(id);
+          }}
+          className="absolute top-1 right-1 rounded p-0.5 text-text-3 hover:bg-bg-3 hover:text-status-error"
+        >
+          <CloseIcon size={12} />
+        </button>
+      )}
+    </div>
+  );
+});

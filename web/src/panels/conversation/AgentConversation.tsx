@@ -1,0 +1,291 @@
+// One agent's conversation terminal: everything the agent program printed, and every keystroke
+// sent back to it. The terminal stays hidden until it has a usable size and its buffered output
+// is written, so the user never sees a half-filled or one-row terminal. Output reaches xterm
+// through a store subscription that hands over exactly the chunks not yet written.
+import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from 'react';
+import { backendApi } from '../../bridge/backendApi';
+import { ignoreFailure, listen } from '../../bridge/invoke';
+import { entryOf } from '../../lib/copyOnWrite';
+import { trackTypedInput } from '../../lib/typedInput';
+import { useAgentStore } from '../../stores/agentStore';
+import { followConversation } from '../../stores/followOutput';
+import type { NewChunks } from '../../stores/outputBuffer';
+import { TerminalView, type TerminalHandle } from '../../ui/TerminalView';
+import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../ui/menus';
+import { findImageItem, insertPaths, pasteFromClipboard, pasteImage, pathsOfDroppedFiles } from './clipboardInput';
+import { registerTerminal } from './terminalRegistry';
+
+/** Resets character attributes after replayed output, so no colour stays on for what follows. */
+export const ATTRIBUTE_RESET = '\x1b[0m';
+/** A terminal of this many rows or fewer is not laid out yet; it is filled once it grows. */
+const MIN_USABLE_ROWS = 2;
+/** The desktop layer's event for files dropped on the window (see docs/bridge.md). */
+export const FILE_DROP_EVENT = 'file-drop';
+
+interface FileDropPayload {
+  paths: string[];
+  x: number;
+  y: number;
+}
+
+function isFileDrop(value: unknown): value is FileDropPayload {
+  if (typeof value !== 'object' || value === null) return false;
+  const { paths, x, y } = value as Record<string, unknown>;
+  return Array.isArray(paths) && paths.every((path) => typeof path === 'string') && typeof x === 'number' && typeof y === 'number';
+}
+
+// Per mounted terminal; kept in a ref because none of it is drawn.
+interface Session {
+  terminal: TerminalHandle | null;
+  waitingForSize: boolean;
+  revealPending: boolean;
+  notRespondingShown: boolean;
+  written: boolean;
+  /** Set from mounting until the terminal had its first focus while visible. */
+  focusPending: boolean;
+  stopFollowing: (() => void) | null;
+}
+
+export function AgentConversation({ agentId }: { agentId: string }) {
+  const panelRef = useRef<HTMLDivElement>(null);
+  const session = useRef<Session>({
+    terminal: null,
+    waitingForSize: true,
+    revealPending: true,
+    notRespondingShown: false,
+    written: false,
+    focusPending: true,
+    stopFollowing: null,
+  });
+  const [revealed, setRevealed] = useState(false);
+  const [dragOver, setDragOver] = useState(false);
+  const menu = useContextMenu<{ hadSelection: boolean }>();
+
+  const reveal = () => {
+    const current = session.current;
+    if (!current.revealPending) return;
+    current.revealPending = false;
+    setRevealed(true);
+    // A hidden terminal cannot take the focus; the first attempt may have come too early.
+    if (current.focusPending) {
+      current.focusPending = false;
+      requestAnimationFrame(() => current.terminal?.focus());
+    }
+  };
+  const revealNextFrame = () => {
+    if (session.current.revealPending) requestAnimationFrame(reveal);
+  };
+
+  const writeChunks = (terminal: TerminalHandle, update: NewChunks) => {
+    const current = session.current;
+    if (update.restarted) terminal.reset();
+    if (!current.written || update.restarted) {
+      // The first fill is one write; the view is shown once xterm has taken it in.
+      current.written = true;
+      if (update.chunks.length > 0) terminal.write(update.chunks.join('') + ATTRIBUTE_RESET, reveal);
+      else revealNextFrame();
+      return;
+    }
+    for (const chunk of update.chunks) terminal.write(chunk);
+    revealNextFrame();
+  };
+
+  const startFollowing = (terminal: TerminalHandle) => {
+    const current = session.current;
+    if (current.stopFollowing) return;
+    current.stopFollowing = followConversation(agentId, (update) => writeChunks(terminal, update));
+    // Nothing buffered yet: show the empty terminal.
+    if (!current.written) {
+      current.written = true;
+      revealNextFrame();
+    }
+  };
+
+  const onReady = (terminal: TerminalHandle) => {
+    const current = session.current;
+    current.terminal = terminal;
+    current.waitingForSize = terminal.rows <= MIN_USABLE_ROWS;
+    ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
+    const focusTimer = setTimeout(() => terminal.focus(), 0);
+    current.focusPending = true;
+    const unregister = registerTerminal(agentId, terminal);
+    if (!current.waitingForSize) startFollowing(terminal);
+    return () => {
+      clearTimeout(focusTimer);
+      current.focusPending = false;
+      current.stopFollowing?.();
+      current.stopFollowing = null;
+      current.terminal = null;
+      try {
+        useAgentStore.getState().setTerminalSnapshot(agentId, terminal.serialize());
+      } catch {
+        // No snapshot for this agent.
+      }
+      unregister();
+    };
+  };
+
+  const onResize = (terminal: TerminalHandle) => {
+    ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
+    const current = session.current;
+    if (current.waitingForSize && terminal.rows > MIN_USABLE_ROWS) {
+      current.waitingForSize = false;
+      startFollowing(terminal);
+    }
+  };
+
+  const onData = (data: string) => {
+    backendApi.writePty(agentId, data).catch(() => {
+      if (session.current.notRespondingShown) return;
+      session.current.notRespondingShown = true;
+      useAgentStore.getState().setStatusMessage('Agent is not responding — it may have exited');
+    });
+    const line = trackTypedInput(agentId, data);
+    if (line === null) return;
+    const store = useAgentStore.getState();
+    store.setAgentTask(agentId, line);
+    // The first submitted task names the agent; later ones retry until a title exists.
+    if (line !== '' && entryOf(useAgentStore.getState().agentTitles, agentId) === undefined) {
+      ignoreFailure(backendApi.inferTitle(agentId, line));
+    }
+  };
+
+  const interceptKey = (event: KeyboardEvent): boolean => {
+    if (event.key === 'Enter' && event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      // A line feed lets the agent take a multi-line message; Enter alone submits.
+      if (event.type === 'keydown') ignoreFailure(backendApi.writePty(agentId, '\n'));
+      return true;
+    }
+    // Ctrl+V is left to the browser, whose paste event brings images as well as text.
+    const isPaste = (event.key === 'v' || event.key === 'V') && event.ctrlKey;
+    return isPaste && !event.shiftKey && !event.altKey && !event.metaKey;
+  };
+
+  // Images pasted anywhere in the panel; text pastes pass on to the terminal.
+  useEffect(() => {
+    const panel = panelRef.current;
+    if (!panel) return undefined;
+    const onPaste = (event: ClipboardEvent) => {
+      const item = findImageItem(event.clipboardData?.items);
+      if (!item) return;
+      event.preventDefault();
+      event.stopPropagation();
+      const selected = useAgentStore.getState().selectedAgentId;
+      if (selected === null) return;
+      const file = item.getAsFile();
+      if (!file) {
+        useAgentStore.getState().setStatusMessage('Failed to read clipboard image');
+        return;
+      }
+      void pasteImage(selected, file);
+    };
+    panel.addEventListener('paste', onPaste, true);
+    return () => panel.removeEventListener('paste', onPaste, true);
+  }, []);
+
+  // The web view's File objects carry no path; the desktop layer reports dropped paths itself.
+  useEffect(() => {
+    let unlisten: (() => void) | null = null;
+    let stopped = false;
+    listen<unknown>(FILE_DROP_EVENT, (payload) => {
+      const panel = panelRef.current;
+      if (!isFileDrop(payload) || !panel) return;
+      setDragOver(false);
+      const box = panel.getBoundingClientRect();
+      if (payload.x < box.left || payload.x > box.right || payload.y < box.top || payload.y > box.bottom) return;
+      const selected = useAgentStore.getState().selectedAgentId;
+      if (selected !== null) void insertPaths(selected, payload.paths);
+    })
+      .then((remove) => {
+        if (stopped) remove();
+        else unlisten = remove;
+      })
+      .catch(() => undefined);
+    return () => {
+      stopped = true;
+      unlisten?.();
+    };
+  }, []);
+
+  const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
+  const onDrop = (event: DragEvent) => {
+    if (!hasFiles(event)) return;
+    event.preventDefault();
+    setDragOver(false);
+    const selected = useAgentStore.getState().selectedAgentId;
+    if (selected === null) return;
+    void insertPaths(selected, pathsOfDroppedFiles(event.dataTransfer.files));
+  };
+
+  const openMenu = (event: MouseEvent) =>
+    menu.open(event, { hadSelection: session.current.terminal?.hasSelection() ?? false });
+  const closeMenu = () => {
+    menu.close();
+    session.current.terminal?.focus();
+  };
+  const menuItems = (hadSelection: boolean): MenuItem[] => [
+    {
+      id: 'copy',
+      label: 'Copy',
+      type: 'item',
+      shortcut: `${modKeyLabel}+C`,
+      enabled: () => hadSelection,
+      action: () => {
+        const text = session.current.terminal?.getSelection() ?? '';
+        Promise.resolve()
+          .then(() => navigator.clipboard.writeText(text))
+          .catch(() => useAgentStore.getState().setStatusMessage('Copy failed'));
+      },
+    },
+    {
+      id: 'paste',
+      label: 'Paste',
+      type: 'item',
+      shortcut: `${modKeyLabel}+V`,
+      action: () => void pasteFromClipboard(agentId),
+    },
+    { id: 'sep', label: '', type: 'separator' },
+    {
+      id: 'select-all',
+      label: 'Select All',
+      type: 'item',
+      shortcut: `${modKeyLabel}+A`,
+      action: () => session.current.terminal?.selectAll(),
+    },
+  ];
+
+  return (
+    <div
+      ref={panelRef}
+      className="relative min-h-0 flex-1"
+      onContextMenu={openMenu}
+      onDragOver={(event) => {
+        if (!hasFiles(event)) return;
+        event.preventDefault();
+        setDragOver(true);
+      }}
+      onDragLeave={(event) => {
+        if (!panelRef.current?.contains(event.relatedTarget as Node | null)) setDragOver(false);
+      }}
+      onDrop={onDrop}
+    >
+      <TerminalView
+        className="absolute inset-0 px-2 pt-2"
+        style={{ visibility: revealed ? 'visible' : 'hidden' }}
+        serializable
+        onReady={onReady}
+        onResize={onResize}
+        onData={onData}
+        interceptKey={interceptKey}
+      />
+      {dragOver && (
+        <div className="pointer-events-none absolute inset-2 flex items-center justify-center rounded-lg border-2 border-dashed border-accent bg-bg-0/70 text-[13px] text-text-0">
+          Drop file to insert path
+        </div>
+      )}
+      {menu.position && menu.data && (
+        <ContextMenu items={menuItems(menu.data.hadSelection)} position={menu.position} onClose={closeMenu} />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,229 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { memoryTransport } from '../../bridge/transport';
+import { useAgentStore } from '../../stores/agentStore';
+import { MAX_OUTPUT_CHUNKS } from '../../lib/agentUtils';
+import { agentInfo, resetWith, workspaceAgent } from '../../test/panelFixtures';
+import { fitSize, installLayoutFakes, resetFakes, Terminal, TestResizeObserver } from '../../test/fakeTerminal';
+import { ConversationTerminal } from './ConversationTerminal';
+import { ATTRIBUTE_RESET } from './AgentConversation';
+
+vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
+vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
+vi.mock('@xterm/addon-serialize', () => import('../../test/fakeTerminal'));
+
+beforeEach(() => {
+  installLayoutFakes();
+  resetFakes();
+  resetWith([agentInfo({ id: 'a' }), agentInfo({ id: 'b' })]);
+  for (const command of ['write_pty', 'resize_pty', 'infer_title', 'remove_agent', 'cleanup_temp_files']) {
+    memoryTransport.answer(command, () => null);
+  }
+});
+afterEach(cleanup);
+
+const append = (agentId: string, ...chunks: string[]) =>
+  act(() => useAgentStore.getState().appendOutputChunks(agentId, chunks));
+const select = (agentId: string | null) => act(() => useAgentStore.getState().selectAgent(agentId));
+const argsOf = (command: string) => memoryTransport.callsOf(command).map((call) => call.args);
+const terminalBox = () => document.querySelector('.fake-xterm')?.parentElement as HTMLElement;
+
+async function mountSelected(agentId: string): Promise<Terminal> {
+  select(agentId);
+  render(<ConversationTerminal />);
+  const terminal = Terminal.latest();
+  await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
+  return terminal;
+}
+
+describe('writing output', () => {
+  it('fills once with everything buffered, then writes each new chunk once, also past the 5,000-chunk cap', async () => {
+    append('a', 'one ', 'two ', '\x1b[31mred');
+    const terminal = await mountSelected('a');
+    expect(terminal.writes).toEqual([`one two \x1b[31mred${ATTRIBUTE_RESET}`]);
+    // Focused once visible: a hidden terminal cannot take the focus.
+    await waitFor(() => expect(terminal.focused).toBeGreaterThanOrEqual(2));
+
+    append('a', 'x', 'y');
+    expect(terminal.writes.slice(1)).toEqual(['x', 'y']);
+
+    // Fill the buffer past its cap in large steps: every chunk still reaches the terminal once.
+    const all = Array.from({ length: MAX_OUTPUT_CHUNKS + 40 }, (_, index) => `<${index}>`);
+    append('a', ...all.slice(0, 3000));
+    append('a', ...all.slice(3000, MAX_OUTPUT_CHUNKS));
+    for (const chunk of all.slice(MAX_OUTPUT_CHUNKS)) append('a', chunk);
+    expect(terminal.writes.slice(3)).toEqual(all);
+    expect(useAgentStore.getState().conversationBuffers.a.chunks).toHaveLength(MAX_OUTPUT_CHUNKS);
+    // Output of another agent never reaches this terminal.
+    append('b', 'other');
+    expect(terminal.text).not.toContain('other');
+  });
+
+  it('stays hidden and unfilled while the panel is too small, then fills when it grows', async () => {
+    fitSize.rows = 2;
+    append('a', 'hello');
+    select('a');
+    render(<ConversationTerminal />);
+    const terminal = Terminal.latest();
+    act(() => TestResizeObserver.resizeAll());
+    await waitFor(() => expect(argsOf('resize_pty').length).toBeGreaterThanOrEqual(2));
+    expect(terminal.writes).toEqual([]);
+    expect(terminalBox().style.visibility).toBe('hidden');
+
+    fitSize.rows = 30;
+    act(() => TestResizeObserver.resizeAll());
+    await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
+    expect(terminal.writes).toEqual([`hello${ATTRIBUTE_RESET}`]);
+    expect(argsOf('resize_pty').at(-1)).toEqual({ agentId: 'a', cols: 80, rows: 30 });
+  });
+
+  it('an empty buffer shows the terminal at once; switching agents snapshots and rebuilds', async () => {
+    const first = await mountSelected('a');
+    expect(first.writes).toEqual([]);
+    append('a', 'text of a');
+    append('b', 'text of b');
+    select('b');
+    await waitFor(() => expect(Terminal.latest()).not.toBe(first));
+    expect(first.disposed).toBe(true);
+    expect(useAgentStore.getState().terminalSnapshots.a).toBe('snapshot:text of a');
+    expect(window.__xterm_terminals?.a).toBeUndefined();
+    expect(window.__xterm_serialize_addons?.b?.serialize()).toBe(`snapshot:text of b${ATTRIBUTE_RESET}`);
+  });
+});
+
+describe('typing', () => {
+  it('sends keystrokes, records the submitted task and asks for a title once per non-empty line', async () => {
+    const terminal = await mountSelected('a');
+    for (const data of ['f', 'i', 'x', '\r', '\r']) terminal.type(data);
+    expect(argsOf('write_pty').map((args) => args.data)).toEqual(['f', 'i', 'x', '\r', '\r']);
+    expect(argsOf('infer_title')).toEqual([{ agentId: 'a', message: 'fix' }]);
+    expect(useAgentStore.getState().agentTasks.a).toBe('');
+  });
+
+  it('asks no title once one exists', async () => {
+    act(() => useAgentStore.getState().setAgentTitle('a', 'Named'));
+    const terminal = await mountSelected('a');
+    terminal.type('go\r');
+    expect(argsOf('infer_title')).toEqual([]);
+  });
+
+  it('reports a dead agent once per terminal', async () => {
+    memoryTransport.answer('write_pty', () => Promise.reject('Agent a not found'));
+    const terminal = await mountSelected('a');
+    terminal.type('x');
+    terminal.type('y');
+    await waitFor(() => expect(useAgentStore.getState().statusMessage).toBe('Agent is not responding — it may have exited'));
+    act(() => useAgentStore.getState().setStatusMessage(null));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(useAgentStore.getState().statusMessage).toBeNull();
+  });
+
+  it.each<[string, KeyboardEventInit, boolean, string[]]>([
+    ['Shift+Enter sends one line feed and nothing else', { key: 'Enter', shiftKey: true }, false, ['\n']],
+    ['Ctrl+V is left to the browser\'s paste', { key: 'v', ctrlKey: true }, false, []],
+    ['Ctrl+Shift+V stays with the terminal', { key: 'V', ctrlKey: true, shiftKey: true }, true, []],
+    ['Enter stays with the terminal', { key: 'Enter' }, true, []],
+  ])('%s', async (_name, init, handledByTerminal, sent) => {
+    const terminal = await mountSelected('a');
+    const results = ['keydown', 'keypress', 'keyup'].map((type) => terminal.key({ ...init, type }));
+    expect(results).toEqual([handledByTerminal, handledByTerminal, handledByTerminal]);
+    expect(argsOf('write_pty').map((args) => args.data)).toEqual(sent);
+  });
+});
+
+function pasteEvent(items: Array<{ type: string; file: Blob | null }>): Event {
+  const event = new Event('paste', { bubbles: true, cancelable: true });
+  const list = items.map((item) => ({ kind: 'file', type: item.type, getAsFile: () => item.file }));
+  Object.defineProperty(event, 'clipboardData', { value: { items: Object.assign(list, { length: list.length }) } });
+  return event;
+}
+
+describe('pasting images and dropping files', () => {
+  it.each<[string, number, string | null, boolean]>([
+    ['11 MiB is refused with its size', 11 * 1024 * 1024, 'Image too large (11MB, max 10MB)', false],
+    ['2 MiB is saved and its quoted path typed, without Enter', 2 * 1024 * 1024, null, true],
+  ])(
+    '%s',
+    async (_name, size, message, saved) => {
+      memoryTransport.answer('save_clipboard_image', () => "/tmp/vorn-it's.png");
+      const terminal = await mountSelected('a');
+      const event = pasteEvent([{ type: 'image/png', file: new Blob([new Uint8Array(size)], { type: 'image/png' }) }]);
+      terminal.element!.dispatchEvent(event);
+      expect(event.defaultPrevented).toBe(true);
+      if (saved) {
+        await waitFor(() => expect(argsOf('write_pty')).toEqual([{ agentId: 'a', data: `'/tmp/vorn-it'\\''s.png'` }]));
+        expect((argsOf('save_clipboard_image')[0].data as number[]).length).toBe(size);
+        expect(useAgentStore.getState().agentTempFiles.a).toEqual(["/tmp/vorn-it's.png"]);
+      } else {
+        await waitFor(() => expect(useAgentStore.getState().statusMessage).toBe(message));
+        expect(memoryTransport.callsOf('save_clipboard_image')).toHaveLength(0);
+      }
+    },
+    // Reading and sending megabytes of image through jsdom is slow on a loaded machine.
+    60_000,
+  );
+
+  it('leaves text pastes to the terminal', async () => {
+    const terminal = await mountSelected('a');
+    const event = pasteEvent([{ type: 'text/plain', file: null }]);
+    terminal.element!.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(false);
+  });
+
+  it('types the quoted paths the desktop layer reports for a drop on the panel, separated by one blank', async () => {
+    await mountSelected('a');
+    act(() => memoryTransport.emit('file-drop', { paths: ["/home/me/it's.txt", '/tmp/b c'], x: 0, y: 0 }));
+    await waitFor(() =>
+      expect(argsOf('write_pty')).toEqual([{ agentId: 'a', data: `'/home/me/it'\\''s.txt' '/tmp/b c'` }]),
+    );
+    // A drop outside the panel is some other panel's.
+    act(() => memoryTransport.emit('file-drop', { paths: ['/x'], x: 5000, y: 5000 }));
+    expect(argsOf('write_pty')).toHaveLength(1);
+  });
+
+  it('shows the drop overlay while files are dragged over, and uses paths a host attached to files', async () => {
+    await mountSelected('a');
+    const panel = terminalBox().parentElement as HTMLElement;
+    const file = Object.assign(new File(['x'], 'a.txt'), { path: '/srv/a.txt' });
+    const dataTransfer = { types: ['Files'], files: [file, new File(['y'], 'no-path.txt')] };
+    fireEvent.dragOver(panel, { dataTransfer });
+    expect(screen.getByText('Drop file to insert path')).toBeTruthy();
+    fireEvent.drop(panel, { dataTransfer });
+    expect(screen.queryByText('Drop file to insert path')).toBeNull();
+    await waitFor(() => expect(argsOf('write_pty')).toEqual([{ agentId: 'a', data: `'/srv/a.txt'` }]));
+  });
+});
+
+describe('closing bar and empty state', () => {
+  it.each<[string, Parameters<typeof agentInfo>[0]['state'], string | null]>([
+    ['a running agent has no bar', { type: 'Init' }, null],
+    ['an ended agent reads "Agent finished"', { type: 'Idle' }, 'Agent finished'],
+    ['a crashed agent names the error', { type: 'Error', message: 'exit code 3' }, 'Agent crashed: exit code 3'],
+  ])('%s', async (_name, state, text) => {
+    act(() => useAgentStore.getState().updateAgent(agentInfo({ id: 'a', state })));
+    await mountSelected('a');
+    const bar = screen.queryByRole('status');
+    expect(bar?.textContent?.replace('Close', '') ?? null).toBe(text);
+  });
+
+  it('"Close" goes through the kill confirmations', async () => {
+    resetWith([workspaceAgent('w', { state: { type: 'Idle' } })]);
+    for (const command of ['write_pty', 'resize_pty', 'remove_agent']) memoryTransport.answer(command, () => null);
+    memoryTransport.answer('get_diff', () => ({ agent_id: 'w', worktree_path: '', changes: [], total_insertions: 0, total_deletions: 0 }));
+    memoryTransport.answer('get_branch_diff', () => ({ agent_id: 'w', worktree_path: '', changes: [], total_insertions: 0, total_deletions: 0 }));
+    await mountSelected('w');
+    fireEvent.click(screen.getByText('Close'));
+    await waitFor(() => expect(argsOf('remove_agent')).toEqual([{ agentId: 'w' }]));
+    expect(memoryTransport.callsOf('get_diff')).toHaveLength(1);
+  });
+
+  it.each<[string, boolean, string]>([
+    ['no agents at all', false, 'Your vorn is empty — spawn an agent to get started'],
+    ['agents but none selected', true, 'Select an agent from the sidebar, or spawn a new one'],
+  ])('empty state with %s', (_name, withAgents, line) => {
+    resetWith(withAgents ? [agentInfo({ id: 'a' })] : []);
+    render(<ConversationTerminal />);
+    expect(screen.getByText(line)).toBeTruthy();
+    expect(Terminal.live).toHaveLength(0);
+  });
+});

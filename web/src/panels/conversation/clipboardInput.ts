@@ -1,0 +1,106 @@
+// Pasted images and dropped files become paths typed into the agent's terminal: an image is saved
+// by the core as a temporary file, whose quoted path is typed (the agent program reads the file);
+// dropped files are typed as their quoted paths. No Enter follows, so the user goes on typing.
+import { backendApi } from '../../bridge/backendApi';
+import { useAgentStore } from '../../stores/agentStore';
+import { errorObjectMessage } from '../../stores/agentActions';
+import { imageTooLargeMessage, quotePaths, shellQuote } from './pathQuoting';
+
+function setStatus(message: string): void {
+  useAgentStore.getState().setStatusMessage(message);
+}
+
+/** The bytes of a blob; older engines have no Blob.arrayBuffer, only FileReader. */
+export function readBytes(blob: Blob): Promise<Uint8Array> {
+  if (typeof blob.arrayBuffer === 'function') return blob.arrayBuffer().then((buffer) => new Uint8Array(buffer));
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(new Uint8Array(reader.result as ArrayBuffer));
+    reader.onerror = () => reject(reader.error ?? new Error('Failed to read clipboard image'));
+    reader.readAsArrayBuffer(blob);
+  });
+}
+
+/**
+ * Saves a clipboard image and types its quoted path into the agent. An image over the limit is
+ * refused with its size; any failure is shown in the status bar.
+ */
+export async function pasteImage(agentId: string, image: Blob): Promise<void> {
+  const tooLarge = imageTooLargeMessage(image.size);
+  if (tooLarge !== null) {
+    setStatus(tooLarge);
+    return;
+  }
+  try {
+    const bytes = await readBytes(image);
+    const path = await backendApi.saveClipboardImage(bytes);
+    // Recorded so the file is deleted when the agent is killed.
+    useAgentStore.getState().addTempFile(agentId, path);
+    await backendApi.writePty(agentId, shellQuote(path));
+  } catch (reason) {
+    setStatus(errorObjectMessage(reason, 'Clipboard paste failed'));
+  }
+}
+
+/** The first image item of a paste, or null when the paste holds text only. */
+export function findImageItem(items: DataTransferItemList | null | undefined): DataTransferItem | null {
+  if (!items) return null;
+  for (let index = 0; index < items.length; index += 1) {
+    if (items[index].type.startsWith('image/')) return items[index];
+  }
+  return null;
+}
+
+/** Types the quoted paths, separated by blanks; nothing for an empty list. */
+export async function insertPaths(agentId: string, paths: readonly string[]): Promise<void> {
+  if (paths.length === 0) return;
+  try {
+    await backendApi.writePty(agentId, quotePaths(paths));
+  } catch {
+    setStatus('File drop failed — agent may have exited');
+  }
+}
+
+/** The paths a host attached to dropped files (a `path` member); files without one are skipped. */
+export function pathsOfDroppedFiles(files: FileList | readonly File[] | null | undefined): string[] {
+  if (!files) return [];
+  const paths: string[] = [];
+  for (const file of Array.from(files)) {
+    const path = (file as File & { path?: unknown }).path;
+    if (typeof path === 'string' && path.length > 0) paths.push(path);
+  }
+  return paths;
+}
+
+/**
+ * The context menu's paste: the first clipboard item with an image is pasted as an image; without
+ * one, the first item's plain text is typed.
+ */
+export async function pasteFromClipboard(agentId: string): Promise<void> {
+  let items: ClipboardItems;
+  try {
+    items = await navigator.clipboard.read();
+  } catch {
+    setStatus('Paste failed — clipboard access denied');
+    return;
+  }
+  for (const item of items) {
+    const imageType = item.types.find((type) => type.startsWith('image/'));
+    if (imageType) {
+      try {
+        await pasteImage(agentId, await item.getType(imageType));
+      } catch {
+        setStatus('Clipboard paste failed');
+      }
+      return;
+    }
+  }
+  const first = items[0];
+  if (!first || !first.types.includes('text/plain')) return;
+  try {
+    const text = await (await first.getType('text/plain')).text();
+    if (text.length > 0) await backendApi.writePty(agentId, text);
+  } catch {
+    // A failed text paste is dropped like any terminal write.
+  }
+}

@@ -1,0 +1,23 @@
+// The page-wide registry of mounted conversation terminals, by agent id. The session save reads
+// `__xterm_serialize_addons` to store each agent's screen; both maps hold the terminal's handle,
+// whose `serialize()` gives the screen as escape-sequence text.
+import type { TerminalHandle } from '../../ui/TerminalView';
+
+declare global {
+  interface Window {
+    __xterm_terminals?: Record<string, TerminalHandle>;
+    __xterm_serialize_addons?: Record<string, Pick<TerminalHandle, 'serialize'>>;
+  }
+}
+
+/** Registers the agent's terminal; the returned function removes it again (if still its own). */
+export function registerTerminal(agentId: string, terminal: TerminalHandle): () => void {
+  const terminals = (window.__xterm_terminals ??= {});
+  const serializers = (window.__xterm_serialize_addons ??= {});
+  terminals[agentId] = terminal;
+  serializers[agentId] = terminal;
+  return () => {
+    if (terminals[agentId] === terminal) delete terminals[agentId];
+    if (serializers[agentId] === terminal) delete serializers[agentId];
+  };
+}

@@ -1,0 +1,219 @@
+// The page's actions that end agents: killing one agent, several, all or a workspace's, removing
+// idle agents, restarting a workspace's finished agents and removing a workspace group. Removing
+// an agent deletes its worktree and its branch, so before anything is removed the user is asked
+// whenever an agent still works, has uncommitted files, or has committed work on its branch that
+// is not merged.
+import { backendApi } from '../bridge/backendApi';
+import { ignoreFailure } from '../bridge/invoke';
+import { normalizePath } from '../lib/agentUtils';
+import { entryOf } from '../lib/copyOnWrite';
+import { showConfirm } from './dialogStore';
+import { isAgentWorking, useAgentStore } from './agentStore';
+import type { StoreAgent } from '../types/agent';
+import type { WorktreeDiff } from '../types/git';
+import { errorObjectMessage, quickSpawn } from './agentSpawn';
+
+function isWorkspaceAgent(agent: StoreAgent): boolean {
+  return typeof agent.workspace_path === 'string' && agent.workspace_path.length > 0;
+}
+
+function plural(count: number, word: string): string {
+  return `${count} ${word}${count > 1 ? 's' : ''}`;
+}
+
+/** What removing an agent would throw away. */
+export interface AtRisk {
+  working: boolean;
+  /** The uncommitted files, or null when there are none or they could not be read. */
+  uncommitted: WorktreeDiff | null;
+  /** Committed work on the agent's branch that no merge or pull request has taken. */
+  unmerged: { diff: WorktreeDiff | null } | null;
+}
+
+/**
+ * Committed work counts while the agent's branch exists and its work has neither been merged nor
+ * pushed for a pull request: the git state says Committed (commits whose files the diff may not
+ * show) or the branch differs from the branch it started from.
+ */
+async function unmergedWork(agent: StoreAgent): Promise<AtRisk['unmerged']> {
+  if (!agent.worktree_branch || agent.git_status === 'Merged' || agent.git_status === 'PrCreated') return null;
+  const diff = await backendApi.getBranchDiff(agent.id).catch(() => null);
+  const changed = diff !== null && Array.isArray(diff.changes) && diff.changes.length > 0;
+  if (changed) return { diff };
+  return agent.git_status === 'Committed' ? { diff: null } : null;
+}
+
+async function uncommittedWork(agent: StoreAgent): Promise<WorktreeDiff | null> {
+  const diff = await backendApi.getDiff(agent.id).catch(() => null);
+  return diff !== null && Array.isArray(diff.changes) && diff.changes.length > 0 ? diff : null;
+}
+
+export async function assessAgent(agent: StoreAgent): Promise<AtRisk> {
+  const { agentTaskStartedAt, agentLastOutput } = useAgentStore.getState();
+  const working = isAgentWorking(agent, agentTaskStartedAt, agentLastOutput);
+  if (!isWorkspaceAgent(agent)) return { working, uncommitted: null, unmerged: null };
+  const [uncommitted, unmerged] = await Promise.all([uncommittedWork(agent), unmergedWork(agent)]);
+  return { working, uncommitted, unmerged };
+}
+
+function cleanupPastedImages(agentIds: readonly string[]): void {
+  const { agentTempFiles } = useAgentStore.getState();
+  for (const id of agentIds) {
+    const files = entryOf(agentTempFiles, id);
+    if (files && files.length > 0) ignoreFailure(backendApi.cleanupTempFiles([...files]));
+  }
+}
+
+/** Removes agents one after the other, so the core sees one removal at a time; failures dropped. */
+async function removeInOrder(agentIds: readonly string[]): Promise<void> {
+  for (const id of agentIds) {
+    await backendApi.removeAgent(id).catch(() => undefined);
+  }
+}
+
+async function confirmKill(title: string, message: string): Promise<boolean> {
+  return (await showConfirm({ title, message, okLabel: 'Kill' })) === true;
+}
+
+/** Kills one agent after asking about running work, uncommitted files and unmerged commits. */
+export async function removeAgentWithConfirm(agentId: string): Promise<void> {
+  const agent = useAgentStore.getState().agents.find((candidate) => candidate.id === agentId);
+  if (!agent) return;
+  const { agentTaskStartedAt, agentLastOutput } = useAgentStore.getState();
+  if (isAgentWorking(agent, agentTaskStartedAt, agentLastOutput)) {
+    if (!(await confirmKill('Agent is working', 'This agent is still working. Kill anyway?'))) return;
+  }
+  if (isWorkspaceAgent(agent)) {
+    const [uncommitted, unmerged] = await Promise.all([uncommittedWork(agent), unmergedWork(agent)]);
+    if (uncommitted) {
+      const count = uncommitted.changes.length;
+      const message =
+        `This agent has ${plural(count, 'uncommitted file')} ` +
+        `(+${uncommitted.total_insertions}/-${uncommitted.total_deletions}). Kill anyway?`;
+      if (!(await confirmKill('Uncommitted changes', message))) return;
+    }
+    if (unmerged) {
+      const diff = unmerged.diff;
+      const what = diff
+        ? `${plural(diff.changes.length, 'committed file')} (+${diff.total_insertions}/-${diff.total_deletions})`
+        : 'commits';
+      const message =
+        `This agent's branch has ${what} that ${diff && diff.changes.length === 1 ? 'is' : 'are'} not merged. ` +
+        'Killing the agent deletes its branch. Kill anyway?';
+      if (!(await confirmKill('Unmerged commits', message))) return;
+    }
+  }
+  cleanupPastedImages([agentId]);
+  const store = useAgentStore.getState();
+  store.setStatusMessage('Killing agent...');
+  try {
+    await backendApi.removeAgent(agentId);
+    useAgentStore.getState().setStatusMessage('Agent killed');
+  } catch (reason) {
+    useAgentStore.getState().setStatusMessage(errorObjectMessage(reason, 'Failed to kill agent'));
+  }
+}
+
+/**
+ * Asks once before several agents are removed, when any of them works or has uncommitted or
+ * unmerged work; answers whether to go on.
+ */
+async function confirmRemovalOf(agents: readonly StoreAgent[], title: string, okLabel: string): Promise<boolean> {
+  const risks = await Promise.all(agents.map(assessAgent));
+  const working = risks.filter((risk) => risk.working).length;
+  const uncommitted = risks.filter((risk) => risk.uncommitted !== null).length;
+  const unmerged = risks.filter((risk) => risk.unmerged !== null).length;
+  if (working === 0 && uncommitted === 0 && unmerged === 0) return true;
+  const parts: string[] = [];
+  if (working > 0) parts.push(`${working} still working`);
+  if (uncommitted > 0) parts.push(`${uncommitted} with uncommitted changes`);
+  if (unmerged > 0) parts.push(`${unmerged} with unmerged commits`);
+  const message = `${plural(agents.length, 'agent')} (${parts.join(', ')}). ${title}?`;
+  return (await showConfirm({ title, message, okLabel })) === true;
+}
+
+/** Kills several agents after one question; answers true when they were removed. */
+export async function removeAgentsWithConfirm(
+  agents: readonly StoreAgent[],
+  title: string,
+  okLabel: string,
+): Promise<boolean> {
+  if (agents.length === 0) return false;
+  if (!(await confirmRemovalOf(agents, title, okLabel))) return false;
+  const ids = agents.map((agent) => agent.id);
+  cleanupPastedImages(ids);
+  await removeInOrder(ids);
+  return true;
+}
+
+export async function removeAllAgents(): Promise<void> {
+  const { agents } = useAgentStore.getState();
+  if (agents.length === 0) return;
+  useAgentStore.getState().setStatusMessage('Killing all agents...');
+  const done = await removeAgentsWithConfirm(agents, 'Kill all agents', 'Kill All');
+  useAgentStore.getState().setStatusMessage(done ? 'All agents killed' : null);
+}
+
+function agentsOfWorkspace(workspacePath: string): StoreAgent[] {
+  const key = normalizePath(workspacePath);
+  return useAgentStore
+    .getState()
+    .agents.filter((agent) => isWorkspaceAgent(agent) && normalizePath(agent.workspace_path as string) === key);
+}
+
+export async function removeAllInWorkspace(workspacePath: string): Promise<void> {
+  const agents = agentsOfWorkspace(workspacePath);
+  if (agents.length === 0) return;
+  useAgentStore.getState().setStatusMessage('Killing workspace agents...');
+  const done = await removeAgentsWithConfirm(agents, 'Kill all agents', 'Kill All');
+  useAgentStore.getState().setStatusMessage(done ? 'Workspace agents killed' : null);
+}
+
+/** Removes the workspace's idle agents; asks only when one of them has work that would be lost. */
+export async function removeIdleInWorkspace(workspacePath: string): Promise<void> {
+  const idle = agentsOfWorkspace(workspacePath).filter((agent) => agent._state === 'idle');
+  if (idle.length === 0) return;
+  if (!(await confirmRemovalOf(idle, 'Remove idle agents', 'Remove'))) return;
+  for (const agent of idle) {
+    cleanupPastedImages([agent.id]);
+    await backendApi.removeAgent(agent.id).catch(() => undefined);
+  }
+  useAgentStore.getState().setStatusMessage(`Removed ${plural(idle.length, 'idle agent')}`);
+}
+
+/**
+ * Replaces the workspace's finished and failed agents by fresh ones of the same type; asks only
+ * when one of them has work that would be lost. Nothing of the old agents is resumed.
+ */
+export async function restartAllInWorkspace(workspacePath: string): Promise<void> {
+  const finished = agentsOfWorkspace(workspacePath).filter(
+    (agent) => agent._state === 'idle' || agent._state === 'error',
+  );
+  if (finished.length === 0) return;
+  if (!(await confirmRemovalOf(finished, 'Restart all', 'Restart'))) return;
+  const replacements = finished.map((agent) => ({ workspace: agent.workspace_path, type: agent.agent_type }));
+  await removeInOrder(finished.map((agent) => agent.id));
+  for (const { workspace, type } of replacements) {
+    if (workspace) await quickSpawn(workspace, type);
+  }
+  useAgentStore.getState().setStatusMessage(`Restarted ${plural(finished.length, 'agent')}`);
+}
+
+/** Kills the workspace's agents (after one question) and drops its group from the sidebar. */
+export async function removeWorkspace(workspacePath: string): Promise<void> {
+  const agents = agentsOfWorkspace(workspacePath);
+  if (agents.length > 0 && !(await removeAgentsWithConfirm(agents, 'Remove workspace', 'Remove'))) return;
+  const key = normalizePath(workspacePath);
+  const removed = new Set(agents.map((agent) => agent.id));
+  useAgentStore.setState((state) => {
+    const collapsed = new Set(state.collapsedWorkspaces);
+    collapsed.delete(key);
+    return {
+      workspaceOrder: state.workspaceOrder.filter((path) => path !== key),
+      collapsedWorkspaces: collapsed,
+      selectedAgentId:
+        state.selectedAgentId !== null && removed.has(state.selectedAgentId) ? null : state.selectedAgentId,
+    };
+  });
+  useAgentStore.getState().setStatusMessage('Workspace removed');
+}

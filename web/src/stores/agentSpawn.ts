@@ -1,0 +1,141 @@
+// The page's actions that start agents: quick spawns of workspace and free agents (folder dialog,
+// git check, recent workspaces), the default agent type and the available types, and the sidebar
+// order.
+import { backendApi } from '../bridge/backendApi';
+import { pickFolder } from '../bridge/transport';
+import { MAX_RECENT_WORKSPACES } from '../lib/agentUtils';
+import { showConfirm } from './dialogStore';
+import { useAgentStore } from './agentStore';
+import { orderAgents } from './agentOrder';
+import type { StoreAgent } from '../types/agent';
+
+
+let defaultAgentType = 'ClaudeCode';
+
+/**
+ * The failure text the status bar shows: an Error's own message, else the fixed text. The command
+ * client rejects with plain texts, so a failed command shows the fixed text.
+ */
+export function errorObjectMessage(reason: unknown, fallback: string): string {
+  return reason instanceof Error && reason.message.length > 0 ? reason.message : fallback;
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** Loads the default agent type from the preferences; never rejects. */
+export async function initDefaultAgentType(): Promise<void> {
+  try {
+    const preferences = await backendApi.getPreferences();
+    const defaults = isObject(preferences) ? preferences.agentDefaults : undefined;
+    const type = isObject(defaults) ? defaults.agentType : undefined;
+    defaultAgentType = typeof type === 'string' && type.length > 0 ? type : 'ClaudeCode';
+  } catch {
+    // Unreadable preferences leave the type as it was.
+  }
+}
+
+export function getDefaultAgentType(): string {
+  return defaultAgentType;
+}
+
+export function setDefaultAgentType(type: string): void {
+  defaultAgentType = type;
+}
+
+/** Loads the agent types whose programs start; never rejects. */
+export async function initAvailableAgentTypes(): Promise<void> {
+  try {
+    const types = await backendApi.getAvailableAgentTypes();
+    if (Array.isArray(types) && types.length > 0) useAgentStore.setState({ availableAgentTypes: [...types] });
+  } catch {
+    // The built-in ["ClaudeCode"] stays.
+  }
+}
+
+/** Agents in sidebar order: workspace groups in the user's order, then free agents. */
+export function getOrderedAgents(): StoreAgent[] {
+  const { agents, workspaceOrder } = useAgentStore.getState();
+  return orderAgents(agents, workspaceOrder);
+}
+
+/** The last segment of a folder path (either slash), or the whole path when that is empty. */
+function folderName(path: string): string {
+  const segment = path.split(/[\\/]/).pop() ?? '';
+  return segment === '' ? path : segment;
+}
+
+/** Spawns a workspace agent into a folder, asking for one when none is given. */
+export async function quickSpawn(folder?: string, agentType?: string): Promise<void> {
+  let workspace = folder;
+  if (workspace === undefined) {
+    let chosen: string | null = null;
+    try {
+      chosen = await pickFolder('Select workspace folder');
+    } catch {
+      chosen = null;
+    }
+    if (chosen === null) return;
+    workspace = chosen;
+  }
+  const store = useAgentStore.getState();
+  const isRepository = await backendApi.checkGitRepo(workspace).catch(() => true);
+  if (isRepository === false) {
+    const answer = await showConfirm({
+      title: 'No Git Repository',
+      message:
+        `"${folderName(workspace)}" doesn't have a git repository. Without one, changes made by the agent can't be undone.` +
+        '\n\nInitialize git to keep your work safe?',
+      okLabel: 'Initialize Git',
+      cancelLabel: 'Skip',
+    });
+    if (answer === null) return;
+    if (answer) {
+      try {
+        await backendApi.initGitRepo(workspace);
+      } catch (reason) {
+        store.setStatusMessage(errorObjectMessage(reason, 'Failed to initialize git repository'));
+        return;
+      }
+    }
+  }
+  await spawnNamedAgent(workspace, agentType);
+}
+
+/** Spawns a free agent, which works in a scratch folder of its own. */
+export async function quickSpawnFree(agentType?: string): Promise<void> {
+  await spawnNamedAgent(null, agentType);
+}
+
+async function spawnNamedAgent(folder: string | null, agentType?: string): Promise<void> {
+  const store = useAgentStore.getState();
+  if (store.isSpawning) return;
+  store.setIsSpawning(true);
+  try {
+    const type = agentType ?? defaultAgentType;
+    const name = store.getNextAgentName();
+    const info = await backendApi.spawnAgent(folder, '', name, type);
+    useAgentStore.getState().selectAgent(info.id);
+    if (folder !== null) await rememberRecentWorkspace(folder);
+  } catch (reason) {
+    useAgentStore.getState().setStatusMessage(errorObjectMessage(reason, 'Failed to spawn agent'));
+  } finally {
+    useAgentStore.getState().setIsSpawning(false);
+  }
+}
+
+/** Puts the folder first in the preferences' recent workspaces; failures are dropped. */
+async function rememberRecentWorkspace(folder: string): Promise<void> {
+  try {
+    const preferences = await backendApi.getPreferences();
+    const current = isObject(preferences) ? preferences : {};
+    const recent = Array.isArray(current.recentWorkspaces)
+      ? current.recentWorkspaces.filter((entry) => entry !== folder)
+      : [];
+    const recentWorkspaces = [folder, ...recent].slice(0, MAX_RECENT_WORKSPACES);
+    await backendApi.savePreferences({ ...current, recentWorkspaces });
+  } catch {
+    // The spawn stands; the list is updated on the next spawn.
+  }
+}

@@ -1,0 +1,159 @@
+// A stand-in for xterm.js and its add-ons in page tests (jsdom cannot lay out or render a real
+// terminal), and a ResizeObserver that the test fires. Tests install it with
+//   vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
+//   vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
+//   vi.mock('@xterm/addon-serialize', () => import('../../test/fakeTerminal'));
+// and set `fitSize` to the size the next fit gives.
+
+type Listener<T> = (value: T) => void;
+
+/** The columns and rows a fit produces; tests change it to grow or shrink the panel. */
+export const fitSize = { cols: 80, rows: 24 };
+
+export class Terminal {
+  static readonly live: Terminal[] = [];
+  cols = 80;
+  rows = 24;
+  options: Record<string, unknown>;
+  /** Every write, in order; a write completes (its callback runs) at once. */
+  readonly writes: string[] = [];
+  element: HTMLElement | null = null;
+  disposed = false;
+  focused = 0;
+  resets = 0;
+  selection = '';
+  keyHandler: ((event: KeyboardEvent) => boolean) | null = null;
+  private readonly m_dataListeners = new Set<Listener<string>>();
+
+  constructor(options: Record<string, unknown> = {}) {
+    this.options = { ...options };
+    Terminal.live.push(this);
+  }
+
+  loadAddon(addon: { activate(terminal: Terminal): void }): void {
+    addon.activate(this);
+  }
+
+  open(parent: HTMLElement): void {
+    this.element = document.createElement('div');
+    this.element.className = 'fake-xterm';
+    parent.appendChild(this.element);
+  }
+
+  write(data: string, callback?: () => void): void {
+    this.writes.push(data);
+    callback?.();
+  }
+
+  onData(listener: Listener<string>): { dispose(): void } {
+    this.m_dataListeners.add(listener);
+    return { dispose: () => this.m_dataListeners.delete(listener) };
+  }
+
+  attachCustomKeyEventHandler(handler: (event: KeyboardEvent) => boolean): void {
+    this.keyHandler = handler;
+  }
+
+  /** What the terminal sends when the user types `data`. */
+  type(data: string): void {
+    for (const listener of [...this.m_dataListeners]) listener(data);
+  }
+
+  /** A key event as xterm sees it; answers whether xterm would handle it itself. */
+  key(init: KeyboardEventInit & { type?: string }): boolean {
+    const event = new KeyboardEvent(init.type ?? 'keydown', init);
+    return this.keyHandler ? this.keyHandler(event) : true;
+  }
+
+  focus(): void {
+    this.focused += 1;
+  }
+
+  hasSelection(): boolean {
+    return this.selection.length > 0;
+  }
+
+  getSelection(): string {
+    return this.selection;
+  }
+
+  selectAll(): void {
+    this.selection = '<all>';
+  }
+
+  reset(): void {
+    this.resets += 1;
+    this.writes.length = 0;
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.element?.remove();
+    this.m_dataListeners.clear();
+  }
+
+  /** Everything written so far as one text. */
+  get text(): string {
+    return this.writes.join('');
+  }
+
+  static latest(): Terminal {
+    return Terminal.live[Terminal.live.length - 1];
+  }
+}
+
+export class FitAddon {
+  private m_terminal: Terminal | null = null;
+  activate(terminal: Terminal): void {
+    this.m_terminal = terminal;
+  }
+  fit(): void {
+    if (!this.m_terminal) return;
+    this.m_terminal.cols = fitSize.cols;
+    this.m_terminal.rows = fitSize.rows;
+  }
+  dispose(): void {}
+}
+
+export class SerializeAddon {
+  private m_terminal: Terminal | null = null;
+  activate(terminal: Terminal): void {
+    this.m_terminal = terminal;
+  }
+  serialize(): string {
+    return `snapshot:${this.m_terminal?.text ?? ''}`;
+  }
+  dispose(): void {}
+}
+
+/** A ResizeObserver whose callbacks run when the test calls `resizeAll`. */
+export class TestResizeObserver {
+  static readonly live = new Set<TestResizeObserver>();
+  constructor(private readonly m_callback: () => void) {}
+  observe(): void {
+    TestResizeObserver.live.add(this);
+  }
+  unobserve(): void {}
+  disconnect(): void {
+    TestResizeObserver.live.delete(this);
+  }
+  static resizeAll(): void {
+    for (const observer of [...TestResizeObserver.live]) observer.m_callback();
+  }
+}
+
+/** Installs the ResizeObserver stand-in and animation frames that run on the next timer tick. */
+export function installLayoutFakes(): void {
+  globalThis.ResizeObserver = TestResizeObserver as unknown as typeof ResizeObserver;
+  globalThis.requestAnimationFrame = (callback: FrameRequestCallback) =>
+    setTimeout(() => callback(performance.now()), 0) as unknown as number;
+  globalThis.cancelAnimationFrame = (handle: number) => clearTimeout(handle);
+}
+
+/** Forgets every terminal and observer between tests. */
+export function resetFakes(): void {
+  Terminal.live.length = 0;
+  TestResizeObserver.live.clear();
+  fitSize.cols = 80;
+  fitSize.rows = 24;
+}

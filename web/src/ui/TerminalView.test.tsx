@@ -1,0 +1,67 @@
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installLayoutFakes, resetFakes, Terminal, TestResizeObserver } from '../test/fakeTerminal';
+import { THEME_CHANGED_EVENT } from '../lib/theme';
+import { TerminalView, type TerminalHandle } from './TerminalView';
+
+vi.mock('@xterm/xterm', () => import('../test/fakeTerminal'));
+vi.mock('@xterm/addon-fit', () => import('../test/fakeTerminal'));
+vi.mock('@xterm/addon-serialize', () => import('../test/fakeTerminal'));
+
+beforeEach(() => {
+  installLayoutFakes();
+  resetFakes();
+});
+afterEach(cleanup);
+
+describe('TerminalView', () => {
+  it('opens one terminal with the shared options and releases everything on unmount', async () => {
+    const onData = vi.fn();
+    const release = vi.fn();
+    let handle: TerminalHandle | null = null;
+    const { unmount, rerender } = render(
+      <TerminalView onData={onData} onReady={(terminal) => ((handle = terminal), release)} />,
+    );
+    const terminal = Terminal.latest();
+    expect(terminal.options).toMatchObject({
+      fontFamily: "'Geist Mono', 'Cascadia Code', 'Consolas', monospace",
+      fontSize: 13,
+      lineHeight: 1.4,
+      cursorBlink: true,
+      cursorStyle: 'bar',
+      scrollback: 5000,
+      convertEol: false,
+      drawBoldTextInBrightColors: false,
+    });
+    expect(handle!.serialize()).toBe('');
+
+    // New callbacks from a re-render reach the same terminal.
+    const onDataLater = vi.fn();
+    rerender(<TerminalView onData={onDataLater} onReady={() => release} />);
+    terminal.type('k');
+    expect(onData).not.toHaveBeenCalled();
+    expect(onDataLater).toHaveBeenCalledWith('k');
+    expect(Terminal.live).toHaveLength(1);
+
+    const themed = { ...terminal.options };
+    terminal.options.theme = 'stale';
+    act(() => window.dispatchEvent(new Event(THEME_CHANGED_EVENT)));
+    expect(terminal.options.theme).toEqual(themed.theme);
+
+    unmount();
+    expect(release).toHaveBeenCalledTimes(1);
+    expect(terminal.disposed).toBe(true);
+    expect(TestResizeObserver.live.size).toBe(0);
+    terminal.options.theme = 'after';
+    window.dispatchEvent(new Event(THEME_CHANGED_EVENT));
+    expect(terminal.options.theme).toBe('after');
+  });
+
+  it('keeps its first colours when it does not follow the theme', () => {
+    render(<TerminalView followTheme={false} serializable />);
+    const terminal = Terminal.latest();
+    terminal.options.theme = 'kept';
+    window.dispatchEvent(new Event(THEME_CHANGED_EVENT));
+    expect(terminal.options.theme).toBe('kept');
+  });
+});
