@@ -63,13 +63,23 @@ export function isolatedFolders(name) {
     XDG_CONFIG_HOME: folders.config,
     XDG_CACHE_HOME: folders.cache,
     XDG_RUNTIME_DIR: folders.runtime,
+    // Mesa's shader cache is written by WebKit's helpers in the background; the tests need none.
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
   return {
     root,
     ...folders,
     env,
-    // WebKit's helper processes may still be writing their caches just after the program ended.
-    remove: () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }),
+    // WebKit's helper processes may still be writing their caches just after the program ended;
+    // a folder that cannot be removed yet is left to the system's temporary-file clean-up rather
+    // than failing the test that used it.
+    remove: () => {
+      try {
+        fs.rmSync(root, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
+      } catch (error) {
+        console.warn(`could not remove ${root}: ${error.message}`);
+      }
+    },
   };
 }
 
