@@ -63,11 +63,11 @@ TEST(ChainMap, LinksFireOnceInDefinitionOrderOrAreSkipped)
 
 TEST(ChainLinkJson, WritesInDeclarationOrderAndReadsBack)
 {
-    ChainLink link {"c-1", "p-1", SuccessorConfig {"/work/repo", "", "Next", AgentType::Codex}, ChainStatus::Skipped};
+    ChainLink link {"c-1", "p-1", SuccessorConfig {"/home/u/repo", "", "Next", AgentType::Codex}, ChainStatus::Skipped};
     auto json = chain_link_to_json(link);
     ASSERT_TRUE(json);
     EXPECT_EQ(json->dump(),
-        R"({"chain_id":"c-1","predecessor_id":"p-1","successor_config":{"workspace":"/work/repo","instruction":"",)"
+        R"({"chain_id":"c-1","predecessor_id":"p-1","successor_config":{"workspace":"/home/u/repo","instruction":"",)"
         R"("name":"Next","agent_type":"Codex"},"status":"Skipped"})");
     auto back = chain_link_from_json(Json::parse(json->dump()));
     ASSERT_TRUE(back);

@@ -54,11 +54,11 @@ describe('quick spawns', () => {
   it('names every spawn from one counter, selects the new agent and sends only the four arguments', async () => {
     answerPreferences({});
     await quickSpawnFree();
-    await quickSpawn('/work/a', 'Codex');
+    await quickSpawn('/home/u/a', 'Codex');
     await quickSpawnFree();
     expect(argsOf('spawn_agent')).toEqual([
       { workspace: null, instruction: '', name: 'Free Agent', agentType: 'ClaudeCode' },
-      { workspace: '/work/a', instruction: '', name: 'Free Agent 2', agentType: 'Codex' },
+      { workspace: '/home/u/a', instruction: '', name: 'Free Agent 2', agentType: 'Codex' },
       { workspace: null, instruction: '', name: 'Free Agent 3', agentType: 'ClaudeCode' },
     ]);
     expect(useAgentStore.getState().selectedAgentId).toBe('new-3');

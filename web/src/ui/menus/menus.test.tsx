@@ -91,7 +91,7 @@ describe('MenuDropdown', () => {
       id: 'recent',
       label: 'Open Recent',
       type: 'submenu',
-      children: () => [item('repo', { action: recent, tooltip: '/work/repo' })],
+      children: () => [item('repo', { action: recent, tooltip: '/home/u/repo' })],
     },
     { id: 'wrap', label: 'Word Wrap', type: 'check', checked: () => true },
   ];
@@ -126,7 +126,7 @@ describe('MenuDropdown', () => {
     expect(document.activeElement).toBe(submenu);
     key(submenu, 'ArrowDown');
     expect(screen.getByText('Open Recent').parentElement!.dataset.highlighted).toBe('true');
-    expect(screen.getByTitle('/work/repo').dataset.highlighted).toBe('true');
+    expect(screen.getByTitle('/home/u/repo').dataset.highlighted).toBe('true');
     key(submenu, 'Enter');
     expect(recent).toHaveBeenCalled();
     expect(onClose).toHaveBeenCalledTimes(1);
