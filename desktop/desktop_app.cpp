@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/worker_pool.h"
 #include "base/log.h"
+#include "lifecycle/spawn_requests.h"
 #include "desktop_host.h"
 #include "framework_operations.h"
 #include "main_thread.h"
@@ -70,7 +71,11 @@ int DesktopApp::run()
     g_set_application_name("Vorn");
     m_application = gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(m_application, "activate", G_CALLBACK(on_activate), this);
-    m_host.set_exit_handler([this](int) { g_application_quit(G_APPLICATION(m_application)); });
+    m_host.set_exit_handler([this](int) {
+        // No chained agent may start while the program goes down.
+        stop_spawn_requests(*m_state);
+        g_application_quit(G_APPLICATION(m_application));
+    });
     if (!register_application())
         return fatal_startup_status;
     // GApplication would read the command line itself and refuse unknown options and file names;

@@ -198,4 +198,12 @@ Json Args::any(std::string_view key) const
     return value ? *value : Json(nullptr);
 }
 
+Result<Json> Args::required_any(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value)
+        return missing(key);
+    return *value;
+}
+
 }

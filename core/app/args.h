@@ -31,6 +31,9 @@ public:
         std::string_view key) const;
     // Any JSON value, passed on unchanged (absent reads as null).
     Json any(std::string_view key) const;
+    // Any JSON value, null included, that must be present: a page that forgets the key must not
+    // overwrite stored data with null.
+    Result<Json> required_any(std::string_view key) const;
 
     std::string_view command() const { return m_command; }
 

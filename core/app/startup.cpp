@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "lifecycle/spawn_requests.h"
+
 namespace vorn {
 
 Result<std::unique_ptr<AppState>> create_app_state()
@@ -15,9 +17,10 @@ std::string session_manager_failure_text(AppError const& error)
     return "Failed to initialize session manager: " + error.diagnostic();
 }
 
-void setup_core_tasks(AppState&, Host&, WorkerPool&)
+void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
 {
-    // The crash guard and the spawn-request task hook in here as they land.
+    // The crash guard hooks in here as it lands, before the spawn-request task.
+    start_spawn_request_task(state, host, pool);
 }
 
 }

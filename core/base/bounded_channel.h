@@ -77,6 +77,12 @@ public:
         return m_queue.size();
     }
 
+    bool closed()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_closed;
+    }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_not_empty;

@@ -33,10 +33,30 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"get_commit_files", RunOn::Worker, &get_commit_files},
 
     // Agents, lifecycle, chains and shells
+    {"spawn_agent", RunOn::Worker, &spawn_agent},
+    {"send_message", RunOn::Worker, &send_message},
+    {"write_pty", RunOn::Worker, &write_pty, "agentId"},
+    {"resize_pty", RunOn::Worker, &resize_pty},
+    {"stop_agent", RunOn::Worker, &stop_agent},
+    {"remove_agent", RunOn::Worker, &remove_agent},
+    {"get_agents", RunOn::Worker, &get_agents},
+    {"get_available_agent_types", RunOn::Worker, &get_available_agent_types},
+    {"infer_title", RunOn::Worker, &infer_title},
+    {"define_chain", RunOn::Worker, &define_chain},
+    {"get_chains", RunOn::Worker, &get_chains},
+    {"spawn_shell", RunOn::Worker, &spawn_shell},
+    {"write_shell", RunOn::Worker, &write_shell, "shellId"},
+    {"resize_shell", RunOn::Worker, &resize_shell},
+    {"kill_shell", RunOn::Worker, &kill_shell},
+    {"cleanup_orphan_worktrees", RunOn::Worker, &cleanup_orphan_worktrees},
 
     // Commits, merges, pulls, pushes and pull requests
 
     // Session, preferences and layouts
+    {"get_preferences", RunOn::Worker, &get_preferences},
+    {"save_preferences", RunOn::Worker, &save_preferences},
+    {"get_layouts", RunOn::Worker, &get_layouts},
+    {"save_layouts", RunOn::Worker, &save_layouts},
 
     // Runs and review pipeline
 

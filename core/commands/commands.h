@@ -28,10 +28,30 @@ Result<Json> get_branch_commits(CommandContext&, Args const&);
 Result<Json> get_commit_files(CommandContext&, Args const&);
 
 // Agents, lifecycle, chains and shells
+Result<Json> spawn_agent(CommandContext&, Args const&);
+Result<Json> send_message(CommandContext&, Args const&);
+Result<Json> write_pty(CommandContext&, Args const&);
+Result<Json> resize_pty(CommandContext&, Args const&);
+Result<Json> stop_agent(CommandContext&, Args const&);
+Result<Json> remove_agent(CommandContext&, Args const&);
+Result<Json> get_agents(CommandContext&, Args const&);
+Result<Json> get_available_agent_types(CommandContext&, Args const&);
+Result<Json> infer_title(CommandContext&, Args const&);
+Result<Json> define_chain(CommandContext&, Args const&);
+Result<Json> get_chains(CommandContext&, Args const&);
+Result<Json> spawn_shell(CommandContext&, Args const&);
+Result<Json> write_shell(CommandContext&, Args const&);
+Result<Json> resize_shell(CommandContext&, Args const&);
+Result<Json> kill_shell(CommandContext&, Args const&);
+Result<Json> cleanup_orphan_worktrees(CommandContext&, Args const&);
 
 // Commits, merges, pulls, pushes and pull requests
 
 // Session, preferences and layouts
+Result<Json> get_preferences(CommandContext&, Args const&);
+Result<Json> save_preferences(CommandContext&, Args const&);
+Result<Json> get_layouts(CommandContext&, Args const&);
+Result<Json> save_layouts(CommandContext&, Args const&);
 
 // Runs and review pipeline
 

@@ -1,13 +1,16 @@
 #include "app/app_state.h"
 #include "app/host.h"
 #include "commands/commands.h"
+#include "lifecycle/spawn_requests.h"
 
 namespace vorn::commands {
 
 // Kills every shell and run the core owns, then ends the program with status 0. Agents are
-// stopped (or not) by the page's close flow before it calls this.
+// stopped (or not) by the page's close flow before it calls this; no chained successor may start
+// while the program goes down.
 Result<Json> exit_app(CommandContext& ctx, Args const&)
 {
+    stop_spawn_requests(ctx.state);
     {
         auto table = ctx.state.process_table.lock();
         auto entries = std::move(*table);

@@ -17,7 +17,9 @@ AppFixture::AppFixture()
 
 AppFixture::~AppFixture()
 {
-    // Let running jobs finish before the state they use goes away.
+    // Let running jobs finish before the state they use goes away. A spawn-request task a test
+    // started ends when the exit channel closes, as it does when the program shuts down.
+    state->exit_channel->close();
     dispatcher.reset();
     pool.reset();
 }

@@ -1,13 +1,12 @@
+// The page's entry: the stored theme is applied before anything is rendered, so the first paint
+// already has it; then the root is rendered in strict mode.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { useBackendEvents } from './bridge/eventBridge';
+import { initTheme } from './lib/theme';
+import { App } from './App';
 import './styles/index.css';
 
-function App() {
-  // The agent store follows the core's events for as long as the page's root is mounted.
-  useBackendEvents();
-  return <div data-testid="app-root">Vorn</div>;
-}
+initTheme();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

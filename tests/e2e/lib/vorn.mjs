@@ -64,7 +64,13 @@ export function isolatedFolders(name) {
     XDG_CACHE_HOME: folders.cache,
     XDG_RUNTIME_DIR: folders.runtime,
   };
-  return { root, ...folders, env, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+  return {
+    root,
+    ...folders,
+    env,
+    // WebKit's helper processes may still be writing their caches just after the program ended.
+    remove: () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }),
+  };
 }
 
 /** Runs the program directly (no driver) and resolves with how it ended. */
@@ -118,10 +124,14 @@ function isAlive(pid) {
 /**
  * Starts WebKitWebDriver and a session whose browser is the program (with --automation and
  * args), in isolated folders. Resolves once the session exists; call waitForPage() next.
+ * Passing the folders of an earlier run (from isolatedFolders) starts the program again on the
+ * same data, as a restart does; the caller then removes them.
  */
-export async function launchApp({ name = 'app', args = [], env = {} } = {}) {
+export async function launchApp({ name = 'app', args = [], env = {}, folders: reused } = {}) {
   if (!fs.existsSync(binary)) throw new Error(`no program at ${binary}: build it first (make build)`);
-  const folders = isolatedFolders(name);
+  const folders = reused ?? isolatedFolders(name);
+  // The launcher's records of an earlier run must not answer for this one.
+  for (const record of fs.readdirSync(folders.state)) fs.rmSync(path.join(folders.state, record), { force: true });
   const port = await freePort();
   const driverLog = [];
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -132,6 +142,7 @@ export async function launchApp({ name = 'app', args = [], env = {} } = {}) {
   driver.stderr.on('data', (chunk) => driverLog.push(String(chunk)));
   const driverEnded = new Promise((resolve) => driver.on('exit', resolve));
   const app = new App({ name, folders, driver, driverEnded, driverLog, base: `http://127.0.0.1:${port}` });
+  app.ownsFolders = !reused;
   try {
     await waitFor(async () => (await (await fetch(`${app.base}/status`)).json()).value.ready, {
       timeout: slow,
@@ -153,6 +164,7 @@ export class App {
   constructor({ name, folders, driver, driverEnded, driverLog, base }) {
     Object.assign(this, { name, folders, driver, driverEnded, driverLog, base });
     this.sessionId = null;
+    this.ownsFolders = true;
   }
 
   /** One W3C WebDriver request; resolves with its value or throws with the driver's error. */
@@ -307,6 +319,6 @@ export class App {
       this.driver.kill('SIGTERM');
       await this.driverEnded;
     }
-    if (!process.env.VORN_E2E_KEEP) this.folders.remove();
+    if (this.ownsFolders && !process.env.VORN_E2E_KEEP) this.folders.remove();
   }
 }

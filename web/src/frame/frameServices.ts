@@ -49,6 +49,10 @@ export interface FrameServices {
   quickSpawn: ((folder?: string, agentType?: string) => Promise<void>) | null;
   quickSpawnFree: ((agentType?: string) => Promise<void>) | null;
   removeAllAgents: (() => Promise<void>) | null;
+  /** Asks where needed, then removes one agent; reports its own failures; never rejects. */
+  removeAgentWithConfirm: ((agentId: string) => Promise<void>) | null;
+  /** The default agent type; "ClaudeCode" stands for it until this is provided. */
+  getDefaultAgentType: (() => string) | null;
   findNextUnread: FindNextUnread | null;
   /** The agents in the sidebar's order, for Ctrl+1 ... Ctrl+0. */
   getOrderedAgents: (() => readonly StoreAgent[]) | null;
@@ -64,6 +68,8 @@ const NOT_PROVIDED: FrameServices = {
   quickSpawn: null,
   quickSpawnFree: null,
   removeAllAgents: null,
+  removeAgentWithConfirm: null,
+  getDefaultAgentType: null,
   findNextUnread: null,
   getOrderedAgents: null,
   updateSource: null,

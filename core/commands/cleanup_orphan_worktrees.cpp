@@ -1,0 +1,54 @@
+#include "app/app_state.h"
+#include "commands/commands.h"
+#include "lifecycle/agent_registry.h"
+#include "worktree/orphan_cleanup.h"
+
+#include <system_error>
+
+namespace vorn::commands {
+
+namespace {
+
+// The working sets copied from the agent list: nothing of it is held while git runs.
+OrphanGuards guards_from(AppState& state, std::vector<std::string> const& active_ids)
+{
+    std::vector<std::string> listed_ids;
+    std::vector<std::filesystem::path> listed_paths;
+    {
+        auto list = state.agent_list.lock();
+        for (auto const& agent : *list) {
+            listed_ids.push_back(agent->id());
+            if (agent->worktree_path())
+                listed_paths.push_back(*agent->worktree_path());
+        }
+    }
+    std::error_code error;
+    auto working_folder = std::filesystem::current_path(error);
+    return make_orphan_guards(listed_ids, listed_paths, active_ids,
+        error ? std::nullopt : std::optional<std::filesystem::path>(working_folder));
+}
+
+}
+
+// Removes Vorn's worktrees and branches that no agent uses and that hold no work of their own;
+// answers how many worktree removals it attempted.
+Result<Json> cleanup_orphan_worktrees(CommandContext& ctx, Args const& args)
+{
+    auto workspaces = TRY(args.text_list("workspacePaths"));
+    auto active_ids = TRY(args.text_list("activeAgentIds"));
+    OrphanCleanupRequest request;
+    request.workspaces.assign(workspaces.begin(), workspaces.end());
+    request.guards = guards_from(ctx.state, active_ids);
+    request.protected_branches = [&state = ctx.state] {
+        std::vector<std::string> branches;
+        auto list = state.agent_list.lock();
+        for (auto const& agent : *list) {
+            if (agent->worktree_branch())
+                branches.push_back(*agent->worktree_branch());
+        }
+        return branches;
+    };
+    return Json(cleanup_orphans(request));
+}
+
+}

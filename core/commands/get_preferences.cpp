@@ -1,0 +1,9 @@
+#include "commands/commands.h"
+#include "session/preferences_store.h"
+
+namespace vorn::commands {
+
+// The page's settings, or the built-in ones when there is no usable preferences.json.
+Result<Json> get_preferences(CommandContext&, Args const&) { return load_page_file(PageFile::Preferences); }
+
+}

@@ -1,0 +1,22 @@
+#include "agent/title_inference.h"
+#include "app/worker_pool.h"
+#include "commands/commands.h"
+#include "git_ops/git_text.h"
+
+namespace vorn::commands {
+
+// Starts the title task and answers at once; the title arrives as "agent-event" TitleInferred. The
+// agent is not looked up: the title belongs to whatever the page shows under that id.
+Result<Json> infer_title(CommandContext& ctx, Args const& args)
+{
+    auto agent_id = TRY(args.text("agentId"));
+    auto message = TRY(args.text("message"));
+    if (!trim_white_space(message).empty()) {
+        ctx.pool.submit([&host = ctx.host, agent_id = std::move(agent_id), message = std::move(message)] {
+            run_title_inference(host, agent_id, message);
+        });
+    }
+    return Json(nullptr);
+}
+
+}

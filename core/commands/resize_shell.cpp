@@ -1,0 +1,15 @@
+#include "commands/commands.h"
+#include "lifecycle/shell_session.h"
+
+namespace vorn::commands {
+
+Result<Json> resize_shell(CommandContext& ctx, Args const& args)
+{
+    auto shell_id = TRY(args.text("shellId"));
+    auto cols = TRY(args.u16("cols"));
+    auto rows = TRY(args.u16("rows"));
+    TRY(vorn::resize_shell(ctx.state, shell_id, cols, rows));
+    return Json(nullptr);
+}
+
+}

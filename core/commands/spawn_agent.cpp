@@ -1,0 +1,25 @@
+#include "app/host.h"
+#include "commands/commands.h"
+#include "lifecycle/agent_spawn.h"
+
+namespace vorn::commands {
+
+// Starts an agent in its own worktree (or scratch folder, or saved worktree when resuming) and
+// answers its record.
+Result<Json> spawn_agent(CommandContext& ctx, Args const& args)
+{
+    SpawnAgentRequest request;
+    request.workspace = TRY(args.optional_text("workspace"));
+    request.instruction = TRY(args.text("instruction"));
+    request.name = TRY(args.text("name"));
+    request.agent_type = TRY(args.optional_text("agentType"));
+    request.resume = TRY(args.optional_bool("resume")).value_or(false);
+    request.agent_id = TRY(args.optional_text("agentId"));
+    request.web_search = TRY(args.optional_bool("webSearch")).value_or(false);
+    request.session_id = TRY(args.optional_text("sessionId"));
+    request.worktree_path = TRY(args.optional_text("worktreePath"));
+    auto info = TRY(vorn::spawn_agent(ctx.state, ctx.host, request));
+    return agent_info_response(std::move(info));
+}
+
+}

@@ -1,0 +1,17 @@
+#include "commands/commands.h"
+#include "lifecycle/agent_registry.h"
+
+namespace vorn::commands {
+
+// The page's keystrokes, pastes and escape sequences, passed on as their UTF-8 bytes. Calls for
+// one agent run in call order (the table's ordered_by).
+Result<Json> write_pty(CommandContext& ctx, Args const& args)
+{
+    auto agent_id = TRY(args.text("agentId"));
+    auto data = TRY(args.text("data"));
+    auto writer = TRY(agent_writer(ctx.state, agent_id));
+    TRY(writer.write(data));
+    return Json(nullptr);
+}
+
+}

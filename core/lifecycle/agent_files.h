@@ -1,0 +1,15 @@
+#pragma once
+// Deleting what a removed agent worked in. Only Vorn's own folders go: the free agent's scratch
+// folder <temp>/vorn-free-<id>, or a registered linked worktree under <workspace>/.worktrees
+// removed through git. A repository's main working tree (a conflict-resolving agent works right
+// in the workspace) and any other folder are never touched. The agent's branch is deleted only
+// when no commit of it would be lost.
+
+#include "lifecycle/agent_stop.h"
+
+namespace vorn {
+
+// Best effort: every failure is logged as a warning and never reaches the page.
+void remove_agent_files(StoppedAgent const& agent);
+
+}

@@ -1,0 +1,92 @@
+#include "lifecycle/agent_registry.h"
+
+#include "app/app_state.h"
+#include "app/host.h"
+#include "app/tray_text.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+AppError agent_not_found(std::string_view agent_id)
+{
+    return AppError::message("Agent " + std::string(agent_id) + " not found");
+}
+
+std::shared_ptr<AgentAdapter> find_agent(AgentList const& list, std::string_view agent_id)
+{
+    for (auto const& agent : list) {
+        if (agent->id() == agent_id)
+            return agent;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<PtySession>> remove_agents_by_id(AgentList& list, std::string_view agent_id)
+{
+    std::vector<std::shared_ptr<PtySession>> sessions;
+    std::erase_if(list, [&](std::shared_ptr<AgentAdapter> const& agent) {
+        if (agent->id() != agent_id)
+            return false;
+        // Taken out first: dropping the adapter would otherwise kill its program right here,
+        // under the caller's lock.
+        if (auto session = agent->take_session())
+            sessions.push_back(std::move(session));
+        return true;
+    });
+    return sessions;
+}
+
+void kill_sessions(std::vector<std::shared_ptr<PtySession>> const& sessions)
+{
+    for (auto const& session : sessions)
+        session->kill();
+}
+
+Result<PtyWriter> agent_writer(AppState& state, std::string_view agent_id)
+{
+    auto list = state.agent_list.lock();
+    auto agent = find_agent(*list, agent_id);
+    if (!agent)
+        return agent_not_found(agent_id);
+    auto writer = agent->writer();
+    if (!writer)
+        return AppError {ErrorKind::PipeBroken, "No PTY writer channel available"};
+    return *writer;
+}
+
+Result<void> resize_agent(AppState& state, std::string_view agent_id, uint16_t columns, uint16_t rows)
+{
+    // A resize is one ioctl on the terminal: cheap enough to do under the lock.
+    auto list = state.agent_list.lock();
+    auto agent = find_agent(*list, agent_id);
+    if (!agent)
+        return agent_not_found(agent_id);
+    return agent->resize(columns, rows);
+}
+
+std::vector<AgentInfo> collect_agent_infos(AppState& state)
+{
+    auto list = state.agent_list.lock();
+    std::vector<AgentInfo> infos;
+    infos.reserve(list->size());
+    for (auto const& agent : *list)
+        infos.push_back(agent->info());
+    return infos;
+}
+
+void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info)
+{
+    std::vector<std::shared_ptr<PtySession>> replaced;
+    {
+        auto list = state.agent_list.lock();
+        replaced = remove_agents_by_id(*list, agent->id());
+        list->push_back(std::move(agent));
+        update_tray_tooltip(host, list->size());
+        if (auto payload = agent_info_to_json(info))
+            host.emit("agent-spawned", std::move(*payload));
+    }
+    kill_sessions(replaced);
+}
+
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Lookups and changes of AppState's agent list shared by the lifecycle commands. An adapter is
+// only touched under the list's lock; what is slow (a kill, a write into a full terminal input)
+// happens after the lock is let go, on a session or writer copied out under it.
+
+#include "agent/agent_adapter.h"
+#include "base/result.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+struct AppState;
+class Host;
+
+using AgentList = std::vector<std::shared_ptr<AgentAdapter>>;
+
+// "Agent {} not found", a plain text.
+AppError agent_not_found(std::string_view agent_id);
+
+// The first adapter with exactly this id, in list order; null when none.
+std::shared_ptr<AgentAdapter> find_agent(AgentList const& list, std::string_view agent_id);
+
+// Takes every adapter with the id out of the list (the others keep their order) and answers the
+// terminal sessions they still had, for the caller to kill once it has let the lock go.
+std::vector<std::shared_ptr<PtySession>> remove_agents_by_id(AgentList& list, std::string_view agent_id);
+
+// Kills each session (up to about 2 s each). Call without holding any AppState lock.
+void kill_sessions(std::vector<std::shared_ptr<PtySession>> const& sessions);
+
+// The sending end of the agent's terminal input, copied under the list's lock.
+Result<PtyWriter> agent_writer(AppState& state, std::string_view agent_id);
+
+Result<void> resize_agent(AppState& state, std::string_view agent_id, uint16_t columns, uint16_t rows);
+
+std::vector<AgentInfo> collect_agent_infos(AppState& state);
+
+// Puts a started agent into the list: removes listed agents with its id, appends it, updates the
+// tray tooltip with the new count and emits "agent-spawned", all under the list's lock so the
+// events leave in list order. The programs of replaced agents are killed after the lock is let go.
+void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info);
+
+}

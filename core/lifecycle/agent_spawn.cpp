@@ -1,0 +1,194 @@
+#include "lifecycle/agent_spawn.h"
+
+#include "agent/agent_adapter.h"
+#include "agent/codex_adapter.h"
+#include "app/app_state.h"
+#include "base/log.h"
+#include "git_ops/git_runner.h"
+#include "lifecycle/agent_paths.h"
+#include "lifecycle/agent_registry.h"
+#include "platform/known_folders.h"
+#include "worktree/starter_names.h"
+#include "worktree/worktree_create.h"
+
+#include <system_error>
+
+namespace vorn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view log_target = "vorn_lib::commands";
+
+bool folder_exists(fs::path const& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+fs::path data_folder()
+{
+    auto dir = app_data_dir();
+    return dir ? *dir : fs::path();
+}
+
+std::string text_or_none(std::optional<std::string> const& value) { return value ? *value : "None"; }
+
+// Gives a new agent its own worktree; on failure the agent keeps what it had and, without a
+// worktree, works in the workspace folder itself (this is also how a folder that is no repository
+// gets an agent).
+bool give_new_worktree(AgentAdapter& agent, fs::path const& workspace)
+{
+    auto created = create_agent_worktree(workspace, agent.id(), data_folder());
+    if (!created)
+        return false;
+    agent.set_worktree_path(created->folder);
+    agent.set_worktree_branch(created->branch);
+    return true;
+}
+
+// The free agent's scratch folder, made private to the user. A name in the shared temporary folder
+// that someone else already took (a link to elsewhere, a file) is not used.
+Result<void> prepare_free_folder(AgentAdapter& agent)
+{
+    auto folder = free_agent_folder(agent.id());
+    std::error_code error;
+    if (fs::create_directory(folder, error))
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    auto status = fs::symlink_status(folder, error);
+    if (!error && status.type() != fs::file_type::directory && status.type() != fs::file_type::not_found)
+        return AppError {ErrorKind::InvalidPath, folder.string() + " is not a folder"};
+    agent.set_worktree_path(folder);
+    return {};
+}
+
+// Gives a resumed workspace agent its saved worktree back (or the legacy vorn-<id> folder);
+// answers false when neither is on disk.
+bool reuse_saved_worktree(AgentAdapter& agent, fs::path const& workspace)
+{
+    fs::path candidate = workspace / ".worktrees" / ("vorn-" + agent.id());
+    if (agent.worktree_path() && folder_exists(*agent.worktree_path()))
+        candidate = *agent.worktree_path();
+    if (!folder_exists(candidate))
+        return false;
+    agent.set_worktree_path(candidate);
+    // Unlike the source branch, a detached HEAD is recorded as it is.
+    if (auto branch = run_git(candidate, {"rev-parse", "--abbrev-ref", "HEAD"}))
+        agent.set_worktree_branch(*branch);
+    else
+        agent.set_worktree_branch(std::nullopt);
+    return true;
+}
+
+// A listed agent with the same id still runs its program: a second program in the same folder,
+// and a reader still emitting under the id, must not outlive the replacement's start.
+void stop_replaced_programs(AppState& state, std::string const& agent_id)
+{
+    std::vector<std::shared_ptr<PtySession>> sessions;
+    {
+        auto list = state.agent_list.lock();
+        for (auto const& agent : *list) {
+            if (agent->id() == agent_id) {
+                if (auto session = agent->take_session())
+                    sessions.push_back(std::move(session));
+            }
+        }
+    }
+    kill_sessions(sessions);
+}
+
+Result<std::unique_ptr<AgentAdapter>> build_adapter(SpawnAgentRequest const& request, AgentType type)
+{
+    if (type == AgentType::Codex && request.web_search) {
+        auto codex = request.agent_id ? std::make_unique<CodexAdapter>(*request.agent_id, request.name)
+                                      : std::make_unique<CodexAdapter>(request.name);
+        codex->set_web_search(true);
+        return std::unique_ptr<AgentAdapter>(std::move(codex));
+    }
+    if (request.agent_id)
+        return create_agent_with_id(type, *request.agent_id, request.name);
+    return create_agent(type, request.name);
+}
+
+}
+
+std::optional<std::string> current_branch(fs::path const& folder)
+{
+    auto branch = run_git(folder, {"rev-parse", "--abbrev-ref", "HEAD"});
+    if (!branch || *branch == "HEAD")
+        return std::nullopt;
+    return *branch;
+}
+
+Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest const& request)
+{
+    if (request.workspace && request.workspace->empty())
+        return AppError::message("Workspace path cannot be empty. Use a free agent (no workspace) instead.");
+    AgentType type = AgentType::ClaudeCode;
+    if (request.agent_type) {
+        auto parsed = parse_agent_type(*request.agent_type);
+        if (!parsed)
+            return AppError::message("Unknown agent type: " + *request.agent_type);
+        type = *parsed;
+    }
+    if (request.agent_id)
+        TRY(validate_agent_id(*request.agent_id));
+
+    auto agent = TRY(build_adapter(request, type));
+    std::optional<fs::path> workspace;
+    if (request.workspace)
+        workspace = fs::path(*request.workspace);
+
+    if (request.resume) {
+        if (request.worktree_path)
+            TRY(validate_resumed_worktree_path(*request.worktree_path, workspace, agent->id()));
+        log_info(log_target, "Resuming agent from persisted session: id=" + agent->id() + ", session_id="
+                + text_or_none(request.session_id) + ", worktree_path=" + text_or_none(request.worktree_path)
+                + ", workspace=" + text_or_none(request.workspace));
+        agent->set_resume(request.session_id);
+        if (request.worktree_path)
+            agent->set_worktree_path(*request.worktree_path);
+    }
+
+    if (!workspace) {
+        if (!(request.resume && agent->worktree_path()))
+            TRY(prepare_free_folder(*agent));
+    } else {
+        agent->set_source_branch(current_branch(*workspace));
+        bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
+        if (!reused && give_new_worktree(*agent, *workspace)) {
+            auto folder_name = agent->worktree_path()->filename().string();
+            agent->set_name("Agent " + title_case_words(folder_name));
+        }
+    }
+
+    if (request.resume) {
+        auto cwd = agent->worktree_path() ? agent->worktree_path()->string()
+            : workspace                   ? workspace->string()
+                                          : std::string("<none>");
+        bool exists = cwd != "<none>" && folder_exists(cwd);
+        log_info(log_target, "Spawning resumed agent process: agent_id=" + agent->id() + ", cwd=" + cwd
+                + ", cwd_exists=" + (exists ? "true" : "false"));
+    }
+
+    stop_replaced_programs(state, agent->id());
+    TRY(agent->spawn(workspace, request.instruction, host, state.exit_channel));
+    auto info = agent->info();
+    list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info);
+    return info;
+}
+
+bool start_successor(AppState& state, Host& host, SuccessorConfig const& config)
+{
+    auto agent = create_agent(config.agent_type, config.name);
+    agent->set_source_branch(current_branch(config.workspace));
+    give_new_worktree(*agent, config.workspace);
+    if (!agent->spawn(config.workspace, config.instruction, host, state.exit_channel))
+        return false;
+    auto info = agent->info();
+    list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info);
+    return true;
+}
+
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Starting an agent: a workspace agent in a worktree of its own on the branch vorn/<id> (or its
+// saved worktree when resumed), a free agent in <temp>/vorn-free-<id>; then listing it and
+// announcing it with "agent-spawned". Chained successors take the same road with a new id.
+
+#include "agent/agent_info.h"
+#include "base/result.h"
+#include "lifecycle/chain_link.h"
+
+#include <optional>
+#include <string>
+
+namespace vorn {
+
+struct AppState;
+class Host;
+
+struct SpawnAgentRequest {
+    std::optional<std::string> workspace;
+    std::string instruction;
+    std::string name;
+    std::optional<std::string> agent_type; // as sent; ClaudeCode when absent
+    bool resume = false;
+    std::optional<std::string> agent_id;
+    bool web_search = false; // Codex only
+    std::optional<std::string> session_id;
+    std::optional<std::string> worktree_path; // resume only
+};
+
+// The agent's record right after its program started. Refuses an empty workspace text, an
+// unknown agent type, a malformed agent id and a resumed worktree path that is not Vorn's, before
+// anything is made; otherwise only the start of the program can fail (its AppError). Worktree
+// creation failures are dropped: the agent then works in the workspace folder.
+Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest const& request);
+
+// A chained successor: a new agent of the configured type and name in a fresh worktree of the
+// configured workspace (else in the workspace folder), its source branch read like spawn_agent's,
+// listed with a tray update. Failures are dropped; the answer says whether it started.
+bool start_successor(AppState& state, Host& host, SuccessorConfig const& config);
+
+// The workspace's current branch; nothing when git fails or HEAD is detached.
+std::optional<std::string> current_branch(std::filesystem::path const& folder);
+
+}

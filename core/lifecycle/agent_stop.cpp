@@ -1,0 +1,55 @@
+#include "lifecycle/agent_stop.h"
+
+#include "app/app_state.h"
+#include "app/host.h"
+#include "app/tray_text.h"
+#include "lifecycle/agent_registry.h"
+
+namespace vorn {
+
+void stop_agent_runs(AppState& state, std::string const& agent_id)
+{
+    std::vector<std::shared_ptr<ProcessEntry>> runs;
+    {
+        auto table = state.process_table.lock();
+        for (auto it = table->begin(); it != table->end();) {
+            auto owner = it->second->agent_id();
+            if (owner && *owner == agent_id) {
+                runs.push_back(std::move(it->second));
+                it = table->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto const& run : runs)
+        run->kill();
+}
+
+Result<StoppedAgent> stop_agent_session(AppState& state, Host& host, std::string const& agent_id)
+{
+    StoppedAgent stopped;
+    std::vector<std::shared_ptr<PtySession>> sessions;
+    {
+        auto list = state.agent_list.lock();
+        auto agent = find_agent(*list, agent_id);
+        if (!agent)
+            return agent_not_found(agent_id);
+        stopped.info = agent->info();
+        stopped.worktree_path = agent->worktree_path();
+        stopped.workspace_path = agent->workspace_path();
+        stopped.worktree_branch = agent->worktree_branch();
+        stopped.git_status = agent->git_status();
+        sessions = remove_agents_by_id(*list, agent_id);
+        // Under the lock, so that concurrent spawns and stops leave the tooltip at the true count.
+        update_tray_tooltip(host, list->size());
+    }
+    kill_sessions(sessions);
+    stopped.info.state = AgentState::idle();
+    if (auto payload = agent_info_to_json(stopped.info))
+        host.emit("agent-state-changed", std::move(*payload));
+    host.emit("agent-removed", Json {{"agent_id", agent_id}});
+    return stopped;
+}
+
+}

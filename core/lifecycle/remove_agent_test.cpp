@@ -1,0 +1,216 @@
+#include "lifecycle/agent_files.h"
+
+#include "agent/agent_adapter.h"
+#include "app/process_entry.h"
+#include "lifecycle/agent_registry.h"
+#include "support/lifecycle_fixture.h"
+#include "support/test_repo.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::IsolatedHome;
+using test::LifecycleFixture;
+using test::TestRepo;
+
+bool has_branch(TestRepo const& repo, std::string const& branch)
+{
+    return repo.try_git(repo.path(), {"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}).exit_code == 0;
+}
+
+fs::path inner_worktree(TestRepo const& repo, std::string const& relative, std::string const& branch)
+{
+    auto folder = repo.path() / relative;
+    repo.git({"worktree", "add", "--quiet", "-b", branch, folder.string(), "HEAD"});
+    return folder;
+}
+
+StoppedAgent stopped(std::string id, std::optional<fs::path> worktree, std::optional<fs::path> workspace,
+    std::optional<std::string> branch, GitStatus status = GitStatus::None)
+{
+    StoppedAgent agent;
+    agent.info.id = std::move(id);
+    agent.worktree_path = std::move(worktree);
+    agent.workspace_path = std::move(workspace);
+    agent.worktree_branch = std::move(branch);
+    agent.git_status = status;
+    return agent;
+}
+
+// What remove_agent deletes, case by case: only Vorn's own folders, and a branch only when none of
+// its commits would be lost.
+TEST(RemoveAgentFiles, DeletesOnlyWhatIsVornsAndLosesNoCommit)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    auto temp = home.temp();
+
+    auto free_folder = temp / "vorn-free-f1";
+    auto other_free = temp / "vorn-free-other";
+    auto not_registered = repo.path() / ".worktrees" / "vorn" / "plain";
+    auto lookalike = repo.path().parent_path() / "vorn-free-lookalike";
+    for (auto const& dir : {free_folder, other_free, not_registered, lookalike})
+        repo.write_in(dir, "keep.txt", "data\n");
+    auto fresh = inner_worktree(repo, ".worktrees/vorn/elephant", "vorn/fresh");
+    auto worked = inner_worktree(repo, ".worktrees/vorn/buffalo", "vorn/worked");
+    repo.write_in(worked, "work.txt", "work\n");
+    repo.commit_all_in(worked, "Agent work");
+    auto squashed = inner_worktree(repo, ".worktrees/vorn/giraffe", "vorn/squashed");
+    repo.write_in(squashed, "more.txt", "more\n");
+    repo.commit_all_in(squashed, "Merged by squash");
+    auto legacy = inner_worktree(repo, ".worktrees/vorn-legacy", "vorn/legacy");
+    // The folder around the workspace is a repository too. Three folders up from the legacy
+    // worktree is that outer repository, which knows nothing of the worktree: git must run in the
+    // workspace itself.
+    repo.git_in(repo.path().parent_path(), {"init", "--quiet"});
+    auto gone = inner_worktree(repo, ".worktrees/vorn/rhino", "vorn/gone");
+    fs::remove_all(gone);
+    repo.git({"branch", "feature"});
+
+    struct Case {
+        char const* what;
+        StoppedAgent agent;
+        std::vector<fs::path> kept;
+        std::vector<fs::path> deleted;
+        std::vector<std::string> branches_kept;
+        std::vector<std::string> branches_deleted;
+    };
+    std::vector<Case> cases {
+        {"free agent's own folder", stopped("f1", free_folder, std::nullopt, std::nullopt), {}, {free_folder}},
+        {"a scratch folder of another id", stopped("f2", other_free, std::nullopt, std::nullopt), {other_free}, {}},
+        {"conflict agent working in the workspace",
+            stopped("c1", repo.path(), repo.path(), "main"), {repo.path() / "README.md", repo.path() / ".git"}, {},
+            {"main"}},
+        {"workspace agent whose path merely contains vorn-free-",
+            stopped("w1", lookalike, repo.path(), "feature"), {lookalike / "keep.txt"}, {}, {"feature"}},
+        {"folder under .worktrees that git does not know", stopped("w2", not_registered, repo.path(), std::nullopt),
+            {not_registered / "keep.txt"}, {}},
+        {"fresh worktree", stopped("w3", fresh, repo.path(), "vorn/fresh"), {}, {fresh}, {}, {"vorn/fresh"}},
+        {"worktree with commits no branch holds", stopped("w4", worked, repo.path(), "vorn/worked"), {}, {worked},
+            {"vorn/worked"}},
+        {"squash-merged work", stopped("w5", squashed, repo.path(), "vorn/squashed", GitStatus::Merged), {},
+            {squashed}, {}, {"vorn/squashed"}},
+        {"legacy worktree", stopped("w6", legacy, repo.path(), "vorn/legacy"), {}, {legacy}, {}, {"vorn/legacy"}},
+        {"worktree deleted by hand", stopped("w7", gone, repo.path(), "vorn/gone"), {}, {}, {}, {"vorn/gone"}},
+    };
+    for (auto const& c : cases) {
+        remove_agent_files(c.agent);
+        for (auto const& path : c.kept)
+            EXPECT_TRUE(fs::exists(path)) << c.what << ": " << path;
+        for (auto const& path : c.deleted)
+            EXPECT_FALSE(fs::exists(path)) << c.what << ": " << path;
+        for (auto const& branch : c.branches_kept)
+            EXPECT_TRUE(has_branch(repo, branch)) << c.what << ": " << branch;
+        for (auto const& branch : c.branches_deleted)
+            EXPECT_FALSE(has_branch(repo, branch)) << c.what << ": " << branch;
+    }
+}
+
+// An agent of the conflict-resolving kind works right in the workspace; removing it through the
+// command must leave the user's checkout whole.
+TEST(RemoveAgent, AConflictStyleAgentInTheWorkspaceDeletesNothing)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto agent = create_agent(AgentType::ClaudeCode, "Resolver");
+    agent->set_worktree_path(repo.path());
+    agent->set_worktree_branch("main");
+    ASSERT_TRUE(agent->spawn(repo.path(), "", lifecycle.app.host, lifecycle.app.state->exit_channel));
+    auto id = agent->id();
+    auto info = agent->info();
+    list_spawned_agent(*lifecycle.app.state, lifecycle.app.host, std::move(agent), info);
+
+    lifecycle.ok("remove_agent", {{"agentId", id}});
+    EXPECT_TRUE(fs::exists(repo.path() / "README.md"));
+    EXPECT_TRUE(fs::exists(repo.path() / ".git"));
+    EXPECT_TRUE(has_branch(repo, "main"));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
+TEST(RemoveAgent, RemovesTheWorktreeAndItsBranchThroughTheDispatcher)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto info = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}});
+    std::string id = info["id"];
+    fs::path worktree = info["worktree_path"].get<std::string>();
+    lifecycle.ok("remove_agent", {{"agentId", id}});
+    EXPECT_FALSE(fs::exists(worktree));
+    EXPECT_FALSE(has_branch(repo, "vorn/" + id));
+    EXPECT_EQ(repo.git({"worktree", "list"}).find(worktree.string()), std::string::npos);
+    EXPECT_EQ(lifecycle.app.host.tooltips().back(), "Vorn (idle)");
+    EXPECT_EQ(lifecycle.fails("remove_agent", {{"agentId", id}}), "Agent " + id + " not found");
+}
+
+class FakeRun : public ProcessEntry {
+public:
+    explicit FakeRun(std::optional<std::string> agent) : m_agent(std::move(agent)) {}
+    void kill() override { killed = true; }
+    std::optional<std::string> agent_id() const override { return m_agent; }
+    std::atomic<bool> killed {false};
+
+private:
+    std::optional<std::string> m_agent;
+};
+
+TEST(StopAgent, StopsTheAgentsRunsAndLeavesOthersAndShells)
+{
+    LifecycleFixture lifecycle;
+    auto info = lifecycle.spawn_free();
+    std::string id = info["id"];
+    auto mine_one = std::make_shared<FakeRun>(id);
+    auto mine_two = std::make_shared<FakeRun>(id);
+    auto other = std::make_shared<FakeRun>(id + "x");
+    auto shell = std::make_shared<FakeRun>(std::nullopt);
+    {
+        auto table = lifecycle.app.state->process_table.lock();
+        (*table)["r1"] = mine_one;
+        (*table)["r2"] = mine_two;
+        (*table)["r3"] = other;
+        (*table)["s1"] = shell;
+    }
+    lifecycle.ok("stop_agent", {{"agentId", id}});
+    EXPECT_TRUE(mine_one->killed && mine_two->killed);
+    EXPECT_FALSE(other->killed || shell->killed);
+    auto table = lifecycle.app.state->process_table.lock();
+    EXPECT_EQ(table->size(), 2u);
+    EXPECT_TRUE(table->contains("r3") && table->contains("s1"));
+}
+
+// A program that never reads its input lets its terminal fill up. Writes then wait, but never
+// while holding the agent list, so stopping the agent still goes through and frees the writers.
+TEST(StopAgent, AFloodOfInputToAProgramThatDoesNotReadDoesNotBlockStop)
+{
+    LifecycleFixture lifecycle;
+    test::EnvVar mode("FAKE_AGENT_MODE", "raw-ticker");
+    auto info = lifecycle.spawn_free();
+    std::string id = info["id"];
+    ASSERT_TRUE(lifecycle.wait_for_output(id, "tick 1"));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int answered = 0;
+    constexpr int writes = 200;
+    std::string chunk(4096, 'x');
+    for (int i = 0; i < writes; ++i)
+        lifecycle.app.dispatcher->dispatch("write_pty", {{"agentId", id}, {"data", chunk}}, [&](bool, Json) {
+            std::lock_guard lock(mutex);
+            ++answered;
+            changed.notify_all();
+        });
+    // Other agents' commands are not held up meanwhile.
+    EXPECT_EQ(lifecycle.listed_ids(), std::vector<std::string> {id});
+    lifecycle.ok("stop_agent", {{"agentId", id}});
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return answered == writes; }))
+        << answered << " of " << writes << " writes answered";
+}
+
+}
+}

@@ -1,0 +1,159 @@
+#include "lifecycle/shell_session.h"
+
+#include "support/lifecycle_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EnvVar;
+using test::LifecycleFixture;
+
+std::vector<std::string> read_lines(fs::path const& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+Json bytes_of(std::string_view text)
+{
+    auto array = Json::array();
+    for (unsigned char c : text)
+        array.push_back(c);
+    return array;
+}
+
+TEST(Shells, SpawnWriteResizeKill)
+{
+    LifecycleFixture lifecycle;
+    auto record = lifecycle.app.home.temp() / "pwsh.txt";
+    EnvVar record_var("FAKE_PWSH_RECORD", record.string());
+    test::TempDir folder;
+
+    auto reply = lifecycle.ok("spawn_shell", {{"cwd", folder.path().string()}});
+    std::string id = reply["shell_id"];
+    EXPECT_EQ(id.size(), 36u);
+    ASSERT_TRUE(lifecycle.wait_for_output(id, "PS READY", "shell-output"));
+    EXPECT_EQ(read_lines(record), (std::vector<std::string> {folder.path().string(), "-NoLogo"}));
+
+    lifecycle.ok("write_shell", {{"shellId", id}, {"data", bytes_of("hello\n")}});
+    EXPECT_TRUE(lifecycle.wait_for_output(id, "ps:hello", "shell-output"));
+    lifecycle.ok("write_shell", {{"shellId", id}, {"data", Json::array()}});
+    lifecycle.ok("resize_shell", {{"shellId", id}, {"cols", 120}, {"rows", 30}});
+    EXPECT_TRUE(lifecycle.fails("write_shell", {{"shellId", id}, {"data", {256}}}).starts_with("invalid args `data`"));
+
+    lifecycle.ok("kill_shell", {{"shellId", id}});
+    ASSERT_TRUE(lifecycle.wait_for_event_of("shell-exited", id));
+    auto exited = lifecycle.app.host.events_named("shell-exited").back().payload;
+    EXPECT_EQ(exited["name"], "Shell");
+    EXPECT_EQ(exited["agent_type"], "ClaudeCode");
+    EXPECT_FALSE(exited.contains("agent_id"));
+    for (auto const& [command, extra] : std::initializer_list<std::pair<std::string, Json>> {
+             {"kill_shell", Json::object()},
+             {"write_shell", {{"data", Json::array()}}},
+             {"resize_shell", {{"cols", 80}, {"rows", 24}}},
+         }) {
+        Json args = extra;
+        args["shellId"] = id;
+        EXPECT_EQ(lifecycle.fails(command, args), "Shell not found: " + id) << command;
+    }
+}
+
+TEST(Shells, FolderChoiceAndAMissingFolder)
+{
+    LifecycleFixture lifecycle;
+    auto record = lifecycle.app.home.temp() / "pwsh.txt";
+    EnvVar record_var("FAKE_PWSH_RECORD", record.string());
+    auto reply = lifecycle.ok("spawn_shell", {{"cwd", ""}});
+    ASSERT_TRUE(lifecycle.wait_for_output(reply["shell_id"], "PS READY", "shell-output"));
+    EXPECT_EQ(read_lines(record).at(0), lifecycle.app.home.home().string());
+
+    auto missing = (lifecycle.app.home.temp() / "gone").string();
+    EXPECT_EQ(lifecycle.fails("spawn_shell", {{"cwd", missing}}), "Invalid path: " + missing);
+    EXPECT_EQ(lifecycle.app.state->process_table.lock()->size(), 1u);
+}
+
+TEST(ShellChooser, PwshWhenItAnswersElseTheLoginShellAndTheProbeIsCached)
+{
+    test::IsolatedHome home;
+    test::FakeBinOnPath fake_bin;
+    auto probes = home.temp() / "probes.txt";
+    EnvVar probes_var("FAKE_PWSH_PROBES", probes.string());
+    {
+        ShellChooser chooser;
+        auto first = chooser.choose();
+        EXPECT_EQ(first.program, "pwsh");
+        EXPECT_EQ(first.arguments, std::vector<std::string> {"-NoLogo"});
+        chooser.choose();
+        EXPECT_EQ(read_lines(probes).size(), 1u);
+    }
+    {
+        EnvVar failing("FAKE_PWSH_VERSION_EXIT", "1");
+        EnvVar shell("SHELL", "/bin/zsh-of-the-user");
+        ShellChooser chooser;
+        auto chosen = chooser.choose();
+        EXPECT_EQ(chosen.program, "/bin/zsh-of-the-user");
+        EXPECT_TRUE(chosen.arguments.empty());
+    }
+    {
+        // A pwsh that never answers costs at most the probe's time limit.
+        EnvVar hanging("FAKE_PWSH_VERSION_DELAY", "600");
+        EnvVar shell("SHELL", std::nullopt);
+        ShellChooser chooser(std::chrono::milliseconds(300));
+        auto started = std::chrono::steady_clock::now();
+        auto chosen = chooser.choose();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        EXPECT_NE(chosen.program, "pwsh");
+        EXPECT_FALSE(chosen.program.empty());
+    }
+}
+
+TEST(Shells, AFloodOfInputToAShellThatDoesNotReadDoesNotBlockTheOtherShellCommands)
+{
+    LifecycleFixture lifecycle;
+    test::EnvVar mode("FAKE_AGENT_MODE", "raw-ticker");
+    // A terminal entry whose program never reads: the fake agent program in raw mode.
+    auto entry = std::make_shared<ShellEntry>();
+    PtySpawnRequest request;
+    request.identity.id = "stuck";
+    request.identity.name = "Shell";
+    request.program = "claude";
+    request.cwd = lifecycle.app.home.home();
+    request.output_event = "shell-output";
+    request.state_event = "shell-exited";
+    ASSERT_TRUE(entry->pty()->spawn(lifecycle.app.host, std::move(request)));
+    (*lifecycle.app.state->process_table.lock())["stuck"] = entry;
+    ASSERT_TRUE(lifecycle.wait_for_output("stuck", "tick 1", "shell-output"));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int answered = 0;
+    constexpr int writes = 200;
+    Json chunk = Json::array();
+    for (int i = 0; i < 4096; ++i)
+        chunk.push_back('x');
+    for (int i = 0; i < writes; ++i)
+        lifecycle.app.dispatcher->dispatch("write_shell", {{"shellId", "stuck"}, {"data", chunk}}, [&](bool, Json) {
+            std::lock_guard lock(mutex);
+            ++answered;
+            changed.notify_all();
+        });
+    EXPECT_EQ(lifecycle.fails("resize_shell", {{"shellId", "other"}, {"cols", 80}, {"rows", 24}}), "Shell not found: other");
+    lifecycle.ok("kill_shell", {{"shellId", "stuck"}});
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return answered == writes; }))
+        << answered << " of " << writes << " writes answered";
+}
+
+
+}
+}

@@ -1,0 +1,218 @@
+#include "support/lifecycle_fixture.h"
+#include "support/test_repo.h"
+#include "worktree/starter_names.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <set>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EnvVar;
+using test::LifecycleFixture;
+using test::TestRepo;
+
+Json read_record(fs::path const& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return parse_json(text.str()).value_or(Json());
+}
+
+TEST(SpawnAgent, WorkspaceAgentRunsInItsOwnWorktreeAndIsDrivenListedAndStopped)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto record = lifecycle.app.home.temp() / "record.json";
+    EnvVar record_var("FAKE_AGENT_RECORD", record.string());
+
+    auto info = lifecycle.ok("spawn_agent",
+        {{"workspace", repo.dir()}, {"instruction", "fix it"}, {"name", "Free Agent"}, {"agentType", "claude_code"}});
+    std::string id = info["id"];
+    fs::path worktree = info["worktree_path"].get<std::string>();
+    EXPECT_EQ(worktree.parent_path(), repo.path() / ".worktrees" / "vorn");
+    EXPECT_EQ(info["name"], "Agent " + title_case_words(worktree.filename().string()));
+    EXPECT_EQ(info["worktree_branch"], "vorn/" + id);
+    EXPECT_EQ(info["source_branch"], "main");
+    EXPECT_EQ(info["workspace_path"], repo.dir());
+    EXPECT_EQ(info["agent_type"], "ClaudeCode");
+    EXPECT_EQ(repo.git_in(worktree, {"rev-parse", "--abbrev-ref", "HEAD"}), "vorn/" + id);
+
+    ASSERT_TRUE(lifecycle.wait_for_output(id, "READY"));
+    auto started = read_record(record);
+    EXPECT_EQ(started["cwd"], worktree.string());
+    EXPECT_EQ(started["argv"][7], "-p");
+    EXPECT_EQ(started["argv"][8], "fix it");
+
+    auto spawned = lifecycle.app.host.events_named("agent-spawned");
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(spawned[0].payload["id"], id);
+    EXPECT_EQ(lifecycle.app.host.tooltips().back(), "Vorn (1 agent)");
+    EXPECT_EQ(lifecycle.listed_ids(), std::vector<std::string> {id});
+
+    lifecycle.ok("write_pty", {{"agentId", id}, {"data", "héllo\n"}});
+    EXPECT_TRUE(lifecycle.wait_for_output(id, "got:héllo"));
+    lifecycle.ok("resize_pty", {{"agentId", id}, {"cols", 100}, {"rows", 40}});
+    lifecycle.ok("send_message", {{"agentId", id}, {"message", "size"}});
+    EXPECT_TRUE(lifecycle.wait_for_output(id, "size:40x100"));
+    EXPECT_TRUE(lifecycle.fails("resize_pty", {{"agentId", id}, {"cols", 65536}, {"rows", 40}})
+            .starts_with("invalid args `cols` for command `resize_pty`"));
+
+    lifecycle.ok("stop_agent", {{"agentId", id}});
+    auto events = lifecycle.app.host.events();
+    auto removed = std::find_if(events.begin(), events.end(), [](auto const& e) { return e.name == "agent-removed"; });
+    ASSERT_NE(removed, events.end());
+    EXPECT_EQ(removed->payload, Json({{"agent_id", id}}));
+    auto idle = std::find_if(events.begin(), removed, [&](auto const& e) {
+        return e.name == "agent-state-changed" && e.payload["id"] == id && e.payload["state"]["type"] == "Idle";
+    });
+    EXPECT_NE(idle, removed) << "agent-state-changed (Idle) must come before agent-removed";
+    EXPECT_EQ(lifecycle.app.host.tooltips().back(), "Vorn (idle)");
+    EXPECT_TRUE(lifecycle.listed_ids().empty());
+    // Stopping keeps the worktree and the branch for a later resume.
+    EXPECT_TRUE(fs::exists(worktree));
+    EXPECT_EQ(repo.try_git(repo.path(), {"rev-parse", "--verify", "--quiet", "vorn/" + id}).exit_code, 0);
+    for (auto const& [command, extra] : std::initializer_list<std::pair<std::string, Json>> {
+             {"write_pty", {{"data", "x"}}},
+             {"send_message", {{"message", "x"}}},
+             {"resize_pty", {{"cols", 80}, {"rows", 24}}},
+             {"stop_agent", Json::object()},
+             {"remove_agent", Json::object()},
+         }) {
+        Json args = extra;
+        args["agentId"] = id;
+        EXPECT_EQ(lifecycle.fails(command, args), "Agent " + id + " not found") << command;
+    }
+}
+
+TEST(SpawnAgent, FreeAgentWorksInItsScratchFolderWhichRemoveDeletes)
+{
+    LifecycleFixture lifecycle;
+    auto info = lifecycle.spawn_free();
+    std::string id = info["id"];
+    auto folder = lifecycle.app.home.temp() / ("vorn-free-" + id);
+    EXPECT_EQ(info["worktree_path"], folder.string());
+    EXPECT_TRUE(info["workspace_path"].is_null());
+    EXPECT_EQ(info["name"], "Free Agent");
+    EXPECT_TRUE(fs::is_directory(folder));
+    std::ofstream {folder / "scratch.txt"} << "notes";
+    lifecycle.ok("remove_agent", {{"agentId", id}});
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(SpawnAgent, RefusalsLeaveNoTrace)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto outside = lifecycle.app.home.home();
+    struct Case {
+        Json args;
+        std::string text;
+    };
+    for (auto const& [args, text] : std::initializer_list<Case> {
+             {{{"workspace", ""}, {"instruction", ""}, {"name", "n"}, {"agentType", "gpt"}},
+                 "Workspace path cannot be empty. Use a free agent (no workspace) instead."},
+             {{{"instruction", ""}, {"name", "n"}, {"agentType", "gpt"}}, "Unknown agent type: gpt"},
+             {{{"instruction", ""}, {"name", "n"}, {"agentId", "../../etc"}},
+                 "Invalid agent id \"../../etc\": an agent id is 1 to 64 characters of letters, digits and '-'"},
+             {{{"instruction", ""}, {"name", "n"}, {"agentId", ""}},
+                 "Invalid agent id \"\": an agent id is 1 to 64 characters of letters, digits and '-'"},
+             {{{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}, {"resume", true}, {"agentId", "a1"},
+                  {"worktreePath", repo.dir()}},
+                 "Invalid path: " + repo.dir() + " (a resumed worktree must be a folder below " + repo.dir()
+                     + "/.worktrees or the agent's own folder "
+                     + (lifecycle.app.home.temp() / "vorn-free-a1").string() + ")"},
+             {{{"instruction", ""}, {"name", "n"}, {"resume", true}, {"agentId", "a1"},
+                  {"worktreePath", outside.string()}},
+                 "Invalid path: " + outside.string() + " (a resumed worktree must be the agent's own folder "
+                     + (lifecycle.app.home.temp() / "vorn-free-a1").string() + ")"},
+             {{{"name", "n"}}, "invalid args `instruction` for command `spawn_agent`: command spawn_agent missing required key instruction"},
+         })
+        EXPECT_EQ(lifecycle.fails("spawn_agent", args), text) << dump_json(args);
+    EXPECT_TRUE(lifecycle.listed_ids().empty());
+    EXPECT_TRUE(lifecycle.app.host.events_named("agent-spawned").empty());
+    EXPECT_FALSE(fs::exists(repo.path() / ".worktrees"));
+}
+
+TEST(SpawnAgent, AFolderThatIsNoRepositoryGetsTheAgentItself)
+{
+    LifecycleFixture lifecycle;
+    test::TempDir plain;
+    auto info = lifecycle.ok("spawn_agent", {{"workspace", plain.path().string()}, {"instruction", ""},
+                                                {"name", "Plain"}, {"agentType", "Codex"}, {"webSearch", true}});
+    EXPECT_EQ(info["name"], "Plain");
+    EXPECT_TRUE(info["worktree_path"].is_null());
+    EXPECT_TRUE(info["worktree_branch"].is_null());
+    EXPECT_TRUE(info["source_branch"].is_null());
+    EXPECT_EQ(info["agent_type"], "Codex");
+    // Removing it deletes nothing of the folder it ran in.
+    lifecycle.ok("remove_agent", {{"agentId", info["id"]}});
+    EXPECT_TRUE(fs::is_directory(plain.path()));
+}
+
+TEST(SpawnAgent, ResumeReusesTheSavedWorktreeAndKeepsTheName)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto first = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}});
+    std::string id = first["id"];
+    lifecycle.ok("stop_agent", {{"agentId", id}});
+
+    auto resumed = lifecycle.ok("spawn_agent",
+        {{"workspace", repo.dir()}, {"instruction", "ignored"}, {"name", "Saved Name"}, {"resume", true},
+            {"agentId", id}, {"sessionId", "s-1"}, {"worktreePath", first["worktree_path"]}});
+    EXPECT_EQ(resumed["id"], id);
+    EXPECT_EQ(resumed["name"], "Saved Name");
+    EXPECT_EQ(resumed["worktree_path"], first["worktree_path"]);
+    EXPECT_EQ(resumed["worktree_branch"], "vorn/" + id);
+    EXPECT_EQ(fs::directory_iterator(repo.path() / ".worktrees" / "vorn")->path(), fs::path(first["worktree_path"]));
+}
+
+TEST(SpawnAgent, ASpawnThatReplacesAListedIdStopsTheOldProgramFirst)
+{
+    LifecycleFixture lifecycle;
+    auto record = lifecycle.app.home.temp() / "first.json";
+    std::optional<EnvVar> record_var;
+    record_var.emplace("FAKE_AGENT_RECORD", record.string());
+    auto first = lifecycle.ok("spawn_agent", {{"instruction", ""}, {"name", "one"}, {"agentId", "same-id"}});
+    ASSERT_TRUE(lifecycle.wait_for_output("same-id", "READY"));
+    int old_pid = read_record(record)["pid"];
+    record_var.reset();
+
+    lifecycle.ok("spawn_agent", {{"instruction", ""}, {"name", "two"}, {"agentId", "same-id"}});
+    // The old program is gone (killed and reaped), not left running under the same id.
+    EXPECT_EQ(::kill(old_pid, 0), -1);
+    EXPECT_EQ(lifecycle.listed_ids(), std::vector<std::string> {"same-id"});
+    EXPECT_EQ(lifecycle.app.host.tooltips().back(), "Vorn (1 agent)");
+    auto agents = lifecycle.ok("get_agents");
+    EXPECT_EQ(agents[0]["name"], "two");
+    EXPECT_EQ(agents[0]["state"]["type"], "Init");
+}
+
+TEST(SpawnAgent, SimultaneousSpawnsIntoOneRepositoryEachGetAWorktree)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    std::vector<std::future<Json>> spawns;
+    for (int i = 0; i < 4; ++i)
+        spawns.push_back(std::async(std::launch::async, [&] {
+            return lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}});
+        }));
+    std::set<std::string> folders;
+    for (auto& spawn : spawns) {
+        auto info = spawn.get();
+        ASSERT_TRUE(info["worktree_path"].is_string()) << "an agent ended up in the user's checkout";
+        folders.insert(info["worktree_path"]);
+    }
+    EXPECT_EQ(folders.size(), 4u);
+    EXPECT_EQ(lifecycle.app.host.tooltips().back(), "Vorn (4 agents)");
+}
+
+}
+}

@@ -1,0 +1,124 @@
+#include "session/preferences_store.h"
+
+#include "base/file_io.h"
+#include "platform/known_folders.h"
+
+#include <filesystem>
+
+namespace vorn {
+
+namespace {
+
+// The page shows these texts as they are, so the kind's prefix is dropped.
+AppError bare(AppError const& error) { return AppError::message(error.detail); }
+
+// The text of the reader that the page's files were first written for, kept so the page sees
+// the same words for a file that is not UTF-8.
+constexpr std::string_view invalid_utf8_text = "stream did not contain valid UTF-8";
+
+bool is_valid_utf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t code_point = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code_point = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code_point = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code_point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code_point = (code_point << 6) | (next & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8.
+        static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code_point < smallest[length] || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+Result<std::filesystem::path> page_file_path(PageFile file)
+{
+    auto folder = app_data_dir();
+    if (!folder)
+        return bare(folder.error());
+    return *folder / page_file_name(file);
+}
+
+}
+
+std::string_view page_file_name(PageFile file)
+{
+    return file == PageFile::Preferences ? "preferences.json" : "layouts.json";
+}
+
+Json fallback_preferences()
+{
+    return Json {
+        {"agentDefaults", {{"agentType", "ClaudeCode"}, {"model", "claude"}, {"workspace", ""}}},
+        {"autoCheckUpdates", true},
+        {"crashFeedEnabled", true},
+        {"defaultPreset", "default"},
+        {"fontSize", 13},
+        {"lastRunCommands", Json::object()},
+        {"recentWorkspaces", Json::array()},
+        {"shortcuts", {{"commandPalette", "mod+k"}, {"focusChat", "mod+1"}, {"focusDiff", "mod+2"}}},
+        {"theme", "dark"},
+    };
+}
+
+Json fallback_layouts() { return Json {{"activePreset", "default"}, {"presets", Json::object()}}; }
+
+Result<Json> load_page_file(PageFile file)
+{
+    auto path = TRY(page_file_path(file));
+    std::error_code ec;
+    // A path that cannot be examined counts as missing, like one that does not exist.
+    if (!std::filesystem::exists(path, ec) || ec)
+        return file == PageFile::Preferences ? fallback_preferences() : fallback_layouts();
+    auto text = read_file(path);
+    if (!text)
+        return bare(text.error());
+    if (!is_valid_utf8(*text))
+        return AppError::message(std::string(invalid_utf8_text));
+    auto value = parse_json(*text);
+    if (!value)
+        return file == PageFile::Preferences ? fallback_preferences() : fallback_layouts();
+    return std::move(*value);
+}
+
+Result<void> store_page_file(PageFile file, Json const& value)
+{
+    auto path = TRY(page_file_path(file));
+    auto written = write_file_atomic(path, page_file_text(value));
+    if (!written)
+        return bare(written.error());
+    return {};
+}
+
+std::string page_file_text(Json const& value)
+{
+    // Json keeps object members in a std::map, so they come out sorted by byte value at every
+    // depth whatever order the page sent them in.
+    return dump_json(value, 2);
+}
+
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The page's two free-form files in the data folder: preferences.json (user settings) and
+// layouts.json (dock layout presets). The core imposes no shape on them: it stores whatever JSON
+// value the page sends and hands it back, or a built-in value when there is no usable file.
+//
+// Every failure is an AppError of kind Message, so the page receives the bare text (the data
+// folder's text, or the system's I/O error text) without a prefix.
+
+#include "base/json.h"
+#include "base/result.h"
+
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+enum class PageFile {
+    Preferences,
+    Layouts,
+};
+
+// "preferences.json" or "layouts.json".
+std::string_view page_file_name(PageFile file);
+
+// What get_preferences answers when preferences.json is missing or is not JSON. Its theme is
+// "dark", which the page resolves to its default theme; the page's own defaults say "vorn".
+Json fallback_preferences();
+// What get_layouts answers when layouts.json is missing or is not JSON.
+Json fallback_layouts();
+
+// The stored value, unchanged whatever its kind, or the built-in value when the file does not
+// exist (or cannot be examined) or holds no valid JSON. Nothing is written. An existing file that
+// cannot be read, or whose text is not valid UTF-8, is an error.
+Result<Json> load_page_file(PageFile file);
+
+// Replaces the file with the value in its on-disk form. The data folder is created when missing;
+// the file is written to a temporary file beside it and renamed over it, so a reader never sees
+// half a file and two saves of one file never interleave.
+Result<void> store_page_file(PageFile file, Json const& value);
+
+// The on-disk form: two spaces per level, object members sorted by name at every depth, no
+// newline at the end.
+std::string page_file_text(Json const& value);
+
+}

@@ -1,0 +1,170 @@
+#include "base/file_io.h"
+#include "session/preferences_store.h"
+#include "support/app_fixture.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+std::filesystem::path data_file(AppFixture& app, std::string const& name) { return app.home.data() / "vorn" / name; }
+
+void write_raw(std::filesystem::path const& path, std::string const& bytes)
+{
+    ASSERT_TRUE(write_file_atomic(path, bytes).has_value());
+}
+
+std::string read_raw(std::filesystem::path const& path) { return read_file(path).value_or(std::string("<missing>")); }
+
+}
+
+TEST(PreferencesStore, MissingFilesAnswerBuiltInValuesAndWriteNothing)
+{
+    AppFixture app;
+    auto preferences = app.call("get_preferences");
+    ASSERT_TRUE(preferences.ok) << preferences.error_text();
+    EXPECT_EQ(preferences.value, Json::parse(R"({
+        "agentDefaults": {"agentType": "ClaudeCode", "model": "claude", "workspace": ""},
+        "autoCheckUpdates": true, "crashFeedEnabled": true, "defaultPreset": "default", "fontSize": 13,
+        "lastRunCommands": {}, "recentWorkspaces": [],
+        "shortcuts": {"commandPalette": "mod+k", "focusChat": "mod+1", "focusDiff": "mod+2"},
+        "theme": "dark"})"));
+    auto layouts = app.call("get_layouts");
+    ASSERT_TRUE(layouts.ok) << layouts.error_text();
+    EXPECT_EQ(layouts.value, Json::parse(R"({"activePreset": "default", "presets": {}})"));
+    EXPECT_FALSE(std::filesystem::exists(data_file(app, "preferences.json")));
+    EXPECT_FALSE(std::filesystem::exists(data_file(app, "layouts.json")));
+}
+
+// What the stored bytes answer: any JSON value unchanged; text that is not JSON gives the built-in
+// value and leaves the file as it was.
+TEST(PreferencesStore, StoredTextIsAnsweredAsParsedOrFallsBack)
+{
+    struct Case {
+        char const* command;
+        char const* file;
+        std::string bytes;
+        Json expected;
+    };
+    std::vector<Case> const cases {
+        {"get_preferences", "preferences.json", "[1, 2]", Json::array({1, 2})},
+        {"get_preferences", "preferences.json", "null", Json(nullptr)},
+        {"get_preferences", "preferences.json", "42", Json(42)},
+        {"get_preferences", "preferences.json", "{\"theme\": \"nord\"}", Json {{"theme", "nord"}}},
+        {"get_preferences", "preferences.json", "{\"theme\": ", fallback_preferences()},
+        {"get_preferences", "preferences.json", "", fallback_preferences()},
+        {"get_layouts", "layouts.json", "not json at all", fallback_layouts()},
+        {"get_layouts", "layouts.json", "{\"presets\": {\"a\": {\"name\": \"a\", \"data\": {\"x\": [1]}}}}",
+            Json::parse(R"({"presets": {"a": {"name": "a", "data": {"x": [1]}}}})")},
+    };
+    for (auto const& c : cases) {
+        AppFixture app;
+        write_raw(data_file(app, c.file), c.bytes);
+        auto result = app.call(c.command);
+        ASSERT_TRUE(result.ok) << c.bytes << ": " << result.error_text();
+        EXPECT_EQ(result.value, c.expected) << c.bytes;
+        EXPECT_EQ(read_raw(data_file(app, c.file)), c.bytes);
+    }
+}
+
+TEST(PreferencesStore, UnreadableFilesAreReportedWithBareTextsAndKept)
+{
+    AppFixture app;
+    // A folder where the file should be: it exists, but reading it fails.
+    std::filesystem::create_directories(data_file(app, "layouts.json"));
+    auto layouts = app.call("get_layouts");
+    EXPECT_FALSE(layouts.ok);
+    EXPECT_EQ(layouts.error_text(), "Is a directory (os error 21)");
+
+    std::string const latin1 = "{\"theme\": \"caf\xe9\"}";
+    write_raw(data_file(app, "preferences.json"), latin1);
+    auto preferences = app.call("get_preferences");
+    EXPECT_FALSE(preferences.ok);
+    EXPECT_EQ(preferences.error_text(), "stream did not contain valid UTF-8");
+    EXPECT_EQ(read_raw(data_file(app, "preferences.json")), latin1);
+}
+
+TEST(PreferencesStore, SavesInSortedIndentedFormAndReadsBack)
+{
+    AppFixture app;
+    // The data folder may have gone since start-up; saving creates it again.
+    std::filesystem::remove_all(app.home.data());
+
+    auto saved = app.call("save_preferences", {{"preferences", Json::parse(R"({"theme": "nord", "fontSize": 14})")}});
+    ASSERT_TRUE(saved.ok) << saved.error_text();
+    EXPECT_TRUE(saved.value.is_null());
+    EXPECT_EQ(read_raw(data_file(app, "preferences.json")), "{\n  \"fontSize\": 14,\n  \"theme\": \"nord\"\n}");
+
+    Json const layouts = Json::parse(R"({"presets": {"wide": {"name": "wide", "data": {"z": 1, "a": [], "m": {}}}},
+        "activePreset": "wide"})");
+    ASSERT_TRUE(app.call("save_layouts", {{"layouts", layouts}}).ok);
+    EXPECT_EQ(read_raw(data_file(app, "layouts.json")),
+        "{\n"
+        "  \"activePreset\": \"wide\",\n"
+        "  \"presets\": {\n"
+        "    \"wide\": {\n"
+        "      \"data\": {\n"
+        "        \"a\": [],\n"
+        "        \"m\": {},\n"
+        "        \"z\": 1\n"
+        "      },\n"
+        "      \"name\": \"wide\"\n"
+        "    }\n"
+        "  }\n"
+        "}");
+    EXPECT_EQ(app.call("get_layouts").value, layouts);
+
+    // Any value is stored, null included.
+    ASSERT_TRUE(app.call("save_preferences", {{"preferences", nullptr}}).ok);
+    EXPECT_EQ(read_raw(data_file(app, "preferences.json")), "null");
+    EXPECT_TRUE(app.call("get_preferences").value.is_null());
+}
+
+TEST(PreferencesStore, SaveRefusesAMissingValueAndReportsWriteFailures)
+{
+    AppFixture app;
+    write_raw(data_file(app, "layouts.json"), "{\"activePreset\": \"mine\"}");
+    auto missing = app.call("save_layouts");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error_text(),
+        "invalid args `layouts` for command `save_layouts`: command save_layouts missing required key layouts");
+    auto missing_preferences = app.call("save_preferences", {{"prefs", 1}});
+    EXPECT_FALSE(missing_preferences.ok);
+    EXPECT_EQ(read_raw(data_file(app, "layouts.json")), "{\"activePreset\": \"mine\"}");
+
+    // The data folder cannot be created below a plain file.
+    write_raw(app.home.home() / "blocker", "x");
+    EnvVar data_home("XDG_DATA_HOME", (app.home.home() / "blocker").string());
+    auto blocked = app.call("save_preferences", {{"preferences", Json::object()}});
+    EXPECT_FALSE(blocked.ok);
+    EXPECT_EQ(blocked.error_text(), "Not a directory (os error 20)");
+}
+
+TEST(PreferencesStore, ConcurrentSavesOfOneFileNeverInterleave)
+{
+    AppFixture app;
+    // Large, distinct values so that an unserialised write would mix their bytes.
+    std::vector<Json> values;
+    for (int i = 0; i < 8; ++i)
+        values.push_back(Json {{"writer", i}, {"payload", std::string(200000, static_cast<char>('a' + i))}});
+    std::vector<std::thread> writers;
+    std::vector<CallResult> results(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        writers.emplace_back([&, i] { results[i] = app.call("save_layouts", {{"layouts", values[i]}}); });
+    for (auto& writer : writers)
+        writer.join();
+    for (auto const& result : results)
+        EXPECT_TRUE(result.ok) << result.error_text();
+
+    auto stored = app.call("get_layouts");
+    ASSERT_TRUE(stored.ok);
+    ASSERT_TRUE(stored.value.contains("writer"));
+    EXPECT_EQ(stored.value, values.at(stored.value["writer"].get<size_t>()));
+    // No temporary file is left beside the target.
+    for (auto const& entry : std::filesystem::directory_iterator(app.home.data() / "vorn"))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}

@@ -1,0 +1,128 @@
+#include "worktree/worktree_create.h"
+
+#include "base/file_io.h"
+#include "base/log.h"
+#include "git_ops/git_runner.h"
+#include "git_ops/git_text.h"
+#include "git_ops/repo_locks.h"
+
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+namespace vorn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view log_target = "vorn_lib::worktree";
+
+bool entry_exists(fs::path const& path)
+{
+    std::error_code error;
+    auto status = fs::symlink_status(path, error);
+    return !error && status.type() != fs::file_type::not_found;
+}
+
+// One mutex per repository for the naming and creation of its worktrees. Entries stay for the
+// life of the process, like the repository locks.
+std::shared_ptr<std::mutex> creation_mutex(fs::path const& workspace)
+{
+    static std::mutex map_mutex;
+    static std::unordered_map<std::string, std::shared_ptr<std::mutex>> mutexes;
+    std::lock_guard lock(map_mutex);
+    auto& entry = mutexes[RepoLocks::normalize_key(workspace.string())];
+    if (!entry)
+        entry = std::make_shared<std::mutex>();
+    return entry;
+}
+
+bool names_worktrees_folder(std::string_view line)
+{
+    auto text = trim_white_space(line);
+    return text == ".worktrees/" || text == "/.worktrees/" || text == ".worktrees" || text == "/.worktrees";
+}
+
+void write_claude_settings(fs::path const& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder / ".claude", error);
+    if (error) {
+        log_warn(log_target, "Failed to create .claude dir in worktree: " + error.message());
+        return;
+    }
+    auto written = write_file_atomic(folder / ".claude" / "settings.local.json", claude_settings_content);
+    if (!written)
+        log_warn(log_target, "Failed to write .claude/settings.local.json in worktree: " + written.error().shown());
+}
+
+}
+
+void exclude_worktrees_folder(fs::path const& workspace)
+{
+    // In a workspace that is itself a linked worktree, info/exclude lives in the common folder;
+    // git names the right file either way.
+    auto answer = run_git(workspace, {"rev-parse", "--git-path", "info/exclude"});
+    if (!answer) {
+        log_warn(log_target, "Could not locate info/exclude: " + answer.error().shown());
+        return;
+    }
+    fs::path exclude = *answer;
+    if (exclude.is_relative())
+        exclude = workspace / exclude;
+    std::string content;
+    if (entry_exists(exclude)) {
+        auto read = read_file(exclude);
+        if (!read) {
+            log_warn(log_target, "Could not read " + exclude.string() + ": " + read.error().shown());
+            return;
+        }
+        content = std::move(*read);
+    }
+    for (auto line : split_lines(content)) {
+        if (names_worktrees_folder(line))
+            return;
+    }
+    if (!content.empty() && content.back() != '\n')
+        content += '\n';
+    content += "# Vorn keeps its agents' worktrees here.\n.worktrees/\n";
+    auto written = write_file_atomic(exclude, content);
+    if (!written)
+        log_warn(log_target, "Could not update " + exclude.string() + ": " + written.error().shown());
+}
+
+Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::string_view agent_id,
+    fs::path const& data_dir, StarterNames& names)
+{
+    if (!entry_exists(workspace / ".git"))
+        return AppError {ErrorKind::NotGitRepo, workspace.string()};
+
+    auto mutex = creation_mutex(workspace);
+    std::lock_guard creation(*mutex);
+
+    exclude_worktrees_folder(workspace);
+    auto name = unique_worktree_dir(workspace, data_dir, names);
+    auto folder = workspace / ".worktrees" / "vorn" / name;
+    if (entry_exists(folder))
+        return AppError {ErrorKind::WorktreeExists, folder.string()};
+    std::string branch = "vorn/" + std::string(agent_id);
+
+    // git creates the missing .worktrees/vorn folders itself.
+    auto output = start_git(workspace, {"worktree", "add", "-b", branch, folder.string(), "HEAD"});
+    if (!output)
+        return AppError {ErrorKind::SpawnFailed, "git worktree add: " + output.error().detail};
+    if (output->exit_code != 0) {
+        auto const& error_text = output->stderr_text;
+        if (error_text.find("is locked") != std::string::npos)
+            return AppError {ErrorKind::GitLocked, error_text};
+        if (error_text.find("No space left") != std::string::npos)
+            return AppError {ErrorKind::DiskFull, error_text};
+        return AppError {ErrorKind::SpawnFailed, "git worktree add failed: " + error_text};
+    }
+    write_claude_settings(folder);
+    return CreatedWorktree {folder, branch};
+}
+
+}

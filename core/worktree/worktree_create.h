@@ -1,0 +1,37 @@
+#pragma once
+// Making an agent's worktree: <workspace>/.worktrees/vorn/<starter name> on the new branch
+// vorn/<agent id>, started from the workspace's HEAD, with a small permissions file for Claude
+// Code. Creation is serialised per repository: two spawns at once would otherwise pick the same
+// free name, and the loser would end up working in the user's own checkout.
+
+#include "base/result.h"
+#include "worktree/starter_names.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+struct CreatedWorktree {
+    std::filesystem::path folder;
+    std::string branch;
+};
+
+// The permissions file written into every new worktree as .claude/settings.local.json.
+inline constexpr std::string_view claude_settings_content =
+    "{\n  \"permissions\": {\n    \"allow\": [\n      \"Read\",\n      \"Glob\",\n      \"Grep\"\n    ]\n  }\n}";
+
+// NotGitRepo (no .git in the workspace), WorktreeExists (the named folder is taken), SpawnFailed
+// "git worktree add: {}" (git cannot start), GitLocked / DiskFull (git's error output) or
+// SpawnFailed "git worktree add failed: {}". Nothing is cleaned up on failure. The agent id must
+// already be checked (validate_agent_id): it becomes the branch name.
+Result<CreatedWorktree> create_agent_worktree(std::filesystem::path const& workspace, std::string_view agent_id,
+    std::filesystem::path const& data_dir, StarterNames& names = process_starter_names());
+
+// Adds ".worktrees/" to the repository's info/exclude unless a line already names it. Without it
+// `git status` in the workspace lists every agent's worktree as untracked, and the merge flow then
+// takes the workspace for dirty and stashes. Best effort: a failure is logged.
+void exclude_worktrees_folder(std::filesystem::path const& workspace);
+
+}

@@ -1,0 +1,57 @@
+// The page's root: the page-wide hooks in their fixed order, the overlay hosts and the frame
+// (title bar, banner, dock, status bar). It holds no agent, git or run logic of its own.
+import { useRef } from 'react';
+import { useBackendEvents } from './bridge/eventBridge';
+import { useDocumentTitle } from './hooks/useDocumentTitle';
+import { useSuppressContextMenu } from './hooks/useSuppressContextMenu';
+import { DockLayoutContainer } from './dock/DockLayoutContainer';
+import type { DockLayoutHandle } from './dock/DockLayout';
+import { useInitialLayout } from './dock/useInitialLayout';
+import { useLayoutEvents } from './dock/useLayoutEvents';
+import { CommandPalette } from './frame/CommandPalette';
+import { KeyboardShortcutsDialog } from './frame/KeyboardShortcutsDialog';
+import { ReconnectBanner } from './frame/ReconnectBanner';
+import { StatusAnnouncer } from './frame/StatusAnnouncer';
+import { StatusBar } from './frame/StatusBar';
+import { TitleBar } from './frame/TitleBar';
+import { useGlobalShortcuts } from './frame/useGlobalShortcuts';
+import { DialogHost } from './ui/dialogs/DialogHost';
+import { Toaster } from './ui/toasts/Toaster';
+
+export function App() {
+  // Page-wide hooks, in this order. The hooks of subsystems whose page code has not landed yet
+  // take their numbered places when it does.
+  useGlobalShortcuts(); // 1.
+  useBackendEvents(); // 2.
+  //   3. useSessionRestore()   4. useCloseConfirmation()   5. useSessionAutosave()
+  //   6. the read of the `autoCheckUpdates` preference (absent or failed: on)
+  //   7. useAutoUpdater(autoCheck), giving performCheck
+  //   8. the listener of `vorn:check-for-updates`, calling performCheck
+  useSuppressContextMenu(); // 9.
+  const layouts = useInitialLayout(); // 10.
+  useDocumentTitle(); // 11.
+  const dockRef = useRef<DockLayoutHandle>(null);
+  useLayoutEvents(dockRef, layouts.activePreset, layouts.setActivePreset); // 12.
+
+  return (
+    <>
+      {/* Overlays, in this document order; the missing ones land with their subsystems. */}
+      <StatusAnnouncer />
+      {/* WelcomeCard */}
+      <CommandPalette />
+      <KeyboardShortcutsDialog />
+      {/* SettingsModal */}
+      <Toaster />
+      {/* AboutDialog, UpdateNotices */}
+      <DialogHost />
+      <div className="flex h-full flex-col overflow-hidden bg-bg-0">
+        <TitleBar />
+        <ReconnectBanner />
+        <main className="min-h-0 flex-1">
+          {layouts.ready && <DockLayoutContainer ref={dockRef} initialLayout={layouts.initialLayout} />}
+        </main>
+        <StatusBar />
+      </div>
+    </>
+  );
+}

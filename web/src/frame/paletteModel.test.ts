@@ -1,0 +1,114 @@
+import { describe, expect, it, vi } from 'vitest';
+import {
+  buildPaletteCommands,
+  chainArguments,
+  filterCommands,
+  moveHighlight,
+  spawnArguments,
+  type PaletteAgent,
+  type PaletteRowActions,
+} from './paletteModel';
+
+const agents: PaletteAgent[] = [
+  { id: 'a', name: 'Otter', _state: 'init' },
+  { id: 'b', name: 'Heron', _state: 'idle' },
+  { id: 'c', name: 'Lynx', _state: 'init' },
+];
+
+function actions(overrides: Partial<PaletteRowActions> = {}): PaletteRowActions {
+  return {
+    startWorkspaceSpawn: vi.fn(),
+    quickSpawnFree: vi.fn(),
+    removeAgent: vi.fn(),
+    startChain: vi.fn(),
+    focusPanel: vi.fn(),
+    saveLayout: vi.fn(),
+    resetLayout: vi.fn(),
+    ...overrides,
+  };
+}
+
+describe('palette commands', () => {
+  it('list every row in table order with Codex and agents present', () => {
+    const commands = buildPaletteCommands(agents, ['ClaudeCode', 'Codex'], actions());
+    expect(commands.map((command) => [command.id, command.label, command.shortcut ?? ''])).toEqual([
+      ['start-agent', 'New Workspace Agent', 'Ctrl+N'],
+      ['start-free-agent', 'New Free Agent', 'Ctrl+Shift+N'],
+      ['start-codex-agent', 'New Codex Workspace Agent', ''],
+      ['start-codex-free-agent', 'New Codex Free Agent', ''],
+      ['remove-a', 'Kill agent: Otter', ''],
+      ['remove-c', 'Kill agent: Lynx', ''],
+      ['define-chain', 'Define chain', ''],
+      ['focus-terminal', 'Focus Conversation panel', 'Ctrl+Shift+1'],
+      ['focus-diff', 'Focus Source Control panel', 'Ctrl+Shift+2'],
+      ['focus-shell', 'Focus Terminal', 'Ctrl+Shift+3'],
+      ['save-layout', 'Save current layout', ''],
+      ['reset-layout', 'Reset to default layout', ''],
+    ]);
+  });
+
+  it('leave out Codex rows without Codex, and kill and chain rows without agents', () => {
+    const ids = buildPaletteCommands([], ['ClaudeCode'], actions()).map((command) => command.id);
+    expect(ids).toEqual(['start-agent', 'start-free-agent', 'focus-terminal', 'focus-diff', 'focus-shell', 'save-layout', 'reset-layout']);
+  });
+
+  it('run their operations with the right arguments, and are disabled without one', () => {
+    const rows = actions();
+    const commands = buildPaletteCommands(agents, ['ClaudeCode', 'Codex'], rows);
+    for (const command of commands) command.action!();
+    expect(vi.mocked(rows.startWorkspaceSpawn).mock.calls).toEqual([[], ['Codex']]);
+    expect(vi.mocked(rows.quickSpawnFree!).mock.calls).toEqual([[undefined], ['Codex']]);
+    expect(vi.mocked(rows.removeAgent!).mock.calls).toEqual([['a'], ['c']]);
+    expect(vi.mocked(rows.focusPanel).mock.calls).toEqual([['chat'], ['diff'], ['terminal']]);
+
+    const missing = buildPaletteCommands(agents, ['Codex'], actions({ quickSpawnFree: undefined, removeAgent: undefined }));
+    expect(missing.filter((command) => !command.action).map((command) => command.id)).toEqual([
+      'start-free-agent',
+      'start-codex-free-agent',
+      'remove-a',
+      'remove-c',
+    ]);
+  });
+
+  it.each<[string, string[]]>([
+    ['', ['New Workspace Agent', 'New Free Agent', 'Define chain', 'Focus Terminal']],
+    ['AGENT', ['New Workspace Agent', 'New Free Agent']],
+    ['focus t', ['Focus Terminal']],
+    [' free', ['New Free Agent']],
+    ['ctrl', []],
+    ['zzz', []],
+  ])('match %j by label only, in list order', (query, labels) => {
+    const commands = [
+      { id: '1', label: 'New Workspace Agent', shortcut: 'Ctrl+N' },
+      { id: '2', label: 'New Free Agent' },
+      { id: '3', label: 'Define chain' },
+      { id: 'agent', label: 'Focus Terminal' },
+    ];
+    expect(filterCommands(commands, query).map((command) => command.label)).toEqual(labels);
+  });
+});
+
+it.each<[number, number, 'ArrowDown' | 'ArrowUp', number]>([
+  [0, 3, 'ArrowDown', 1],
+  [2, 3, 'ArrowDown', 2],
+  [0, 3, 'ArrowUp', 0],
+  [2, 3, 'ArrowUp', 1],
+  [5, 3, 'ArrowDown', 2],
+])('highlight %i of %i rows after %s is %i', (highlight, rows, key, expected) => {
+  expect(moveHighlight(highlight, rows, key)).toBe(expected);
+});
+
+it('builds the request arguments with their defaults', () => {
+  const form = { workspace: '/w', instruction: '  fix it  ', name: '  ', webSearch: true };
+  expect(spawnArguments({ ...form, agentType: 'ClaudeCode' })).toEqual({
+    workspace: '/w',
+    instruction: 'fix it',
+    name: 'Agent',
+    agentType: 'ClaudeCode',
+    webSearch: undefined,
+  });
+  expect(spawnArguments({ ...form, name: ' Scout ', agentType: 'Codex' })).toMatchObject({ name: 'Scout', webSearch: true });
+  expect(
+    chainArguments({ predecessorId: 'a', successorWorkspace: '/w', successorInstruction: ' go ', successorName: '' }),
+  ).toEqual({ predecessorId: 'a', successorWorkspace: '/w', successorInstruction: 'go', successorName: 'Successor' });
+});
