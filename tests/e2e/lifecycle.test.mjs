@@ -4,17 +4,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { Tray } from './lib/tray.mjs';
-import { isolatedFolders, launchApp, runProgram, slow, waitFor } from './lib/vorn.mjs';
+import { childProcesses, isolatedFolders, launchApp, runProgram, slow, waitFor } from './lib/vorn.mjs';
 
 // The WebKit web process that the program started (its child), or null.
 function webProcessOf(pid) {
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
+  for (const child of childProcesses(pid)) {
     try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      const command = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
-      if (parent === pid && command.includes('WebKitWebProcess')) return Number(entry);
+      if (fs.readFileSync(`/proc/${child}/cmdline`, 'utf8').includes('WebKitWebProcess')) return child;
     } catch {
       // Ended meanwhile.
     }

@@ -50,7 +50,12 @@ for (let run = 0; run < runs; ++run) {
                       return fcp && { origin: performance.timeOrigin, fcp: fcp.startTime,
                                       load: performance.timing.loadEventEnd - performance.timeOrigin };`),
       { what: 'the first paint', interval: 20 },
-    );
+    ).catch(async (error) => {
+      const state = await app.exec('return [performance.now(), document.visibilityState, document.readyState]');
+      await app.paint();
+      const after = await app.exec('return performance.getEntriesByType("paint").map((e) => e.startTime)');
+      throw new Error(`${error.message}; page ${JSON.stringify(state)}, after a frame ${JSON.stringify(after)}`);
+    });
     const started = Number(app.startedNs() / 1_000_000n);
     startup.push({
       navigation: paint.origin - started,

@@ -122,10 +122,26 @@ function signal(pid, name) {
   }
 }
 
+/** The processes whose parent is pid (the program's WebKit web and network processes). */
+export function childProcesses(pid) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) found.push(Number(entry));
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  return found;
+}
+
 function isAlive(pid) {
   try {
-    process.kill(pid, 0);
-    return true;
+    // An ended process that nobody has reaped yet (a zombie) counts as ended.
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
   } catch {
     return false;
   }
@@ -207,11 +223,22 @@ export class App {
   }
 
   /** Waits until the page has loaded with the bridge in place. */
-  waitForPage({ timeout = slow } = {}) {
-    return waitFor(
+  async waitForPage({ timeout = slow } = {}) {
+    const ready = await waitFor(
       () => this.exec('return document.readyState === "complete" && typeof window.__VORN__ === "object"'),
       { timeout, what: 'the page with its bridge' },
     );
+    this.rememberHelpers();
+    return ready;
+  }
+
+  // WebKit's processes outlive the program for a moment (writing their caches); close() waits for
+  // them, so they are noted while the program still is their parent.
+  rememberHelpers() {
+    const pid = this.pid();
+    if (!pid) return;
+    this.helpers ??= new Set();
+    for (const child of childProcesses(pid)) this.helpers.add(child);
   }
 
   /**
@@ -312,6 +339,7 @@ export class App {
 
   /** Ends the session, the program (if it still runs) and the driver, and removes the folders. */
   async close() {
+    this.rememberHelpers();
     if (this.sessionId) {
       await this.wd('DELETE', this.session()).catch(() => {});
       this.sessionId = null;
@@ -325,10 +353,20 @@ export class App {
         return ended().catch(() => signal(pid, 'SIGKILL'));
       });
     }
+    for (const helper of this.helpers ?? []) {
+      await waitFor(() => !isAlive(helper), { timeout: 30_000 }).catch(() => signal(helper, 'SIGKILL'));
+    }
     if (this.driver.exitCode === null && this.driver.signalCode === null) {
       this.driver.kill('SIGTERM');
       await this.driverEnded;
     }
-    if (this.ownsFolders && !process.env.VORN_E2E_KEEP) this.folders.remove();
+    if (this.ownsFolders && !process.env.VORN_E2E_KEEP) {
+      try {
+        this.folders.remove();
+      } catch (error) {
+        // A left-over temporary folder is no failure of the program under test.
+        console.warn(`could not remove ${this.folders.root}: ${error.message}`);
+      }
+    }
   }
 }
