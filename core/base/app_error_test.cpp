@@ -47,3 +47,17 @@ TEST(FileIo, AtomicWriteReplacesWholeFile)
     // No temporary files are left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
 }
+
+// Worktree naming relies on this: a dangling link or a plain file takes a name just like a folder.
+TEST(FileIo, PathEntryExistsCountsAnyEntryWithoutFollowingLinks)
+{
+    vorn::test::TempDir dir;
+    auto file = dir.path() / "file";
+    ASSERT_TRUE(write_file_atomic(file, "x"));
+    std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+    EXPECT_TRUE(path_entry_exists(dir.path()));
+    EXPECT_TRUE(path_entry_exists(file));
+    EXPECT_TRUE(path_entry_exists(dir.path() / "dangling"));
+    EXPECT_FALSE(path_entry_exists(dir.path() / "missing"));
+    EXPECT_FALSE(path_entry_exists(file / "below_a_file"));
+}

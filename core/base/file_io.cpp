@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <unistd.h>
 
 namespace vorn {
@@ -107,6 +108,13 @@ Result<void> create_file_exclusive(std::filesystem::path const& path, std::strin
     auto written = write_all(fd, contents);
     ::close(fd);
     return written;
+}
+
+bool path_entry_exists(std::filesystem::path const& path)
+{
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(path, error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
 }
 
 }

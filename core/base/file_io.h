@@ -20,4 +20,8 @@ Result<std::string> read_file(std::filesystem::path const& path);
 // Creates a new file exclusively (O_EXCL | O_NOFOLLOW, mode 0600) and writes the bytes.
 Result<void> create_file_exclusive(std::filesystem::path const& path, std::string_view contents);
 
+// True when something (file, folder, link, even a dangling link) stands at the path. The lookup
+// does not follow links, and a lookup that fails for any reason counts as nothing there.
+bool path_entry_exists(std::filesystem::path const& path);
+
 }

@@ -1,5 +1,5 @@
-#include "agent/agent_adapter.h"
 #include "support/app_fixture.h"
+#include "support/programless_agent.h"
 #include "support/test_repo.h"
 
 #include <future>
@@ -12,20 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// An agent record without a program: the diff commands only read its id, paths, branch and git
-// state. spawn() is used only to set the workspace path; its program does not exist.
-class TestAgent final : public AgentAdapter {
-public:
-    TestAgent(std::string id) : AgentAdapter(std::move(id), "Test") {}
-    std::string_view program() const override { return "vorn-no-such-agent-program"; }
-    AgentType agent_type() const override { return AgentType::ClaudeCode; }
-    void set_resume(std::optional<std::string>) override {}
-    std::optional<std::string> session_id() const override { return std::nullopt; }
-
-private:
-    std::vector<std::string> build_arguments(std::string const&) const override { return {}; }
-};
-
 struct AgentSetup {
     std::string id;
     std::optional<std::filesystem::path> worktree;
@@ -36,7 +22,7 @@ struct AgentSetup {
 
 void add_agent(AppFixture& app, AgentSetup const& setup)
 {
-    auto agent = std::make_shared<TestAgent>(setup.id);
+    auto agent = std::make_shared<ProgramlessAgent>(setup.id);
     if (setup.workspace)
         (void)agent->spawn(setup.workspace, "", app.host, nullptr);
     if (setup.worktree)

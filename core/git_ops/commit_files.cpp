@@ -52,16 +52,14 @@ NameStatusMap parse_name_status(std::string_view listing)
 
 std::optional<FileChange> parse_commit_numstat_line(std::string_view line, NameStatusMap const& kinds)
 {
-    auto fields = split_fields(line);
-    if (fields.size() < 3)
+    // The counts and path read as in any numstat listing; the kind comes from the name-status
+    // listing instead of the counts, Modified where that listing did not name the path.
+    auto change = parse_numstat_line(line);
+    if (!change)
         return std::nullopt;
-    FileChange change;
-    change.insertions = parse_unsigned(fields[0]).value_or(0);
-    change.deletions = parse_unsigned(fields[1]).value_or(0);
-    change.path = std::string(fields[2]);
-    auto kind = kinds.find(fields[2]);
-    change.status = kind == kinds.end() ? FileChangeStatus::Modified : kind->second;
-    change.committed = true;
+    auto kind = kinds.find(change->path);
+    change->status = kind == kinds.end() ? FileChangeStatus::Modified : kind->second;
+    change->committed = true;
     return change;
 }
 

@@ -1,5 +1,6 @@
 #include "lifecycle/agent_files.h"
 
+#include "base/file_io.h"
 #include "base/log.h"
 #include "lifecycle/agent_paths.h"
 #include "worktree/worktree_remove.h"
@@ -13,13 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view log_target = "vorn_lib::commands";
-
-bool entry_exists(fs::path const& path)
-{
-    std::error_code error;
-    auto status = fs::symlink_status(path, error);
-    return !error && status.type() != fs::file_type::not_found;
-}
 
 void delete_branch_if_safe(StoppedAgent const& agent, fs::path const& workspace, std::string const& branch)
 {
@@ -62,7 +56,7 @@ void remove_agent_files(StoppedAgent const& agent)
         log_info(log_target, "Leaving " + worktree.string() + " in place: it is not a worktree Vorn made for " + id);
         return;
     }
-    if (!entry_exists(worktree)) {
+    if (!path_entry_exists(worktree)) {
         log_warn(log_target, "Worktree cleanup failed for " + id + ": "
                 + AppError {ErrorKind::WorktreeGone, worktree.string()}.shown());
         // git still counts the branch as checked out there until it forgets the worktree.

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/spawn_support.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -7,11 +9,8 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vorn {
 
@@ -55,25 +54,6 @@ Result<Pipe> make_pipe()
     return Pipe {Fd(fds[0]), Fd(fds[1])};
 }
 
-// The child inherits our environment with the requested changes applied.
-std::vector<std::string> build_environment(ProcessSpec const& spec)
-{
-    std::vector<std::string> entries;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        std::string_view text(*entry);
-        auto name = text.substr(0, text.find('='));
-        bool overridden = false;
-        for (auto const& [changed, value] : spec.environment)
-            overridden = overridden || changed == name;
-        if (!overridden)
-            entries.emplace_back(text);
-    }
-    for (auto const& [name, value] : spec.environment)
-        if (value)
-            entries.push_back(name + "=" + *value);
-    return entries;
-}
-
 void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // Reads what is available; false once the pipe reached end of file.
@@ -92,16 +72,6 @@ bool drain(int fd, std::string& into)
             continue;
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
-}
-
-int open_pidfd(pid_t pid)
-{
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
 }
 
 }
@@ -137,29 +107,16 @@ Result<ProcessOutput> run_process(ProcessSpec const& spec)
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t no_signals;
-    sigemptyset(&no_signals);
-    sigset_t default_signals;
-    sigemptyset(&default_signals);
-    for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP, SIGQUIT})
-        sigaddset(&default_signals, signal_number);
-    posix_spawnattr_setsigmask(&attributes, &no_signals);
-    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    short signal_flags = reset_child_signals(attributes, {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP, SIGQUIT});
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | signal_flags);
 
-    auto environment = build_environment(spec);
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    auto environment = environment_with_changes(spec.environment);
+    auto envp = null_terminated_pointers(environment);
     std::vector<std::string> argument_texts;
     argument_texts.push_back(spec.program);
     argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : argument_texts)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    auto argv = null_terminated_pointers(argument_texts);
 
     pid_t pid = 0;
     int spawn_error = ::posix_spawnp(&pid, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data());

@@ -1,5 +1,7 @@
 #include "platform/pty.h"
 
+#include "platform/spawn_support.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,13 +10,10 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vorn {
 
@@ -34,19 +33,6 @@ void close_fd(int& fd)
     fd = -1;
 }
 
-int open_pidfd(pid_t pid)
-{
-#ifdef SYS_pidfd_open
-    int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0)
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    return fd;
-#else
-    (void)pid;
-    return -1;
-#endif
-}
-
 // The inherited environment with the command's changes; xterm.js on the page understands 256
 // colours and true colour, so programs are told so unless the environment already says otherwise.
 std::vector<std::string> build_environment(PtyCommand const& command)
@@ -61,21 +47,7 @@ std::vector<std::string> build_environment(PtyCommand const& command)
     };
     set_if_absent("TERM", "xterm-256color");
     set_if_absent("COLORTERM", "truecolor");
-
-    std::vector<std::string> entries;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        std::string_view text(*entry);
-        auto name = text.substr(0, text.find('='));
-        bool changed = false;
-        for (auto const& change : changes)
-            changed = changed || change.first == name;
-        if (!changed)
-            entries.emplace_back(text);
-    }
-    for (auto const& [name, value] : changes)
-        if (value)
-            entries.push_back(name + "=" + *value);
-    return entries;
+    return environment_with_changes(changes);
 }
 
 AppError classify_start_failure(int error_number, std::string const& program)
@@ -169,30 +141,17 @@ Result<PtyProcess> PtyProcess::spawn(PtyCommand const& command)
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t no_signals;
-    sigemptyset(&no_signals);
-    sigset_t default_signals;
-    sigemptyset(&default_signals);
     // We ignore SIGPIPE (and the desktop may change others); an interactive program expects the
     // defaults.
-    for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH,
-             SIGUSR1, SIGUSR2, SIGALRM})
-        sigaddset(&default_signals, signal_number);
-    posix_spawnattr_setsigmask(&attributes, &no_signals);
-    posix_spawnattr_setsigdefault(&attributes, &default_signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short signal_flags = reset_child_signals(attributes,
+        {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM});
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | signal_flags);
 
     auto environment = build_environment(command);
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    auto envp = null_terminated_pointers(environment);
     std::vector<std::string> argument_texts {command.program};
     argument_texts.insert(argument_texts.end(), command.arguments.begin(), command.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : argument_texts)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    auto argv = null_terminated_pointers(argument_texts);
 
     pid_t pid = -1;
     int spawn_error = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attributes, argv.data(), envp.data());

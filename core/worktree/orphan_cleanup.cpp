@@ -20,13 +20,6 @@ namespace {
 
 constexpr std::string_view log_target = "vorn_lib::commands";
 
-bool entry_exists(fs::path const& path)
-{
-    std::error_code error;
-    auto status = fs::symlink_status(path, error);
-    return !error && status.type() != fs::file_type::not_found;
-}
-
 bool is_real_directory(fs::directory_entry const& entry)
 {
     std::error_code error;
@@ -91,7 +84,7 @@ struct WorkspaceCleanup {
             }
             // Without a .git of its own, every git command there would act on the enclosing
             // repository (the user's checkout): such a folder is never judged or removed.
-            if (!entry_exists(candidate / ".git")) {
+            if (!path_entry_exists(candidate / ".git")) {
                 log_info(log_target, "Leaving folder without its own .git alone: " + candidate.string());
                 prune = true;
                 continue;
@@ -195,7 +188,7 @@ uint32_t cleanup_orphans(OrphanCleanupRequest const& request)
     auto usable = [](fs::path const& workspace) { return workspace.is_absolute(); };
 
     for (auto const& workspace : request.workspaces) {
-        if (!usable(workspace) || !entry_exists(workspace / ".worktrees"))
+        if (!usable(workspace) || !path_entry_exists(workspace / ".worktrees"))
             continue;
         WorkspaceCleanup {workspace, default_for(workspace), request.guards, count}.run();
     }

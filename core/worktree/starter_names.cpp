@@ -1,5 +1,6 @@
 #include "worktree/starter_names.h"
 
+#include "base/file_io.h"
 #include "base/uuid.h"
 
 #include <algorithm>
@@ -17,15 +18,6 @@ std::mt19937& random_engine()
 {
     thread_local std::mt19937 engine {std::random_device {}()};
     return engine;
-}
-
-// "Exists" means a metadata lookup succeeds: a file of that name counts as taken like a folder,
-// and a lookup that fails for any reason counts as free.
-bool entry_exists(fs::path const& path)
-{
-    std::error_code error;
-    auto status = fs::symlink_status(path, error);
-    return !error && status.type() != fs::file_type::not_found;
 }
 
 void append_utf8(std::string& out, char32_t code_point)
@@ -105,7 +97,7 @@ std::string upper_case(char32_t c)
 bool starter_names_first_use(fs::path const& data_dir)
 {
     auto marker = data_dir / starter_names_marker;
-    if (entry_exists(marker))
+    if (path_entry_exists(marker))
         return false;
     std::error_code error;
     if (!data_dir.empty())
@@ -141,16 +133,16 @@ std::string unique_worktree_dir(fs::path const& repository, fs::path const& data
 {
     auto base = repository / ".worktrees" / "vorn";
     auto first = names.next(data_dir);
-    if (!entry_exists(base / first))
+    if (!path_entry_exists(base / first))
         return first;
     for (auto const& name : shuffled_starter_names()) {
-        if (!entry_exists(base / name))
+        if (!path_entry_exists(base / name))
             return name;
     }
     auto stem = shuffled_starter_names().front();
     for (int n = 2; n <= 99; ++n) {
         auto name = stem + "-" + std::to_string(n);
-        if (!entry_exists(base / name))
+        if (!path_entry_exists(base / name))
             return name;
     }
     return new_uuid_v4();

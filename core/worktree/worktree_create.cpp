@@ -19,13 +19,6 @@ namespace {
 
 constexpr std::string_view log_target = "vorn_lib::worktree";
 
-bool entry_exists(fs::path const& path)
-{
-    std::error_code error;
-    auto status = fs::symlink_status(path, error);
-    return !error && status.type() != fs::file_type::not_found;
-}
-
 // One mutex per repository for the naming and creation of its worktrees. Entries stay for the
 // life of the process, like the repository locks.
 std::shared_ptr<std::mutex> creation_mutex(fs::path const& workspace)
@@ -73,7 +66,7 @@ void exclude_worktrees_folder(fs::path const& workspace)
     if (exclude.is_relative())
         exclude = workspace / exclude;
     std::string content;
-    if (entry_exists(exclude)) {
+    if (path_entry_exists(exclude)) {
         auto read = read_file(exclude);
         if (!read) {
             log_warn(log_target, "Could not read " + exclude.string() + ": " + read.error().shown());
@@ -96,7 +89,7 @@ void exclude_worktrees_folder(fs::path const& workspace)
 Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::string_view agent_id,
     fs::path const& data_dir, StarterNames& names)
 {
-    if (!entry_exists(workspace / ".git"))
+    if (!path_entry_exists(workspace / ".git"))
         return AppError {ErrorKind::NotGitRepo, workspace.string()};
 
     auto mutex = creation_mutex(workspace);
@@ -105,7 +98,7 @@ Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::st
     exclude_worktrees_folder(workspace);
     auto name = unique_worktree_dir(workspace, data_dir, names);
     auto folder = workspace / ".worktrees" / "vorn" / name;
-    if (entry_exists(folder))
+    if (path_entry_exists(folder))
         return AppError {ErrorKind::WorktreeExists, folder.string()};
     std::string branch = "vorn/" + std::string(agent_id);
 

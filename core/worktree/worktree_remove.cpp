@@ -1,5 +1,6 @@
 #include "worktree/worktree_remove.h"
 
+#include "base/file_io.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
 
@@ -10,13 +11,6 @@ namespace vorn {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool entry_exists(fs::path const& path)
-{
-    std::error_code error;
-    auto status = fs::symlink_status(path, error);
-    return !error && status.type() != fs::file_type::not_found;
-}
 
 fs::path canonical_or_same(fs::path const& path)
 {
@@ -29,7 +23,7 @@ fs::path canonical_or_same(fs::path const& path)
 
 Result<void> remove_worktree(fs::path const& worktree, fs::path const& repository)
 {
-    if (!entry_exists(worktree))
+    if (!path_entry_exists(worktree))
         return AppError {ErrorKind::WorktreeGone, worktree.string()};
     auto output = start_git(repository, {"worktree", "remove", "--force", worktree.string()});
     if (!output)

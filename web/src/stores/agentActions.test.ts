@@ -10,7 +10,8 @@ import {
   removeWorkspace,
   restartAllInWorkspace,
 } from './agentActions';
-import { agentInfo, answerDialogs, diffOf, resetWith, workspaceAgent } from '../test/panelFixtures';
+import { agentInfo, diffOf, workspaceAgent } from '../test/agentFixtures';
+import { answerDialogs, resetWith } from '../test/panelFixtures';
 import type { DialogAnswer } from './dialogStore';
 import type { WorktreeDiff } from '../types/git';
 

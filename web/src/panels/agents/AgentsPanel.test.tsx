@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAgentStore } from '../../stores/agentStore';
 import { memoryTransport } from '../../bridge/transport';
-import { agentInfo, resetWith, workspaceAgent } from '../../test/panelFixtures';
+import { agentInfo, workspaceAgent } from '../../test/agentFixtures';
+import { resetWith } from '../../test/panelFixtures';
 import { AgentsPanel } from './AgentsPanel';
 import { WORKSPACE_DRAG_TYPE } from './WorkspaceGroup';
 import { groupAgentsByWorkspace, moveItem } from '../../stores/agentOrder';

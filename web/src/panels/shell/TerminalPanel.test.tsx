@@ -2,7 +2,8 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
-import { agentInfo, resetWith, workspaceAgent } from '../../test/panelFixtures';
+import { agentInfo, workspaceAgent } from '../../test/agentFixtures';
+import { resetWith } from '../../test/panelFixtures';
 import { installLayoutFakes, resetFakes, Terminal } from '../../test/fakeTerminal';
 import { TerminalPanel } from './TerminalPanel';
 

@@ -1,7 +1,7 @@
 // The right-click menu at the pointer. Its owner renders it while useContextMenu has a position.
 import { useCallback, useRef } from 'react';
 import { MenuPanel, MenuRow, MenuSeparator } from './MenuPanel';
-import { canAct, isItemEnabled, navigableItems, type MenuItem, type Point } from './types';
+import { isItemEnabled, navigableItems, runItemAction, type MenuItem, type Point } from './types';
 import { useCloseOnOutsidePress, useCloseOnResize } from './useClickOutside';
 import { useMenuKeyboard } from './useMenuKeyboard';
 import { useMenuPosition } from './useMenuPosition';
@@ -18,9 +18,7 @@ export function ContextMenu({ items, position, onClose }: ContextMenuProps) {
   const navigable = navigableItems(items);
 
   const choose = (item: MenuItem | undefined) => {
-    if (!item || !item.action || !canAct(item)) return;
-    item.action();
-    onClose();
+    if (item && runItemAction(item)) onClose();
   };
 
   const keyboard = useMenuKeyboard({

@@ -2,7 +2,7 @@
 // closes the whole menu when it closes (a choice, Escape or ArrowLeft in it).
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { MenuPanel, MenuRow, MenuSeparator } from './MenuPanel';
-import { canAct, isItemEnabled, navigableItems, type AnchorRect, type MenuItem } from './types';
+import { canAct, isItemEnabled, navigableItems, runItemAction, type AnchorRect, type MenuItem } from './types';
 import { useCloseOnOutsidePress, useCloseOnResize } from './useClickOutside';
 import { useMenuKeyboard } from './useMenuKeyboard';
 import { useMenuPosition } from './useMenuPosition';
@@ -66,9 +66,7 @@ export function MenuDropdown({ items, anchorRect, onClose, depth = 0 }: MenuDrop
       openSubmenu(item);
       return;
     }
-    if (!item.action || !canAct(item)) return;
-    item.action();
-    onClose();
+    if (runItemAction(item)) onClose();
   };
 
   const keyboard = useMenuKeyboard({

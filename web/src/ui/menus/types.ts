@@ -57,6 +57,13 @@ export function canAct(item: MenuItem): boolean {
   return item.type !== 'hint' && item.type !== 'separator' && isItemEnabled(item);
 }
 
+/** Runs the item's action when it may act; answers whether it ran, after which the menu closes. */
+export function runItemAction(item: MenuItem): boolean {
+  if (!item.action || !canAct(item)) return false;
+  item.action();
+  return true;
+}
+
 export function rectOf(element: Element): AnchorRect {
   const { top, left, right, bottom, width, height } = element.getBoundingClientRect();
   return { top, left, right, bottom, width, height };

@@ -1,0 +1,34 @@
+#pragma once
+// What every posix_spawn in the core prepares the same way: the child's environment (ours with
+// the caller's changes), the argument and environment pointer arrays, the child's signal state,
+// and a descriptor that becomes readable when the child exits. The process runner and the
+// terminal wrapper differ in descriptors and sessions, not in these.
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/types.h>
+
+namespace vorn {
+
+// Variables to set (name, value) or, with nullopt, to remove from the inherited environment.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Our own environment as NAME=value entries, with every changed name replaced or removed.
+std::vector<std::string> environment_with_changes(EnvironmentChanges const& changes);
+
+// The null-terminated pointer array posix_spawn takes for argv and envp. The texts must outlive it.
+std::vector<char*> null_terminated_pointers(std::vector<std::string>& texts);
+
+// The child starts with no blocked signals and the default action for each signal listed, whatever
+// this process set for itself. Answers the flags the caller must pass to posix_spawnattr_setflags.
+short reset_child_signals(posix_spawnattr_t& attributes, std::initializer_list<int> signals);
+
+// A close-on-exec pidfd for the child, or -1 where the kernel has none.
+int open_pidfd(pid_t pid);
+
+}
