@@ -8,6 +8,12 @@
 
 namespace vorn {
 
+Dispatcher::~Dispatcher()
+{
+    std::unique_lock lock(m_ordered_mutex);
+    m_drainers_done.wait(lock, [&] { return m_ordered.empty(); });
+}
+
 CommandSpec const* Dispatcher::find_command(std::string_view name)
 {
     // No command name is shorter than 8 or longer than 33 bytes; the comparison is exact and
@@ -79,11 +85,15 @@ void Dispatcher::enqueue_ordered(std::string key, std::function<void()> job)
                 next = std::move(pending.front());
             }
             next();
+            next = nullptr;
             std::lock_guard inner(m_ordered_mutex);
             auto it = m_ordered.find(key);
             it->second.pop_front();
             if (it->second.empty()) {
                 m_ordered.erase(it);
+                // Notified under the lock: the destructor may run as soon as it sees no queue.
+                if (m_ordered.empty())
+                    m_drainers_done.notify_all();
                 return;
             }
         }

@@ -4,6 +4,7 @@
 
 #include "app/command.h"
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -18,6 +19,11 @@ public:
     using Reply = std::function<void(bool ok, Json value)>;
 
     Dispatcher(AppState& state, Host& host, WorkerPool& pool) : m_context {state, host, pool} {}
+    Dispatcher(Dispatcher const&) = delete;
+    Dispatcher& operator=(Dispatcher const&) = delete;
+    // Waits until no queue of ordered calls is being drained: the drainers run on the pool and
+    // use this object to the end.
+    ~Dispatcher();
 
     // False when name is no command (the call is dropped unanswered; the caller rejects with
     // "Command {} not found"). Otherwise the command will answer through reply.
@@ -33,6 +39,7 @@ private:
     std::mutex m_ordered_mutex;
     // Per-terminal queues of calls waiting for the one running before them.
     std::unordered_map<std::string, std::deque<std::function<void()>>> m_ordered;
+    std::condition_variable m_drainers_done;
 };
 
 }
