@@ -45,10 +45,7 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_queue.empty())
             return std::nullopt;
-        T message = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_not_full.notify_one();
-        return message;
+        return take_front();
     }
 
     std::optional<T> receive()
@@ -57,10 +54,7 @@ public:
         m_not_empty.wait(lock, [&] { return m_closed || !m_queue.empty(); });
         if (m_queue.empty())
             return std::nullopt;
-        T message = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_not_full.notify_one();
-        return message;
+        return take_front();
     }
 
     void close()
@@ -84,6 +78,15 @@ public:
     }
 
 private:
+    // Takes the oldest message; the caller holds the mutex and has seen the queue non-empty.
+    T take_front()
+    {
+        T message = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_not_full.notify_one();
+        return message;
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_not_empty;
     std::condition_variable m_not_full;
