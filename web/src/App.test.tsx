@@ -213,6 +213,7 @@ describe('layout presets', () => {
     try {
       const first = render(<App />);
       await dockReady(vi.waitFor);
+      act(() => FakeResizeObserver.resize(screen.getByTestId('dock'), 1200, 800));
       send('vorn:focus-panel', { type: 'gstack' });
       send('vorn:save-layout');
       answerDialog('mine');

@@ -93,6 +93,41 @@ export function createDefaultLayout(api: DockviewApi): void {
   }
 }
 
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null;
+}
+
+/**
+ * True for a stored dock whose grid has a size in both directions and a branch at its root. A grid
+ * of no size lays every group out to nothing: a blank dock that takes no click.
+ */
+export function isUsableLayout(layout: unknown): boolean {
+  if (!isObject(layout) || !isObject(layout.grid)) return false;
+  const { width, height, root } = layout.grid;
+  return (
+    typeof width === 'number' && width > 0 && typeof height === 'number' && height > 0 && isObject(root) && root.type === 'branch'
+  );
+}
+
+/** The dock as the library serialises it, or null when it has no size to store. */
+export function layoutSnapshot(api: DockviewApi): unknown {
+  const snapshot = api.toJSON();
+  return isUsableLayout(snapshot) ? snapshot : null;
+}
+
+/**
+ * Empties the dock and builds the default layout in its place, at the dock's present size:
+ * emptying the library's grid forgets its width, and groups added to a grid of no width stay
+ * without one until the dock's box changes size.
+ */
+export function rebuildDefaultLayout(api: DockviewApi, sizes?: DockSizes): void {
+  const { width, height } = api;
+  api.clear();
+  if (width > 0 && height > 0) api.layout(width, height, true);
+  if (sizes) Object.assign(sizes, initialDockSizes());
+  createDefaultLayout(api);
+}
+
 /** Restores a stored layout, falling back to the default layout when the library rejects it. */
 export function restoreOrCreateLayout(api: DockviewApi, initialLayout: unknown): void {
   if (initialLayout == null) {
@@ -100,11 +135,12 @@ export function restoreOrCreateLayout(api: DockviewApi, initialLayout: unknown):
     return;
   }
   try {
+    // The library would take a grid of no size and show a blank dock.
+    if (!isUsableLayout(initialLayout)) throw new Error('the stored grid has no size');
     api.fromJSON(initialLayout as Parameters<DockviewApi['fromJSON']>[0]);
   } catch (error) {
     console.error('[DockLayout] Failed to restore layout, using default:', error);
-    api.clear();
-    createDefaultLayout(api);
+    rebuildDefaultLayout(api);
   }
 }
 

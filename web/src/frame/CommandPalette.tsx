@@ -4,7 +4,7 @@
 // folder, instruction, name). Mounted once and never unmounted, so its values survive closing.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { backendApi } from '../bridge/backendApi';
-import { failureText } from '../bridge/invoke';
+import { failureText, failureWithReason } from '../bridge/invoke';
 import { pickFolder } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { formatShortcutLabel } from '../ui/menus/platform';
@@ -30,12 +30,6 @@ function closePalette(): void {
 
 function dispatch(name: string, detail?: object): void {
   window.dispatchEvent(new CustomEvent(name, detail ? { detail } : undefined));
-}
-
-// An error object's message, else the fixed text: the core's plain-text rejections give the
-// fixed text here.
-function errorObjectMessage(reason: unknown, fallback: string): string {
-  return reason instanceof Error && reason.message !== '' ? reason.message : fallback;
 }
 
 function defaultAgentType(): AgentType {
@@ -99,7 +93,7 @@ export function CommandPalette() {
         setSpawnWorkspace(folder);
         setMode('spawn-instruction');
       },
-      (reason) => setError(errorObjectMessage(reason, 'Failed to open folder dialog')),
+      (reason) => setError(failureWithReason(reason, 'Failed to open folder dialog')),
     );
   };
 
@@ -168,7 +162,7 @@ export function CommandPalette() {
           store.selectAgent(info.id);
           closePalette();
         },
-        (reason) => setError(errorObjectMessage(reason, 'Failed to spawn agent')),
+        (reason) => setError(failureWithReason(reason, 'Failed to spawn agent')),
       )
       .finally(() => {
         spawnInFlight.current = false;

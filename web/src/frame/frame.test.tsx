@@ -217,6 +217,7 @@ describe('MenuBar', () => {
   it('an item runs its action and closes the menu', () => {
     const shown = vi.fn();
     window.addEventListener('vorn:show-about', shown);
+    provideFrameServices({ aboutView: true });
     render(<MenuBar />);
     fireEvent.click(screen.getByText('Help'));
     fireEvent.click(screen.getByText('About Vorn'));

@@ -13,6 +13,7 @@ import type { MenuItem } from '../../ui/menus';
 import type { StoreAgent } from '../../types/agent';
 import { AgentTypeIcon, agentTypeLabel } from './AgentTypeIcon';
 import { getAgentStatus, type StatusColorRole } from './agentStatus';
+import { focusConversation } from '../conversation/conversationFocus';
 
 const COLOR_CLASS: Record<StatusColorRole, string> = {
   error: 'text-status-error',
@@ -86,7 +87,11 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
   const [hovered, setHovered] = useState(false);
   const rowRef = useRef<HTMLDivElement>(null);
 
-  const select = () => useAgentStore.getState().selectAgent(id);
+  // A click or Enter moves into the conversation; the list's arrow keys leave the focus here.
+  const select = () => {
+    useAgentStore.getState().selectAgent(id);
+    focusConversation(id);
+  };
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.target !== rowRef.current) return;
     if (event.key === 'Enter' || event.key === ' ') {
