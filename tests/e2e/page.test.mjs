@@ -106,7 +106,10 @@ describe('the page', () => {
     await waitFor(async () => (await conversation(agent)).includes(marker), { timeout: slow, what: `${agent.name}'s output` });
   };
   const typeIntoConversation = async (agent, line) => {
-    if (!(await terminalFocused())) await app.click('[data-testid="dock"] .xterm-screen');
+    // The terminal takes the focus once it shows; on a loaded machine the window itself may take
+    // it back late, so click into it as a user would.
+    const focused = await waitFor(terminalFocused, { timeout: 5_000 }).catch(() => false);
+    if (!focused) await app.click('.dv-groupview:has(.dv-tab[data-panel-type="chat"]) .xterm-screen');
     await waitFor(terminalFocused, { timeout: slow, what: 'the conversation terminal\'s focus' });
     await app.type(line);
     await app.keys(ENTER);

@@ -106,12 +106,19 @@ describe('resetting the layout', () => {
     expect([api.width, api.height]).toEqual([1200, 800]);
     expect(api.groups.map((group) => group.api.width)).toEqual([300, 600, 300, 300]);
     expect(sizes).toEqual(initialDockSizes());
-    // What a save then stores comes back as it was.
-    const saved = layoutSnapshot(api);
-    expect(isUsableLayout(saved)).toBe(true);
-    const restored = createTestDock();
-    restoreOrCreateLayout(restored, saved);
-    expect(restored.groups.map((group) => group.api.width)).toEqual([300, 600, 300, 300]);
+    // What a save then stores comes back as it was, also with the workspace column hidden.
+    for (const hidden of [false, true]) {
+      if (hidden) hideWorkspacePanels(api, sizes);
+      const saved = layoutSnapshot(api);
+      expect(isUsableLayout(saved)).toBe(true);
+      const restored = createTestDock();
+      restoreOrCreateLayout(restored, saved);
+      expect(restored.groups.map((group) => [group.api.width, group.api.height])).toEqual(
+        hidden
+          ? [[300, 800], [900, 800], [0, 0], [0, 0]]
+          : [[300, 800], [600, 800], [300, 400], [300, 400]],
+      );
+    }
   });
 
   it('gives no snapshot to store while the dock has no size', () => {

@@ -1,7 +1,7 @@
 // What the dock does to the library's layout: the default arrangement, focusing and adding
 // panels, diff viewers, and hiding the panels that need a workspace. Plain functions over the
 // dock API, so they run against the real library in tests without React.
-import type { DockviewApi, DockviewGroupPanel, IDockviewPanel } from 'dockview';
+import { Orientation, type DockviewApi, type DockviewGroupPanel, type IDockviewPanel } from 'dockview';
 import { DEFAULT_SIDE_WIDTH, MAX_PANEL_GROUPS, titleForComponent } from './panelKinds';
 import {
   DIFF_VIEWER_PREFIX,
@@ -122,7 +122,13 @@ export function layoutSnapshot(api: DockviewApi): unknown {
  */
 export function rebuildDefaultLayout(api: DockviewApi, sizes?: DockSizes): void {
   const { width, height } = api;
-  api.clear();
+  // The library's `clear` turns its empty grid on its side (a vertical root of no width), so the
+  // default layout would be built one level deeper, and a save of it restores squashed. An empty
+  // grid of the dock's size, laid out like a fresh dock's, is read in instead.
+  api.fromJSON({
+    grid: { root: { type: 'branch', data: [], size: height }, width, height, orientation: Orientation.HORIZONTAL },
+    panels: {},
+  });
   if (width > 0 && height > 0) api.layout(width, height, true);
   if (sizes) Object.assign(sizes, initialDockSizes());
   createDefaultLayout(api);

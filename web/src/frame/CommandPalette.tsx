@@ -7,6 +7,7 @@ import { backendApi } from '../bridge/backendApi';
 import { failureText, failureWithReason } from '../bridge/invoke';
 import { pickFolder } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
+import { useModalKeys } from '../ui/dialogs/useModalKeys';
 import { formatShortcutLabel } from '../ui/menus/platform';
 import type { AgentType } from '../types/agent';
 import { frameServices } from './frameServices';
@@ -76,6 +77,10 @@ export function CommandPalette() {
       setWebSearch(false);
     }
   }
+
+  // A modal layer while open: Escape closes it first, Tab stays in it, and the focus goes back
+  // where it was (a terminal, the sidebar) when it closes.
+  useModalKeys(closePalette, boxRef, open);
 
   useEffect(() => {
     if (!open) return;
@@ -262,6 +267,7 @@ export function CommandPalette() {
         ref={boxRef}
         tabIndex={-1}
         role="dialog"
+        aria-modal="true"
         aria-label="Command palette"
         onKeyDown={onKeyDown}
         className="relative h-fit w-full max-w-[520px] overflow-hidden rounded-[8px] border border-border bg-bg-1 shadow-2xl outline-none"

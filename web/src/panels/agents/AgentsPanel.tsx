@@ -1,10 +1,10 @@
 // The sidebar (dock component "agents"): every agent, grouped by workspace, free agents last. It
 // holds no agent data of its own; it derives what it shows from the agent store and calls the
 // lifecycle actions.
-import { useCallback, useRef, type KeyboardEvent, type MouseEvent } from 'react';
+import { useCallback, useRef, type KeyboardEvent } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
 import { groupAgentsByWorkspace, moveItem } from '../../stores/agentOrder';
-import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../ui/menus';
+import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem, type MenuOpenEvent } from '../../ui/menus';
 import type { StoreAgent } from '../../types/agent';
 import { AgentRow } from './AgentRow';
 import { AgentsEmptyState } from './AgentsEmptyState';
@@ -52,7 +52,7 @@ export function AgentList() {
   ];
 
   // Stable, so that rows (memoised) redraw only for their own agent's changes.
-  const openMenu = useCallback((event: MouseEvent, items: MenuItem[]) => menu.open(event, items), [menu.open]);
+  const openMenu = useCallback((event: MenuOpenEvent, items: MenuItem[]) => menu.open(event, items), [menu.open]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
