@@ -236,6 +236,18 @@ describe('workspace panels and sizes', () => {
     expect(api.getPanel('diff')!.group.api.width).toBe(340);
   });
 
+  it('take hidden groups out of the keyboard\'s reach, also in a restored layout', () => {
+    const api = defaultDock();
+    const inert = (dock: typeof api) => dock.groups.map((group) => group.element.hasAttribute('inert'));
+    hideWorkspacePanels(api, initialDockSizes());
+    expect(inert(api)).toEqual([false, false, true, true]);
+    const restored = createTestDock();
+    restoreOrCreateLayout(restored, api.toJSON());
+    expect(inert(restored)).toEqual([false, false, true, true]);
+    showWorkspacePanels(api, initialDockSizes(), immediateFrame);
+    expect(inert(api)).toEqual([false, false, false, false]);
+  });
+
   it('keep the side columns when the dock is resized and ignore empty sizes', () => {
     const api = defaultDock();
     const sizes = initialDockSizes();

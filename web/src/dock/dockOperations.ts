@@ -144,10 +144,19 @@ export function restoreOrCreateLayout(api: DockviewApi, initialLayout: unknown):
     // The library would take a grid of no size and show a blank dock.
     if (!isUsableLayout(initialLayout)) throw new Error('the stored grid has no size');
     api.fromJSON(initialLayout as Parameters<DockviewApi['fromJSON']>[0]);
+    markHiddenGroupsInert(api);
   } catch (error) {
     console.error('[DockLayout] Failed to restore layout, using default:', error);
     rebuildDefaultLayout(api);
   }
+}
+
+/**
+ * Takes hidden groups out of the keyboard's reach. The library lays a hidden group out to no size
+ * but leaves its tabs and buttons in the document, where Tab would still land on them.
+ */
+export function markHiddenGroupsInert(api: DockviewApi): void {
+  for (const group of api.groups) group.element.toggleAttribute('inert', !group.api.isVisible);
 }
 
 /** Hides Source Control and the Terminal group, remembering their sizes. Nothing is closed. */
@@ -158,6 +167,7 @@ export function hideWorkspacePanels(api: DockviewApi, sizes: DockSizes): void {
   if (terminalGroup && terminalGroup.api.height > 0) sizes.terminalHeight = terminalGroup.api.height;
   diffGroup?.api.setVisible(false);
   if (terminalGroup && terminalGroup !== diffGroup) terminalGroup.api.setVisible(false);
+  markHiddenGroupsInert(api);
 }
 
 /** Shows them again and, a frame later, puts back the remembered sizes. */
@@ -166,6 +176,7 @@ export function showWorkspacePanels(api: DockviewApi, sizes: DockSizes, nextFram
   const terminalGroup = groupOf(api, 'terminal');
   diffGroup?.api.setVisible(true);
   if (terminalGroup && terminalGroup !== diffGroup) terminalGroup.api.setVisible(true);
+  markHiddenGroupsInert(api);
   nextFrame(() => {
     // Looked up again: the panels may have been closed in the meantime.
     groupOf(api, 'diff')?.api.setSize({ width: sizes.diffWidth });

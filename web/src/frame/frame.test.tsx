@@ -45,6 +45,15 @@ describe('StatusBar', () => {
     expect(screen.queryByText('second')).toBeNull();
   });
 
+  it('announces its messages through a polite live region that is there before the first one', () => {
+    render(<StatusBar />);
+    const region = screen.getByRole('status');
+    expect(region.getAttribute('aria-live')).toBe('polite');
+    act(() => useAgentStore.getState().setStatusMessage('Agent killed'));
+    expect(screen.getByRole('status')).toBe(region);
+    expect(region.textContent).toBe('Agent killed');
+  });
+
   it('an update text hides the message, whose time still runs', () => {
     vi.useFakeTimers();
     provideFrameServices({ updateSource: fixedUpdate({ status: 'downloading', progress: 37, readySince: null }) });
