@@ -13,6 +13,8 @@ ProcessSpec git_spec(std::filesystem::path const& folder, GitArguments arguments
     spec.program = "git";
     spec.arguments = std::move(arguments);
     spec.working_directory = folder;
+    // Paths come out as they are on disk, never quoted with octal escapes, whatever the user set.
+    spec.environment = {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.quotePath"}, {"GIT_CONFIG_VALUE_0", "false"}};
     return spec;
 }
 
@@ -61,9 +63,8 @@ Result<ProcessOutput> start_git(std::filesystem::path const& folder, GitArgument
     return output;
 }
 
-Result<std::string> run_git(std::filesystem::path const& folder, GitArguments arguments)
+Result<std::string> git_answer(Result<ProcessOutput> output)
 {
-    auto output = start_git(folder, std::move(arguments));
     if (!output) {
         if (output.error().kind == ErrorKind::BinaryNotFound)
             return AppError {ErrorKind::BinaryNotFound, "git not found in PATH"};
@@ -71,7 +72,12 @@ Result<std::string> run_git(std::filesystem::path const& folder, GitArguments ar
     }
     if (output->exit_code != 0)
         return classify_git_error(output->stderr_text);
-    return trimmed(output->stdout_text);
+    return std::move(output->stdout_text);
+}
+
+Result<std::string> run_git(std::filesystem::path const& folder, GitArguments arguments)
+{
+    return trimmed(TRY(git_answer(start_git(folder, std::move(arguments)))));
 }
 
 Result<GitStatusOutput> run_git_status(std::filesystem::path const& folder, GitArguments arguments)
@@ -99,7 +105,7 @@ Result<std::string> run_git_with_stdin(std::filesystem::path const& folder, GitA
 bool fetch_quietly(std::filesystem::path const& folder, std::chrono::milliseconds time_limit)
 {
     auto spec = git_spec(folder, {"fetch", "--quiet"});
-    spec.environment = {{"GIT_TERMINAL_PROMPT", "0"}};
+    spec.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
     spec.time_limit = time_limit;
     auto output = run_in_folder(spec);
     return output && output->success();

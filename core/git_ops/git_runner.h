@@ -42,6 +42,10 @@ Result<std::string> run_git_with_stdin(std::filesystem::path const& folder, GitA
 // git's exit and output themselves (the diff listings and file diffs).
 Result<ProcessOutput> start_git(std::filesystem::path const& folder, GitArguments arguments);
 
+// What run_git answers for a finished start_git, without trimming: git's output byte for byte on
+// exit 0, else the failure run_git reports. For texts shown exactly as git printed them.
+Result<std::string> git_answer(Result<ProcessOutput> output);
+
 // How long a git run that talks to a remote may take before it is killed. A credential prompt or
 // a remote that never answers must not hold a repository lock forever.
 constexpr std::chrono::milliseconds network_time_limit {30'000};
