@@ -52,15 +52,12 @@ Result<std::string> commit_file_diff(std::string const& workspace_path, std::str
     std::string const& file_path)
 {
     TRY(validate_commit_hash(commit_hash));
+    TRY(require_work_tree(workspace_path));
     // git's text byte for byte: a diff ends with its line break, and that is part of it.
     auto against_parent = git_answer(path_diff(workspace_path, {commit_hash + "^1", commit_hash}, file_path));
     if (against_parent)
         return against_parent;
-    GitArguments root {"diff-tree"};
-    for (auto& option : shown_diff_options())
-        root.push_back(std::move(option));
-    root.insert(root.end(), {"--root", "-p", commit_hash, "--", file_path});
-    return git_answer(start_git(workspace_path, std::move(root)));
+    return git_answer(start_git(workspace_path, {"diff-tree", "--root", "-p", commit_hash, "--", file_path}));
 }
 
 std::vector<std::string> parse_conflicted_paths(std::string_view status_listing)

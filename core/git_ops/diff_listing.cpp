@@ -6,9 +6,7 @@
 
 namespace vorn {
 
-GitArguments diff_listing_options() { return {"-z", "--raw", "--numstat", "-M", "--no-color"}; }
-
-GitArguments shown_diff_options() { return {"--no-color", "--no-ext-diff", "--no-textconv"}; }
+GitArguments diff_listing_options() { return {"-z", "--raw", "--numstat", "-M"}; }
 
 FileChangeStatus status_from_letter(std::string_view field)
 {
@@ -87,8 +85,6 @@ bool shows_new_file(std::string_view diff)
 GitArguments diff_arguments(GitArguments const& revisions, std::vector<std::string> const& paths, bool detect_renames)
 {
     GitArguments arguments {"diff"};
-    for (auto& option : shown_diff_options())
-        arguments.push_back(std::move(option));
     if (detect_renames)
         arguments.push_back("-M");
     arguments.insert(arguments.end(), revisions.begin(), revisions.end());

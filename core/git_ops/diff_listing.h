@@ -30,10 +30,6 @@ DiffListing parse_diff_listing(std::string_view output);
 // (copies, type changes, unmerged entries) is Unknown.
 FileChangeStatus status_from_letter(std::string_view field);
 
-// The options under which a diff is shown as git prints it, whatever the user configured
-// (colours, an external diff program, text conversion).
-GitArguments shown_diff_options();
-
 // git's diff of one path over revisions ({"HEAD"}, {"main...HEAD"}, {"a", "b"}). When the path
 // came from a rename in that range, its old path is given to git too, so the rename is shown
 // instead of a whole new file. Start failures are start_git's own.

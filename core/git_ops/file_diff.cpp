@@ -56,11 +56,7 @@ std::string untracked_file_diff(std::filesystem::path const& folder, std::string
     // Only regular files and links: a named pipe would block git's read for ever.
     if (!is_new_file_entry(folder, file_path))
         return {};
-    GitArguments arguments {"diff", "--no-index"};
-    for (auto& option : shown_diff_options())
-        arguments.push_back(std::move(option));
-    arguments.insert(arguments.end(), {"--", "/dev/null", file_path});
-    auto output = start_git(folder, std::move(arguments));
+    auto output = start_git(folder, {"diff", "--no-index", "--", "/dev/null", file_path});
     // git answers 1 when the two sides differ, which a new file always does.
     if (!output || output->exit_code != 1)
         return {};
@@ -72,6 +68,8 @@ Result<std::string> worktree_file_diff(std::filesystem::path const& folder, std:
 {
     if (!path_exists(folder))
         return AppError {ErrorKind::WorktreeGone, folder.string()};
+    if (!TRY(inside_work_tree(folder)))
+        return untracked_file_diff(folder, file_path);
     auto working = path_diff(folder, {"HEAD"}, file_path);
     if (!working)
         return git_diff_start_failure(std::move(working).error());

@@ -73,7 +73,7 @@ TEST(RemoteBranchDiff, GitFailures)
     auto lonely_list = list(lonely.dir(), std::nullopt);
     ASSERT_TRUE(lonely_list);
     EXPECT_TRUE(lonely_list->changes.empty());
-    EXPECT_EQ(recorder.argument_lists().back(), (std::vector<std::string> {"diff", "-z", "--raw", "--numstat", "-M", "--no-color", "main...origin/main"}));
+    EXPECT_EQ(recorder.argument_lists().back(), (std::vector<std::string> {"diff", "-z", "--raw", "--numstat", "-M", "main...origin/main"}));
     EXPECT_TRUE(file(lonely.dir(), "README.md", std::nullopt).error().detail.starts_with("git diff failed: "));
 
     auto gone = (repo.path() / "gone").string();

@@ -18,6 +18,16 @@ AppError git_diff_start_failure(AppError error)
     return AppError {ErrorKind::SpawnFailed, "git diff: " + error.detail};
 }
 
+Result<bool> inside_work_tree(std::filesystem::path const& folder)
+{
+    auto tree = require_work_tree(folder);
+    if (tree)
+        return true;
+    if (tree.error().kind == ErrorKind::NotGitRepo)
+        return false;
+    return git_diff_start_failure(std::move(tree).error());
+}
+
 uint64_t new_file_line_count(std::filesystem::path const& file, uint64_t size_cap)
 {
     struct stat entry {};
@@ -94,6 +104,8 @@ Result<std::vector<FileChange>> worktree_changes(std::filesystem::path const& fo
 {
     if (!path_exists(folder))
         return AppError {ErrorKind::WorktreeGone, folder.string()};
+    if (!TRY(inside_work_tree(folder)))
+        return std::vector<FileChange> {};
 
     auto tracked = start_git(folder, listing_arguments({"HEAD"}));
     if (!tracked)
@@ -123,6 +135,8 @@ Result<std::vector<FileChange>> branch_changes(std::filesystem::path const& fold
     // A base that git would read as an option is no branch git could compare with.
     if (base.starts_with('-'))
         return worktree_changes(folder);
+    if (!TRY(inside_work_tree(folder)))
+        return std::vector<FileChange> {};
 
     auto committed = start_git(folder, listing_arguments({base + "...HEAD"}));
     if (!committed)

@@ -43,4 +43,9 @@ constexpr uint64_t untracked_count_budget = 32u << 20;
 // else is SpawnFailed "git diff: {}".
 AppError git_diff_start_failure(AppError error);
 
+// Whether folder lies inside a git work tree, asked before a diff reader runs "git diff" (which
+// outside one compares any two files on disk). False answers as for a missing repository; git
+// that cannot be started fails as git_diff_start_failure says.
+Result<bool> inside_work_tree(std::filesystem::path const& folder);
+
 }

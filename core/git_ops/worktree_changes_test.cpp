@@ -143,8 +143,10 @@ TEST(DiffReaders, ExactArgumentLists)
     (void)branch_changes(repo.path(), "main");
     using Lists = std::vector<std::vector<std::string>>;
     EXPECT_EQ(recorder.argument_lists(), (Lists {
-                                             {"diff", "-z", "--raw", "--numstat", "-M", "--no-color", "HEAD"},
+                                             {"rev-parse", "--is-inside-work-tree"},
+                                             {"diff", "-z", "--raw", "--numstat", "-M", "HEAD"},
                                              {"ls-files", "-z", "--others", "--exclude-standard"},
-                                             {"diff", "-z", "--raw", "--numstat", "-M", "--no-color", "main...HEAD"},
+                                             {"rev-parse", "--is-inside-work-tree"},
+                                             {"diff", "-z", "--raw", "--numstat", "-M", "main...HEAD"},
                                          }));
 }
