@@ -48,6 +48,10 @@ Result<Json> cleanup_orphan_worktrees(CommandContext&, Args const&);
 // Commits, merges, pulls, pushes and pull requests
 
 // Session, preferences and layouts
+Result<Json> persist_session(CommandContext&, Args const&);
+Result<Json> restore_session(CommandContext&, Args const&);
+Result<Json> clear_session(CommandContext&, Args const&);
+Result<Json> get_session_state(CommandContext&, Args const&);
 Result<Json> get_preferences(CommandContext&, Args const&);
 Result<Json> save_preferences(CommandContext&, Args const&);
 Result<Json> get_layouts(CommandContext&, Args const&);
