@@ -11,6 +11,7 @@ the program's own arguments. What it does is chosen by environment variables:
                       numbered lines for S seconds, then "FLOOD-DONE <count>"
   FAKE_AGENT_PRINT    text to print (exit, print modes)
   FAKE_AGENT_EXIT     exit status (exit, reply modes; default 0)
+  FAKE_AGENT_SIGNAL   signal number to end itself with instead (exit mode)
   FAKE_AGENT_FLOOD_BYTES  bytes to write in flood mode (default 1 MiB)
   FAKE_AGENT_FLOOD_LINE   the line flood mode repeats (UTF-8; a line feed is added)
   FAKE_AGENT_REPLY    reply text for one-shot runs (reply mode)
@@ -116,6 +117,8 @@ def main():
         echo_loop()
     elif mode == "exit":
         out(env.get("FAKE_AGENT_PRINT", "bye\r\n"))
+        if env.get("FAKE_AGENT_SIGNAL"):
+            os.kill(os.getpid(), int(env["FAKE_AGENT_SIGNAL"]))
         sys.exit(int(env.get("FAKE_AGENT_EXIT", "0")))
     elif mode == "print":
         out(env.get("FAKE_AGENT_PRINT", ""))
