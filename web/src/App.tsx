@@ -15,6 +15,9 @@ import { StatusAnnouncer } from './frame/StatusAnnouncer';
 import { StatusBar } from './frame/StatusBar';
 import { TitleBar } from './frame/TitleBar';
 import { useGlobalShortcuts } from './frame/useGlobalShortcuts';
+import { useCloseConfirmation } from './session/useCloseConfirmation';
+import { useSessionAutosave } from './session/useSessionAutosave';
+import { useSessionRestore } from './session/useSessionRestore';
 import { DialogHost } from './ui/dialogs/DialogHost';
 import { Toaster } from './ui/toasts/Toaster';
 
@@ -23,7 +26,9 @@ export function App() {
   // take their numbered places when it does.
   useGlobalShortcuts(); // 1.
   useBackendEvents(); // 2.
-  //   3. useSessionRestore()   4. useCloseConfirmation()   5. useSessionAutosave()
+  useSessionRestore(); // 3.
+  useCloseConfirmation(); // 4.
+  useSessionAutosave(); // 5.
   //   6. the read of the `autoCheckUpdates` preference (absent or failed: on)
   //   7. useAutoUpdater(autoCheck), giving performCheck
   //   8. the listener of `vorn:check-for-updates`, calling performCheck
