@@ -18,6 +18,9 @@ import { useGlobalShortcuts } from './frame/useGlobalShortcuts';
 import { useCloseConfirmation } from './session/useCloseConfirmation';
 import { useSessionAutosave } from './session/useSessionAutosave';
 import { useSessionRestore } from './session/useSessionRestore';
+import { AboutDialog } from './settings/AboutDialog';
+import { SettingsModal } from './settings/SettingsModal';
+import { WelcomeCard } from './settings/WelcomeCard';
 import { DialogHost } from './ui/dialogs/DialogHost';
 import { Toaster } from './ui/toasts/Toaster';
 
@@ -42,12 +45,13 @@ export function App() {
     <>
       {/* Overlays, in this document order; the missing ones land with their subsystems. */}
       <StatusAnnouncer />
-      {/* WelcomeCard */}
+      <WelcomeCard />
       <CommandPalette />
       <KeyboardShortcutsDialog />
-      {/* SettingsModal */}
+      <SettingsModal />
       <Toaster />
-      {/* AboutDialog, UpdateNotices */}
+      <AboutDialog />
+      {/* UpdateNotices */}
       <DialogHost />
       <div className="flex h-full flex-col overflow-hidden bg-bg-0">
         <TitleBar />
