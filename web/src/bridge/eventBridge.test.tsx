@@ -150,6 +150,7 @@ describe('agents the core already runs (a reloaded page)', () => {
     expect(store.getState().workspaceOrder).toEqual(['/w/b', '/w/a']);
     // Output from then on reaches them.
     memoryTransport.emit('agent-output', { agent_id: 'busy', data: 'still here' });
+    flushTerminalOutput();
     expect(store.getState().conversationBuffers.busy.chunks).toEqual(['still here']);
     // A later removal of an agent is not held against it.
     memoryTransport.emit('agent-removed', { agent_id: 'free' });
