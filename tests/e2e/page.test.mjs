@@ -75,11 +75,14 @@ describe('the page', () => {
   const layoutsFile = path.join(folders.data, 'vorn', 'layouts.json');
   const inputLog = path.join(folders.root, 'agent-input.jsonl');
   const shellRecord = path.join(folders.root, 'pwsh-record');
+  const agentRecord = path.join(folders.root, 'agent-record.json');
   const env = {
     PATH: `${fakeBin}:${process.env.PATH}`,
     FAKE_AGENT_MODE: 'echo',
     FAKE_AGENT_INPUT: inputLog,
     FAKE_PWSH_RECORD: shellRecord,
+    // Rewritten by every start of an agent program: a restarted agent would show here.
+    FAKE_AGENT_RECORD: agentRecord,
   };
   const repository = path.join(folders.root, 'work', 'shop');
   let app;
@@ -206,6 +209,11 @@ describe('the page', () => {
 
   test('a reload of the page lists the running agents, which take typing and can be killed', { timeout: slow * 3 }, async () => {
     const [first, second] = agents;
+    // The session as the autosave keeps it: the restore after the reload must not start the
+    // running agents again over themselves.
+    const saved = await app.invoke('persist_session', { titles: {}, buffers: {} });
+    assert.equal(saved.ok, true, String(saved.value));
+    const startedBefore = fs.readFileSync(agentRecord, 'utf8');
     await app.reload();
     await app.listen('agent-removed');
     for (const agent of agents) {
@@ -219,7 +227,10 @@ describe('the page', () => {
       what: 'the first agent\'s terminal',
     });
     await typeIntoConversation(first, 'after reload');
+    await waitFor(async () => !(await app.text('body')).includes('Reconnecting to agents...'), { what: 'the restore to end' });
     await app.screenshot('page-reloaded-conversation');
+    assert.equal(fs.readFileSync(agentRecord, 'utf8'), startedBefore, 'no agent program was started again');
+    assert.doesNotMatch(await conversation(first), /READY/);
 
     await app.hover(`[data-agent-id="${second.id}"]`);
     await app.click(`[data-agent-id="${second.id}"] button[aria-label="Kill agent"]`);
