@@ -165,7 +165,7 @@ private:
         process_chunk(core.utf8.flush());
         // The program is reaped before anyone hears of its end, so a chained successor never
         // starts beside it. A kill reaps it too; this then returns at once.
-        core.process.wait();
+        int status = core.process.wait();
 
         PtySharedState snapshot = core.shared->with([](PtySharedState& state) {
             state.state = 1;
@@ -173,6 +173,8 @@ private:
         });
         if (auto info = agent_info_to_json(session_exit_info(core.identity, snapshot, AgentState::idle())))
             core.host.emit(core.state_event, std::move(*info));
+        if (core.on_end)
+            core.on_end(status, core.killed.load());
         {
             std::lock_guard lock(core.end_mutex);
             core.ended = true;
