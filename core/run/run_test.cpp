@@ -215,19 +215,24 @@ bool process_gone(pid_t pid)
 }
 
 // The run-state-changed healths of one run, in order.
-std::vector<Json> healths(LifecycleFixture& lifecycle, std::string const& run_id)
+std::vector<Json> healths_in(std::vector<test::RecordedEvent> const& events, std::string const& run_id)
 {
     std::vector<Json> found;
-    for (auto const& event : lifecycle.app.host.events_named("run-state-changed"))
-        if (event.payload["run_id"] == run_id)
+    for (auto const& event : events)
+        if (event.name == "run-state-changed" && event.payload["run_id"] == run_id)
             found.push_back(event.payload["health"]);
     return found;
 }
 
+std::vector<Json> healths(LifecycleFixture& lifecycle, std::string const& run_id)
+{
+    return healths_in(lifecycle.app.host.events(), run_id);
+}
+
 bool wait_for_health(LifecycleFixture& lifecycle, std::string const& run_id, Json const& health)
 {
-    return lifecycle.app.host.wait_for([&](auto const&) {
-        auto found = healths(lifecycle, run_id);
+    return lifecycle.app.host.wait_for([&](auto const& events) {
+        auto found = healths_in(events, run_id);
         return !found.empty() && found.back() == health;
     });
 }
