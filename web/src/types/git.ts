@@ -57,7 +57,8 @@ export interface ConflictInfo {
 export interface MergeResult {
   success: boolean;
   commit_hash: string | null;
-  conflicts: ConflictInfo[];
+  /** Never an empty list: no conflicts is null. */
+  conflicts: ConflictInfo[] | null;
   error: string | null;
 }
 
@@ -84,7 +85,8 @@ export interface PushResult {
 
 export interface PullResult {
   success: boolean;
-  conflicts: ConflictInfo[];
+  /** Never an empty list: no conflicts is null. */
+  conflicts: ConflictInfo[] | null;
   error: string | null;
 }
 
