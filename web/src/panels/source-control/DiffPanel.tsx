@@ -1,40 +1,23 @@
 // Source control for the selected agent (dock component "diff"): the "Changes" tab lists what the
 // agent changed with the commit, merge and pull-request actions; the "Branch" tab shows the
 // workspace's branch against its remote.
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
 import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
-import { DIFF_REFRESH_COMPLETE_EVENT, OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 import { LoadingAnimation } from '../../ui/toasts/GeneratingIndicator';
 import { BranchView } from './branch/BranchView';
 import { ChangesList, type SelectModifiers } from './ChangesList';
 import { CommitDialog } from './CommitDialog';
 import { GitActions } from './GitActions';
 import { findOverlappingFiles } from './overlaps';
+import { useTransientNote } from './useTransientNote';
 import { useUnifiedDiff } from './useUnifiedDiff';
 
 /** How long the refreshing note stays at most when no refresh answer comes. */
 export const REFRESHING_NOTE_MS = 8_000;
 
 type Tab = 'changes' | 'branch';
-
-/** The refreshing note: set by a finished action, cleared by the refresh's answer or the limit. */
-function useRefreshingNote(): [string | null, (text: string) => void] {
-  const [note, setNote] = useState<string | null>(null);
-  useEffect(() => {
-    if (note === null) return;
-    const timer = setTimeout(() => setNote(null), REFRESHING_NOTE_MS);
-    const onComplete = () => setNote(null);
-    window.addEventListener(DIFF_REFRESH_COMPLETE_EVENT, onComplete);
-    return () => {
-      clearTimeout(timer);
-      window.removeEventListener(DIFF_REFRESH_COMPLETE_EVENT, onComplete);
-    };
-  }, [note]);
-  // A new note restarts the limit even when its text is the same.
-  const show = useCallback((text: string) => setNote(() => text), []);
-  return [note, show];
-}
 
 export function DiffPanel() {
   const { results, loading } = useUnifiedDiff();
@@ -44,7 +27,7 @@ export function DiffPanel() {
   const [tab, setTab] = useState<Tab>('changes');
   const [selection, setSelection] = useState<ReadonlySet<string>>(new Set());
   const lastClicked = useRef(-1);
-  const [refreshing, showRefreshing] = useRefreshingNote();
+  const [refreshing, showRefreshing] = useTransientNote(REFRESHING_NOTE_MS);
   const [commitFiles, setCommitFiles] = useState<string[] | null>(null);
   const changesTab = useRef<HTMLButtonElement>(null);
   const branchTab = useRef<HTMLButtonElement>(null);

@@ -4,6 +4,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
+import { useToastStore } from '../../stores/toastStore';
 import { agentInfo, workspaceAgent } from '../../test/agentFixtures';
 import { resetWith } from '../../test/panelFixtures';
 import type { AgentInfo } from '../../types/agent';
@@ -129,6 +130,16 @@ describe('merge dialog', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(memoryTransport.callsOf('undo_last_commit')).toHaveLength(0);
     expect(memoryTransport.callsOf('abort_merge')).toHaveLength(0);
+  });
+
+  it('a merge that went through but could not put the user’s changes back says so', async () => {
+    memoryTransport.answer('merge_agent', () => ({ success: true, commit_hash: 'm1', conflicts: null, error: 'stash pop failed' }));
+    await openMerge();
+    await writeMergeMessage();
+    fireEvent.click(button('Merge'));
+    await settle();
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['stash pop failed']);
+    expect(useAgentStore.getState().statusMessage).toBe('Merged into main');
   });
 
   it.each([

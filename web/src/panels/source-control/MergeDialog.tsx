@@ -7,6 +7,7 @@ import { backendApi } from '../../bridge/backendApi';
 import { failureText, ignoreFailure } from '../../bridge/invoke';
 import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
+import { showToast } from '../../stores/toastStore';
 import type { AgentInfo } from '../../types/agent';
 import type { ConflictInfo } from '../../types/git';
 import { ModalFrame, primaryButtonClass, secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
@@ -28,6 +29,9 @@ interface MergeDialogProps {
   onMergeError?: (text: string) => void;
   onRefreshing?: (text: string) => void;
 }
+
+/** How long a warning that comes with a successful merge stays. */
+const MERGE_WARNING_MS = 15_000;
 
 export function mergeConflictTitle(count: number): string {
   return `Merge Conflicts (${count} ${count === 1 ? 'file' : 'files'})`;
@@ -92,6 +96,9 @@ export function MergeDialog({
         const done = `Merged into ${sourceBranch}`;
         onRefreshing?.(done);
         useAgentStore.getState().setStatusMessage(done);
+        // A merge that went through may still report that the user's own changes, put aside for
+        // it, could not be put back.
+        if (result.error) showToast(result.error, 'error', MERGE_WARNING_MS);
         dispatchWindowEvent(DIFF_REFRESH_EVENT);
         onClose();
         onMergeSuccess?.();

@@ -4,11 +4,12 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
 import { failureText } from '../../../bridge/invoke';
-import { DIFF_REFRESH_COMPLETE_EVENT, DIFF_REFRESH_EVENT, OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
+import { DIFF_REFRESH_EVENT, OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
 import { ChevronDownIcon, ChevronRightIcon } from '../../../ui/icons';
 import { Spinner } from '../../../ui/toasts/Spinner';
 import type { StoreAgent } from '../../../types/agent';
 import type { BranchCommits, BranchStatus, CommitInfo, FileChange, PullResult } from '../../../types/git';
+import { useTransientNote } from '../useTransientNote';
 import { LABEL_MIN_WIDTH } from '../GitActions';
 import { useElementWidth } from '../useElementWidth';
 import { CommitRow, Placeholders } from './CommitRow';
@@ -97,7 +98,7 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
   const [loadError, setLoadError] = useState<string | null>(null);
   const [prOpen, setPrOpen] = useState(false);
   const [pullResult, setPullResult] = useState<PullResult | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
+  const [notice, showNotice] = useTransientNote(NOTICE_MS);
   const [commitFiles, setCommitFiles] = useState<CommitFilesState>(NO_FILES);
   const [aheadCollapsed, setAheadCollapsed] = useState(false);
   const [behindCollapsed, setBehindCollapsed] = useState(true);
@@ -110,20 +111,7 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
   const localBranch = status?.local_branch ?? '';
   const hasRemote = status?.has_remote ?? false;
 
-  const showNotice = useCallback((text: string) => setNotice(() => text), []);
   const actions = useBranchActions(showNotice, setPullResult);
-
-  // The notice goes at the refresh's answer or after NOTICE_MS.
-  useEffect(() => {
-    if (notice === null) return;
-    const timer = setTimeout(() => setNotice(null), NOTICE_MS);
-    const onComplete = () => setNotice(null);
-    window.addEventListener(DIFF_REFRESH_COMPLETE_EVENT, onComplete);
-    return () => {
-      clearTimeout(timer);
-      window.removeEventListener(DIFF_REFRESH_COMPLETE_EVENT, onComplete);
-    };
-  }, [notice]);
 
   // The default branch, once per workspace; "main" when it cannot be read.
   useEffect(() => {
