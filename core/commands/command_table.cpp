@@ -51,6 +51,9 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"cleanup_orphan_worktrees", RunOn::Worker, &cleanup_orphan_worktrees},
 
     // Commits, merges, pulls, pushes and pull requests
+    {"push_branch", RunOn::Worker, &push_branch},
+    {"create_workspace_pr", RunOn::Worker, &create_workspace_pr},
+    {"resolve_pull_conflicts", RunOn::Worker, &resolve_pull_conflicts},
 
     // Session, preferences and layouts
     {"get_preferences", RunOn::Worker, &get_preferences},

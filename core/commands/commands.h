@@ -46,6 +46,9 @@ Result<Json> kill_shell(CommandContext&, Args const&);
 Result<Json> cleanup_orphan_worktrees(CommandContext&, Args const&);
 
 // Commits, merges, pulls, pushes and pull requests
+Result<Json> push_branch(CommandContext&, Args const&);
+Result<Json> create_workspace_pr(CommandContext&, Args const&);
+Result<Json> resolve_pull_conflicts(CommandContext&, Args const&);
 
 // Session, preferences and layouts
 Result<Json> get_preferences(CommandContext&, Args const&);

@@ -83,9 +83,12 @@ export interface PushResult {
   error: string | null;
 }
 
+/**
+ * One of three shapes: success; failure with a non-empty `conflicts` list (the folder stays in
+ * the merge or rebase until it is committed or `abort_pull` runs); failure with git's `error`.
+ */
 export interface PullResult {
   success: boolean;
-  /** Never an empty list: no conflicts is null. */
   conflicts: ConflictInfo[] | null;
   error: string | null;
 }
