@@ -17,7 +17,7 @@ import {
 } from '../lib/copyOnWrite';
 import { WORKING_WINDOW_MS, extractSkillsFromMessage, isConfirmation, normalizePath } from '../lib/agentUtils';
 import { clearTypedInput } from '../lib/typedInput';
-import { appendChunks } from './outputBuffer';
+import { appendChunks, outputEnd } from './outputBuffer';
 import { readAcknowledged, storeAcknowledged } from './acknowledgedStorage';
 import { initialAgentState, toStoreAgent, type AgentStore, type AgentStoreState } from './agentStoreState';
 
@@ -206,6 +206,17 @@ export function createAgentStore() {
             },
       ),
 
+    replaceOutput: (agentId: string, chunks: readonly string[]) =>
+      set((state) => {
+        // Sequence numbers go on from the old buffer, so an open terminal writes the new chunks.
+        const old = entryOf(state.conversationBuffers, agentId);
+        const buffer = appendChunks({ chunks: [], start: outputEnd(old) }, chunks);
+        return {
+          conversationBuffers: withEntry(state.conversationBuffers, agentId, buffer),
+          terminalSnapshots: withoutEntry(state.terminalSnapshots, agentId),
+        };
+      }),
+
     setLastOutputTime: (agentId: string, time: number) => set((state) => countedOutput(state, agentId, time)),
 
     setAgentTask: (agentId: string, line: string) => set((state) => submittedTask(state, agentId, line)),
@@ -272,6 +283,7 @@ export function createAgentStore() {
     setCommandPaletteOpen: (open: boolean) => set((state) => onlyChanges(state, { commandPaletteOpen: open })),
     toggleCommandPalette: () => set((state) => ({ commandPaletteOpen: !state.commandPaletteOpen })),
     setIsRestoring: (restoring: boolean) => set((state) => onlyChanges(state, { isRestoring: restoring })),
+    setChains: (chains) => set({ chains: [...chains] }),
     setStatusMessage: (message: string | null) => set((state) => onlyChanges(state, { statusMessage: message })),
     setIsSpawning: (spawning: boolean) => set((state) => onlyChanges(state, { isSpawning: spawning })),
 
