@@ -2,6 +2,7 @@
 // The inside of a PtySession, shared by the session object and its I/O thread. Only
 // pty_session.cpp and pty_reader.cpp include this.
 
+#include "agent/output_credit.h"
 #include "agent/output_processing.h"
 #include "agent/pty_session.h"
 #include "platform/pty.h"
@@ -21,6 +22,7 @@ struct PtySession::Core {
         , output_event(std::move(request.output_event))
         , state_event(std::move(request.state_event))
         , exit_sender(std::move(request.exit_sender))
+        , on_end(std::move(request.on_end))
         , analyzer(std::move(request.analyzer))
         , answer_trust(request.trust_answer == TrustAnswer::Answer)
         , shared(std::move(shared_))
@@ -37,9 +39,12 @@ struct PtySession::Core {
     std::string output_event;
     std::string state_event;
     std::shared_ptr<AgentExitChannel> exit_sender;
+    std::function<void(int wait_status, bool killed)> on_end;
     std::unique_ptr<OutputAnalyzer> analyzer;
     bool answer_trust;
     SharedPtyState shared;
+    // Characters sent to the page and not yet acknowledged; the reader pauses above a watermark.
+    OutputCredit credit;
 
     // Set by kill(): the exit notice then says the program did not end by itself.
     std::atomic<bool> killed {false};
