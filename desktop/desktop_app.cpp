@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/worker_pool.h"
 #include "base/log.h"
+#include "base/uuid.h"
 #include "lifecycle/spawn_requests.h"
 #include "desktop_host.h"
 #include "file_drop_watcher.h"
@@ -65,6 +66,8 @@ private:
     std::unique_ptr<PageBridge> m_bridge;
     std::unique_ptr<Tray> m_tray;
     uint64_t m_document = 0;
+    // Only the page's top frame gets it, through the bridge script; calls without it are dropped.
+    std::string const m_bridge_key = new_uuid_v4();
 };
 
 int DesktopApp::run()
@@ -111,7 +114,8 @@ void DesktopApp::on_activate(GtkApplication* application, gpointer self)
         app->m_window->present();
         return;
     }
-    app->build(application);
+    if (!run_guarded("building the window", [&] { app->build(application); }))
+        app->m_host.request_exit(1);
 }
 
 void DesktopApp::build(GtkApplication* application)
@@ -126,7 +130,10 @@ void DesktopApp::build(GtkApplication* application)
         });
 
     m_view = std::make_unique<PageView>(
-        PageView::Options {.source = m_source, .automation = m_options.automation, .data_folder = m_state->session_manager.data_dir()},
+        PageView::Options {.source = m_source,
+            .automation = m_options.automation,
+            .data_folder = m_state->session_manager.data_dir(),
+            .bridge_key = m_bridge_key},
         PageView::Handlers {
             .message = [this](std::string_view text, std::string_view url) { m_bridge->handle_message(text, url); },
             .document_changed = [this] { m_outbox.set_document(++m_document); },
@@ -148,7 +155,7 @@ void DesktopApp::build(GtkApplication* application)
         .arguments = m_arguments,
         .notification_icon = (icon_folder / "vorn-tray.png").string(),
     });
-    m_bridge = std::make_unique<PageBridge>(m_source, m_dispatcher, *m_operations, m_outbox);
+    m_bridge = std::make_unique<PageBridge>(m_source, m_bridge_key, m_dispatcher, *m_operations, m_outbox);
 
     m_view->load();
     m_window->show();

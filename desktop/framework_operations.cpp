@@ -132,6 +132,7 @@ void GtkFrameworkOperations::open_dialog(Json const& args, Dispatcher::Reply rep
     // keeps working while the dialog is open.
     g_signal_connect_data(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
         auto* pending = static_cast<Pending*>(data);
+        run_guarded("the file dialog's answer", [&] {
         Json chosen = nullptr;
         if (response == GTK_RESPONSE_ACCEPT) {
             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
@@ -145,6 +146,7 @@ void GtkFrameworkOperations::open_dialog(Json const& args, Dispatcher::Reply rep
                 chosen = list.front();
         }
         pending->reply(true, std::move(chosen));
+        });
         g_object_unref(dialog);
     }), new Pending {std::move(reply), multiple}, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
         GConnectFlags(0));
@@ -155,7 +157,8 @@ void GtkFrameworkOperations::notify(Json const& args, Dispatcher::Reply reply)
 {
     auto title = json_string(args, "title").value_or("Vorn");
     auto body = json_string(args, "body").value_or("");
-    m_context.pool.submit([title, body, icon = m_context.notification_icon, reply = std::move(reply)] {
+    auto refuse = reply;
+    auto started = m_context.pool.submit([title, body, icon = m_context.notification_icon, reply = std::move(reply)] {
         std::string failure;
         {
             std::lock_guard lock(notify_mutex);
@@ -178,6 +181,8 @@ void GtkFrameworkOperations::notify(Json const& args, Dispatcher::Reply reply)
         log_warn("vorn_lib", "notification not shown: " + failure);
         reply(false, "Failed to show notification: " + failure);
     });
+    if (!started)
+        refuse(false, "Failed to show notification: " + started.error().detail);
 }
 
 void GtkFrameworkOperations::open_url(Json const& args, Dispatcher::Reply reply)

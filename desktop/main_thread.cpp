@@ -1,5 +1,7 @@
 #include "main_thread.h"
 
+#include "base/log.h"
+
 #include <glib.h>
 
 namespace vorn::desktop {
@@ -12,7 +14,7 @@ void post_to_main(std::function<void()> job)
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            run_guarded("a job on the main thread", *static_cast<std::function<void()>*>(data));
             return G_SOURCE_REMOVE;
         },
         heap_job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

@@ -21,6 +21,8 @@ public:
         bool automation = false;
         // WebKit's local storage and caches go below this folder.
         std::filesystem::path data_folder;
+        // The key the bridge script sends with every call (new at every start).
+        std::string bridge_key;
     };
     struct Handlers {
         // A call the page posted, with the address of the document that posted it.

@@ -1,5 +1,7 @@
 #include "app/framework_grants.h"
 
+#include "base/app_error.h"
+
 #include <algorithm>
 #include <array>
 
@@ -161,9 +163,9 @@ std::span<std::string_view const> granted_framework_operations() { return grants
 
 std::string not_allowed_text(std::string_view name)
 {
-    return "Command " + std::string(name) + " not allowed by ACL";
+    return "Command " + shown_argument(name) + " not allowed by ACL";
 }
 
-std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string not_found_text(std::string_view name) { return "Command " + shown_argument(name) + " not found"; }
 
 }

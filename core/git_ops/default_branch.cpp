@@ -41,7 +41,7 @@ Result<std::string> resolve_default_branch(std::filesystem::path const& folder)
 Result<void> check_branch_argument(std::string_view branch)
 {
     if (branch.starts_with('-'))
-        return AppError {ErrorKind::InvalidPath, "Invalid branch name: " + std::string(branch)};
+        return AppError {ErrorKind::InvalidPath, "Invalid branch name: " + shown_argument(branch)};
     return {};
 }
 

@@ -129,7 +129,7 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
     if (request.agent_type) {
         auto parsed = parse_agent_type(*request.agent_type);
         if (!parsed)
-            return AppError::message("Unknown agent type: " + *request.agent_type);
+            return AppError::message("Unknown agent type: " + shown_argument(*request.agent_type));
         type = *parsed;
     }
     if (request.agent_id)

@@ -85,7 +85,7 @@ Result<ProcessOutput> run_process(ProcessSpec const& spec)
     if (!spec.working_directory.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(spec.working_directory, ec))
-            return AppError {ErrorKind::InvalidPath, "Working directory does not exist: " + spec.working_directory.string()};
+            return AppError {ErrorKind::InvalidPath, "Working directory does not exist: " + shown_path(spec.working_directory.string())};
     }
 
     auto out_pipe = TRY(make_pipe());

@@ -7,6 +7,9 @@
 
   // Taken once, so that nothing the page does later can redirect the calls.
   const channel = window.webkit.messageHandlers.vorn;
+  // New at every start and given only to this script in the top frame: frames inside the page can
+  // reach the message handler too, but the core answers only calls that carry the key.
+  const key = '__VORN_BRIDGE_KEY__';
   const post = channel.postMessage.bind(channel);
   const pending = new Map();
   const listeners = new Map();
@@ -20,7 +23,8 @@
       const id = nextId++;
       let text;
       try {
-        text = JSON.stringify({ id, cmd: String(cmd), args: args === undefined ? {} : args });
+        // The key and the id come first: the core reads them even when the rest cannot be read.
+        text = JSON.stringify({ key, id, cmd: String(cmd), args: args === undefined ? {} : args });
       } catch (error) {
         reject(reasonText(error));
         return;
