@@ -46,8 +46,15 @@ Result<Json> kill_shell(CommandContext&, Args const&);
 Result<Json> cleanup_orphan_worktrees(CommandContext&, Args const&);
 
 // Commits, merges, pulls, pushes and pull requests
+Result<Json> push_branch(CommandContext&, Args const&);
+Result<Json> create_workspace_pr(CommandContext&, Args const&);
+Result<Json> resolve_pull_conflicts(CommandContext&, Args const&);
 
 // Session, preferences and layouts
+Result<Json> persist_session(CommandContext&, Args const&);
+Result<Json> restore_session(CommandContext&, Args const&);
+Result<Json> clear_session(CommandContext&, Args const&);
+Result<Json> get_session_state(CommandContext&, Args const&);
 Result<Json> get_preferences(CommandContext&, Args const&);
 Result<Json> save_preferences(CommandContext&, Args const&);
 Result<Json> get_layouts(CommandContext&, Args const&);

@@ -1,8 +1,10 @@
 #include "lifecycle/agent_spawn.h"
 
 #include "agent/agent_adapter.h"
+#include "agent/agent_arguments.h"
 #include "agent/codex_adapter.h"
 #include "app/app_state.h"
+#include "base/file_io.h"
 #include "base/log.h"
 #include "git_ops/git_runner.h"
 #include "lifecycle/agent_paths.h"
@@ -10,7 +12,9 @@
 #include "platform/known_folders.h"
 #include "worktree/starter_names.h"
 #include "worktree/worktree_create.h"
+#include "worktree/worktree_lock.h"
 
+#include <mutex>
 #include <system_error>
 
 namespace vorn {
@@ -35,17 +39,36 @@ fs::path data_folder()
 
 std::string text_or_none(std::optional<std::string> const& value) { return value ? *value : "None"; }
 
-// Gives a new agent its own worktree; on failure the agent keeps what it had and, without a
-// worktree, works in the workspace folder itself (this is also how a folder that is no repository
-// gets an agent).
-bool give_new_worktree(AgentAdapter& agent, fs::path const& workspace)
+// Gives a new agent its own worktree. A folder that is no repository keeps the agent in the folder
+// itself (nothing is made then); in a repository a failure fails the spawn, so that an agent with
+// edit rights never lands in the user's own checkout. A worktree that was made comes with its
+// repository's worktree lock held in `hold`, until the agent is listed or the worktree is gone
+// again: the orphan clean-up takes that lock and so never judges a worktree whose agent is not
+// listed yet.
+Result<std::optional<CreatedWorktree>> give_new_worktree(AgentAdapter& agent, fs::path const& workspace,
+    std::unique_lock<std::mutex>& hold)
 {
-    auto created = create_agent_worktree(workspace, agent.id(), data_folder());
-    if (!created)
-        return false;
+    hold = std::unique_lock(*worktree_mutex(workspace));
+    auto created = create_agent_worktree_locked(workspace, agent.id(), data_folder());
+    if (!created) {
+        hold.unlock();
+        if (created.error().kind == ErrorKind::NotGitRepo)
+            return std::optional<CreatedWorktree>();
+        return created.error();
+    }
     agent.set_worktree_path(created->folder);
     agent.set_worktree_branch(created->branch);
-    return true;
+    return std::optional<CreatedWorktree>(*created);
+}
+
+// Starts the agent's program; when that fails, a worktree made for it goes again (its lock is held).
+Result<void> start_program(AppState& state, Host& host, AgentAdapter& agent, std::optional<fs::path> const& workspace,
+    std::string const& instruction, std::optional<CreatedWorktree> const& made)
+{
+    auto started = agent.spawn(workspace, instruction, host, state.exit_channel);
+    if (!started && made && workspace)
+        discard_agent_worktree(*workspace, *made);
+    return started;
 }
 
 // The free agent's scratch folder, made private to the user. A name in the shared temporary folder
@@ -54,6 +77,7 @@ Result<void> prepare_free_folder(AgentAdapter& agent)
 {
     auto folder = free_agent_folder(agent.id());
     std::error_code error;
+    fs::create_directories(folder.parent_path(), error);
     if (fs::create_directory(folder, error))
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     auto status = fs::symlink_status(folder, error);
@@ -81,21 +105,21 @@ bool reuse_saved_worktree(AgentAdapter& agent, fs::path const& workspace)
     return true;
 }
 
-// A listed agent with the same id still runs its program: a second program in the same folder,
-// and a reader still emitting under the id, must not outlive the replacement's start.
-void stop_replaced_programs(AppState& state, std::string const& agent_id)
+// A resumed agent back in its saved worktree takes up the git state the session file recorded for
+// it: without it a committed or merged agent would read None, and a merge would go into whatever
+// branch the workspace is on now.
+void restore_recorded_git_state(AgentAdapter& agent, SessionManager const& session)
 {
-    std::vector<std::shared_ptr<PtySession>> sessions;
-    {
-        auto list = state.agent_list.lock();
-        for (auto const& agent : *list) {
-            if (agent->id() == agent_id) {
-                if (auto session = agent->take_session())
-                    sessions.push_back(std::move(session));
-            }
-        }
-    }
-    kill_sessions(sessions);
+    auto recorded = session.recorded_agent(agent.id());
+    if (!recorded)
+        return;
+    if (recorded->source_branch)
+        agent.set_source_branch(recorded->source_branch);
+    agent.set_git_status(recorded->git_status);
+    agent.set_commit_hash(recorded->commit_hash);
+    agent.set_pr_url(recorded->pr_url);
+    agent.set_pre_merge_hash(recorded->pre_merge_hash);
+    agent.set_merge_timestamp(recorded->merge_timestamp);
 }
 
 Result<std::unique_ptr<AgentAdapter>> build_adapter(SpawnAgentRequest const& request, AgentType type)
@@ -125,6 +149,9 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
 {
     if (request.workspace && request.workspace->empty())
         return AppError::message("Workspace path cannot be empty. Use a free agent (no workspace) instead.");
+    if (request.workspace)
+        TRY(require_absolute_path(*request.workspace));
+    TRY(check_argument_text(request.instruction, "Instruction"));
     AgentType type = AgentType::ClaudeCode;
     if (request.agent_type) {
         auto parsed = parse_agent_type(*request.agent_type);
@@ -134,6 +161,8 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
     }
     if (request.agent_id)
         TRY(validate_agent_id(*request.agent_id));
+    if (request.resume && request.session_id)
+        TRY(validate_session_id(*request.session_id));
 
     auto agent = TRY(build_adapter(request, type));
     std::optional<fs::path> workspace;
@@ -151,15 +180,20 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
             agent->set_worktree_path(*request.worktree_path);
     }
 
+    std::optional<CreatedWorktree> made;
+    std::unique_lock<std::mutex> worktree_hold;
     if (!workspace) {
         if (!(request.resume && agent->worktree_path()))
             TRY(prepare_free_folder(*agent));
     } else {
         agent->set_source_branch(current_branch(*workspace));
         bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
-        if (!reused && give_new_worktree(*agent, *workspace)) {
-            auto folder_name = agent->worktree_path()->filename().string();
-            agent->set_name("Agent " + title_case_words(folder_name));
+        if (reused) {
+            restore_recorded_git_state(*agent, state.session_manager);
+        } else {
+            made = TRY(give_new_worktree(*agent, *workspace, worktree_hold));
+            if (made)
+                agent->set_name("Agent " + title_case_words(made->folder.filename().string()));
         }
     }
 
@@ -172,8 +206,9 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
                 + ", cwd_exists=" + (exists ? "true" : "false"));
     }
 
-    stop_replaced_programs(state, agent->id());
-    TRY(agent->spawn(workspace, request.instruction, host, state.exit_channel));
+    // A listed agent with the same id keeps running until the new program has started; a failed
+    // start leaves it untouched. list_spawned_agent then stops and replaces it.
+    TRY(start_program(state, host, *agent, workspace, request.instruction, made));
     auto info = agent->info();
     list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info);
     return info;
@@ -183,8 +218,13 @@ bool start_successor(AppState& state, Host& host, SuccessorConfig const& config)
 {
     auto agent = create_agent(config.agent_type, config.name);
     agent->set_source_branch(current_branch(config.workspace));
-    give_new_worktree(*agent, config.workspace);
-    if (!agent->spawn(config.workspace, config.instruction, host, state.exit_channel))
+    std::unique_lock<std::mutex> worktree_hold;
+    auto made = give_new_worktree(*agent, config.workspace, worktree_hold);
+    if (!made) {
+        log_warn(log_target, "Chained agent not started: " + made.error().shown());
+        return false;
+    }
+    if (!start_program(state, host, *agent, config.workspace, config.instruction, *made))
         return false;
     auto info = agent->info();
     list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info);

@@ -104,12 +104,20 @@ Result<ProcessOutput> run_process(ProcessSpec const& spec)
     posix_spawn_file_actions_adddup2(&actions, err_pipe.write.get(), STDERR_FILENO);
     if (!spec.working_directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, spec.working_directory.c_str());
+    // Our descriptors are close-on-exec, but libraries in the desktop process may leave some that
+    // are not; a child gets its three standard streams and nothing else of ours.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     short signal_flags = reset_child_signals(attributes, {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP, SIGQUIT});
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | signal_flags);
+    // A session leader leads its process group too; setting both would fail the spawn.
+    short group_flag = POSIX_SPAWN_SETSID;
+    if (!spec.new_session) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        group_flag = POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, group_flag | signal_flags);
 
     auto environment = environment_with_changes(spec.environment);
     auto envp = null_terminated_pointers(environment);
@@ -123,6 +131,10 @@ Result<ProcessOutput> run_process(ProcessSpec const& spec)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawn_error != 0) {
+        // The folder was there when we looked; if it has gone since (or cannot be entered), that
+        // is the cause, not a missing program.
+        if (!spec.working_directory.empty() && !folder_can_be_entered(spec.working_directory))
+            return AppError {ErrorKind::InvalidPath, "Working directory does not exist: " + spec.working_directory.string()};
         auto error = AppError::from_errno(spawn_error);
         if (error.kind == ErrorKind::BinaryNotFound)
             error.detail = spec.program + ": " + error.detail;

@@ -1,7 +1,14 @@
+#include "platform/known_folders.h"
 #include "platform/process.h"
+#include "platform/pty.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
 
 using namespace vorn;
 using namespace std::chrono_literals;
@@ -65,6 +72,38 @@ TEST(RunProcess, TimeLimitKillsTheWholeGroup)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
 }
 
+TEST(RunProcess, NewSessionHasNoTerminalAndTheTimeLimitStillKillsItsChildren)
+{
+    test::TempDir dir;
+    auto pid_file = dir.path() / "child.pid";
+    // The shell reports whether it leads its session and can reach a terminal, starts a child in
+    // the background and waits; the time limit must take both.
+    ProcessSpec spec = shell("[ \"$(ps -o sid= -p $$ | tr -d ' ')\" = \"$$\" ] && echo leader; "
+                             "(exec 3<>/dev/tty) 2>/dev/null && echo tty; "
+                             "sleep 30 & echo $! > " + pid_file.string() + "; echo started; wait");
+    spec.new_session = true;
+    spec.time_limit = 1s;
+    auto result = run_process(spec);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->timed_out);
+    EXPECT_EQ(result->stdout_text, "leader\nstarted\n");
+
+    std::ifstream file(pid_file);
+    pid_t child = 0;
+    file >> child;
+    ASSERT_GT(child, 0);
+    // The killed child is reaped by init shortly after; until then it may linger as a zombie.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid_text, name, state;
+        gone = !(stat >> pid_text >> name >> state) || state == "Z";
+        if (!gone)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(gone);
+}
+
 TEST(RunProcess, GrandchildHoldingThePipeDoesNotKeepUsWaiting)
 {
     // setsid moves the grandchild out of the group; it keeps stdout open after the child exits.
@@ -87,6 +126,47 @@ TEST(RunProcess, StartFailures)
     auto gone = run_process(in_missing_folder);
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().kind, ErrorKind::InvalidPath);
+}
+
+TEST(RunProcess, ChildInheritsOnlyItsStandardStreams)
+{
+    // A descriptor left inheritable, as a library in the desktop process might leave one.
+    int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    auto fd = [](int number) { return "/proc/$$/fd/" + std::to_string(number); };
+    auto result = run_process(shell("for f in " + fd(0) + " " + fd(2) + " " + fd(leaked)
+        + "; do [ -e $f ] && echo open || echo closed; done"));
+    ::close(leaked);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->stdout_text, "open\nopen\nclosed\n");
+}
+
+TEST(PtyProcess, AMissingWorkingFolderIsAnInvalidPathNotAMissingProgram)
+{
+    test::TempDir folder;
+    PtyCommand command {"/bin/true", {}, folder.path() / "gone", {}, 24, 80};
+    auto started = PtyProcess::spawn(command);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().shown(), "Invalid path: " + (folder.path() / "gone").string());
+}
+
+TEST(KnownFolders, TheTemporaryFolderIsAnExistingAbsoluteFolder)
+{
+    test::TempDir existing;
+    struct Case {
+        std::optional<std::string> tmpdir;
+        std::filesystem::path expected;
+    };
+    for (auto const& c : std::initializer_list<Case> {
+             {existing.path().string(), existing.path()},
+             {std::nullopt, "/tmp"},
+             {"", "/tmp"},
+             {"relative/tmp", "/tmp"},
+             {(existing.path() / "gone").string(), "/tmp"},
+         }) {
+        test::EnvVar tmpdir("TMPDIR", c.tmpdir);
+        EXPECT_EQ(temp_dir(), c.expected) << c.tmpdir.value_or("(unset)");
+    }
 }
 
 TEST(DecodeUtf8Lossy, ReplacesOnlyInvalidSequences)

@@ -4,12 +4,12 @@
 #include "base/log.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
-#include "git_ops/repo_locks.h"
+#include "worktree/worktree_lock.h"
+#include "worktree/worktree_remove.h"
 
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <unordered_map>
 
 namespace vorn {
 
@@ -18,19 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view log_target = "vorn_lib::worktree";
-
-// One mutex per repository for the naming and creation of its worktrees. Entries stay for the
-// life of the process, like the repository locks.
-std::shared_ptr<std::mutex> creation_mutex(fs::path const& workspace)
-{
-    static std::mutex map_mutex;
-    static std::unordered_map<std::string, std::shared_ptr<std::mutex>> mutexes;
-    std::lock_guard lock(map_mutex);
-    auto& entry = mutexes[RepoLocks::normalize_key(workspace.string())];
-    if (!entry)
-        entry = std::make_shared<std::mutex>();
-    return entry;
-}
 
 bool names_worktrees_folder(std::string_view line)
 {
@@ -91,10 +78,16 @@ Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::st
 {
     if (!path_entry_exists(workspace / ".git"))
         return AppError {ErrorKind::NotGitRepo, workspace.string()};
-
-    auto mutex = creation_mutex(workspace);
+    auto mutex = worktree_mutex(workspace);
     std::lock_guard creation(*mutex);
+    return create_agent_worktree_locked(workspace, agent_id, data_dir, names);
+}
 
+Result<CreatedWorktree> create_agent_worktree_locked(fs::path const& workspace, std::string_view agent_id,
+    fs::path const& data_dir, StarterNames& names)
+{
+    if (!path_entry_exists(workspace / ".git"))
+        return AppError {ErrorKind::NotGitRepo, workspace.string()};
     exclude_worktrees_folder(workspace);
     auto name = unique_worktree_dir(workspace, data_dir, names);
     auto folder = workspace / ".worktrees" / "vorn" / name;
@@ -116,6 +109,14 @@ Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::st
     }
     write_claude_settings(folder);
     return CreatedWorktree {folder, branch};
+}
+
+void discard_agent_worktree(fs::path const& workspace, CreatedWorktree const& made)
+{
+    if (auto removed = remove_worktree(made.folder, workspace); !removed)
+        log_warn(log_target, "Could not remove the unused worktree " + made.folder.string() + ": " + removed.error().shown());
+    if (auto deleted = delete_branch(workspace, made.branch); !deleted)
+        log_warn(log_target, "Could not delete the unused branch " + made.branch + ": " + deleted.error().shown());
 }
 
 }

@@ -6,10 +6,12 @@ the program's own arguments. What it does is chosen by environment variables:
 
   FAKE_AGENT_RECORD   file to write a JSON record of argv, cwd, environment and terminal into
   FAKE_AGENT_INPUT    file to append every input line to (as JSON strings, one a line)
-  FAKE_AGENT_MODE     echo (default), exit, flood, sleep, raw-ticker, ignore-term, orphan, orphan-setsid,
+  FAKE_AGENT_MODE     echo (default), exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
+                      orphan-setsid,
                       trust, utf8-split, print, reply
   FAKE_AGENT_PRINT    text to print (exit, print modes)
   FAKE_AGENT_EXIT     exit status (exit, reply modes; default 0)
+  FAKE_AGENT_SIGNAL   signal number to end itself with instead (exit mode)
   FAKE_AGENT_FLOOD_BYTES  bytes to write in flood mode (default 1 MiB)
   FAKE_AGENT_REPLY    reply text for one-shot runs (reply mode)
   FAKE_AGENT_DELAY    seconds to wait before replying (reply mode)
@@ -101,6 +103,8 @@ def main():
         echo_loop()
     elif mode == "exit":
         out(env.get("FAKE_AGENT_PRINT", "bye\r\n"))
+        if env.get("FAKE_AGENT_SIGNAL"):
+            os.kill(os.getpid(), int(env["FAKE_AGENT_SIGNAL"]))
         sys.exit(int(env.get("FAKE_AGENT_EXIT", "0")))
     elif mode == "print":
         out(env.get("FAKE_AGENT_PRINT", ""))
@@ -127,8 +131,10 @@ def main():
         for i in range(12000):
             out("tick %d\r\n" % i)
             time.sleep(0.05)
-    elif mode == "ignore-term":
+    elif mode in ("ignore-term", "ignore-hangup"):
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        if mode == "ignore-hangup":
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
         out("IGNORING\r\n")
         time.sleep(600)
     elif mode in ("orphan", "orphan-setsid"):
