@@ -1,6 +1,7 @@
 #include "desktop_app.h"
 
 #include "app/dispatcher.h"
+#include "app/instance_lock.h"
 #include "app/page_bridge.h"
 #include "app/page_outbox.h"
 #include "app/startup.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace vorn::desktop {
 
@@ -39,6 +41,12 @@ public:
         , m_outbox([this] { post_to_main([this] { flush_outbox(); }); })
         , m_host(m_outbox)
         , m_dispatcher(*m_state, m_host, m_pool)
+        , m_close_requests(CloseRequests::Actions {
+              .ask_page = [this] { m_host.emit("confirm-close", nullptr); },
+              .after_answer_time = [](std::function<void()> check) { post_to_main_after(close_answer_time, std::move(check)); },
+              // As File > Exit: shells and runs are stopped, then the program ends.
+              .close = [this] { m_dispatcher.dispatch("exit_app", Json::object(), [](bool, Json) {}); },
+          })
     {
     }
 
@@ -58,6 +66,7 @@ private:
     PageOutbox m_outbox;
     DesktopHost m_host;
     Dispatcher m_dispatcher;
+    CloseRequests m_close_requests;
     GtkApplication* m_application = nullptr;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PageView> m_view;
@@ -68,6 +77,7 @@ private:
     uint64_t m_document = 0;
     // Only the page's top frame gets it, through the bridge script; calls without it are dropped.
     std::string const m_bridge_key = new_uuid_v4();
+    std::optional<InstanceLock> m_instance_lock;
 };
 
 int DesktopApp::run()
@@ -83,6 +93,21 @@ int DesktopApp::run()
     });
     if (!register_application())
         return fatal_startup_status;
+    // Registered on the bus as the primary program, or without a bus: the data folder's lock
+    // decides (a program that started without the bus is not on it). A remote start only hands
+    // over to the primary one.
+    if (!g_application_get_is_remote(G_APPLICATION(m_application))) {
+        auto lock = acquire_instance_lock(m_state->session_manager.data_dir());
+        if (!lock) {
+            std::fprintf(stderr, "Failed to start the application: %s\n", lock.error().shown().c_str());
+            return fatal_startup_status;
+        }
+        if (!*lock) {
+            std::fprintf(stderr, "%s\n", std::string(already_running_text).c_str());
+            return 0;
+        }
+        m_instance_lock.emplace(std::move(**lock));
+    }
     // GApplication would read the command line itself and refuse unknown options and file names;
     // it gets the program name only, the switches are ours.
     char* program[] = {m_arguments.front().data(), nullptr};
@@ -122,7 +147,7 @@ void DesktopApp::build(GtkApplication* application)
 {
     m_window = std::make_unique<MainWindow>(application,
         MainWindow::Handlers {
-            .close_requested = [this] { m_host.emit("confirm-close", nullptr); },
+            .close_requested = [this] { m_close_requests.request(); },
             .resized =
                 [this](WindowSize size) {
                     m_host.emit("window-resized", Json {{"width", size.width}, {"height", size.height}, {"maximized", size.maximized}});
@@ -139,6 +164,8 @@ void DesktopApp::build(GtkApplication* application)
             .document_changed = [this] { m_outbox.set_document(++m_document); },
             // Ending the WebDriver session closes the view; the program ends with it.
             .closed = [this] { m_host.request_exit(0); },
+            // The page names the window ("Vorn — 2 agents"); a document without a title leaves "Vorn".
+            .title_changed = [this](std::string const& title) { m_window->set_title(title.empty() ? "Vorn" : title); },
         });
     m_window->set_content(m_view->widget());
     // The page's File objects carry no path; the paths of dropped files reach it as an event.
@@ -154,6 +181,7 @@ void DesktopApp::build(GtkApplication* application)
         .application_id = application_id,
         .arguments = m_arguments,
         .notification_icon = (icon_folder / "vorn-tray.png").string(),
+        .close_requests = m_close_requests,
     });
     m_bridge = std::make_unique<PageBridge>(m_source, m_bridge_key, m_dispatcher, *m_operations, m_outbox);
 

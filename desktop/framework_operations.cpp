@@ -48,7 +48,10 @@ void GtkFrameworkOperations::run(std::string_view name, Json const& args, Dispat
         reply(true, nullptr);
     } else if (operation == "window|close") {
         // A request only: the page's close flow answers confirm-close and decides.
-        m_context.host.emit("confirm-close", nullptr);
+        m_context.close_requests.request();
+        reply(true, nullptr);
+    } else if (operation == "window|internal_close_heard") {
+        m_context.close_requests.heard(json_int(args, "listeners").value_or(0));
         reply(true, nullptr);
     } else if (operation == "window|is_maximized") {
         reply(true, window.is_maximized());

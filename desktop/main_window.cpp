@@ -147,6 +147,8 @@ WindowSize MainWindow::size() const
     return size;
 }
 
+void MainWindow::set_title(std::string const& title) { gtk_window_set_title(m_window, title.c_str()); }
+
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self)
 {
     auto* window = static_cast<MainWindow*>(self);

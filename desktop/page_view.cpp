@@ -113,6 +113,12 @@ void PageView::create_view()
     g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(m_view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer self) {
+        auto* page = static_cast<PageView*>(self);
+        char const* title = webkit_web_view_get_title(view);
+        if (page->m_handlers.title_changed)
+            run_guarded("a title change", [&] { page->m_handlers.title_changed(title ? title : ""); });
+    }), this);
     g_signal_connect(m_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
         auto* page = static_cast<PageView*>(self);
         if (page->m_options.automation && page->m_handlers.closed)

@@ -31,6 +31,8 @@ public:
         std::function<void()> document_changed;
         // The view was closed from outside (the WebDriver session ended).
         std::function<void()> closed;
+        // The document's title changed (empty when the document has none).
+        std::function<void(std::string const& title)> title_changed;
     };
 
     PageView(Options options, Handlers handlers);

@@ -21,6 +21,7 @@ constexpr auto grants = std::to_array<std::string_view>({
     "plugin:window|get_all_windows",
     "plugin:window|inner_position",
     "plugin:window|inner_size",
+    "plugin:window|internal_close_heard",
     "plugin:window|internal_toggle_maximize",
     "plugin:window|is_always_on_top",
     "plugin:window|is_closable",

@@ -12,7 +12,7 @@ TEST(FrameworkGrants, GrantsExactlyTheTableAndRefusesTheRest)
 {
     auto grants = granted_framework_operations();
     std::set<std::string_view> unique(grants.begin(), grants.end());
-    EXPECT_EQ(grants.size(), 121u);
+    EXPECT_EQ(grants.size(), 122u);
     EXPECT_EQ(unique.size(), grants.size());
     for (auto name : grants) {
         EXPECT_TRUE(name.starts_with("plugin:")) << name;

@@ -48,7 +48,7 @@ Result<void> check_branch_argument(std::string_view branch)
 Result<void> check_remote_argument(std::string_view remote)
 {
     if (remote.starts_with('-'))
-        return AppError {ErrorKind::InvalidPath, "Invalid remote name: " + std::string(remote)};
+        return AppError {ErrorKind::InvalidPath, "Invalid remote name: " + shown_argument(remote)};
     return {};
 }
 

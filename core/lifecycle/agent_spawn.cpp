@@ -82,7 +82,7 @@ Result<void> prepare_free_folder(AgentAdapter& agent)
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     auto status = fs::symlink_status(folder, error);
     if (!error && status.type() != fs::file_type::directory && status.type() != fs::file_type::not_found)
-        return AppError {ErrorKind::InvalidPath, folder.string() + " is not a folder"};
+        return AppError {ErrorKind::InvalidPath, shown_path(folder.string()) + " is not a folder"};
     agent.set_worktree_path(folder);
     return {};
 }

@@ -78,12 +78,22 @@
     }
   }
 
+  // The core waits to hear that the close question reached the page, and to how many listeners:
+  // a page that cannot ask (no listener) or does not hear it in time lets the window close.
+  function reportCloseQuestion(count) {
+    invoke('plugin:window|internal_close_heard', { listeners: count }).catch(() => {});
+  }
+
   // Called by the desktop layer with everything queued during one main-loop turn, in order:
   // ['e', event, payload] for an event, ['r', id, ok, value] for a reply.
   function deliver(batch) {
     for (const item of batch) {
       if (item[0] === 'r') settle(item[1], item[2], item[3]);
-      else if (item[0] === 'e') emit(item[1], item[2]);
+      else if (item[0] === 'e') {
+        const asked = item[1] === 'confirm-close' ? (listeners.get(item[1])?.size ?? 0) : -1;
+        emit(item[1], item[2]);
+        if (asked >= 0) reportCloseQuestion(asked);
+      }
     }
   }
 

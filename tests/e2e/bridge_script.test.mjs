@@ -105,6 +105,17 @@ describe('the bridge script', () => {
     assert.match(errors[0], /agent-output/);
   });
 
+  test('tells the core how many listeners the close question reached', async () => {
+    page.deliver([['e', 'confirm-close', null]]);
+    const stop = await page.bridge.listen('confirm-close', () => {});
+    page.deliver([['e', 'confirm-close', null], ['e', 'agent-output', { data: 'x' }]]);
+    stop();
+    assert.deepEqual(page.posted.map(({ cmd, args }) => [cmd, args]), [
+      ['plugin:window|internal_close_heard', { listeners: 0 }],
+      ['plugin:window|internal_close_heard', { listeners: 1 }],
+    ]);
+  });
+
   test('a subscription ended during a delivery is not called any more', async () => {
     const seen = [];
     let stopLater;
