@@ -110,15 +110,6 @@ describe('the main window', () => {
     result.forEach((value, i) => assert.equal(value, i % 2 ? '0.1.5' : `Command nope_${i} not found`));
   });
 
-  test('a close request emits confirm-close and the window stays', async () => {
-    await app.listen('confirm-close');
-    assert.deepEqual(await app.invoke('plugin:window|close', {}), { ok: true, value: null });
-    assert.equal(await app.waitForEvent('confirm-close'), null);
-    assert.equal((await app.wd('GET', app.session('/window/handles'))).length, 1);
-    assert.equal(await app.exec('return document.title'), 'Vorn');
-    assert.equal(app.exitStatus(), null);
-  });
-
   test('the native window title follows the page\'s title', async () => {
     // The task bar and window switchers read the X window's name.
     const named = (title) => execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' }).includes(`"${title}"`);
@@ -168,6 +159,14 @@ describe('the main window', () => {
     assert.match(second.stderr, /Vorn is already running/);
     assert.equal((await app.invoke('plugin:app|version')).value, '0.1.5');
     assert.equal(app.exitStatus(), null);
+  });
+
+  // Last: the close flow ends the program.
+  test('a close request goes to the page, which with no agent running saves the session and exits', async () => {
+    assert.deepEqual(await app.invoke('plugin:window|close', {}), { ok: true, value: null });
+    assert.equal(await app.waitForExit({ timeout: slow }), 0);
+    const session = JSON.parse(fs.readFileSync(path.join(app.folders.data, 'vorn', 'session.json'), 'utf8'));
+    assert.deepEqual([session.agents, session.chains], [[], []]);
   });
 });
 
