@@ -185,12 +185,13 @@ describe('a close request the page cannot answer', () => {
   test('closes the window as File > Exit does when the page hangs', async () => {
     await app.listen('confirm-close');
     // The page asks for the close and then stays busy far longer than the core waits for it to
-    // take the question.
+    // take the question. The driver's answer to this script goes out before the page gets busy;
+    // should it not, the program's end still decides.
     await app.exec(`setTimeout(() => {
       window.__VORN__.invoke('plugin:window|close', {});
       const end = Date.now() + 20000;
       while (Date.now() < end) {}
-    }, 0); return true;`);
+    }, 500); return true;`).catch(() => {});
     assert.equal(await app.waitForExit({ timeout: 60_000 }), 0);
   });
 });
