@@ -25,6 +25,12 @@ describe('trackTypedInput', () => {
     ['a bracketed paste', ['/review ', '\x1b[200~the login page\x1b[201~', ENTER], '/review the login page'],
     ['a bracketed paste of lines', ['\x1b[200~fix this\rand that\r\n\x1b[201~', ' please', ENTER], 'fix this\nand that\n please'],
     ['an empty bracketed paste', ['\x1b[200~\x1b[201~', ENTER], ''],
+    // Backspace removes whole characters: an emoji (a surrogate pair), a family joined by
+    // zero-width joiners, a flag, a letter with a combining accent.
+    ['Backspace after an emoji', ['ok ', '😀', DELETE, ENTER], 'ok'],
+    ['Backspace after joined emoji', ['a', '👨‍👩‍👧', DELETE, 'b', ENTER], 'ab'],
+    ['Backspace after a flag', ['a', '🇩🇪', DELETE, ENTER], 'a'],
+    ['Backspace after a combining accent', ['ca', 'fe\u0301', DELETE, ENTER], 'caf'],
   ])('%s', (_name, chunks, last) => {
     const agentId = `agent-${_name}`;
     const results = feed(agentId, chunks);
@@ -41,6 +47,11 @@ describe('trackTypedInput', () => {
   it('keeps the first 500 characters of an overlong line', () => {
     feed('long', ['x'.repeat(300), 'y'.repeat(300)]);
     expect(trackTypedInput('long', ENTER)).toBe('x'.repeat(300) + 'y'.repeat(200));
+  });
+
+  it('never keeps half a character at the limit', () => {
+    feed('emoji', ['x'.repeat(499), '😀']);
+    expect(trackTypedInput('emoji', ENTER)).toBe('x'.repeat(499));
   });
 
   it('keeps one buffer per agent and forgets a cleared one', () => {
