@@ -178,7 +178,7 @@ function RunStatusLine({ run, projectType }: { run: RunInfo; projectType: string
   if (address !== undefined && run.health === 'Running') text += ` · ${address}`;
   if (run.retry_count > 0) text += ` · retry ${run.retry_count}/3`;
   return (
-    <div role="status" aria-live="polite" className="flex h-6 shrink-0 items-center gap-2 border-t border-border-subtle px-2">
+    <div role="status" aria-live="polite" data-run-status className="flex h-6 shrink-0 items-center gap-2 border-t border-border-subtle px-2">
       <span role="img" aria-label={`Run process ${healthText}`} className={`h-2 w-2 shrink-0 rounded-full ${DOT_COLOURS[tone]}`} />
       <span className={`truncate font-mono text-[11px] ${tone === 'error' ? 'text-status-error' : 'text-text-2'}`}>{text}</span>
       {address !== undefined && (
