@@ -32,13 +32,14 @@ async function savedOrReported(): Promise<boolean> {
 }
 
 // Ends the running agents. One whose worktree holds uncommitted changes or whose branch holds
-// unmerged commits is only stopped: its worktree and branch stay for the user (the next start's
-// orphan clean-up spares them). The others are removed with their worktree and branch.
+// unmerged commits, or whose changes could not be read at all, is only stopped: its worktree and
+// branch stay for the user (the next start's orphan clean-up spares them). The others are removed
+// with their worktree and branch.
 async function killOrKeep(running: readonly StoreAgent[]): Promise<void> {
   await Promise.all(
     running.map(async (agent) => {
       const risk = await assessAgent(agent).catch(() => null);
-      const keep = risk === null || risk.uncommitted !== null || risk.unmerged !== null;
+      const keep = risk === null || risk.uncommitted !== null || risk.unmerged !== null || risk.unchecked;
       await (keep ? backendApi.stopAgent(agent.id) : backendApi.removeAgent(agent.id)).catch(() => undefined);
     }),
   );

@@ -250,14 +250,19 @@ describe('close flow', () => {
   it('"Kill and Exit" clears the session and removes only agents without uncommitted or unmerged work', async () => {
     memoryTransport.answer('get_diff', (args) => ({ changes: args.agentId === 'dirty' ? [{ path: 'x' }] : [], total_insertions: 1, total_deletions: 0 }));
     memoryTransport.answer('get_branch_diff', (args) => ({ changes: args.agentId === 'ahead' ? [{ path: 'y' }] : [], total_insertions: 1, total_deletions: 0 }));
-    addAgents(running('clean'), running('dirty'), running('ahead'), running('committed', { git_status: 'Committed' }), idle('rest'));
+    memoryTransport.answer('get_diff', (args) =>
+      args.agentId === 'unreadable'
+        ? Promise.reject('Worktree directory missing: /x')
+        : { changes: args.agentId === 'dirty' ? [{ path: 'x' }] : [], total_insertions: 1, total_deletions: 0 });
+    addAgents(running('clean'), running('dirty'), running('ahead'), running('committed', { git_status: 'Committed' }), running('unreadable'), idle('rest'));
     const flow = runCloseFlow();
     await dialogShown();
     answerDialog(false);
     await flow;
     expect(memoryTransport.callsOf('clear_session')).toHaveLength(1);
     expect(argsOf('remove_agent')).toEqual([{ agentId: 'clean' }]);
-    expect(argsOf('stop_agent').map((args) => args.agentId).sort()).toEqual(['ahead', 'committed', 'dirty']);
+    // An agent whose changes could not be read is kept, not deleted on a guess.
+    expect(argsOf('stop_agent').map((args) => args.agentId).sort()).toEqual(['ahead', 'committed', 'dirty', 'unreadable']);
     expect(memoryTransport.callsOf('persist_session')).toHaveLength(0);
     expect(memoryTransport.callsOf('exit_app')).toHaveLength(1);
   });

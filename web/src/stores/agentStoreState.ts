@@ -62,6 +62,12 @@ export interface AgentStoreActions {
   /** Replaces the agent's output with these chunks (a restored terminal's saved contents). */
   replaceOutput(agentId: string, chunks: readonly string[]): void;
   setLastOutputTime(agentId: string, time: number): void;
+  /**
+   * One frame's terminal output in one change: per agent and per run the text that arrived, as
+   * one chunk each; agents' last-output times are recorded at `time`, at most every
+   * `LAST_OUTPUT_RESOLUTION_MS` while output keeps coming.
+   */
+  takeTerminalOutput(agents: ReadonlyMap<string, string>, runs: ReadonlyMap<string, string>, time: number): void;
   setAgentTask(agentId: string, line: string): void;
   addPendingSkill(agentId: string, skill: string): void;
   selectAgent(agentId: string | null): void;
