@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startEventBridge } from '../../bridge/eventBridge';
+import { flushTerminalOutput } from '../../bridge/outputFlow';
 import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
 import { agentInfo, workspaceAgent } from '../../test/agentFixtures';
@@ -39,6 +40,7 @@ beforeEach(async () => {
   );
   memoryTransport.answer('run_command', () => `run-${++runCount}`);
   memoryTransport.answer('stop_run', () => null);
+  memoryTransport.answer('acknowledge_output', () => null);
   stopBridge = startEventBridge();
   await waitFor(() => expect(memoryTransport.listenerCount('run-state-changed')).toBe(1));
 });
@@ -48,7 +50,11 @@ afterEach(() => {
 });
 
 const select = (agentId: string | null) => act(() => useAgentStore.getState().selectAgent(agentId));
-const emit = (event: string, payload: unknown) => act(() => memoryTransport.emit(event, payload));
+const emit = (event: string, payload: unknown) =>
+  act(() => {
+    memoryTransport.emit(event, payload);
+    flushTerminalOutput();
+  });
 const argsOf = (command: string) => memoryTransport.callsOf(command).map((call) => call.args);
 const statusLine = () => screen.getByRole('status');
 const runButton = () => screen.getByRole('button', { name: 'Run' }) as HTMLButtonElement;

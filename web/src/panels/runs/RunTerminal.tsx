@@ -2,6 +2,7 @@
 // it from there, so output that arrived before the terminal existed is not lost. Runs take no
 // keyboard input, and a run terminal keeps the colours it was created with.
 import { useEffect, useRef } from 'react';
+import { showOutputIn } from '../../bridge/outputFlow';
 import { followRunOutput } from '../../stores/followOutput';
 import type { NewChunks } from '../../stores/outputBuffer';
 import { TerminalView, type TerminalHandle } from '../../ui/TerminalView';
@@ -26,8 +27,11 @@ export function RunTerminal({ runId, visible }: { runId: string; visible: boolea
       onReady={(terminal) => {
         terminalRef.current = terminal;
         const stop = followRunOutput(runId, (update) => writeChunks(terminal, update));
+        // The run's output is acknowledged to the core once this terminal has parsed it.
+        const stopShowing = showOutputIn(runId, terminal);
         return () => {
           stop();
+          stopShowing();
           terminalRef.current = null;
         };
       }}
