@@ -150,22 +150,22 @@ function PipelineView({ reviews, narrow, onRun }: PipelineViewProps) {
         <span className="font-mono text-[12px] font-bold tracking-wide text-text-0 uppercase">{status.label}</span>
       </div>
 
-      <div role="list" aria-label="Review pipeline" className="flex items-center">
+      <div role="list" aria-label="Review pipeline" className="flex w-full items-center">
         {PIPELINE_STEPS.map((step, index) => {
           const isDone = done.has(step.skill);
           return (
-            <div key={step.skill} role="listitem" className="flex min-w-0 items-center">
-              {index > 0 && <span className="mx-1 h-px w-3 shrink-0 bg-border" aria-hidden="true" />}
+            <div key={step.skill} role="listitem" className="flex min-w-0 flex-1 items-center">
+              {index > 0 && <span className="mx-0.5 h-px w-2 shrink-0 bg-border" aria-hidden="true" />}
               <button
                 type="button"
                 title={`/${step.skill}`}
                 aria-label={`${step.label}: ${isDone ? 'done' : 'pending'}`}
                 onClick={() => onRun(step.skill)}
-                className="flex min-w-0 flex-col items-center gap-1 rounded-sm px-1 py-0.5 hover:bg-bg-2"
+                className="flex min-w-0 flex-1 flex-col items-center gap-1 overflow-hidden rounded-sm px-0.5 py-0.5 hover:bg-bg-2"
               >
                 <span className={`h-2.5 w-2.5 rounded-full ${isDone ? 'bg-status-success' : 'bg-border'}`} aria-hidden="true" />
                 <span
-                  className={`truncate font-mono text-[10px] ${isDone ? 'text-text-1' : 'text-text-3'} ${narrow ? 'max-w-[32px]' : ''}`}
+                  className={`max-w-full truncate font-mono text-[10px] ${isDone ? 'text-text-1' : 'text-text-3'} ${narrow ? 'max-w-[32px]' : ''}`}
                 >
                   {narrow ? step.short : step.label}
                 </span>
