@@ -29,9 +29,11 @@ inline constexpr std::string_view claude_settings_content =
 Result<CreatedWorktree> create_agent_worktree(std::filesystem::path const& workspace, std::string_view agent_id,
     std::filesystem::path const& data_dir, StarterNames& names = process_starter_names());
 
-// Adds ".worktrees/" to the repository's info/exclude unless a line already names it. Without it
-// `git status` in the workspace lists every agent's worktree as untracked, and the merge flow then
-// takes the workspace for dirty and stashes. Best effort: a failure is logged.
+// Adds ".worktrees/" and ".claude/settings.local.json" to the repository's info/exclude unless a
+// line already names them. Without the first, `git status` in the workspace lists every agent's
+// worktree as untracked, and the merge flow then takes the workspace for dirty and stashes; without
+// the second, Vorn's own settings file of each worktree shows as the agent's change and is
+// committed with its work. Best effort: a failure is logged.
 void exclude_worktrees_folder(std::filesystem::path const& workspace);
 
 }

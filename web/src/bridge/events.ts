@@ -2,6 +2,7 @@
 // members as the core writes them), and a typed subscription for the page parts that listen.
 import { listen, type Unlisten } from './invoke';
 import type { AgentInfo } from '../types/agent';
+import type { ConflictInfo } from '../types/git';
 import type { RunHealth } from '../types/records';
 import type { WindowSize } from './transport';
 
@@ -10,6 +11,8 @@ export const AGENT_OUTPUT = 'agent-output';
 export const AGENT_SPAWNED = 'agent-spawned';
 export const AGENT_REMOVED = 'agent-removed';
 export const GIT_STATUS_CHANGED = 'git-status-changed';
+export const MERGE_CONFLICT = 'merge-conflict';
+export const MERGE_PROGRESS = 'merge-progress';
 export const AGENT_EVENT = 'agent-event';
 export const RUN_OUTPUT = 'run-output';
 export const RUN_STATE_CHANGED = 'run-state-changed';
@@ -50,6 +53,21 @@ export interface AgentEventPayload {
   event: AgentEventBody;
 }
 
+/** `merge_agent` stopped on conflicts; the same list as its answer's `conflicts`. */
+export interface MergeConflictPayload {
+  agent_id: string;
+  conflicts: ConflictInfo[];
+}
+
+/** `merge_all_safe` merged one more agent. */
+export interface MergeProgressPayload {
+  /** Agents merged so far in this run, this one included. */
+  current: number;
+  /** Candidates the run started with. */
+  total: number;
+  agent_name: string;
+}
+
 export interface RunStateChangedPayload {
   run_id: string;
   agent_id: string;
@@ -68,6 +86,8 @@ export interface EventPayloads {
   [AGENT_SPAWNED]: AgentInfo;
   [AGENT_REMOVED]: AgentRemovedPayload;
   [GIT_STATUS_CHANGED]: AgentInfo;
+  [MERGE_CONFLICT]: MergeConflictPayload;
+  [MERGE_PROGRESS]: MergeProgressPayload;
   [AGENT_EVENT]: AgentEventPayload;
   [RUN_OUTPUT]: TerminalOutputPayload;
   [RUN_STATE_CHANGED]: RunStateChangedPayload;
