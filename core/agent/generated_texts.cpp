@@ -4,6 +4,7 @@
 #include "agent/text_cleanup.h"
 #include "app/host.h"
 #include "base/log.h"
+#include "git_ops/git_runner.h"
 #include "platform/process.h"
 
 namespace vorn {
@@ -33,9 +34,9 @@ std::vector<std::string> with_files(std::vector<std::string> arguments, std::opt
     return arguments;
 }
 
-std::optional<std::string> run_git(std::filesystem::path const& folder, std::vector<std::string> arguments)
+std::optional<std::string> git_output(std::filesystem::path const& folder, std::vector<std::string> arguments)
 {
-    auto output = run_process(ProcessSpec {"git", std::move(arguments), folder, {}, std::nullopt, std::nullopt});
+    auto output = start_git(folder, std::move(arguments));
     if (!output || output->exit_code != 0)
         return std::nullopt;
     return std::move(output->stdout_text);
@@ -99,9 +100,9 @@ void generate_with_agent(Host& host, GenerationRequest const& request)
 
     std::vector<std::string> stat_arguments {arguments.front(), "--stat"};
     stat_arguments.insert(stat_arguments.end(), arguments.begin() + 1, arguments.end());
-    std::string stats = run_git(request.folder, with_files(std::move(stat_arguments), request.files)).value_or("");
+    std::string stats = git_output(request.folder, with_files(std::move(stat_arguments), request.files)).value_or("");
 
-    auto diff = run_git(request.folder, with_files(arguments, request.files));
+    auto diff = git_output(request.folder, with_files(arguments, request.files));
     if (!diff) {
         log_warn(log_target, "Failed to get diff for " + request.label + " generation");
         fail();

@@ -35,11 +35,12 @@ std::vector<std::string> parse_remote_branch_listing(std::string_view listing)
         if (line.empty() || slash == std::string_view::npos)
             continue;
         // A remote's HEAD entry ("origin/HEAD"; newer git prints it as just "origin", which the
-        // slash test drops) names no branch of its own. Real branches that merely contain "HEAD",
-        // such as fix-HEADER, stay.
-        if (line.ends_with("/HEAD"))
+        // slash test drops) names no branch of its own; git allows no branch named HEAD itself.
+        // Real branches that merely contain "HEAD", such as fix-HEADER or feature/HEAD, stay.
+        auto name = line.substr(slash + 1);
+        if (name == "HEAD")
             continue;
-        names.emplace_back(line.substr(slash + 1));
+        names.emplace_back(name);
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -58,7 +59,11 @@ Result<BranchStatus> branch_status(RepoLocks& locks, std::string const& workspac
         return status;
     status.has_remote = true;
 
+    // The network part runs without the lock: a remote that is slow to answer must not keep a
+    // commit or merge of this repository waiting. git keeps its own ref updates consistent.
+    guard.unlock();
     fetch_quietly(workspace_path);
+    guard.lock();
     auto upstream = run_git(workspace_path, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"});
     if (!upstream)
         return status;

@@ -27,7 +27,8 @@ struct BranchStatus {
 Json to_json(BranchStatus const& status);
 
 // Fetches quietly first (bounded by network_time_limit), then counts the commits between HEAD
-// and its upstream. Fails only when the remote listing fails.
+// and its upstream. Reads under the repository's lock, but lets it go during the fetch, so a
+// writer waits for no network. Fails only when the remote listing fails.
 Result<BranchStatus> branch_status(RepoLocks& locks, std::string const& workspace_path);
 
 // The remote branch names without their remote's name, sorted by bytes, without duplicates.

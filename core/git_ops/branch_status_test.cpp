@@ -2,7 +2,11 @@
 
 #include "support/test_repo.h"
 
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -33,6 +37,9 @@ TEST(BranchStatusParsing, RemoteBranchListing)
     // Newer git names the remote's HEAD entry by the remote alone.
     EXPECT_EQ(parse_remote_branch_listing("origin\r\norigin/fix-HEADER\norigin/Zeta\norigin/alpha\n"),
         (Names {"Zeta", "alpha", "fix-HEADER"}));
+    // Only the remote's own HEAD entry is an alias; a branch whose last part is HEAD is a branch.
+    EXPECT_EQ(parse_remote_branch_listing("origin/HEAD\norigin/feature/HEAD\norigin/HEAD/x\n"),
+        (Names {"HEAD/x", "feature/HEAD"}));
     EXPECT_EQ(parse_remote_branch_listing(""), Names {});
 }
 
@@ -132,15 +139,48 @@ TEST(ListRemoteBranches, NamesOnEveryRemote)
     TestRepo repo({.with_remote = true});
     auto second = repo.make_bare("upstream.git");
     repo.git({"remote", "add", "upstream", second.string()});
-    repo.git({"push", "--quiet", "origin", "main:feature/login", "main:fix-HEADER"});
+    repo.git({"push", "--quiet", "origin", "main:feature/login", "main:fix-HEADER", "main:feature/HEAD"});
     repo.git({"push", "--quiet", "upstream", "main"});
     repo.git({"fetch", "--quiet", "--all"});
     repo.git({"remote", "set-head", "origin", "main"});
     RepoLocks locks;
     auto names = list_remote_branches(locks, repo.dir());
     ASSERT_TRUE(names);
-    EXPECT_EQ(*names, (std::vector<std::string> {"feature/login", "fix-HEADER", "main"}));
+    EXPECT_EQ(*names, (std::vector<std::string> {"feature/HEAD", "feature/login", "fix-HEADER", "main"}));
 
     TestRepo lonely;
     EXPECT_EQ(*list_remote_branches(locks, lonely.dir()), std::vector<std::string> {});
+}
+
+TEST(BranchStatus, TheFetchRunsWithoutTheRepositoryLock)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    // The remote's side of the fetch waits until the test lets it go.
+    TempDir gate;
+    auto script = gate.path() / "upload-pack";
+    {
+        std::ofstream file(script);
+        file << "#!/bin/sh\n"
+                "touch '" << (gate.path() / "started").string() << "'\n"
+                "i=0; while [ ! -e '" << (gate.path() / "go").string() << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                "exec git upload-pack \"$@\"\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    repo.git({"config", "remote.origin.uploadpack", script.string()});
+
+    RepoLocks locks;
+    auto status = std::async(std::launch::async, [&] { return branch_status(locks, repo.dir()); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(gate.path() / "started") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(gate.path() / "started"));
+    // While the fetch waits on the remote, a writer gets the lock at once.
+    auto lock = locks.lock_for(repo.dir());
+    EXPECT_TRUE(lock->try_lock());
+    lock->unlock();
+    std::ofstream(gate.path() / "go").put('\n');
+    auto answer = status.get();
+    ASSERT_TRUE(answer) << answer.error().shown();
+    EXPECT_EQ(answer->remote_branch, "origin/main");
 }

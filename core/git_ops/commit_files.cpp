@@ -99,6 +99,7 @@ Result<std::string> commit_file_diff(std::string const& workspace_path, std::str
     std::string const& file_path)
 {
     TRY(validate_commit_hash(commit_hash));
+    TRY(require_work_tree(workspace_path));
     auto against_parent = run_git(workspace_path, {"diff", commit_hash + "^1", commit_hash, "--", file_path});
     if (against_parent)
         return against_parent;

@@ -5,16 +5,31 @@
 #include "git_ops/git_text.h"
 #include "git_ops/run_together.h"
 
+#include <span>
+
 namespace vorn {
 
 namespace {
 
-constexpr std::string_view field_separator = "\x1f";
-constexpr std::string_view record_separator = "\x1e";
+// Fields end at a NUL byte, and "-z" ends each record with one too.
+constexpr std::string_view field_end {"\0", 1};
+constexpr size_t fields_per_record = 6;
+
+CommitInfo commit_record(std::span<std::string_view const, fields_per_record> fields)
+{
+    CommitInfo commit;
+    commit.hash = trim_white_space(fields[0]);
+    commit.short_hash = fields[1];
+    commit.message = fields[2];
+    commit.author = fields[3];
+    commit.timestamp = parse_signed(trim_white_space(fields[4])).value_or(0);
+    commit.body = trim_white_space(fields[5]);
+    return commit;
+}
 
 }
 
-std::string const commit_log_format = "%H%x1f%h%x1f%s%x1f%an%x1f%ct%x1f%b%x1e";
+std::string const commit_log_format = "%H%x00%h%x00%s%x00%an%x00%ct%x00%b";
 
 Json to_json(CommitInfo const& commit)
 {
@@ -39,38 +54,14 @@ Json to_json(BranchCommits const& commits)
     return Json {{"ahead", std::move(ahead)}, {"behind", std::move(behind)}};
 }
 
-std::optional<CommitInfo> next_commit_record(std::string_view piece)
-{
-    // Trimming drops the line break git puts between records.
-    piece = trim_white_space(piece);
-    if (piece.empty())
-        return std::nullopt;
-    std::vector<std::string_view> fields;
-    for (int i = 0; i < 5; ++i) {
-        auto end = piece.find(field_separator);
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        fields.push_back(piece.substr(0, end));
-        piece.remove_prefix(end + field_separator.size());
-    }
-    // The body takes the rest, further separators included.
-    fields.push_back(piece);
-    CommitInfo commit;
-    commit.hash = fields[0];
-    commit.short_hash = fields[1];
-    commit.message = fields[2];
-    commit.author = fields[3];
-    commit.timestamp = parse_signed(trim_white_space(fields[4])).value_or(0);
-    commit.body = trim_white_space(fields[5]);
-    return commit;
-}
-
 std::vector<CommitInfo> parse_commit_log(std::string_view log)
 {
+    auto fields = split_on(log, field_end);
+    // What follows the last NUL byte is no ended field.
+    fields.pop_back();
     std::vector<CommitInfo> commits;
-    for (auto piece : split_on(log, record_separator))
-        if (auto commit = next_commit_record(piece))
-            commits.push_back(std::move(*commit));
+    for (size_t first = 0; first + fields_per_record <= fields.size(); first += fields_per_record)
+        commits.push_back(commit_record(std::span(fields).subspan(first).first<fields_per_record>()));
     return commits;
 }
 
@@ -86,8 +77,8 @@ Result<BranchCommits> list_branch_commits(std::string const& workspace_path, std
 
     std::string const format = "--format=" + commit_log_format;
     auto [ahead, behind] = run_together(
-        [&] { return run_git(workspace_path, {"log", "--first-parent", upstream + "..HEAD", format}); },
-        [&] { return run_git(workspace_path, {"log", "--first-parent", "HEAD.." + upstream, format}); });
+        [&] { return run_git(workspace_path, {"log", "--first-parent", upstream + "..HEAD", "-z", format}); },
+        [&] { return run_git(workspace_path, {"log", "--first-parent", "HEAD.." + upstream, "-z", format}); });
     if (!ahead && !behind)
         return std::move(ahead).error();
     BranchCommits commits;

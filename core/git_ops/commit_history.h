@@ -31,16 +31,14 @@ struct BranchCommits {
 Json to_json(CommitInfo const& commit);
 Json to_json(BranchCommits const& commits);
 
-// The "--format=" argument of the log runs. Fields end at the unit separator and records at the
-// record separator, bytes that commit texts do not hold, so no subject or body can shift a field.
+// The "--format=" argument of the log runs, which also pass "-z". Every field ends at a NUL byte,
+// which git never prints inside a commit's texts (it cuts a message at one), so no subject or
+// body can shift a field, whatever control characters it holds.
 extern std::string const commit_log_format;
 
-// The records of a log printed with commit_log_format, in order; pieces of fewer than six fields
-// and empty pieces are skipped.
+// The records of a log printed with commit_log_format and "-z", in order: six NUL-ended fields
+// each; an incomplete last record is left out.
 std::vector<CommitInfo> parse_commit_log(std::string_view log);
-
-// The record of one piece of the log, or nothing when the piece makes none.
-std::optional<CommitInfo> next_commit_record(std::string_view piece);
 
 // Fetches quietly, then lists both sides against default remote "/" target (target given, else
 // the default branch, else "main"). Fails with the remote lookup's error (NoRemote without a

@@ -9,12 +9,13 @@ using namespace vorn::test;
 
 namespace {
 
+// A record as "git log -z" prints it with commit_log_format: every field ends at a NUL byte.
 std::string record(std::vector<std::string> const& fields)
 {
     std::string text;
-    for (size_t i = 0; i < fields.size(); ++i)
-        text += fields[i] + (i + 1 < fields.size() ? "\x1f" : "");
-    return text + "\x1e";
+    for (auto const& field : fields)
+        text += field + std::string(1, '\0');
+    return text;
 }
 
 }
@@ -22,16 +23,16 @@ std::string record(std::vector<std::string> const& fields)
 TEST(ParseCommitLog, RecordsAndTheirFields)
 {
     auto log = record({"h1", "s1", "subject <||> with old separators", "Ann", "1700000000", "  body\n\nkeeps blank lines <|END|>\n"})
-        + "\n" + record({"h2", "s2", "no body", "Bob", "+12", ""}) + "\n"
-        + record({"h3", "s3", "bad time", "Cy", "12x", "b"}) + "\n"
-        + record({"h4", "s4", "negative", "Di", " -5 ", "b\x1f" "rest"}) + "\n"
-        + record({"h5", "s5", "four separators", "Ed", "1"}) + "\n" + "\n\n";
+        + record({"h2", "s2", "no body", "Bob", "+12", ""})
+        + record({"h3", "s3", "bad time", "Cy", "12x", "b"})
+        + record({"h4", "s4", "sub\x1f" "ject\x1e", "D\x1fi", " -5 ", "b\x1f" "rest\x1e"})
+        + record({"h5", "s5", "incomplete", "Ed", "1"});
     auto commits = parse_commit_log(log);
     std::vector<CommitInfo> const expected {
         {"h1", "s1", "subject <||> with old separators", "body\n\nkeeps blank lines <|END|>", "Ann", 1700000000},
         {"h2", "s2", "no body", "", "Bob", 12},
         {"h3", "s3", "bad time", "b", "Cy", 0},
-        {"h4", "s4", "negative", "b\x1frest", "Di", -5},
+        {"h4", "s4", "sub\x1f" "ject\x1e", "b\x1f" "rest\x1e", "D\x1fi", -5},
     };
     ASSERT_EQ(commits.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -58,7 +59,8 @@ TEST(BranchCommits, AheadAndBehindTheRemoteCopy)
     repo.write("side.txt", "s\n");
     repo.commit_all("side work");
     repo.git({"checkout", "--quiet", "main"});
-    repo.git({"commit", "--quiet", "--allow-empty", "-m", "subject <||> tricky", "-m", "Body line\n\nmore <|END|> text"});
+    // Control characters in a subject or body shift no field.
+    repo.git({"commit", "--quiet", "--allow-empty", "-m", "subject <||> \x1f\x1e tricky", "-m", "Body line\x1f\n\nmore <|END|> \x1e text"});
     repo.git({"merge", "--quiet", "--no-ff", "-m", "merge side", "side"});
 
     // The fetch brings the remote's commit in; nothing fetched it before.
@@ -66,8 +68,8 @@ TEST(BranchCommits, AheadAndBehindTheRemoteCopy)
     ASSERT_TRUE(commits) << commits.error().shown();
     ASSERT_EQ(commits->ahead.size(), 2u);
     EXPECT_EQ(commits->ahead[0].message, "merge side");
-    EXPECT_EQ(commits->ahead[1].message, "subject <||> tricky");
-    EXPECT_EQ(commits->ahead[1].body, "Body line\n\nmore <|END|> text");
+    EXPECT_EQ(commits->ahead[1].message, "subject <||> \x1f\x1e tricky");
+    EXPECT_EQ(commits->ahead[1].body, "Body line\x1f\n\nmore <|END|> \x1e text");
     EXPECT_EQ(commits->ahead[1].author, "Vorn Test");
     EXPECT_GT(commits->ahead[1].timestamp, 1'600'000'000);
     EXPECT_EQ(commits->ahead[1].hash.size(), 40u);
@@ -110,9 +112,9 @@ TEST(BranchCommits, ExactArgumentLists)
     EXPECT_EQ(calls[0], (std::vector<std::string> {"remote"}));
     EXPECT_EQ(calls[1], (std::vector<std::string> {"fetch", "--quiet"}));
     // The two logs run together, in either order.
-    std::string const format = "--format=%H%x1f%h%x1f%s%x1f%an%x1f%ct%x1f%b%x1e";
+    std::string const format = "--format=%H%x00%h%x00%s%x00%an%x00%ct%x00%b";
     std::vector<std::vector<std::string>> logs {calls[2], calls[3]};
     std::sort(logs.begin(), logs.end());
-    EXPECT_EQ(logs[0], (std::vector<std::string> {"log", "--first-parent", "HEAD..origin/main", format}));
-    EXPECT_EQ(logs[1], (std::vector<std::string> {"log", "--first-parent", "origin/main..HEAD", format}));
+    EXPECT_EQ(logs[0], (std::vector<std::string> {"log", "--first-parent", "HEAD..origin/main", "-z", format}));
+    EXPECT_EQ(logs[1], (std::vector<std::string> {"log", "--first-parent", "origin/main..HEAD", "-z", format}));
 }

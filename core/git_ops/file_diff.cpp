@@ -93,6 +93,8 @@ Result<std::string> worktree_file_diff(std::filesystem::path const& folder, std:
 {
     if (!path_exists(folder))
         return AppError {ErrorKind::WorktreeGone, folder.string()};
+    if (!TRY(inside_work_tree(folder)))
+        return untracked_file_diff(folder, file_path);
     auto output = start_git(folder, {"diff", "HEAD", "--", file_path});
     if (!output)
         return git_diff_start_failure(std::move(output).error());

@@ -3,16 +3,41 @@
 #include "git_ops/git_error.h"
 #include "git_ops/git_text.h"
 
+#include <iterator>
+
 namespace vorn {
 
+GitArguments const git_settings {"-c", "core.quotePath=false"};
+GitArguments const plain_diff_options {"--no-color", "--no-ext-diff", "--no-textconv"};
+
 namespace {
+
+// The subcommands whose output is a diff or a log that may hold one.
+bool prints_diffs(std::string_view subcommand)
+{
+    return subcommand == "diff" || subcommand == "diff-tree" || subcommand == "diff-index"
+        || subcommand == "diff-files" || subcommand == "log" || subcommand == "show";
+}
 
 ProcessSpec git_spec(std::filesystem::path const& folder, GitArguments arguments)
 {
     ProcessSpec spec;
     spec.program = "git";
-    spec.arguments = std::move(arguments);
+    spec.arguments = git_settings;
+    if (!arguments.empty()) {
+        bool diffs = prints_diffs(arguments.front());
+        spec.arguments.push_back(std::move(arguments.front()));
+        if (diffs)
+            spec.arguments.insert(spec.arguments.end(), plain_diff_options.begin(), plain_diff_options.end());
+        spec.arguments.insert(spec.arguments.end(), std::make_move_iterator(arguments.begin() + 1),
+            std::make_move_iterator(arguments.end()));
+    }
     spec.working_directory = folder;
+    spec.environment = {
+        {"LC_ALL", "C"},
+        {"LANGUAGE", std::nullopt},
+        {"GIT_LITERAL_PATHSPECS", "1"},
+    };
     return spec;
 }
 
@@ -61,6 +86,19 @@ Result<ProcessOutput> start_git(std::filesystem::path const& folder, GitArgument
     return output;
 }
 
+Result<void> require_work_tree(std::filesystem::path const& folder)
+{
+    auto output = start_git(folder, {"rev-parse", "--is-inside-work-tree"});
+    if (!output)
+        return std::move(output).error();
+    if (output->exit_code != 0)
+        return AppError {ErrorKind::NotGitRepo, trimmed(output->stderr_text)};
+    // "false" inside a .git folder or a bare repository: there is no work tree to compare with.
+    if (trimmed(output->stdout_text) != "true")
+        return AppError {ErrorKind::NotGitRepo, "not inside a work tree: " + folder.string()};
+    return {};
+}
+
 Result<std::string> run_git(std::filesystem::path const& folder, GitArguments arguments)
 {
     auto output = start_git(folder, std::move(arguments));
@@ -99,7 +137,7 @@ Result<std::string> run_git_with_stdin(std::filesystem::path const& folder, GitA
 bool fetch_quietly(std::filesystem::path const& folder, std::chrono::milliseconds time_limit)
 {
     auto spec = git_spec(folder, {"fetch", "--quiet"});
-    spec.environment = {{"GIT_TERMINAL_PROMPT", "0"}};
+    spec.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
     spec.time_limit = time_limit;
     auto output = run_in_folder(spec);
     return output && output->success();

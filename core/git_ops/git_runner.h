@@ -3,6 +3,13 @@
 // non-zero exit into the classified AppError; run_git_status answers the exit as a flag;
 // run_git_with_stdin feeds git its input. All of them block the calling worker thread until git
 // has ended and both its output streams are read; none takes a lock.
+//
+// Every run reads git's output the same way whatever the user's language and settings: git runs
+// with LC_ALL=C (LANGUAGE removed), so its messages are the English ones the classifier knows;
+// with GIT_LITERAL_PATHSPECS=1, so a path such as "a[1].txt" or "*" names that one file; with
+// git_settings in front of the arguments, so paths come unquoted; and a subcommand that prints
+// diffs (diff, diff-tree, diff-index, diff-files, log, show) gets plain_diff_options right after
+// its name, so no colour, external diff program or text conversion changes what is read.
 
 #include "base/result.h"
 #include "platform/process.h"
@@ -16,6 +23,11 @@
 namespace vorn {
 
 using GitArguments = std::vector<std::string>;
+
+// Given to git before the subcommand on every run.
+extern GitArguments const git_settings;
+// Given right after the subcommand of every run that prints diffs.
+extern GitArguments const plain_diff_options;
 
 struct GitStatusOutput {
     bool success = false; // exit code 0
@@ -41,6 +53,11 @@ Result<std::string> run_git_with_stdin(std::filesystem::path const& folder, GitA
 // or empty folder); the callers name them as their texts require. For the readers that handle
 // git's exit and output themselves (the diff listings and file diffs).
 Result<ProcessOutput> start_git(std::filesystem::path const& folder, GitArguments arguments);
+
+// Fails with NotGitRepo unless folder lies inside a git work tree: outside one, "git diff"
+// compares any two files on disk, so every query that runs it asks first. Start failures are
+// start_git's.
+Result<void> require_work_tree(std::filesystem::path const& folder);
 
 // How long a git run that talks to a remote may take before it is killed. A credential prompt or
 // a remote that never answers must not hold a repository lock forever.

@@ -1,7 +1,12 @@
 #include "git_ops/git_runner.h"
 
+#include "git_ops/commit_files.h"
+#include "git_ops/file_diff.h"
+#include "git_ops/remote_branch_diff.h"
+#include "git_ops/worktree_changes.h"
 #include "support/test_repo.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -191,4 +196,125 @@ TEST(FetchQuietly, ADeadRemoteIsKilledAtTheTimeLimit)
     std::ifstream(pid_file) >> helper;
     ASSERT_GT(helper, 0);
     EXPECT_TRUE(wait_until([&] { return ::kill(helper, 0) != 0; }));
+}
+
+TEST(GitEnvironment, OutputDoesNotDependOnTheUsersLanguageOrSettings)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    // A user who reads git in German, wants colour everywhere, an external diff program and a
+    // text conversion for every file.
+    EnvVar language("LANGUAGE", "de");
+    EnvVar lang("LANG", "C.UTF-8");
+    EnvVar all("LC_ALL", std::nullopt);
+    write_script(home.temp() / "external-diff", "#!/bin/sh\necho EXTERNAL\n");
+    write_script(home.temp() / "shout", "#!/bin/sh\ntr a-z A-Z < \"$1\"\n");
+    repo.git({"config", "--global", "color.ui", "always"});
+    repo.git({"config", "--global", "color.diff", "always"});
+    repo.git({"config", "--global", "diff.external", (home.temp() / "external-diff").string()});
+    repo.git({"config", "--global", "diff.shout.textconv", (home.temp() / "shout").string()});
+    repo.write(".gitattributes", "* diff=shout\n");
+    repo.write("caf\xC3\xA9.txt", "old\n");
+    repo.commit_all("attributes");
+    repo.write("caf\xC3\xA9.txt", "new\n");
+    repo.commit_all("caf\xC3\xA9");
+    repo.write("caf\xC3\xA9.txt", "newer\n");
+
+    RecordingGit recorder;
+    auto changes = worktree_changes(repo.path());
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->size(), 1u);
+    EXPECT_EQ(changes->front().path, "caf\xC3\xA9.txt");
+    EXPECT_EQ(changes->front().insertions, 1u);
+
+    auto diff = worktree_file_diff(repo.path(), "caf\xC3\xA9.txt");
+    ASSERT_TRUE(diff);
+    EXPECT_TRUE(diff->starts_with("diff --git a/caf\xC3\xA9.txt b/caf\xC3\xA9.txt\n")) << *diff;
+    EXPECT_NE(diff->find("\n-new\n+newer\n"), std::string::npos) << *diff;
+    EXPECT_EQ(diff->find('\x1b'), std::string::npos) << *diff;
+
+    auto committed = run_git(repo.path(), {"log", "-1", "-p", "--format=%s"});
+    ASSERT_TRUE(committed);
+    EXPECT_TRUE(committed->starts_with("caf\xC3\xA9\n\ndiff --git a/caf\xC3\xA9.txt")) << *committed;
+    EXPECT_EQ(committed->find('\x1b'), std::string::npos) << *committed;
+    EXPECT_NE(committed->find("\n-old\n+new"), std::string::npos) << *committed;
+
+    // git's messages are the ones the classifier reads, whatever language the user reads.
+    TempDir plain;
+    auto outside = run_git(plain.path(), {"log"});
+    ASSERT_FALSE(outside);
+    EXPECT_EQ(outside.error().kind, ErrorKind::NotGitRepo) << outside.error().shown();
+
+    auto calls = recorder.calls();
+    ASSERT_FALSE(calls.empty());
+    for (auto const& call : calls) {
+        EXPECT_EQ(call.environment, (std::vector<std::string> {"C", "unset", "1"}));
+        EXPECT_EQ(std::vector<std::string>(call.full_arguments.begin(), call.full_arguments.begin() + 2),
+            (std::vector<std::string> {"-c", "core.quotePath=false"}));
+    }
+    auto log = std::find_if(calls.begin(), calls.end(), [](auto const& call) { return call.arguments.front() == "log"; });
+    ASSERT_NE(log, calls.end());
+    EXPECT_EQ(log->full_arguments, (std::vector<std::string> {"-c", "core.quotePath=false", "log", "--no-color",
+                                        "--no-ext-diff", "--no-textconv", "-1", "-p", "--format=%s"}));
+}
+
+TEST(GitEnvironment, PathsGivenToGitAreLiteral)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    for (std::string name : {"a[1].txt", "a1.txt", "*", "b.txt"})
+        repo.write(name, "old\n");
+    repo.commit_all("files");
+    for (std::string name : {"a[1].txt", "a1.txt", "*", "b.txt"})
+        repo.write(name, "new\n");
+
+    for (std::string name : {"a[1].txt", "*"}) {
+        auto diff = worktree_file_diff(repo.path(), name);
+        ASSERT_TRUE(diff);
+        EXPECT_TRUE(diff->starts_with("diff --git a/" + name + " b/" + name + "\n")) << *diff;
+        EXPECT_EQ(diff->find("diff --git", 1), std::string::npos) << name << " selected more than itself:\n" << *diff;
+    }
+}
+
+TEST(GitEnvironment, QueriesOutsideAWorkTreeReadNoFile)
+{
+    IsolatedHome home;
+    // A folder that is no repository but holds a file named HEAD, beside a secret: outside a work
+    // tree "git diff HEAD -- <path>" would compare the two files.
+    TempDir root;
+    auto folder = root.path() / "agent";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "HEAD") << "not a ref\n";
+    std::ofstream(folder / "note.txt") << "note\n";
+    std::ofstream(root.path() / "secret.txt") << "password\n";
+    auto secret = (root.path() / "secret.txt").string();
+
+    RecordingGit recorder;
+    for (std::string path : {secret, std::string("../secret.txt")}) {
+        auto diff = worktree_file_diff(folder, path);
+        ASSERT_TRUE(diff) << diff.error().shown();
+        EXPECT_EQ(*diff, "") << path;
+    }
+    // A file of the folder itself gets the made-up diff, as when git fails.
+    EXPECT_EQ(*worktree_file_diff(folder, "note.txt"), untracked_file_diff(folder, "note.txt"));
+    EXPECT_TRUE(worktree_changes(folder)->empty());
+    EXPECT_TRUE(branch_changes(folder, "main")->empty());
+    RemoteBranchRange range {"main", "origin/main"};
+    EXPECT_TRUE(remote_branch_changes(folder.string(), range)->changes.empty());
+    auto remote_file = remote_branch_file_diff(folder.string(), secret, range);
+    ASSERT_FALSE(remote_file);
+    EXPECT_TRUE(remote_file.error().detail.starts_with("git diff failed: ")) << remote_file.error().shown();
+    auto commit_file = commit_file_diff(folder.string(), "abcd", secret);
+    ASSERT_FALSE(commit_file);
+    EXPECT_EQ(commit_file.error().kind, ErrorKind::NotGitRepo);
+    // No git diff ran there at all.
+    for (auto const& call : recorder.calls())
+        EXPECT_NE(call.arguments.front(), "diff") << call.cwd;
+
+    // Inside a repository's .git folder there is no work tree either.
+    TestRepo repo;
+    EXPECT_EQ(require_work_tree(repo.path() / ".git").error().kind, ErrorKind::NotGitRepo);
+    EXPECT_TRUE(require_work_tree(repo.path()));
+    std::filesystem::create_directories(repo.path() / "sub");
+    EXPECT_TRUE(require_work_tree(repo.path() / "sub"));
 }

@@ -29,10 +29,12 @@ Result<WorktreeDiff> remote_branch_changes(std::string const& workspace_path, Re
 {
     if (!path_exists(workspace_path))
         return AppError {ErrorKind::WorktreeGone, workspace_path};
+    std::vector<FileChange> changes;
+    if (!TRY(inside_work_tree(workspace_path)))
+        return make_worktree_diff("", workspace_path, std::move(changes));
     auto output = start_git(workspace_path, {"diff", range_argument(range), "--numstat"});
     if (!output)
         return git_diff_start_failure(std::move(output).error());
-    std::vector<FileChange> changes;
     if (output->exit_code == 0)
         changes = parse_numstat(output->stdout_text);
     return make_worktree_diff("", workspace_path, std::move(changes));
@@ -43,6 +45,11 @@ Result<std::string> remote_branch_file_diff(std::string const& workspace_path, s
 {
     if (!path_exists(workspace_path))
         return AppError {ErrorKind::WorktreeGone, workspace_path};
+    if (auto tree = require_work_tree(workspace_path); !tree) {
+        if (tree.error().kind != ErrorKind::NotGitRepo)
+            return git_diff_start_failure(std::move(tree).error());
+        return AppError {ErrorKind::SpawnFailed, "git diff failed: " + tree.error().detail};
+    }
     auto output = start_git(workspace_path, {"diff", range_argument(range), "--", file_path});
     if (!output)
         return git_diff_start_failure(std::move(output).error());

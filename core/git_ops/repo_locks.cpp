@@ -28,13 +28,67 @@ std::string RepoLocks::normalize_key(std::string_view repo_path)
     return key;
 }
 
-std::shared_ptr<std::shared_mutex> RepoLocks::lock_for(std::string_view repo_path)
+void RepoLock::lock()
+{
+    std::unique_lock guard(m_mutex);
+    ++m_waiting_writers;
+    m_changed.wait(guard, [&] { return !m_writing && m_readers == 0; });
+    --m_waiting_writers;
+    m_writing = true;
+}
+
+bool RepoLock::try_lock()
+{
+    std::lock_guard guard(m_mutex);
+    if (m_writing || m_readers > 0)
+        return false;
+    m_writing = true;
+    return true;
+}
+
+void RepoLock::unlock()
+{
+    {
+        std::lock_guard guard(m_mutex);
+        m_writing = false;
+    }
+    m_changed.notify_all();
+}
+
+void RepoLock::lock_shared()
+{
+    std::unique_lock guard(m_mutex);
+    m_changed.wait(guard, [&] { return !m_writing && m_waiting_writers == 0; });
+    ++m_readers;
+}
+
+bool RepoLock::try_lock_shared()
+{
+    std::lock_guard guard(m_mutex);
+    if (m_writing || m_waiting_writers > 0)
+        return false;
+    ++m_readers;
+    return true;
+}
+
+void RepoLock::unlock_shared()
+{
+    bool last = false;
+    {
+        std::lock_guard guard(m_mutex);
+        last = --m_readers == 0;
+    }
+    if (last)
+        m_changed.notify_all();
+}
+
+std::shared_ptr<RepoLock> RepoLocks::lock_for(std::string_view repo_path)
 {
     auto key = normalize_key(repo_path);
     std::lock_guard guard(m_mutex);
     auto& slot = m_locks[key];
     if (!slot)
-        slot = std::make_shared<std::shared_mutex>();
+        slot = std::make_shared<RepoLock>();
     return slot;
 }
 

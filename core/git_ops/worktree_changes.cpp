@@ -14,6 +14,16 @@ AppError git_diff_start_failure(AppError error)
     return AppError {ErrorKind::SpawnFailed, "git diff: " + error.detail};
 }
 
+Result<bool> inside_work_tree(std::filesystem::path const& folder)
+{
+    auto tree = require_work_tree(folder);
+    if (tree)
+        return true;
+    if (tree.error().kind == ErrorKind::NotGitRepo)
+        return false;
+    return git_diff_start_failure(std::move(tree).error());
+}
+
 void append_untracked(std::vector<FileChange>& changes, std::string_view listing)
 {
     std::unordered_set<std::string> known;
@@ -52,6 +62,8 @@ Result<std::vector<FileChange>> worktree_changes(std::filesystem::path const& fo
 {
     if (!path_exists(folder))
         return AppError {ErrorKind::WorktreeGone, folder.string()};
+    if (!TRY(inside_work_tree(folder)))
+        return std::vector<FileChange> {};
 
     auto tracked = start_git(folder, {"diff", "--numstat", "HEAD"});
     if (!tracked)
@@ -81,6 +93,8 @@ Result<std::vector<FileChange>> branch_changes(std::filesystem::path const& fold
     // A base that git would read as an option is no branch git could compare with.
     if (base.starts_with('-'))
         return worktree_changes(folder);
+    if (!TRY(inside_work_tree(folder)))
+        return std::vector<FileChange> {};
 
     auto committed = start_git(folder, {"diff", base + "...HEAD", "--numstat"});
     if (!committed)

@@ -30,4 +30,9 @@ void append_untracked(std::vector<FileChange>& changes, std::string_view listing
 // else is SpawnFailed "git diff: {}".
 AppError git_diff_start_failure(AppError error);
 
+// Whether folder lies inside a git work tree, asked before a diff reader runs "git diff" (which
+// outside one compares any two files on disk). False answers as for a missing repository; git
+// that cannot be started fails as git_diff_start_failure says.
+Result<bool> inside_work_tree(std::filesystem::path const& folder);
+
 }

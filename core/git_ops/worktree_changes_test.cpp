@@ -144,8 +144,10 @@ TEST(DiffReaders, ExactArgumentLists)
     (void)branch_changes(repo.path(), "main");
     using Lists = std::vector<std::vector<std::string>>;
     EXPECT_EQ(recorder.argument_lists(), (Lists {
+                                             {"rev-parse", "--is-inside-work-tree"},
                                              {"diff", "--numstat", "HEAD"},
                                              {"ls-files", "--others", "--exclude-standard"},
+                                             {"rev-parse", "--is-inside-work-tree"},
                                              {"diff", "main...HEAD", "--numstat"},
                                          }));
 }

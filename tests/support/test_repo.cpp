@@ -1,7 +1,9 @@
 #include "support/test_repo.h"
 
 #include "base/file_io.h"
+#include "git_ops/git_runner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -127,6 +129,24 @@ std::filesystem::path TestRepo::add_worktree(std::string const& name, std::strin
     return worktree;
 }
 
+namespace {
+
+// The arguments without what the git runner adds to every run.
+std::vector<std::string> callers_arguments(std::vector<std::string> arguments)
+{
+    auto starts_with = [](auto const& list, size_t at, auto const& part) {
+        return list.size() >= at + part.size() && std::equal(part.begin(), part.end(), list.begin() + at);
+    };
+    if (!starts_with(arguments, 0, git_settings))
+        return arguments;
+    arguments.erase(arguments.begin(), arguments.begin() + git_settings.size());
+    if (starts_with(arguments, 1, plain_diff_options))
+        arguments.erase(arguments.begin() + 1, arguments.begin() + 1 + plain_diff_options.size());
+    return arguments;
+}
+
+}
+
 RecordingGit::RecordingGit()
 {
     auto real = real_git_path();
@@ -137,7 +157,9 @@ RecordingGit::RecordingGit()
     std::string text = "#!/bin/sh\n"
                        "record_start=$(printf '\\036')\n"
                        "printf '%s\\037' \"$record_start\" \"$PWD\" \"${GIT_TERMINAL_PROMPT-unset}\" "
-                       "\"$(readlink /proc/self/fd/0)\" \"$@\" >> \"$VORN_GIT_LOG\"\n"
+                       "\"$(readlink /proc/self/fd/0)\" \"${LC_ALL-unset}\" \"${LANGUAGE-unset}\" "
+                       "\"${GIT_LITERAL_PATHSPECS-unset}\" "
+                       "\"$@\" >> \"$VORN_GIT_LOG\"\n"
                        "exec \"$VORN_REAL_GIT\" \"$@\"\n";
     {
         std::ofstream file(script, std::ios::binary);
@@ -167,9 +189,11 @@ std::vector<RecordingGit::Call> RecordingGit::calls() const
         while (std::getline(parts, field, '\037'))
             fields.push_back(field);
         // fields[0] is the empty text between the record separator and its unit separator.
-        if (fields.size() < 4)
+        if (fields.size() < 7)
             continue;
-        calls.push_back(Call {fields[1], fields[2], fields[3], {fields.begin() + 4, fields.end()}});
+        std::vector<std::string> full {fields.begin() + 7, fields.end()};
+        calls.push_back(Call {fields[1], fields[2], fields[3], {fields.begin() + 4, fields.begin() + 7},
+            callers_arguments(full), full});
     }
     return calls;
 }

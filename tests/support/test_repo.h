@@ -58,8 +58,8 @@ private:
 };
 
 // Puts a recording git first on PATH: every git call (of any test code or the core) appends its
-// working folder, arguments, GIT_TERMINAL_PROMPT and what its stdin is to a log, then runs the
-// real git. For the tests where the exact argument list matters.
+// working folder, arguments, GIT_TERMINAL_PROMPT, its locale and pathspec variables and what its
+// stdin is to a log, then runs the real git. For the tests where the exact argument list matters.
 class RecordingGit {
 public:
     RecordingGit();
@@ -68,7 +68,13 @@ public:
         std::string cwd;
         std::string prompt; // GIT_TERMINAL_PROMPT, or "unset"
         std::string stdin_target;
+        // The values of LC_ALL, LANGUAGE and GIT_LITERAL_PATHSPECS, in this order, or "unset".
+        std::vector<std::string> environment;
+        // The arguments as the caller gave them: without the git runner's git_settings in front
+        // and its plain_diff_options after the subcommand.
         std::vector<std::string> arguments;
+        // Every argument git got.
+        std::vector<std::string> full_arguments;
     };
     std::vector<Call> calls() const;
     // The argument lists of the calls made so far, in order.
