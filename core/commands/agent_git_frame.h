@@ -8,13 +8,13 @@
 #include "agent/agent_info.h"
 #include "app/app_state.h"
 #include "base/result.h"
+#include "git_ops/repo_locks.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -53,7 +53,7 @@ Result<void> require_agent_branches(GitAgentSnapshot const& agent);
 class RepoWriteLock {
 public:
     RepoWriteLock() = default;
-    explicit RepoWriteLock(std::shared_ptr<std::shared_mutex> mutex)
+    explicit RepoWriteLock(std::shared_ptr<RepoLock> mutex)
         : m_mutex(std::move(mutex))
         , m_guard(*m_mutex)
     {
@@ -61,8 +61,8 @@ public:
     bool holds() const { return m_guard.owns_lock(); }
 
 private:
-    std::shared_ptr<std::shared_mutex> m_mutex; // declared first: outlives the guard
-    std::unique_lock<std::shared_mutex> m_guard;
+    std::shared_ptr<RepoLock> m_mutex; // declared first: outlives the guard
+    std::unique_lock<RepoLock> m_guard;
 };
 
 // Waits for the write lock of the workspace's repository; without a workspace nothing is locked.

@@ -59,7 +59,7 @@ test('an agent\'s change is committed and merged, and the page hears of each ste
     const afterMerge = await app.waitForEvent('git-status-changed', { count: 2, where: (p) => p.id === agent.id });
     assert.equal(afterMerge.git_status, 'Merged');
     assert.equal(typeof afterMerge.pre_merge_hash, 'string');
-    assert.equal(git(repo, 'log', '-1', '--format=%s'), 'Merge Merge Agent into main');
+    assert.equal(git(repo, 'log', '-1', '--format=%s'), `Merge ${agent.name} into main`);
     assert.equal(fs.readFileSync(path.join(repo, 'feature.txt'), 'utf8'), 'made by the agent\n');
     assert.equal(git(repo, 'status', '--porcelain'), '');
 
