@@ -37,7 +37,11 @@ TEST(ClaudeCodeAdapter, CommandLines)
         {"new, empty instruction", worktree, false, {}, "", with_base({"--append-system-prompt", prompt})},
         {"blank instruction", worktree, false, {}, " ", with_base({"-p", " ", "--verbose", "--append-system-prompt", prompt})},
         {"free agent", std::nullopt, false, {}, "", with_base({})},
-        {"free agent with task", std::nullopt, false, {}, "-x", with_base({"-p", "-x", "--verbose"})},
+        {"free agent with task", std::nullopt, false, {}, "x", with_base({"-p", "x", "--verbose"})},
+        // An instruction that begins with "-" can never be read as an option: it follows "--".
+        {"dash instruction", std::nullopt, false, {}, "-x", with_base({"-p", "--verbose", "--", "-x"})},
+        {"dash instruction in worktree", worktree, false, {}, "--help me",
+            with_base({"-p", "--verbose", "--append-system-prompt", prompt, "--", "--help me"})},
         {"resumed with id", worktree, true, "S1", "Fix it", with_base({"--resume", "S1"})},
         {"resumed without id", worktree, true, {}, "Fix it", with_base({"--continue"})},
     };
@@ -65,7 +69,8 @@ TEST(CodexAdapter, CommandLines)
         {"new", false, false, "Fix it", {"--full-auto", "--no-alt-screen", "Fix it"}},
         {"new with search", true, false, "Fix it", {"--full-auto", "--no-alt-screen", "--search", "Fix it"}},
         {"empty instruction", false, false, "", {"--full-auto", "--no-alt-screen"}},
-        {"dash instruction", false, false, "--help me", {"--full-auto", "--no-alt-screen", "--help me"}},
+        {"dash instruction", false, false, "--help me", {"--full-auto", "--no-alt-screen", "--", "--help me"}},
+        {"dash instruction with search", true, false, "-x", {"--full-auto", "--no-alt-screen", "--search", "--", "-x"}},
         {"resumed with search", true, true, "Fix it", {"--full-auto", "--no-alt-screen", "--search"}},
         {"resumed", false, true, "Fix it", {"--full-auto", "--no-alt-screen"}},
     };

@@ -1,5 +1,6 @@
 #include "agent/claude_code_adapter.h"
 
+#include "agent/agent_arguments.h"
 #include "base/uuid.h"
 #include "platform/process.h"
 
@@ -42,14 +43,21 @@ std::vector<std::string> ClaudeCodeAdapter::build_arguments(std::string const& i
         }
         return arguments;
     }
+    // An instruction that begins with "-" comes last, after "--", so it cannot be read as an option.
+    bool separated = prompt_needs_separator(instruction);
     if (!instruction.empty()) {
         arguments.push_back("-p");
-        arguments.push_back(instruction);
+        if (!separated)
+            arguments.push_back(instruction);
         arguments.push_back("--verbose");
     }
     if (worktree_path()) {
         arguments.push_back("--append-system-prompt");
         arguments.push_back(worktree_system_prompt(*worktree_path()));
+    }
+    if (separated) {
+        arguments.push_back("--");
+        arguments.push_back(instruction);
     }
     return arguments;
 }

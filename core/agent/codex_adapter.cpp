@@ -1,5 +1,6 @@
 #include "agent/codex_adapter.h"
 
+#include "agent/agent_arguments.h"
 #include "base/uuid.h"
 
 namespace vorn {
@@ -9,6 +10,9 @@ std::vector<std::string> codex_base_args(std::string const& instruction, bool we
     std::vector<std::string> arguments {"--full-auto", "--no-alt-screen"};
     if (web_search)
         arguments.push_back("--search");
+    // An instruction that begins with "-" follows "--", so it cannot be read as an option.
+    if (prompt_needs_separator(instruction))
+        arguments.push_back("--");
     if (!instruction.empty())
         arguments.push_back(instruction);
     return arguments;

@@ -1,5 +1,7 @@
 #include "agent/pty_handle.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 Result<void> PtyHandle::spawn(Host& host, PtySpawnRequest request)
@@ -63,14 +65,13 @@ void PtyHandle::kill()
 {
     if (auto current = take_session())
         current->kill();
-    m_shared->with([](PtySharedState& state) { state.state = 1; });
+    m_shared->with([](PtySharedState& state) { state.state = std::max<uint8_t>(state.state, 1); });
 }
 
 AgentInfo PtyHandle::build_agent_info(SessionIdentity const& identity) const
 {
     PtySharedState snapshot = m_shared->with([](PtySharedState const& state) { return state; });
-    AgentState state = snapshot.state == 0 ? AgentState::init() : AgentState::idle();
-    return session_exit_info(identity, snapshot, state);
+    return session_exit_info(identity, snapshot, pty_state_of(snapshot));
 }
 
 }

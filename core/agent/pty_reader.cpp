@@ -65,7 +65,7 @@ private:
         if ((fds[0].revents & POLLOUT) && m_pending)
             write_pending();
 
-        if (!m_exited_at && (!watch_exit || (fds[2].revents & POLLIN)) && process.try_wait())
+        if (!m_exited_at && (!watch_exit || (fds[2].revents & POLLIN)) && process.exit_status())
             m_exited_at = Clock::now();
         if (m_exited_at) {
             auto now = Clock::now();
@@ -163,15 +163,27 @@ private:
         auto& core = m_core;
         core.input->close();
         process_chunk(core.utf8.flush());
-        // The program is reaped before anyone hears of its end, so a chained successor never
-        // starts beside it. A kill reaps it too; this then returns at once.
-        core.process.wait();
+        // The program has exited before anyone hears of its end, so a chained successor never
+        // starts beside it. It stays unreaped (a kill or the session's end reaps it).
+        int status = 0;
+        while (true)
+            if (auto exited = core.process.wait_exit_for(std::chrono::hours(1))) {
+                status = *exited;
+                break;
+            }
+        // An agent program that failed by itself ends in the error state; a kill is no failure.
+        std::optional<std::string> failure;
+        if (core.exit_sender && !core.killed.load())
+            failure = exit_failure_text(status);
 
-        PtySharedState snapshot = core.shared->with([](PtySharedState& state) {
-            state.state = 1;
+        PtySharedState snapshot = core.shared->with([&](PtySharedState& state) {
+            if (state.state == 0) {
+                state.state = failure ? 2 : 1;
+                state.error_message = failure.value_or("");
+            }
             return state;
         });
-        if (auto info = agent_info_to_json(session_exit_info(core.identity, snapshot, AgentState::idle())))
+        if (auto info = agent_info_to_json(session_exit_info(core.identity, snapshot, pty_state_of(snapshot))))
             core.host.emit(core.state_event, std::move(*info));
         {
             std::lock_guard lock(core.end_mutex);

@@ -4,7 +4,10 @@
 #include "app/app_state.h"
 #include "base/log.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <sys/wait.h>
 #include <system_error>
 
 namespace vorn {
@@ -13,20 +16,40 @@ namespace {
 
 constexpr std::string_view log_target = "vorn_lib::agent::pty";
 
-// True while any process is left in the group the program led.
-bool group_alive(pid_t group)
-{
-    return group > 0 && (::kill(-group, 0) == 0 || errno == EPERM);
-}
-
 }
 
 SharedPtyState make_shared_pty_state() { return std::make_shared<Locked<PtySharedState>>(); }
 
+AgentState pty_state_of(PtySharedState const& shared)
+{
+    switch (shared.state) {
+    case 0:
+        return AgentState::init();
+    case 2:
+        return AgentState::error(shared.error_message);
+    default:
+        return AgentState::idle();
+    }
+}
+
 AgentState pty_state_of(SharedPtyState const& shared)
 {
-    auto code = shared->with([](PtySharedState const& state) { return state.state; });
-    return code == 0 ? AgentState::init() : AgentState::idle();
+    return pty_state_of(shared->with([](PtySharedState const& state) { return state; }));
+}
+
+std::optional<std::string> exit_failure_text(int wait_status)
+{
+    if (WIFEXITED(wait_status)) {
+        if (WEXITSTATUS(wait_status) == 0)
+            return std::nullopt;
+        return "exited with status " + std::to_string(WEXITSTATUS(wait_status));
+    }
+    if (WIFSIGNALED(wait_status)) {
+        int number = WTERMSIG(wait_status);
+        char const* name = ::sigabbrev_np(number);
+        return "terminated by signal " + (name ? "SIG" + std::string(name) : std::to_string(number));
+    }
+    return std::nullopt;
 }
 
 AgentInfo session_exit_info(SessionIdentity const& identity, PtySharedState const& shared, AgentState state)
@@ -113,23 +136,27 @@ void PtySession::kill()
         return;
     core.killed = true;
     auto& process = core.process;
-    pid_t group = process.pid();
 
+    // As when a terminal closes: a hang-up first (interactive shells ignore SIGTERM), then SIGTERM
+    // for programs that ignore hang-ups, and SIGCONT so that stopped ones see both. The exited
+    // leader is reaped only at the end, so until then every signal reaches our own group.
+    process.signal_group(SIGHUP);
     process.signal_group(SIGTERM);
+    process.signal_group(SIGCONT);
     bool program_exited = false;
     for (int check = 0; check < kill_checks; ++check) {
-        program_exited = process.wait_for(kill_check_interval).has_value();
+        program_exited = process.wait_exit_for(kill_check_interval).has_value();
         // The program's children in its group hold the terminal too; give them the same time.
-        if (program_exited && !group_alive(group))
+        if (program_exited && !process.group_has_others())
             break;
         if (program_exited)
             std::this_thread::sleep_for(kill_check_interval);
     }
     if (!program_exited)
-        log_warn(log_target, "Agent process did not exit within 2s after kill signal (pid=Some(" + std::to_string(group) + "))");
-    if (!program_exited || group_alive(group))
+        log_warn(log_target, "Agent process did not exit within 2s after kill signal (pid=Some(" + std::to_string(process.pid()) + "))");
+    if (!program_exited || process.group_has_others())
         process.signal_group(SIGKILL);
-    process.wait();
+    process.reap();
 
     core.stop_requested = true;
     core.input->wake();
@@ -137,7 +164,7 @@ void PtySession::kill()
         std::unique_lock lock(core.end_mutex);
         core.end_changed.wait(lock, [&] { return core.ended; });
     }
-    core.shared->with([](PtySharedState& state) { state.state = 1; });
+    core.shared->with([](PtySharedState& state) { state.state = std::max<uint8_t>(state.state, 1); });
 }
 
 }

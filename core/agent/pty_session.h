@@ -7,8 +7,10 @@
 // as the output event with whole UTF-8 characters, strips escape sequences for the analysers, and
 // writes queued input when the terminal can take it, so a program that does not read its input
 // never stops its output from being read. When the output ends (or the program has exited and
-// the terminal went quiet, for children that keep it open) the thread reaps the program, marks
-// the session Idle, emits the state event and only then sends the exit notice.
+// the terminal went quiet, for children that keep it open) the thread waits for the program's
+// exit, marks the session Idle (Error for an agent program that failed by itself), emits the
+// state event and only then sends the exit notice. The exited program is reaped only by kill() or
+// when the session goes, so that until then its process group cannot be anyone else's.
 
 #include "agent/agent_info.h"
 #include "agent/pty_event.h"
@@ -48,11 +50,17 @@ struct SessionIdentity {
 // Shared between the owner's handle and the session's thread.
 struct PtySharedState {
     uint64_t files_changed = 0; // nothing in the runtime raises it
-    uint8_t state = 0;          // 0 = Init, 1 = Idle; only ever moves from 0 to 1
+    uint8_t state = 0;          // 0 = Init, 1 = Idle, 2 = Error; only ever moves away from 0
+    std::string error_message;  // with 2: how the program ended
 };
 using SharedPtyState = std::shared_ptr<Locked<PtySharedState>>;
 SharedPtyState make_shared_pty_state();
 AgentState pty_state_of(SharedPtyState const& shared);
+AgentState pty_state_of(PtySharedState const& shared);
+
+// How a program that ended by itself failed, from its wait status ("exited with status 127",
+// "terminated by signal SIGSEGV"); nullopt for a clean exit.
+std::optional<std::string> exit_failure_text(int wait_status);
 
 // The record of a session's end: identity members, the given state, the shared change count,
 // and no branch or git members.
@@ -100,9 +108,9 @@ public:
     // Columns first, as the page sends them. SpawnFailed "PTY resize failed: {}" when refused.
     Result<void> resize(uint16_t columns, uint16_t rows);
 
-    // SIGTERM to the program's process group; up to 20 looks 100 ms apart for the program and its
-    // group to be gone (a warning is logged when the program is still there); SIGKILL to whatever
-    // remains; reap; then the session's thread finishes its end sequence (state event, and the
+    // SIGHUP and SIGTERM to the program's process group; up to 20 looks 100 ms apart for the
+    // program and its group to be gone (a warning is logged when the program is still there);
+    // SIGKILL to whatever remains; reap; then the session's thread finishes its end sequence (state event, and the
     // exit notice with success false) before this returns. Never fails; a second call does
     // nothing. Takes up to about 2 s: callers release their locks first.
     void kill();

@@ -7,7 +7,10 @@
 #include "support/test_env.h"
 
 #include <csignal>
+#include <deque>
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -260,6 +263,113 @@ TEST_F(PtySessionTest, KillEndsAProgramThatIgnoresTerm)
     ASSERT_TRUE(notice.has_value());
     EXPECT_FALSE(notice->success);
 }
+
+// Starts `sleep` as the leader of a process group of its own, trying to have it get `wanted` as its
+// process id (through the kernel's last-pid setting, where we may write it): a stranger whose group
+// number is the one an ended program's group had. Answers the pid it got, or -1.
+pid_t start_stranger_as(pid_t wanted)
+{
+    std::vector<std::string> texts {"sleep", "60"};
+    std::vector<char*> argv {texts[0].data(), texts[1].data(), nullptr};
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        {
+            std::ofstream last_pid("/proc/sys/kernel/ns_last_pid");
+            if (!last_pid)
+                return -1;
+            last_pid << wanted - 1;
+        }
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        pid_t pid = -1;
+        int failed = ::posix_spawnp(&pid, "sleep", nullptr, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+        if (failed)
+            return -1;
+        if (pid == wanted || attempt == 199)
+            return pid;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return -1;
+}
+
+TEST_F(PtySessionTest, KillAfterANaturalEndSignalsNothingOutsideTheSession)
+{
+    if (::access("/proc/sys/kernel/ns_last_pid", W_OK) != 0)
+        GTEST_SKIP() << "needs to choose the next process id";
+    test::EnvVar mode("FAKE_AGENT_MODE", "exit");
+    auto session = start(request());
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->wait_ended(20s));
+    auto ended_pid = static_cast<pid_t>(session->pid());
+
+    // While the session lives its ended program's id stays reserved, so no stranger can lead a
+    // group of that number; were it free, the kill below would signal that stranger's group.
+    pid_t stranger = start_stranger_as(ended_pid);
+    ASSERT_GT(stranger, 0);
+    EXPECT_NE(stranger, ended_pid);
+    session->kill();
+    EXPECT_EQ(::waitpid(stranger, nullptr, WNOHANG), 0) << "the stranger was signalled";
+    ::kill(stranger, SIGKILL);
+    ::waitpid(stranger, nullptr, 0);
+}
+
+struct EndCase {
+    char const* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool agent;  // an agent session (with an exit sender) or a shell's
+    bool killed; // stopped by us before it ended
+    Json state;
+    bool notice_success;
+};
+
+class EndStateTest : public PtySessionTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndStateTest, AnAgentProgramThatFailsByItselfEndsInTheErrorState)
+{
+    auto const& c = GetParam();
+    std::deque<test::EnvVar> variables; // never moved: each restores its variable when it goes
+    for (auto const& [name, value] : c.environment)
+        variables.emplace_back(name, value);
+    auto r = request();
+    if (!c.agent) {
+        r.exit_sender = nullptr;
+        r.state_event = "shell-exited";
+    }
+    auto shared = make_shared_pty_state();
+    auto started = PtySession::spawn(host, std::move(r), shared);
+    ASSERT_TRUE(started.has_value());
+    auto session = *started;
+    if (c.killed) {
+        ASSERT_TRUE(output_contains(host, "SLEEPING"));
+        session->kill();
+    }
+    ASSERT_TRUE(session->wait_ended(20s));
+    auto ended = host.events_named(c.agent ? "agent-state-changed" : "shell-exited");
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].payload["state"], c.state);
+    EXPECT_EQ(agent_info_to_json(session_exit_info({}, {}, pty_state_of(shared))).value()["state"], c.state);
+    if (c.agent) {
+        auto notice = receive_within(*exits, 20s);
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(notice->success, c.notice_success) << "successors follow only a program that ended by itself";
+    }
+    session->kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndStateTest,
+    ::testing::Values(
+        EndCase {"CleanExit", {{"FAKE_AGENT_MODE", "exit"}}, true, false, {{"type", "Idle"}}, true},
+        EndCase {"NonZeroStatus", {{"FAKE_AGENT_MODE", "exit"}, {"FAKE_AGENT_EXIT", "127"}}, true, false,
+            {{"type", "Error"}, {"message", "exited with status 127"}}, true},
+        EndCase {"SignalFromElsewhere", {{"FAKE_AGENT_MODE", "exit"}, {"FAKE_AGENT_SIGNAL", "9"}}, true, false,
+            {{"type", "Error"}, {"message", "terminated by signal SIGKILL"}}, true},
+        EndCase {"StoppedByUs", {{"FAKE_AGENT_MODE", "sleep"}}, true, true, {{"type", "Idle"}}, false},
+        EndCase {"ShellWithAStatus", {{"FAKE_AGENT_MODE", "exit"}, {"FAKE_AGENT_EXIT", "3"}}, false, false,
+            {{"type", "Idle"}}, true}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 struct OrphanCase {
     char const* mode;

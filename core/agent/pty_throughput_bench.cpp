@@ -81,7 +81,7 @@ uint64_t bare_read()
             break;
         total += read.size;
     }
-    process->wait();
+    process->reap();
     return total;
 }
 

@@ -110,6 +110,13 @@ Result<void> create_file_exclusive(std::filesystem::path const& path, std::strin
     return written;
 }
 
+Result<void> require_absolute_path(std::filesystem::path const& path)
+{
+    if (path.is_absolute())
+        return {};
+    return AppError {ErrorKind::InvalidPath, path.string() + " is not an absolute path"};
+}
+
 bool path_entry_exists(std::filesystem::path const& path)
 {
     std::error_code error;

@@ -20,6 +20,10 @@ Result<std::string> read_file(std::filesystem::path const& path);
 // Creates a new file exclusively (O_EXCL | O_NOFOLLOW, mode 0600) and writes the bytes.
 Result<void> create_file_exclusive(std::filesystem::path const& path, std::string_view contents);
 
+// Folders named by the page must be absolute: a relative one would be resolved against Vorn's own
+// working folder. InvalidPath "{path} is not an absolute path" otherwise.
+Result<void> require_absolute_path(std::filesystem::path const& path);
+
 // True when something (file, folder, link, even a dangling link) stands at the path. The lookup
 // does not follow links, and a lookup that fails for any reason counts as nothing there.
 bool path_entry_exists(std::filesystem::path const& path);

@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "app/host.h"
+#include "base/each_together.h"
 #include "commands/commands.h"
 #include "lifecycle/spawn_requests.h"
 
@@ -11,13 +12,15 @@ namespace vorn::commands {
 Result<Json> exit_app(CommandContext& ctx, Args const&)
 {
     stop_spawn_requests(ctx.state);
+    std::vector<std::shared_ptr<ProcessEntry>> entries;
     {
         auto table = ctx.state.process_table.lock();
-        auto entries = std::move(*table);
+        for (auto& [id, entry] : *table)
+            entries.push_back(std::move(entry));
         table->clear();
-        for (auto& [id, entry] : entries)
-            entry->kill();
     }
+    // Together, and outside the table's lock: each may take up to about 2 s.
+    for_each_together(entries, [](std::shared_ptr<ProcessEntry> const& entry) { entry->kill(); });
     ctx.host.request_exit(0);
     return Json(nullptr);
 }

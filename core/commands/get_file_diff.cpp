@@ -11,7 +11,7 @@ Result<Json> get_file_diff(CommandContext& context, Args const& args)
     auto target = TRY(find_agent_diff_target(context.state, agent_id));
     if (!target.folder)
         return Json("");
-    return Json(TRY(worktree_file_diff(*target.folder, file_path)));
+    return Json(TRY(worktree_file_diff(*target.folder, file_path, target.base)));
 }
 
 }

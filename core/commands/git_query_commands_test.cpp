@@ -106,7 +106,7 @@ TEST(AgentDiffCommands, FindingTheAgentAndItsFolder)
     auto workspace = app.call("get_diff", {{"agentId", "workspace-only"}});
     ASSERT_TRUE(workspace.ok) << workspace.error_text();
     EXPECT_EQ(workspace.value["worktree_path"], repo.dir());
-    EXPECT_EQ(workspace.value["changes"], Json::array({change("README.md", 1, 0, "Added", false)}));
+    EXPECT_EQ(workspace.value["changes"], Json::array({change("README.md", 1, 0, "Modified", false)}));
     auto file = app.call("get_file_diff", {{"agentId", "workspace-only"}, {"filePath", "README.md"}});
     EXPECT_TRUE(file.value.get<std::string>().ends_with(" hello\n+again\n"));
     // A path that leaves the folder is never read.
@@ -142,8 +142,8 @@ TEST(AgentDiffCommands, UnifiedDiffMergesBranchAndWorkingViews)
     Json const expected = Json::array({
         {{"agent_id", "agent"}, {"worktree_path", worktree.string()},
             {"changes", Json::array({change("committed.txt", 2, 0, "Added", true), change("edited-again.txt", 1, 0, "Added", false),
-                            change("README.md", 1, 0, "Added", false), change("untracked.txt", 0, 0, "Added", false)})},
-            {"total_insertions", 4}, {"total_deletions", 0}},
+                            change("README.md", 1, 0, "Modified", false), change("untracked.txt", 1, 0, "Added", false)})},
+            {"total_insertions", 5}, {"total_deletions", 0}},
         {{"agent_id", "clean"}, {"worktree_path", other.string()}, {"changes", Json::array()}, {"total_insertions", 0},
             {"total_deletions", 0}},
     });
@@ -153,8 +153,8 @@ TEST(AgentDiffCommands, UnifiedDiffMergesBranchAndWorkingViews)
     app.state->agent_list.lock()->front()->set_source_branch("no-such-branch");
     auto fallback = app.call("get_unified_diff");
     EXPECT_EQ(fallback.value[0]["changes"],
-        Json::array({change("README.md", 1, 0, "Added", false), change("edited-again.txt", 2, 0, "Added", false),
-            change("untracked.txt", 0, 0, "Added", false)}));
+        Json::array({change("README.md", 1, 0, "Modified", false), change("edited-again.txt", 2, 0, "Modified", false),
+            change("untracked.txt", 1, 0, "Added", false)}));
 
     auto branch = app.call("get_branch_diff", {{"agentId", "clean"}});
     EXPECT_EQ(branch.value["changes"], Json::array());
@@ -205,13 +205,14 @@ TEST(WorkspaceCommands, AnswerThroughTheDispatcher)
     EXPECT_EQ(app.call("get_commit_files", {{"workspacePath", workspace}, {"commitHash", hash}}).value,
         Json::array({change("a.txt", 1, 0, "Added", true)}));
     auto file = app.call("get_commit_file_diff", {{"workspacePath", workspace}, {"commitHash", hash.substr(0, 7)}, {"filePath", "a.txt"}});
-    EXPECT_TRUE(file.value.get<std::string>().ends_with("+a")) << file.value;
+    EXPECT_TRUE(file.value.get<std::string>().ends_with("+a\n")) << file.value;
 
-    // Against the remote copy of main: the local commit is what the remote lacks.
+    // Against the remote copy of main: a commit made only locally is nothing the remote has, so
+    // nothing is listed and the file is shown as it lies in the workspace.
     auto remote = app.call("get_workspace_branch_diff", {{"workspacePath", workspace}});
-    EXPECT_EQ(remote.value["changes"], Json::array({change("a.txt", 0, 1, "Deleted", false)}));
+    EXPECT_EQ(remote.value["changes"], Json::array());
     auto remote_file = app.call("get_workspace_branch_file_diff", {{"workspacePath", workspace}, {"filePath", "a.txt"}, {"targetBranch", "main"}});
-    EXPECT_TRUE(remote_file.value.get<std::string>().ends_with("-a\n")) << remote_file.value;
+    EXPECT_TRUE(remote_file.value.get<std::string>().ends_with("+a\n")) << remote_file.value;
 
     EXPECT_EQ(app.call("get_default_branch", {{"workspacePath", (repo.path() / "gone").string()}}).error_text(),
         "Invalid path: Working directory does not exist: " + (repo.path() / "gone").string());

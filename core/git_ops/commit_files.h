@@ -5,7 +5,6 @@
 #include "base/result.h"
 #include "git_ops/file_change.h"
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,18 +15,9 @@ namespace vorn {
 // anything else is InvalidPath "Invalid commit hash: {}".
 Result<void> validate_commit_hash(std::string_view hash);
 
-using NameStatusMap = std::map<std::string, FileChangeStatus, std::less<>>;
-
-// Path (the last field, the new path of a rename) to the kind that the status letter names.
-NameStatusMap parse_name_status(std::string_view listing);
-
-// The record of one numstat line of a commit, with the kind from the map (Modified when the path
-// is not in it) and committed set; nothing for a line of fewer than three fields.
-std::optional<FileChange> parse_commit_numstat_line(std::string_view line, NameStatusMap const& kinds);
-std::vector<FileChange> collect_commit_numstat(std::string_view listing, NameStatusMap const& kinds);
-
-// The files of the commit against its first parent; for a commit without parent, every file it
-// holds. git's failures give an empty list.
+// The files of the commit against its first parent (renames under their new path, with git's own
+// kinds of change); for a commit without parent, every file it holds. git's failures give an
+// empty list.
 Result<std::vector<FileChange>> list_commit_files(std::string const& workspace_path, std::string const& commit_hash);
 
 // One file's diff in the commit against its first parent, or against nothing for a root commit.

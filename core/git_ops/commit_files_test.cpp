@@ -20,28 +20,6 @@ TEST(CommitHash, OnlyHexadecimalObjectNames)
     }
 }
 
-TEST(CommitNumstat, StatusesFromTheNameStatusListing)
-{
-    auto kinds = parse_name_status("A\tnew.txt\nM\tchanged.txt\r\nD\tgone.txt\nR100\told.txt\trenamed.txt\n"
-                                   "C75\ta.txt\tcopy.txt\nT\ttype.txt\nX\nU\tmerged.txt\n\tempty-status.txt\nM\tnew.txt\n");
-    auto changes = collect_commit_numstat("1\t0\tnew.txt\n2\t2\tchanged.txt\n0\t3\tgone.txt\n0\t0\trenamed.txt\n"
-                                          "-\t-\tcopy.txt\n1\t1\ttype.txt\n1\t1\tmerged.txt\n+4\t1\tunlisted.txt\n"
-                                          "1\t1\tempty-status.txt\n1\t1\n",
-        kinds);
-    std::vector<FileChange> const expected {
-        {"new.txt", 1, 0, S::Modified, true}, // a later line for the same path wins
-        {"changed.txt", 2, 2, S::Modified, true},
-        {"gone.txt", 0, 3, S::Deleted, true},
-        {"renamed.txt", 0, 0, S::Renamed, true},
-        {"copy.txt", 0, 0, S::Unknown, true},
-        {"type.txt", 1, 1, S::Unknown, true},
-        {"merged.txt", 1, 1, S::Unknown, true},
-        {"unlisted.txt", 4, 1, S::Modified, true},
-        {"empty-status.txt", 1, 1, S::Unknown, true},
-    };
-    EXPECT_EQ(changes, expected);
-}
-
 TEST(ConflictedPaths, OnlyTheSixConflictCodes)
 {
     auto paths = parse_conflicted_paths("UU both.txt\r\nAA added.txt\nAU au.txt\nUA ua.txt\nDU du.txt\nUD ud.txt\n"
@@ -61,7 +39,7 @@ TEST(CommitFiles, AgainstTheFirstParentOrNothing)
     EXPECT_EQ(*root_files, (std::vector<FileChange> {{"README.md", 1, 0, S::Added, true}}));
     auto root_diff = commit_file_diff(repo.dir(), root, "README.md");
     ASSERT_TRUE(root_diff) << root_diff.error().shown();
-    EXPECT_TRUE(root_diff->ends_with("@@ -0,0 +1 @@\n+hello")) << *root_diff;
+    EXPECT_TRUE(root_diff->ends_with("@@ -0,0 +1 @@\n+hello\n")) << *root_diff;
 
     repo.write("README.md", "hello\nworld\n");
     repo.write("image.bin", std::string("\x00\x01", 2));
@@ -70,9 +48,8 @@ TEST(CommitFiles, AgainstTheFirstParentOrNothing)
     auto second = repo.commit_all("second");
     auto files = list_commit_files(repo.dir(), second);
     ASSERT_TRUE(files);
-    // diff-tree detects no renames: the old path is deleted, the new one added.
-    EXPECT_EQ(*files, (std::vector<FileChange> {{"README.md", 0, 1, S::Deleted, true}, {"README.txt", 2, 0, S::Added, true},
-                          {"image.bin", 0, 0, S::Added, true}}));
+    // The rename is detected and listed under its new path.
+    EXPECT_EQ(*files, (std::vector<FileChange> {{"README.txt", 1, 0, S::Renamed, true}, {"image.bin", 0, 0, S::Added, true}}));
 
     // A merge commit is seen against its first parent.
     repo.git({"checkout", "--quiet", "-b", "side"});
@@ -84,7 +61,7 @@ TEST(CommitFiles, AgainstTheFirstParentOrNothing)
     repo.git({"merge", "--quiet", "--no-ff", "-m", "merge", "side"});
     auto merge = repo.git({"rev-parse", "HEAD"});
     EXPECT_EQ(*list_commit_files(repo.dir(), merge), (std::vector<FileChange> {{"side.txt", 1, 0, S::Added, true}}));
-    EXPECT_TRUE(commit_file_diff(repo.dir(), merge, "side.txt")->ends_with("+s"));
+    EXPECT_TRUE(commit_file_diff(repo.dir(), merge, "side.txt")->ends_with("+s\n"));
     EXPECT_EQ(*commit_file_diff(repo.dir(), merge, "main.txt"), "");
 
     // A well-formed hash that names no commit.

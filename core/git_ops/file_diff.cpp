@@ -1,6 +1,6 @@
 #include "git_ops/file_diff.h"
 
-#include "base/file_io.h"
+#include "git_ops/diff_listing.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
 #include "git_ops/worktree_changes.h"
@@ -9,16 +9,6 @@
 namespace vorn {
 
 namespace {
-
-std::string diff_header(std::string_view file_path)
-{
-    std::string text = "diff --git a/";
-    text += file_path;
-    text += " b/";
-    text += file_path;
-    text += "\nnew file mode 100644\n";
-    return text;
-}
 
 // Whether inner is folder itself or lies below it; both already resolved.
 bool lies_inside(std::filesystem::path const& inner, std::filesystem::path const& folder)
@@ -35,73 +25,63 @@ bool lies_inside(std::filesystem::path const& inner, std::filesystem::path const
     return true;
 }
 
-}
-
-std::string new_file_diff_text(std::string_view file_path, std::string_view content)
-{
-    // Lines end at "\n" with one "\r" before it dropped; a final line feed makes no extra line.
-    auto lines = split_lines(content);
-    std::string text = diff_header(file_path);
-    text += "--- /dev/null\n+++ b/";
-    text += file_path;
-    text += "\n@@ -0,0 +1," + std::to_string(lines.size()) + " @@\n";
-    for (auto line : lines) {
-        text += '+';
-        text += line;
-        text += '\n';
-    }
-    return text;
-}
-
-std::string binary_file_notice(std::string_view file_path)
-{
-    return diff_header(file_path) + "Binary file " + std::string(file_path) + " added";
-}
-
-std::optional<std::string> read_file_inside(std::filesystem::path const& folder, std::string const& file_path)
+bool is_new_file_entry(std::filesystem::path const& folder, std::string const& file_path)
 {
     std::filesystem::path relative(file_path);
     if (file_path.empty() || relative.is_absolute())
-        return std::nullopt;
+        return false;
     std::error_code ec;
     auto root = std::filesystem::canonical(folder, ec);
     if (ec)
-        return std::nullopt;
-    auto target = std::filesystem::canonical(root / relative, ec);
-    if (ec || !lies_inside(target, root))
-        return std::nullopt;
-    // Only regular files: a named pipe would block the read for ever.
-    if (!std::filesystem::is_regular_file(target, ec))
-        return std::nullopt;
-    auto bytes = read_file(target);
-    if (!bytes)
-        return std::nullopt;
-    return std::move(*bytes);
+        return false;
+    // The folder holding the entry must lie inside; the entry itself may be a link, which is
+    // shown as a link and never followed.
+    // shown as a link and never followed. The parent is resolved as the system resolves it when
+    // git opens the path (links first, then ".."), not lexically.
+    auto joined = root / relative;
+    auto name = joined.filename();
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    auto parent = std::filesystem::canonical(joined.parent_path(), ec);
+    if (ec || !lies_inside(parent, root))
+        return false;
+    auto status = std::filesystem::symlink_status(parent / name, ec);
+    return !ec && (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status));
+}
+
 }
 
 std::string untracked_file_diff(std::filesystem::path const& folder, std::string const& file_path)
 {
-    auto bytes = read_file_inside(folder, file_path);
-    if (!bytes)
+    // Only regular files and links: a named pipe would block git's read for ever.
+    if (!is_new_file_entry(folder, file_path))
         return {};
-    if (decode_utf8_lossy(*bytes) != *bytes)
-        return binary_file_notice(file_path);
-    return new_file_diff_text(file_path, *bytes);
+    auto output = start_git(folder, {"diff", "--no-index", "--", "/dev/null", file_path});
+    // git answers 1 when the two sides differ, which a new file always does.
+    if (!output || output->exit_code != 1)
+        return {};
+    return std::move(output->stdout_text);
 }
 
-Result<std::string> worktree_file_diff(std::filesystem::path const& folder, std::string const& file_path)
+Result<std::string> worktree_file_diff(std::filesystem::path const& folder, std::string const& file_path,
+    std::optional<std::string> const& base)
 {
     if (!path_exists(folder))
         return AppError {ErrorKind::WorktreeGone, folder.string()};
     if (!TRY(inside_work_tree(folder)))
         return untracked_file_diff(folder, file_path);
-    auto output = start_git(folder, {"diff", "HEAD", "--", file_path});
-    if (!output)
-        return git_diff_start_failure(std::move(output).error());
-    // The exit code is not looked at: a repository without a commit, or a file git knows nothing
-    // of, prints nothing and gets the made-up diff.
-    if (!output->stdout_text.empty())
-        return std::move(output->stdout_text);
+    auto working = path_diff(folder, {"HEAD"}, file_path);
+    if (!working)
+        return git_diff_start_failure(std::move(working).error());
+    // The exit code is not looked at: a repository without a commit prints nothing.
+    if (!working->stdout_text.empty())
+        return std::move(working->stdout_text);
+    // A file the agent already committed: its change against the branch it started from.
+    if (base && !base->empty() && !base->starts_with('-')) {
+        auto committed = path_diff(folder, {*base + "...HEAD"}, file_path);
+        if (committed && committed->exit_code == 0 && !committed->stdout_text.empty())
+            return std::move(committed->stdout_text);
+    }
     return untracked_file_diff(folder, file_path);
 }
 

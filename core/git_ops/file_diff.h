@@ -11,23 +11,17 @@
 
 namespace vorn {
 
-// The made-up diff of file_path as it lies in folder: the new-file diff of its lines, a short
-// binary notice when it is not UTF-8, or "" when it cannot be read. A path that is absolute or
-// leads out of folder (after resolving ".." and links) is never read and answers "".
+// The diff of file_path as a new file, as "git diff --no-index /dev/null <file>" prints it (mode,
+// CR bytes and a missing final line break kept; a link shown as a link, never followed; git's
+// notice for a binary file), or "" when it cannot be shown. A path that is absolute, leads out of
+// folder, or names anything but a regular file or a link is never read and answers "".
 std::string untracked_file_diff(std::filesystem::path const& folder, std::string const& file_path);
 
-// The new-file diff of content, every line added; file_path is written exactly as given.
-std::string new_file_diff_text(std::string_view file_path, std::string_view content);
-// The notice for a file that is not valid UTF-8 (no line feed at its end).
-std::string binary_file_notice(std::string_view file_path);
-
-// The bytes of the regular file at folder/file_path when it lies inside folder; nothing when it
-// is absent, unreadable, not a regular file, or outside the folder.
-std::optional<std::string> read_file_inside(std::filesystem::path const& folder, std::string const& file_path);
-
-// "git diff HEAD -- file_path" in folder, passed on as git printed it; the made-up diff when git
-// prints nothing. Fails with WorktreeGone for a missing folder, SpawnFailed "git diff: {}" when
-// git cannot be started.
-Result<std::string> worktree_file_diff(std::filesystem::path const& folder, std::string const& file_path);
+// git's diff of file_path against HEAD as git printed it (a staged rename shown as the rename);
+// when that is empty and base is given, its change on the branch since base (a committed file);
+// else the made-up new-file diff. Fails with WorktreeGone for a missing folder, SpawnFailed
+// "git diff: {}" when git cannot be started.
+Result<std::string> worktree_file_diff(std::filesystem::path const& folder, std::string const& file_path,
+    std::optional<std::string> const& base = std::nullopt);
 
 }

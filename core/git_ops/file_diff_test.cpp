@@ -10,39 +10,32 @@ using namespace vorn::test;
 
 namespace {
 
-std::string header(std::string const& path, size_t lines)
+// What git prints for file as a new file, compared with nothing.
+std::string git_new_file(std::filesystem::path const& folder, std::string const& file)
 {
-    return "diff --git a/" + path + " b/" + path + "\nnew file mode 100644\n--- /dev/null\n+++ b/" + path + "\n@@ -0,0 +1,"
-        + std::to_string(lines) + " @@\n";
+    TestRepo runner({.initial_commit = false});
+    return runner.try_git(folder, {"-c", "core.quotePath=false", "diff", "--no-color", "--no-index", "--", "/dev/null", file})
+        .stdout_text;
 }
 
 }
 
-TEST(UntrackedFileDiff, WholeFileAsAdded)
+TEST(UntrackedFileDiff, AsGitShowsANewFile)
 {
     IsolatedHome home;
     TempDir dir;
-    struct Case {
-        std::string content;
-        std::string expected_body;
-        size_t lines;
-    };
-    std::vector<Case> const cases {
-        {"a\nb\n", "+a\n+b\n", 2},
-        {"a\nb", "+a\n+b\n", 2},
-        {"", "", 0},
-        {"\n", "+\n", 1},
-        {"a\r\nb\r\n", "+a\n+b\n", 2},
-        {"a\\ no marker", "+a\\ no marker\n", 1},
-    };
     TestRepo writer;
-    for (auto const& c : cases) {
-        writer.write_in(dir.path(), "sub/f.txt", c.content);
-        EXPECT_EQ(untracked_file_diff(dir.path(), "sub/f.txt"), header("sub/f.txt", c.lines) + c.expected_body) << c.content;
+    for (std::string content : {"a\nb\n", "a\nb", "", "\n", "a\r\nb\r\n", "a\\ no marker", "\xff\xfe latin\n"}) {
+        writer.write_in(dir.path(), "sub/f.txt", content);
+        auto shown = untracked_file_diff(dir.path(), "sub/f.txt");
+        EXPECT_EQ(shown, git_new_file(dir.path(), "sub/f.txt")) << content;
+        EXPECT_TRUE(shown.starts_with("diff --git a/sub/f.txt b/sub/f.txt\nnew file mode 100644\n")) << shown;
     }
     writer.write_in(dir.path(), "bin.dat", std::string("\xFF\xFE\x00x", 4));
-    EXPECT_EQ(untracked_file_diff(dir.path(), "bin.dat"),
-        "diff --git a/bin.dat b/bin.dat\nnew file mode 100644\nBinary file bin.dat added");
+    EXPECT_TRUE(untracked_file_diff(dir.path(), "bin.dat").ends_with("Binary files /dev/null and b/bin.dat differ\n"));
+    writer.write_in(dir.path(), "run.sh", "echo\n");
+    std::filesystem::permissions(dir.path() / "run.sh", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    EXPECT_TRUE(untracked_file_diff(dir.path(), "run.sh").starts_with("diff --git a/run.sh b/run.sh\nnew file mode 100755\n"));
     EXPECT_EQ(untracked_file_diff(dir.path(), "absent.txt"), "");
     EXPECT_EQ(untracked_file_diff(dir.path(), "sub"), "");
 }
@@ -57,16 +50,19 @@ TEST(UntrackedFileDiff, NeverReadsOutsideTheFolder)
     writer.write_in(folder, "inside.txt", "fine\n");
     std::filesystem::create_symlink(root.path() / "secret.txt", folder / "link-out");
     std::filesystem::create_symlink(root.path(), folder / "dir-out");
-    std::filesystem::create_symlink(folder / "inside.txt", folder / "link-in");
     ::mkfifo((folder / "fifo").c_str(), 0600);
 
     for (std::string path : {(root.path() / "secret.txt").string(), std::string("../secret.txt"),
-             std::string("sub/../../secret.txt"), std::string("link-out"), std::string("dir-out/secret.txt"),
-             std::string("fifo"), std::string("")})
+             std::string("sub/../../secret.txt"), std::string("dir-out/secret.txt"), std::string("dir-out/../secret.txt"),
+             std::string("fifo"), std::string(""), std::string("."), std::string("..")})
         EXPECT_EQ(untracked_file_diff(folder, path), "") << path;
-    EXPECT_EQ(untracked_file_diff(folder, "link-in"), header("link-in", 1) + "+fine\n");
+    // A link is shown as a link: the text of its target, never the file it points to.
+    auto link = untracked_file_diff(folder, "link-out");
+    EXPECT_NE(link.find("new file mode 120000\n"), std::string::npos) << link;
+    EXPECT_NE(link.find("+" + (root.path() / "secret.txt").string() + "\n"), std::string::npos) << link;
+    EXPECT_EQ(link.find("+secret"), std::string::npos) << link;
     std::filesystem::create_directories(folder / "x");
-    EXPECT_EQ(untracked_file_diff(folder, "./x/../inside.txt"), header("./x/../inside.txt", 1) + "+fine\n");
+    EXPECT_NE(untracked_file_diff(folder, "./x/../inside.txt").find("+fine\n"), std::string::npos);
 }
 
 TEST(WorktreeFileDiff, GitsTextElseTheMadeUpDiff)
@@ -78,7 +74,7 @@ TEST(WorktreeFileDiff, GitsTextElseTheMadeUpDiff)
     repo.commit_all("files");
 
     // A tracked file without a change gets the whole-file diff.
-    EXPECT_EQ(*worktree_file_diff(repo.path(), "tracked.txt"), header("tracked.txt", 1) + "+one\n");
+    EXPECT_EQ(*worktree_file_diff(repo.path(), "tracked.txt"), git_new_file(repo.path(), "tracked.txt"));
 
     repo.write("tracked.txt", "two\n");
     repo.write("image.bin", std::string("\x00\x02", 2));
@@ -89,7 +85,7 @@ TEST(WorktreeFileDiff, GitsTextElseTheMadeUpDiff)
     EXPECT_TRUE(worktree_file_diff(repo.path(), "image.bin")->ends_with("Binary files a/image.bin and b/image.bin differ\n"));
 
     repo.write("new.txt", "n\n");
-    EXPECT_EQ(*worktree_file_diff(repo.path(), "new.txt"), header("new.txt", 1) + "+n\n");
+    EXPECT_EQ(*worktree_file_diff(repo.path(), "new.txt"), git_new_file(repo.path(), "new.txt"));
     EXPECT_EQ(*worktree_file_diff(repo.path(), "nowhere.txt"), "");
 
     auto gone = worktree_file_diff(repo.path() / "gone", "x");
@@ -99,5 +95,5 @@ TEST(WorktreeFileDiff, GitsTextElseTheMadeUpDiff)
     // A repository without a commit: git prints nothing, the file is shown whole.
     TestRepo unborn({.initial_commit = false});
     unborn.write("first.txt", "f\n");
-    EXPECT_EQ(*worktree_file_diff(unborn.path(), "first.txt"), header("first.txt", 1) + "+f\n");
+    EXPECT_EQ(*worktree_file_diff(unborn.path(), "first.txt"), git_new_file(unborn.path(), "first.txt"));
 }

@@ -99,9 +99,8 @@ Result<void> require_work_tree(std::filesystem::path const& folder)
     return {};
 }
 
-Result<std::string> run_git(std::filesystem::path const& folder, GitArguments arguments)
+Result<std::string> git_answer(Result<ProcessOutput> output)
 {
-    auto output = start_git(folder, std::move(arguments));
     if (!output) {
         if (output.error().kind == ErrorKind::BinaryNotFound)
             return AppError {ErrorKind::BinaryNotFound, "git not found in PATH"};
@@ -109,7 +108,12 @@ Result<std::string> run_git(std::filesystem::path const& folder, GitArguments ar
     }
     if (output->exit_code != 0)
         return classify_git_error(output->stderr_text);
-    return trimmed(output->stdout_text);
+    return std::move(output->stdout_text);
+}
+
+Result<std::string> run_git(std::filesystem::path const& folder, GitArguments arguments)
+{
+    return trimmed(TRY(git_answer(start_git(folder, std::move(arguments)))));
 }
 
 Result<GitStatusOutput> run_git_status(std::filesystem::path const& folder, GitArguments arguments)

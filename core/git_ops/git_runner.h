@@ -59,6 +59,10 @@ Result<ProcessOutput> start_git(std::filesystem::path const& folder, GitArgument
 // start_git's.
 Result<void> require_work_tree(std::filesystem::path const& folder);
 
+// What run_git answers for a finished start_git, without trimming: git's output byte for byte on
+// exit 0, else the failure run_git reports. For texts shown exactly as git printed them.
+Result<std::string> git_answer(Result<ProcessOutput> output);
+
 // How long a git run that talks to a remote may take before it is killed. A credential prompt or
 // a remote that never answers must not hold a repository lock forever.
 constexpr std::chrono::milliseconds network_time_limit {30'000};

@@ -1,6 +1,7 @@
 #include "git_ops/remote_branch_diff.h"
 
 #include "git_ops/default_branch.h"
+#include "git_ops/diff_listing.h"
 #include "git_ops/file_diff.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/worktree_changes.h"
@@ -9,7 +10,9 @@ namespace vorn {
 
 namespace {
 
-std::string range_argument(RemoteBranchRange const& range) { return range.target + ".." + range.tracking_branch; }
+// What the remote has that the local branch lacks: the changes since their merge base, so a commit
+// made only locally does not show as the remote taking lines away.
+std::string range_argument(RemoteBranchRange const& range) { return range.target + "..." + range.tracking_branch; }
 
 }
 
@@ -32,11 +35,11 @@ Result<WorktreeDiff> remote_branch_changes(std::string const& workspace_path, Re
     std::vector<FileChange> changes;
     if (!TRY(inside_work_tree(workspace_path)))
         return make_worktree_diff("", workspace_path, std::move(changes));
-    auto output = start_git(workspace_path, {"diff", range_argument(range), "--numstat"});
+    auto output = start_git(workspace_path, listing_arguments({range_argument(range)}));
     if (!output)
         return git_diff_start_failure(std::move(output).error());
     if (output->exit_code == 0)
-        changes = parse_numstat(output->stdout_text);
+        changes = parse_diff_listing(output->stdout_text).changes;
     return make_worktree_diff("", workspace_path, std::move(changes));
 }
 
@@ -50,7 +53,7 @@ Result<std::string> remote_branch_file_diff(std::string const& workspace_path, s
             return git_diff_start_failure(std::move(tree).error());
         return AppError {ErrorKind::SpawnFailed, "git diff failed: " + tree.error().detail};
     }
-    auto output = start_git(workspace_path, {"diff", range_argument(range), "--", file_path});
+    auto output = path_diff(workspace_path, {range_argument(range)}, file_path);
     if (!output)
         return git_diff_start_failure(std::move(output).error());
     if (output->exit_code != 0)

@@ -1,6 +1,6 @@
 #pragma once
-// What the default remote has for a workspace's target branch that the local branch lacks, and the
-// reverse: the range "target..remote/target".
+// What the default remote has for a workspace's target branch that the local branch lacks: the
+// range "target...remote/target", the remote's changes since the two branches' merge base.
 
 #include "base/result.h"
 #include "git_ops/file_change.h"
@@ -20,7 +20,7 @@ struct RemoteBranchRange {
 Result<RemoteBranchRange> choose_remote_branch_range(std::string const& workspace_path,
     std::optional<std::string> const& target_branch);
 
-// The files that differ over the range, counted by "--numstat". A git failure (no such branch, no
+// The files that differ over the range, with git's kinds of change and counts. A git failure (no such branch, no
 // repository) answers an empty list.
 Result<WorktreeDiff> remote_branch_changes(std::string const& workspace_path, RemoteBranchRange const& range);
 

@@ -41,12 +41,12 @@ TEST(RemoteBranchDiff, LocalBranchAgainstItsRemoteCopy)
     ASSERT_TRUE(diff) << diff.error().shown();
     EXPECT_EQ(diff->agent_id, "");
     EXPECT_EQ(diff->worktree_path, repo.dir());
-    EXPECT_EQ(diff->changes, (std::vector<FileChange> {{"README.md", 1, 0, S::Added}, {"remote.txt", 1, 0, S::Added}}));
+    EXPECT_EQ(diff->changes, (std::vector<FileChange> {{"README.md", 1, 0, S::Modified}, {"remote.txt", 1, 0, S::Added}}));
     EXPECT_EQ(diff->total_insertions, 2u);
 
     auto text = file(repo.dir(), "README.md", std::string("main"));
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, repo.git({"diff", "main..origin/main", "--", "README.md"}) + "\n");
+    EXPECT_EQ(*text, repo.git({"diff", "main...origin/main", "--", "README.md"}) + "\n");
 
     // At the same commit: nothing listed; the file command shows the workspace copy whole.
     repo.git({"merge", "--quiet", "--ff-only", "origin/main"});
@@ -73,7 +73,7 @@ TEST(RemoteBranchDiff, GitFailures)
     auto lonely_list = list(lonely.dir(), std::nullopt);
     ASSERT_TRUE(lonely_list);
     EXPECT_TRUE(lonely_list->changes.empty());
-    EXPECT_EQ(recorder.argument_lists().back(), (std::vector<std::string> {"diff", "main..origin/main", "--numstat"}));
+    EXPECT_EQ(recorder.argument_lists().back(), (std::vector<std::string> {"diff", "-z", "--raw", "--numstat", "-M", "main...origin/main"}));
     EXPECT_TRUE(file(lonely.dir(), "README.md", std::nullopt).error().detail.starts_with("git diff failed: "));
 
     auto gone = (repo.path() / "gone").string();
@@ -91,4 +91,26 @@ TEST(RemoteBranchDiff, TargetThatLooksLikeAnOptionIsRefusedBeforeGit)
     EXPECT_EQ(refused.error().shown(), "Invalid path: Invalid branch name: --output=/tmp/x");
     EXPECT_EQ(file(repo.dir(), "README.md", std::string("-x")).error().shown(), "Invalid path: Invalid branch name: -x");
     EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST(RemoteBranchDiff, OnlyWhatTheRemoteHasThatTheLocalBranchLacks)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    auto other = repo.clone_remote("other");
+    repo.write_in(other, "remote-only.txt", "r\n");
+    repo.commit_all_in(other, "remote");
+    repo.git_in(other, {"push", "--quiet", "origin", "main"});
+    repo.git({"fetch", "--quiet"});
+    repo.write("local-only.txt", "l\n1\n2\n");
+    repo.commit_all("local");
+
+    auto range = choose_remote_branch_range(repo.dir(), std::nullopt);
+    ASSERT_TRUE(range);
+    auto listed = remote_branch_changes(repo.dir(), *range);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->changes, (std::vector<FileChange> {{"remote-only.txt", 1, 0, S::Added}}));
+    auto shown = remote_branch_file_diff(repo.dir(), "remote-only.txt", *range);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, repo.git({"diff", "--no-color", "main...origin/main", "--", "remote-only.txt"}) + "\n");
 }

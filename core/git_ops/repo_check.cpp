@@ -1,6 +1,7 @@
 #include "git_ops/repo_check.h"
 
 #include "base/app_error.h"
+#include "base/file_io.h"
 #include "git_ops/git_runner.h"
 
 #include <cerrno>
@@ -19,6 +20,7 @@ Result<void> init_git_repo(std::string const& path)
     // git would otherwise run in our own working folder and make that a repository.
     if (path.empty())
         return AppError::message("Failed to run git init: " + os_error_text(ENOENT));
+    TRY(require_absolute_path(path));
     auto output = start_git(path, {"init"});
     if (!output) {
         auto const& error = output.error();

@@ -11,7 +11,8 @@ namespace vorn {
 bool is_git_repo(std::string const& path);
 
 // "git init" in the folder. Fails with the plain texts "Failed to run git init: {}" (git could not
-// be started there) or "git init failed: {}" (git's untrimmed error output).
+// be started there) or "git init failed: {}" (git's untrimmed error output); InvalidPath for a
+// relative path, which git would resolve against our own working folder.
 Result<void> init_git_repo(std::string const& path);
 
 }

@@ -4,6 +4,7 @@
 
 #include "base/result.h"
 #include "git_ops/file_change.h"
+#include "git_ops/git_runner.h"
 
 #include <filesystem>
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace vorn {
 
-// Tracked changes against HEAD in git's order, then untracked files (status Added, no counts).
+// Tracked changes against HEAD in git's order (staged renames under their new path), then
+// untracked files (status Added, their lines counted).
 // In a repository without a commit yet the staged files take the place of the changes against
 // HEAD. Fails with WorktreeGone when the folder is missing and SpawnFailed "git diff: {}" when git
 // cannot be started; git's own failures give an empty list.
@@ -22,9 +24,20 @@ Result<std::vector<FileChange>> worktree_changes(std::filesystem::path const& fo
 // answer of worktree_changes.
 Result<std::vector<FileChange>> branch_changes(std::filesystem::path const& folder, std::string const& base);
 
-// Appends the untracked paths of an "ls-files --others" listing, trimmed, that changes does not
-// already name.
-void append_untracked(std::vector<FileChange>& changes, std::string_view listing);
+// "git diff" with the options of the listing that parse_diff_listing reads, then revisions.
+GitArguments listing_arguments(GitArguments revisions);
+
+// Appends the untracked paths of an "ls-files -z --others" listing that changes does not already
+// name, as Added with their lines counted in insertions (as git counts them: a link is one line,
+// a binary file none), up to a byte budget for the whole listing.
+void append_untracked(std::filesystem::path const& folder, std::vector<FileChange>& changes, std::string_view listing);
+
+// The lines git would count in a new file: 1 for a link, 0 for a binary file or one larger than
+// size_cap.
+uint64_t new_file_line_count(std::filesystem::path const& file, uint64_t size_cap);
+
+constexpr uint64_t untracked_file_size_cap = 8u << 20;
+constexpr uint64_t untracked_count_budget = 32u << 20;
 
 // The start failure of a diff reader as it is reported: a missing folder stays InvalidPath, all
 // else is SpawnFailed "git diff: {}".

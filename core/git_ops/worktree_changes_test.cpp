@@ -42,28 +42,27 @@ TEST(WorktreeChanges, TrackedChangesThenUntrackedFiles)
     auto changes = worktree_changes(repo.path());
     ASSERT_TRUE(changes) << changes.error().shown();
     std::vector<FileChange> const expected {
-        {"README.md", 1, 0, S::Added},
-        {"b.txt", 0, 2, S::Deleted},
+        // git's own kinds: a file that only gained or only lost lines is still Modified.
+        {"README.md", 1, 0, S::Modified},
+        {"b.txt", 0, 2, S::Modified},
         {"gone.txt", 0, 2, S::Deleted},
         {"staged.txt", 2, 0, S::Added},
-        // Untracked files follow, trimmed, without counts.
-        {"spaced.txt", 0, 0, S::Added},
-        {".gitignore", 0, 0, S::Added},
-        {"new/untracked.txt", 0, 0, S::Added},
+        // Untracked files follow under their real names, their lines counted.
+        {" spaced.txt", 1, 0, S::Added},
+        {".gitignore", 1, 0, S::Added},
+        {"new/untracked.txt", 1, 0, S::Added},
     };
     EXPECT_EQ(*changes, expected);
 }
 
-TEST(WorktreeChanges, StagedRenameKeepsGitsNotation)
+TEST(WorktreeChanges, StagedRenameIsListedUnderItsNewPath)
 {
     IsolatedHome home;
     TestRepo repo;
     repo.git({"mv", "README.md", "READ.md"});
     auto changes = worktree_changes(repo.path());
     ASSERT_TRUE(changes);
-    ASSERT_EQ(changes->size(), 1u);
-    EXPECT_EQ((*changes)[0].path, "README.md => READ.md");
-    EXPECT_EQ((*changes)[0].status, S::Modified);
+    EXPECT_EQ(*changes, (std::vector<FileChange> {{"READ.md", 0, 0, S::Renamed}}));
 }
 
 TEST(WorktreeChanges, RepositoryWithoutACommitListsStagedAndUntrackedFiles)
@@ -75,7 +74,7 @@ TEST(WorktreeChanges, RepositoryWithoutACommitListsStagedAndUntrackedFiles)
     repo.write("loose.txt", "c\n");
     auto changes = worktree_changes(repo.path());
     ASSERT_TRUE(changes) << changes.error().shown();
-    EXPECT_EQ(*changes, (std::vector<FileChange> {{"staged.txt", 2, 0, S::Added}, {"loose.txt", 0, 0, S::Added}}));
+    EXPECT_EQ(*changes, (std::vector<FileChange> {{"staged.txt", 2, 0, S::Added}, {"loose.txt", 1, 0, S::Added}}));
 }
 
 TEST(WorktreeChanges, FolderThatIsNoRepositoryIsAnEmptyList)
@@ -145,9 +144,9 @@ TEST(DiffReaders, ExactArgumentLists)
     using Lists = std::vector<std::vector<std::string>>;
     EXPECT_EQ(recorder.argument_lists(), (Lists {
                                              {"rev-parse", "--is-inside-work-tree"},
-                                             {"diff", "--numstat", "HEAD"},
-                                             {"ls-files", "--others", "--exclude-standard"},
+                                             {"diff", "-z", "--raw", "--numstat", "-M", "HEAD"},
+                                             {"ls-files", "-z", "--others", "--exclude-standard"},
                                              {"rev-parse", "--is-inside-work-tree"},
-                                             {"diff", "main...HEAD", "--numstat"},
+                                             {"diff", "-z", "--raw", "--numstat", "-M", "main...HEAD"},
                                          }));
 }

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/host.h"
 #include "app/tray_text.h"
+#include "base/each_together.h"
 
 #include <algorithm>
 
@@ -39,8 +40,7 @@ std::vector<std::shared_ptr<PtySession>> remove_agents_by_id(AgentList& list, st
 
 void kill_sessions(std::vector<std::shared_ptr<PtySession>> const& sessions)
 {
-    for (auto const& session : sessions)
-        session->kill();
+    for_each_together(sessions, [](std::shared_ptr<PtySession> const& session) { session->kill(); });
 }
 
 Result<PtyWriter> agent_writer(AppState& state, std::string_view agent_id)

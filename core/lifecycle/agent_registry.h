@@ -28,7 +28,7 @@ std::shared_ptr<AgentAdapter> find_agent(AgentList const& list, std::string_view
 // terminal sessions they still had, for the caller to kill once it has let the lock go.
 std::vector<std::shared_ptr<PtySession>> remove_agents_by_id(AgentList& list, std::string_view agent_id);
 
-// Kills each session (up to about 2 s each). Call without holding any AppState lock.
+// Kills the sessions together (up to about 2 s in all). Call without holding any AppState lock.
 void kill_sessions(std::vector<std::shared_ptr<PtySession>> const& sessions);
 
 // The sending end of the agent's terminal input, copied under the list's lock.

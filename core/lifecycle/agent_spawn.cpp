@@ -1,8 +1,10 @@
 #include "lifecycle/agent_spawn.h"
 
 #include "agent/agent_adapter.h"
+#include "agent/agent_arguments.h"
 #include "agent/codex_adapter.h"
 #include "app/app_state.h"
+#include "base/file_io.h"
 #include "base/log.h"
 #include "git_ops/git_runner.h"
 #include "lifecycle/agent_paths.h"
@@ -35,17 +37,30 @@ fs::path data_folder()
 
 std::string text_or_none(std::optional<std::string> const& value) { return value ? *value : "None"; }
 
-// Gives a new agent its own worktree; on failure the agent keeps what it had and, without a
-// worktree, works in the workspace folder itself (this is also how a folder that is no repository
-// gets an agent).
-bool give_new_worktree(AgentAdapter& agent, fs::path const& workspace)
+// Gives a new agent its own worktree. A folder that is no repository keeps the agent in the folder
+// itself (nothing is made then); in a repository a failure fails the spawn, so that an agent with
+// edit rights never lands in the user's own checkout.
+Result<std::optional<CreatedWorktree>> give_new_worktree(AgentAdapter& agent, fs::path const& workspace)
 {
     auto created = create_agent_worktree(workspace, agent.id(), data_folder());
-    if (!created)
-        return false;
+    if (!created) {
+        if (created.error().kind == ErrorKind::NotGitRepo)
+            return std::optional<CreatedWorktree>();
+        return created.error();
+    }
     agent.set_worktree_path(created->folder);
     agent.set_worktree_branch(created->branch);
-    return true;
+    return std::optional<CreatedWorktree>(*created);
+}
+
+// Starts the agent's program; when that fails, a worktree made for it goes again.
+Result<void> start_program(AppState& state, Host& host, AgentAdapter& agent, std::optional<fs::path> const& workspace,
+    std::string const& instruction, std::optional<CreatedWorktree> const& made)
+{
+    auto started = agent.spawn(workspace, instruction, host, state.exit_channel);
+    if (!started && made && workspace)
+        discard_agent_worktree(*workspace, *made);
+    return started;
 }
 
 // The free agent's scratch folder, made private to the user. A name in the shared temporary folder
@@ -54,6 +69,7 @@ Result<void> prepare_free_folder(AgentAdapter& agent)
 {
     auto folder = free_agent_folder(agent.id());
     std::error_code error;
+    fs::create_directories(folder.parent_path(), error);
     if (fs::create_directory(folder, error))
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     auto status = fs::symlink_status(folder, error);
@@ -79,23 +95,6 @@ bool reuse_saved_worktree(AgentAdapter& agent, fs::path const& workspace)
     else
         agent.set_worktree_branch(std::nullopt);
     return true;
-}
-
-// A listed agent with the same id still runs its program: a second program in the same folder,
-// and a reader still emitting under the id, must not outlive the replacement's start.
-void stop_replaced_programs(AppState& state, std::string const& agent_id)
-{
-    std::vector<std::shared_ptr<PtySession>> sessions;
-    {
-        auto list = state.agent_list.lock();
-        for (auto const& agent : *list) {
-            if (agent->id() == agent_id) {
-                if (auto session = agent->take_session())
-                    sessions.push_back(std::move(session));
-            }
-        }
-    }
-    kill_sessions(sessions);
 }
 
 Result<std::unique_ptr<AgentAdapter>> build_adapter(SpawnAgentRequest const& request, AgentType type)
@@ -125,6 +124,9 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
 {
     if (request.workspace && request.workspace->empty())
         return AppError::message("Workspace path cannot be empty. Use a free agent (no workspace) instead.");
+    if (request.workspace)
+        TRY(require_absolute_path(*request.workspace));
+    TRY(check_argument_text(request.instruction, "Instruction"));
     AgentType type = AgentType::ClaudeCode;
     if (request.agent_type) {
         auto parsed = parse_agent_type(*request.agent_type);
@@ -134,6 +136,8 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
     }
     if (request.agent_id)
         TRY(validate_agent_id(*request.agent_id));
+    if (request.resume && request.session_id)
+        TRY(validate_session_id(*request.session_id));
 
     auto agent = TRY(build_adapter(request, type));
     std::optional<fs::path> workspace;
@@ -151,15 +155,17 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
             agent->set_worktree_path(*request.worktree_path);
     }
 
+    std::optional<CreatedWorktree> made;
     if (!workspace) {
         if (!(request.resume && agent->worktree_path()))
             TRY(prepare_free_folder(*agent));
     } else {
         agent->set_source_branch(current_branch(*workspace));
         bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
-        if (!reused && give_new_worktree(*agent, *workspace)) {
-            auto folder_name = agent->worktree_path()->filename().string();
-            agent->set_name("Agent " + title_case_words(folder_name));
+        if (!reused) {
+            made = TRY(give_new_worktree(*agent, *workspace));
+            if (made)
+                agent->set_name("Agent " + title_case_words(made->folder.filename().string()));
         }
     }
 
@@ -172,8 +178,9 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
                 + ", cwd_exists=" + (exists ? "true" : "false"));
     }
 
-    stop_replaced_programs(state, agent->id());
-    TRY(agent->spawn(workspace, request.instruction, host, state.exit_channel));
+    // A listed agent with the same id keeps running until the new program has started; a failed
+    // start leaves it untouched. list_spawned_agent then stops and replaces it.
+    TRY(start_program(state, host, *agent, workspace, request.instruction, made));
     auto info = agent->info();
     list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info);
     return info;
@@ -183,8 +190,12 @@ bool start_successor(AppState& state, Host& host, SuccessorConfig const& config)
 {
     auto agent = create_agent(config.agent_type, config.name);
     agent->set_source_branch(current_branch(config.workspace));
-    give_new_worktree(*agent, config.workspace);
-    if (!agent->spawn(config.workspace, config.instruction, host, state.exit_channel))
+    auto made = give_new_worktree(*agent, config.workspace);
+    if (!made) {
+        log_warn(log_target, "Chained agent not started: " + made.error().shown());
+        return false;
+    }
+    if (!start_program(state, host, *agent, config.workspace, config.instruction, *made))
         return false;
     auto info = agent->info();
     list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info);

@@ -27,15 +27,17 @@ struct SpawnAgentRequest {
     std::optional<std::string> worktree_path; // resume only
 };
 
-// The agent's record right after its program started. Refuses an empty workspace text, an
-// unknown agent type, a malformed agent id and a resumed worktree path that is not Vorn's, before
-// anything is made; otherwise only the start of the program can fail (its AppError). Worktree
-// creation failures are dropped: the agent then works in the workspace folder.
+// The agent's record right after its program started. Refuses an empty or relative workspace, an
+// instruction holding NUL, an unknown agent type, a malformed agent id or session id and a resumed
+// worktree path that is not Vorn's, before anything is made. A workspace that is no git
+// repository gets the agent in the folder itself; in a repository a failed worktree creation
+// fails the spawn with its error. A failed program start removes the worktree made for it. A
+// listed agent with the same id is replaced only once the new program runs.
 Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest const& request);
 
 // A chained successor: a new agent of the configured type and name in a fresh worktree of the
-// configured workspace (else in the workspace folder), its source branch read like spawn_agent's,
-// listed with a tray update. Failures are dropped; the answer says whether it started.
+// configured workspace (in the folder itself when it is no repository), its source branch read like
+// spawn_agent's, listed with a tray update. Failures are logged; the answer says whether it started.
 bool start_successor(AppState& state, Host& host, SuccessorConfig const& config);
 
 // The workspace's current branch; nothing when git fails or HEAD is detached.

@@ -54,6 +54,14 @@ TEST(DefineChain, ArgumentsAndRefusals)
     missing["successorWorkspace"] = (repo.path() / "gone").string();
     EXPECT_EQ(lifecycle.fails("define_chain", missing),
         "Invalid chain configuration: Successor workspace does not exist: " + (repo.path() / "gone").string());
+    auto relative = chain_to(repo, "p", "s");
+    relative["successorWorkspace"] = "repo";
+    EXPECT_EQ(lifecycle.fails("define_chain", relative), "Invalid path: repo is not an absolute path");
+    auto file = chain_to(repo, "p", "s");
+    file["successorWorkspace"] = (repo.path() / "README.md").string();
+    repo.write("README.md", "x");
+    EXPECT_EQ(lifecycle.fails("define_chain", file),
+        "Invalid chain configuration: Successor workspace is not a folder: " + (repo.path() / "README.md").string());
     EXPECT_EQ(lifecycle.ok("get_chains"), Json::array());
 
     auto chain_id = lifecycle.ok("define_chain", chain_to(repo, "nobody", "s"));

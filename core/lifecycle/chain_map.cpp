@@ -1,5 +1,6 @@
 #include "lifecycle/chain_map.h"
 
+#include "base/file_io.h"
 #include "base/uuid.h"
 
 #include <system_error>
@@ -10,11 +11,15 @@ Result<std::string> register_chain(ChainMap& map, std::string predecessor_id, Su
 {
     if (predecessor_id.empty())
         return AppError {ErrorKind::InvalidChainConfig, "Predecessor ID cannot be empty"};
+    TRY(require_absolute_path(config.workspace));
     std::error_code error;
     auto status = std::filesystem::status(config.workspace, error);
     if (error || status.type() == std::filesystem::file_type::not_found)
         return AppError {ErrorKind::InvalidChainConfig,
             "Successor workspace does not exist: " + config.workspace.string()};
+    if (status.type() != std::filesystem::file_type::directory)
+        return AppError {ErrorKind::InvalidChainConfig,
+            "Successor workspace is not a folder: " + config.workspace.string()};
     auto chain_id = new_uuid_v4();
     auto& links = map[predecessor_id];
     links.push_back(ChainLink {chain_id, std::move(predecessor_id), std::move(config), ChainStatus::Pending});

@@ -13,7 +13,8 @@ namespace vorn {
 using ChainMap = std::unordered_map<std::string, std::vector<ChainLink>>;
 
 // Appends a Pending link with a new chain id and answers the id. InvalidChainConfig "Predecessor ID
-// cannot be empty" or "Successor workspace does not exist: {}" (any existing entry will do).
+// cannot be empty", "Successor workspace does not exist: {}" or "Successor workspace is not a
+// folder: {}"; InvalidPath for a relative workspace.
 Result<std::string> register_chain(ChainMap& map, std::string predecessor_id, SuccessorConfig config);
 
 // Moves the predecessor's Pending links on: to Triggered when its program ended by itself

@@ -28,9 +28,18 @@ TEST(ChainMap, RegisterRefusesAnEmptyPredecessorAndAMissingWorkspace)
     EXPECT_EQ(missing.error().shown(),
         "Invalid chain configuration: Successor workspace does not exist: " + (dir.path() / "gone").string());
     EXPECT_TRUE(map.empty());
-    // Any existing entry will do, a file as well as a folder; blanks are a valid predecessor id.
+    // The successor works in the workspace: a file will not do, nor a relative path. Blanks are a
+    // valid predecessor id.
     std::ofstream {dir.path() / "file"};
-    EXPECT_TRUE(register_chain(map, " ", config_in(dir.path() / "file", "s")));
+    auto file = register_chain(map, "p", config_in(dir.path() / "file", "s"));
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().shown(),
+        "Invalid chain configuration: Successor workspace is not a folder: " + (dir.path() / "file").string());
+    auto relative = register_chain(map, "p", config_in("file", "s"));
+    ASSERT_FALSE(relative);
+    EXPECT_EQ(relative.error().shown(), "Invalid path: file is not an absolute path");
+    EXPECT_TRUE(map.empty());
+    EXPECT_TRUE(register_chain(map, " ", config_in(dir.path(), "s")));
 }
 
 TEST(ChainMap, LinksFireOnceInDefinitionOrderOrAreSkipped)

@@ -68,6 +68,47 @@ TEST(Shells, SpawnWriteResizeKill)
     }
 }
 
+TEST(Shells, ExitAppHangsUpEveryShellAtOnce)
+{
+    LifecycleFixture lifecycle;
+    // Each fake shell ignores SIGTERM, as interactive shells do; on SIGHUP it waits until all four
+    // were hung up before it ends. Stopped one after another, none would see the others.
+    test::TempDir hangups;
+    EnvVar dir("FAKE_PWSH_HUP_DIR", hangups.path().string());
+    EnvVar peers("FAKE_PWSH_HUP_PEERS", "4");
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) {
+        ids.push_back(lifecycle.ok("spawn_shell", Json::object())["shell_id"]);
+        ASSERT_TRUE(lifecycle.wait_for_output(ids.back(), "PS READY", "shell-output"));
+    }
+    lifecycle.ok("exit_app");
+    EXPECT_EQ(lifecycle.app.host.exit_status(), 0);
+    for (auto const& id : ids)
+        EXPECT_TRUE(lifecycle.wait_for_event_of("shell-exited", id));
+    int done = 0;
+    for (auto const& entry : fs::directory_iterator(hangups.path()))
+        done += entry.path().extension() == ".done";
+    EXPECT_EQ(done, 4) << "every shell was hung up while the others were";
+    EXPECT_TRUE(lifecycle.app.state->process_table.lock()->empty());
+}
+
+TEST(FolderArguments, ARelativeFolderIsRefusedNotResolvedAgainstOurOwnFolder)
+{
+    LifecycleFixture lifecycle;
+    struct Case {
+        std::string command;
+        Json args;
+    };
+    for (auto const& c : std::initializer_list<Case> {
+             {"spawn_shell", {{"cwd", "some/folder"}}},
+             {"init_git_repo", {{"path", "some/folder"}}},
+             {"spawn_agent", {{"workspace", "some/folder"}, {"instruction", ""}, {"name", "n"}}},
+         })
+        EXPECT_EQ(lifecycle.fails(c.command, c.args), "Invalid path: some/folder is not an absolute path") << c.command;
+    EXPECT_TRUE(lifecycle.app.state->process_table.lock()->empty());
+    EXPECT_FALSE(fs::exists(fs::current_path() / "some"));
+}
+
 TEST(Shells, FolderChoiceAndAMissingFolder)
 {
     LifecycleFixture lifecycle;

@@ -1,6 +1,7 @@
 #include "lifecycle/shell_session.h"
 
 #include "app/app_state.h"
+#include "base/file_io.h"
 #include "base/uuid.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
@@ -51,8 +52,10 @@ Result<std::string> spawn_shell(AppState& state, Host& host, std::optional<std::
 {
     auto shell_id = new_uuid_v4();
     fs::path folder;
-    if (cwd && !cwd->empty())
+    if (cwd && !cwd->empty()) {
+        TRY(require_absolute_path(*cwd));
         folder = *cwd;
+    }
     else if (auto home = home_dir())
         folder = *home;
     else

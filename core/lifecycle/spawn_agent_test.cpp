@@ -133,6 +133,15 @@ TEST(SpawnAgent, RefusalsLeaveNoTrace)
                  "Invalid path: " + outside.string() + " (a resumed worktree must be the agent's own folder "
                      + (lifecycle.app.home.temp() / "vorn-free-a1").string() + ")"},
              {{{"name", "n"}}, "invalid args `instruction` for command `spawn_agent`: command spawn_agent missing required key instruction"},
+             // Texts that reach the program's command line, and folders, are checked before anything is made.
+             {{{"instruction", std::string("fix\0--yolo", 11)}, {"name", "n"}},
+                 "Instruction cannot contain a NUL character"},
+             {{{"instruction", ""}, {"name", "n"}, {"resume", true}, {"agentId", "a1"}, {"sessionId", "--dangerously-skip-permissions"}},
+                 "Invalid session id \"--dangerously-skip-permissions\": a session id is 1 to 128 letters, digits, '-' and '_', not beginning with '-'"},
+             {{{"instruction", ""}, {"name", "n"}, {"resume", true}, {"agentId", "a1"}, {"sessionId", "s 1"}},
+                 "Invalid session id \"s 1\": a session id is 1 to 128 letters, digits, '-' and '_', not beginning with '-'"},
+             {{{"workspace", "relative/repo"}, {"instruction", ""}, {"name", "n"}},
+                 "Invalid path: relative/repo is not an absolute path"},
          })
         EXPECT_EQ(lifecycle.fails("spawn_agent", args), text) << dump_json(args);
     EXPECT_TRUE(lifecycle.listed_ids().empty());
@@ -193,6 +202,62 @@ TEST(SpawnAgent, ASpawnThatReplacesAListedIdStopsTheOldProgramFirst)
     auto agents = lifecycle.ok("get_agents");
     EXPECT_EQ(agents[0]["name"], "two");
     EXPECT_EQ(agents[0]["state"]["type"], "Init");
+}
+
+TEST(SpawnAgent, AFailedSpawnUnderAListedIdLeavesThatAgentRunning)
+{
+    LifecycleFixture lifecycle;
+    auto record = lifecycle.app.home.temp() / "first.json";
+    std::optional<EnvVar> record_var;
+    record_var.emplace("FAKE_AGENT_RECORD", record.string());
+    lifecycle.ok("spawn_agent", {{"instruction", ""}, {"name", "one"}, {"agentId", "same-id"}});
+    ASSERT_TRUE(lifecycle.wait_for_output("same-id", "READY"));
+    int old_pid = read_record(record)["pid"];
+    record_var.reset();
+    {
+        EnvVar no_programs("PATH", "/nonexistent");
+        EXPECT_EQ(lifecycle.fails("spawn_agent", {{"instruction", ""}, {"name", "two"}, {"agentId", "same-id"}}),
+            "Agent binary not found: claude CLI not found in PATH");
+    }
+    EXPECT_EQ(::kill(old_pid, 0), 0) << "the listed agent's program was stopped for a spawn that failed";
+    EXPECT_EQ(lifecycle.listed_ids(), std::vector<std::string> {"same-id"});
+    EXPECT_EQ(lifecycle.ok("get_agents")[0]["name"], "one");
+    EXPECT_TRUE(lifecycle.app.host.events_named("agent-removed").empty());
+    lifecycle.ok("write_pty", {{"agentId", "same-id"}, {"data", "still\n"}});
+    EXPECT_TRUE(lifecycle.wait_for_output("same-id", "got:still"));
+}
+
+TEST(SpawnAgent, AFailedSpawnInARepositoryRunsNothingAndLeavesNoWorktree)
+{
+    struct Case {
+        char const* name;
+        bool take_branch; // the agent's branch exists already: the worktree cannot be made
+        bool no_program;  // the worktree is made, then the program cannot start
+        std::string text;
+    };
+    for (auto const& c : std::initializer_list<Case> {
+             {"worktree not made", true, false, "Failed to spawn agent process: git worktree add failed: Preparing worktree (new branch 'vorn/a1')\nfatal: a branch named 'vorn/a1' already exists\n"},
+             {"program missing", false, true, "Agent binary not found: claude CLI not found in PATH"},
+         }) {
+        LifecycleFixture lifecycle;
+        TestRepo repo;
+        if (c.take_branch)
+            repo.git({"branch", "vorn/a1"});
+        std::string text;
+        {
+            std::optional<EnvVar> no_programs;
+            if (c.no_program)
+                no_programs.emplace("PATH", "/nonexistent:" + std::string("/usr/bin:/bin"));
+            text = lifecycle.fails("spawn_agent", {{"workspace", repo.dir()}, {"instruction", "edit"}, {"name", "n"}, {"agentId", "a1"}});
+        }
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_TRUE(lifecycle.listed_ids().empty()) << c.name;
+        EXPECT_TRUE(lifecycle.app.host.events_named("agent-spawned").empty()) << c.name;
+        EXPECT_EQ(repo.git({"worktree", "list", "--porcelain"}).find(".worktrees"), std::string::npos) << c.name;
+        EXPECT_TRUE(!fs::exists(repo.path() / ".worktrees" / "vorn") || fs::is_empty(repo.path() / ".worktrees" / "vorn")) << c.name;
+        auto branches = repo.git({"branch", "--list", "vorn/*"});
+        EXPECT_EQ(branches.empty(), !c.take_branch) << c.name << ": " << branches;
+    }
 }
 
 TEST(SpawnAgent, SimultaneousSpawnsIntoOneRepositoryEachGetAWorktree)

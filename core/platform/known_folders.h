@@ -13,7 +13,7 @@ Result<std::filesystem::path> home_dir();
 Result<std::filesystem::path> app_data_dir();
 // ${XDG_CONFIG_HOME:-$HOME/.config}/vorn: crash-guard records and the backup.
 Result<std::filesystem::path> app_config_dir();
-// $TMPDIR, else /tmp.
+// $TMPDIR when it names an existing folder by an absolute path, else /tmp.
 std::filesystem::path temp_dir();
 
 }

@@ -1,6 +1,7 @@
 #include "platform/known_folders.h"
 
 #include <cstdlib>
+#include <system_error>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -53,8 +54,13 @@ Result<std::filesystem::path> app_config_dir() { return xdg_dir("XDG_CONFIG_HOME
 
 std::filesystem::path temp_dir()
 {
+    // A relative TMPDIR would be resolved against our own working folder, and one that does not
+    // exist would fail every file made there: /tmp then.
     auto dir = env_path("TMPDIR");
-    return dir.empty() ? std::filesystem::path("/tmp") : dir;
+    std::error_code error;
+    if (dir.empty() || dir.is_relative() || !std::filesystem::is_directory(dir, error))
+        return "/tmp";
+    return dir;
 }
 
 }

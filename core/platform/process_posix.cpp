@@ -104,6 +104,9 @@ Result<ProcessOutput> run_process(ProcessSpec const& spec)
     posix_spawn_file_actions_adddup2(&actions, err_pipe.write.get(), STDERR_FILENO);
     if (!spec.working_directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, spec.working_directory.c_str());
+    // Our descriptors are close-on-exec, but libraries in the desktop process may leave some that
+    // are not; a child gets its three standard streams and nothing else of ours.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -123,6 +126,10 @@ Result<ProcessOutput> run_process(ProcessSpec const& spec)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawn_error != 0) {
+        // The folder was there when we looked; if it has gone since (or cannot be entered), that
+        // is the cause, not a missing program.
+        if (!spec.working_directory.empty() && !folder_can_be_entered(spec.working_directory))
+            return AppError {ErrorKind::InvalidPath, "Working directory does not exist: " + spec.working_directory.string()};
         auto error = AppError::from_errno(spawn_error);
         if (error.kind == ErrorKind::BinaryNotFound)
             error.detail = spec.program + ": " + error.detail;

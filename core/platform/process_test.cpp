@@ -1,7 +1,12 @@
+#include "platform/known_folders.h"
 #include "platform/process.h"
+#include "platform/pty.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vorn;
 using namespace std::chrono_literals;
@@ -87,6 +92,47 @@ TEST(RunProcess, StartFailures)
     auto gone = run_process(in_missing_folder);
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().kind, ErrorKind::InvalidPath);
+}
+
+TEST(RunProcess, ChildInheritsOnlyItsStandardStreams)
+{
+    // A descriptor left inheritable, as a library in the desktop process might leave one.
+    int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    auto fd = [](int number) { return "/proc/$$/fd/" + std::to_string(number); };
+    auto result = run_process(shell("for f in " + fd(0) + " " + fd(2) + " " + fd(leaked)
+        + "; do [ -e $f ] && echo open || echo closed; done"));
+    ::close(leaked);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->stdout_text, "open\nopen\nclosed\n");
+}
+
+TEST(PtyProcess, AMissingWorkingFolderIsAnInvalidPathNotAMissingProgram)
+{
+    test::TempDir folder;
+    PtyCommand command {"/bin/true", {}, folder.path() / "gone", {}, 24, 80};
+    auto started = PtyProcess::spawn(command);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().shown(), "Invalid path: " + (folder.path() / "gone").string());
+}
+
+TEST(KnownFolders, TheTemporaryFolderIsAnExistingAbsoluteFolder)
+{
+    test::TempDir existing;
+    struct Case {
+        std::optional<std::string> tmpdir;
+        std::filesystem::path expected;
+    };
+    for (auto const& c : std::initializer_list<Case> {
+             {existing.path().string(), existing.path()},
+             {std::nullopt, "/tmp"},
+             {"", "/tmp"},
+             {"relative/tmp", "/tmp"},
+             {(existing.path() / "gone").string(), "/tmp"},
+         }) {
+        test::EnvVar tmpdir("TMPDIR", c.tmpdir);
+        EXPECT_EQ(temp_dir(), c.expected) << c.tmpdir.value_or("(unset)");
+    }
 }
 
 TEST(DecodeUtf8Lossy, ReplacesOnlyInvalidSequences)

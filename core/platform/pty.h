@@ -43,15 +43,16 @@ class PtyProcess {
 public:
     // Errors: SpawnFailed "Failed to open PTY: {}" when no terminal pair can be made;
     // BinaryNotFound "{program} CLI not found in PATH"; PermissionDenied "Cannot execute {program}
-    // binary"; SpawnFailed with the system's text for any other start failure (a working folder
-    // that is a file, for one). The working folder is not checked here; callers check it first.
+    // binary"; InvalidPath with the folder when the working folder is missing or cannot be
+    // entered; SpawnFailed with the system's text for any other start failure (a working folder
+    // that is a file, for one).
     static Result<PtyProcess> spawn(PtyCommand const& command);
 
     PtyProcess(PtyProcess&&) noexcept;
     PtyProcess& operator=(PtyProcess&&) noexcept;
     PtyProcess(PtyProcess const&) = delete;
     PtyProcess& operator=(PtyProcess const&) = delete;
-    // A child still running is killed with its whole process group and reaped, so no program
+    // What is left of the child's process group is killed and the child reaped, so no program
     // outlives its terminal unseen and no zombie is left.
     ~PtyProcess();
 
@@ -59,7 +60,7 @@ public:
     // The master side, non-blocking. Valid while this object lives.
     int master_fd() const;
     // Becomes readable when the child exits (a pidfd), or -1 where the system has none; then
-    // callers look now and then with try_wait().
+    // callers look now and then with exit_status().
     int exit_fd() const;
 
     // Non-blocking read and write of the master. End is the terminal's end of output (EIO once
@@ -70,15 +71,24 @@ public:
 
     Result<void> resize(uint16_t rows, uint16_t columns);
 
-    // Sends the signal to the child's whole process group (the session it leads), also after the
-    // leader was reaped, so members that outlive it can still be reached.
+    // Exit and reaping are kept apart. The child's exit is noticed without reaping it: until it is
+    // reaped, the exited leader stays a zombie that keeps its process id, and with it the number of
+    // its process group and session, reserved for us. Signals go to the group only while that
+    // holds; once reaped, the number may belong to someone else, and signal_group does nothing.
+
+    // Sends the signal to the child's whole process group (the session it leads); nothing once the
+    // child was reaped.
     void signal_group(int signal_number);
-    // Reaps the child if it has ended, without blocking; its wait status once reaped.
-    std::optional<int> try_wait();
-    // Waits up to timeout for the child to end and reaps it; nullopt when it is still running.
-    std::optional<int> wait_for(std::chrono::milliseconds timeout);
-    // Blocks until the child ends and reaps it.
-    int wait();
+    // True while a process other than the exited leader is left in the child's group; false once
+    // the child was reaped.
+    bool group_has_others();
+    // The child's wait status once it has exited, without blocking and without reaping it.
+    std::optional<int> exit_status();
+    // Waits up to timeout for the child to exit, without reaping it; nullopt while it runs.
+    std::optional<int> wait_exit_for(std::chrono::milliseconds timeout);
+    // Waits for the child to exit and reaps it (once; later calls answer the same status). Signal
+    // what is left of the group first: after this, nothing can be.
+    int reap();
 
 private:
     struct Child;

@@ -21,7 +21,8 @@ struct PtyProcess::Child {
     std::mutex mutex;
     pid_t pid = -1;
     int exit_fd = -1;
-    std::optional<int> status; // set once reaped
+    std::optional<int> status; // the wait status, once the exit was noticed
+    bool reaped = false;
 };
 
 namespace {
@@ -84,10 +85,8 @@ PtyProcess::~PtyProcess() { close_all(); }
 void PtyProcess::close_all()
 {
     if (m_child) {
-        if (!try_wait()) {
-            signal_group(SIGKILL);
-            wait();
-        }
+        signal_group(SIGKILL);
+        reap();
         close_fd(m_child->exit_fd);
         m_child.reset();
     }
@@ -160,6 +159,11 @@ Result<PtyProcess> PtyProcess::spawn(PtyCommand const& command)
     ::close(slave);
     if (spawn_error != 0) {
         ::close(master);
+        // A working folder that is missing or cannot be entered fails the start with the same
+        // errors as a missing or forbidden program; name the folder then.
+        if ((spawn_error == ENOENT || spawn_error == EACCES) && !command.working_directory.empty()
+            && !folder_can_be_entered(command.working_directory))
+            return AppError {ErrorKind::InvalidPath, command.working_directory.string()};
         return classify_start_failure(spawn_error, command.program);
     }
 
@@ -214,34 +218,36 @@ void PtyProcess::signal_group(int signal_number)
 {
     if (!m_child || m_child->pid <= 0)
         return;
+    // Under the lock that reap() takes: the group number is still ours while the leader is
+    // unreaped, and it cannot be reaped in between.
     std::lock_guard lock(m_child->mutex);
-    ::kill(-m_child->pid, signal_number);
+    if (!m_child->reaped)
+        ::kill(-m_child->pid, signal_number);
 }
 
-std::optional<int> PtyProcess::try_wait()
+bool PtyProcess::group_has_others()
+{
+    if (!m_child || m_child->pid <= 0)
+        return false;
+    std::lock_guard lock(m_child->mutex);
+    return !m_child->reaped && process_group_has_others(m_child->pid, m_child->pid);
+}
+
+std::optional<int> PtyProcess::exit_status()
 {
     if (!m_child)
         return std::nullopt;
     std::lock_guard lock(m_child->mutex);
-    if (!m_child->status) {
-        int status = 0;
-        pid_t done;
-        do {
-            done = ::waitpid(m_child->pid, &status, WNOHANG);
-        } while (done < 0 && errno == EINTR);
-        if (done == m_child->pid)
-            m_child->status = status;
-        else if (done < 0 && errno == ECHILD)
-            m_child->status = 0; // Reaped elsewhere; nothing is left to wait for.
-    }
+    if (!m_child->status && !m_child->reaped)
+        m_child->status = peek_exit(m_child->pid, m_child->exit_fd);
     return m_child->status;
 }
 
-std::optional<int> PtyProcess::wait_for(std::chrono::milliseconds timeout)
+std::optional<int> PtyProcess::wait_exit_for(std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (auto status = try_wait())
+        if (auto status = exit_status())
             return status;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -255,11 +261,22 @@ std::optional<int> PtyProcess::wait_for(std::chrono::milliseconds timeout)
     }
 }
 
-int PtyProcess::wait()
+int PtyProcess::reap()
 {
-    for (;;)
-        if (auto status = wait_for(std::chrono::hours(1)))
-            return *status;
+    if (!m_child)
+        return 0;
+    while (!wait_exit_for(std::chrono::hours(1))) {
+    }
+    std::lock_guard lock(m_child->mutex);
+    if (!m_child->reaped) {
+        int status = 0;
+        pid_t done;
+        do {
+            done = ::waitpid(m_child->pid, &status, 0);
+        } while (done < 0 && errno == EINTR);
+        m_child->reaped = true;
+    }
+    return *m_child->status;
 }
 
 }

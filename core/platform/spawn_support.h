@@ -28,7 +28,17 @@ std::vector<char*> null_terminated_pointers(std::vector<std::string>& texts);
 // this process set for itself. Answers the flags the caller must pass to posix_spawnattr_setflags.
 short reset_child_signals(posix_spawnattr_t& attributes, std::initializer_list<int> signals);
 
+// Whether a child could make folder its working folder: an existing folder we may search.
+bool folder_can_be_entered(std::string const& folder);
+
 // A close-on-exec pidfd for the child, or -1 where the kernel has none.
 int open_pidfd(pid_t pid);
+
+// The child's wait status if it has exited, without reaping it (through its pidfd when there is
+// one). A child that is no longer ours to wait for counts as exited with status 0.
+std::optional<int> peek_exit(pid_t pid, int pidfd);
+
+// True while a live process (not a zombie) other than `except` belongs to the process group.
+bool process_group_has_others(pid_t group, pid_t except);
 
 }

@@ -1,7 +1,14 @@
 #include "platform/spawn_support.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <string_view>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -51,6 +58,12 @@ short reset_child_signals(posix_spawnattr_t& attributes, std::initializer_list<i
     return POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
 }
 
+bool folder_can_be_entered(std::string const& folder)
+{
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && ::access(folder.c_str(), X_OK) == 0;
+}
+
 int open_pidfd(pid_t pid)
 {
 #ifdef SYS_pidfd_open
@@ -62,6 +75,63 @@ int open_pidfd(pid_t pid)
     (void)pid;
     return -1;
 #endif
+}
+
+std::optional<int> peek_exit(pid_t pid, int pidfd)
+{
+    siginfo_t info {};
+    int result;
+    do {
+        result = pidfd >= 0 ? ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOWAIT | WNOHANG)
+                            : ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0)
+        return errno == ECHILD ? std::optional<int>(0) : std::nullopt;
+    if (info.si_pid == 0)
+        return std::nullopt;
+    switch (info.si_code) {
+    case CLD_EXITED:
+        return (info.si_status & 0xff) << 8;
+    case CLD_DUMPED:
+        return info.si_status | 0x80;
+    default:
+        return info.si_status;
+    }
+}
+
+bool process_group_has_others(pid_t group, pid_t except)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool found = false;
+    while (!found) {
+        dirent* entry = ::readdir(proc);
+        if (!entry)
+            break;
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == except)
+            continue;
+        std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[512];
+        ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        buffer[n] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its last ')'.
+        char const* close_paren = std::strrchr(buffer, ')');
+        char state = 0;
+        long parent = 0, process_group = 0;
+        if (close_paren && std::sscanf(close_paren + 1, " %c %ld %ld", &state, &parent, &process_group) == 3)
+            found = process_group == group && state != 'Z' && state != 'X';
+    }
+    ::closedir(proc);
+    return found;
 }
 
 }

@@ -4,13 +4,13 @@
 #include "base/log.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
-#include "git_ops/repo_locks.h"
+#include "worktree/worktree_lock.h"
+#include "worktree/worktree_remove.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <unordered_map>
 
 namespace vorn {
 
@@ -19,19 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view log_target = "vorn_lib::worktree";
-
-// One mutex per repository for the naming and creation of its worktrees. Entries stay for the
-// life of the process, like the repository locks.
-std::shared_ptr<std::mutex> creation_mutex(fs::path const& workspace)
-{
-    static std::mutex map_mutex;
-    static std::unordered_map<std::string, std::shared_ptr<std::mutex>> mutexes;
-    std::lock_guard lock(map_mutex);
-    auto& entry = mutexes[RepoLocks::normalize_key(workspace.string())];
-    if (!entry)
-        entry = std::make_shared<std::mutex>();
-    return entry;
-}
 
 bool names_worktrees_folder(std::string_view line)
 {
@@ -116,7 +103,7 @@ Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::st
     if (!path_entry_exists(workspace / ".git"))
         return AppError {ErrorKind::NotGitRepo, workspace.string()};
 
-    auto mutex = creation_mutex(workspace);
+    auto mutex = worktree_mutex(workspace);
     std::lock_guard creation(*mutex);
 
     exclude_worktrees_folder(workspace);
@@ -140,6 +127,16 @@ Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::st
     }
     write_claude_settings(folder);
     return CreatedWorktree {folder, branch};
+}
+
+void discard_agent_worktree(fs::path const& workspace, CreatedWorktree const& made)
+{
+    auto mutex = worktree_mutex(workspace);
+    std::lock_guard removal(*mutex);
+    if (auto removed = remove_worktree(made.folder, workspace); !removed)
+        log_warn(log_target, "Could not remove the unused worktree " + made.folder.string() + ": " + removed.error().shown());
+    if (auto deleted = delete_branch(workspace, made.branch); !deleted)
+        log_warn(log_target, "Could not delete the unused branch " + made.branch + ": " + deleted.error().shown());
 }
 
 }

@@ -29,6 +29,10 @@ inline constexpr std::string_view claude_settings_content =
 Result<CreatedWorktree> create_agent_worktree(std::filesystem::path const& workspace, std::string_view agent_id,
     std::filesystem::path const& data_dir, StarterNames& names = process_starter_names());
 
+// Takes a worktree that create_agent_worktree made, and its branch, away again (its agent never
+// started), under the repository's worktree lock. Failures are logged.
+void discard_agent_worktree(std::filesystem::path const& workspace, CreatedWorktree const& made);
+
 // Adds ".worktrees/" and ".claude/settings.local.json" to the repository's info/exclude unless a
 // line already names them. Without the first, `git status` in the workspace lists every agent's
 // worktree as untracked, and the merge flow then takes the workspace for dirty and stashes; without

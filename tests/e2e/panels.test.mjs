@@ -155,13 +155,12 @@ describe('agent panels', () => {
     await waitFor(async () => !(await text(row)).includes('Working'), { timeout: slow, what: 'the task to finish' });
     await hover(row);
     await click(`${row} button[aria-label="Kill agent"]`);
-    // The count includes the agent settings file Vorn writes into every worktree, which git
-    // lists as untracked; the line counts are those of the edit.
+    // The edit's counts, with those of any untracked file in the worktree.
     const question = await waitFor(async () => {
       const shown = await text('[role="dialog"]');
       return shown?.includes('Kill anyway?') ? shown : null;
     }, { timeout: slow, what: 'the question' });
-    assert.match(question, /^Uncommitted changesThis agent has \d+ uncommitted files? \(\+2\/-1\)\. Kill anyway\?CancelKill$/);
+    assert.match(question, /^Uncommitted changesThis agent has \d+ uncommitted files? \(\+\d+\/-1\)\. Kill anyway\?CancelKill$/);
     await app.screenshot('panels-kill-confirm');
     await app.exec(
       `[...document.querySelectorAll('[role="dialog"] button, [role="alertdialog"] button')]
@@ -173,5 +172,45 @@ describe('agent panels', () => {
     // The workspace's group stays, empty, until the workspace itself is removed.
     assert.match(await text('[aria-label="shop/ workspace group"]'), /shop\//);
     await app.screenshot('panels-killed');
+  });
+
+  test('the diff viewer shows a committed file, a rename and a non-ASCII name as git does', async () => {
+    const spawned = await app.invoke('spawn_agent', {
+      workspace: repository, instruction: '', name: 'Free Agent', agentType: 'ClaudeCode',
+    });
+    assert.equal(spawned.ok, true, String(spawned.value));
+    const second = spawned.value;
+    const tree = second.worktree_path;
+    const env = app.folders.env;
+    fs.writeFileSync(path.join(tree, 'app.txt'), 'one\ntwo\nthree committed\nfour\nfive\n');
+    fs.writeFileSync(path.join(tree, 'notes.md'), 'first note\nsecond note\n');
+    git(tree, env, 'add', 'app.txt', 'notes.md');
+    git(tree, env, 'commit', '-q', '-m', 'notes');
+    git(tree, env, 'mv', 'notes.md', 'notes-renamed.md');
+    fs.writeFileSync(path.join(tree, 'café.md'), 'crème brûlée\n');
+
+    const open = (filePath) => app.exec(
+      `window.dispatchEvent(new CustomEvent("vorn:open-diff-viewer", { detail: { agentId: arguments[0], filePath: arguments[1] } }))`,
+      second.id, filePath,
+    );
+    const cases = [
+      // Committed by the agent: its change against the branch it started from, not the whole file.
+      ['app.txt', ['three committed', '@@ -1,5 +1,5 @@'], 'diff-committed'],
+      // A staged rename is shown as the rename of the old file.
+      ['notes-renamed.md', ['rename from notes.md', 'rename to notes-renamed.md'], 'diff-renamed'],
+      // A name outside ASCII is found and shown as it is on disk.
+      ['café.md', ['crème brûlée'], 'diff-non-ascii'],
+    ];
+    for (const [filePath, expected, shot] of cases) {
+      await open(filePath);
+      await waitFor(async () => {
+        const shown = await app.exec(
+          `return [...document.querySelectorAll('[data-testid="diff-grid"], [data-testid="raw-diff"]')]
+             .map((e) => e.textContent).join('\\n');`,
+        );
+        return expected.every((part) => shown.includes(part));
+      }, { timeout: slow, what: `the diff of ${filePath}` });
+      await app.screenshot(`panels-${shot}`);
+    }
   });
 });

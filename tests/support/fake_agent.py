@@ -10,6 +10,7 @@ the program's own arguments. What it does is chosen by environment variables:
                       trust, utf8-split, print, reply
   FAKE_AGENT_PRINT    text to print (exit, print modes)
   FAKE_AGENT_EXIT     exit status (exit, reply modes; default 0)
+  FAKE_AGENT_SIGNAL   signal number to end itself with instead (exit mode)
   FAKE_AGENT_FLOOD_BYTES  bytes to write in flood mode (default 1 MiB)
   FAKE_AGENT_REPLY    reply text for one-shot runs (reply mode)
   FAKE_AGENT_DELAY    seconds to wait before replying (reply mode)
@@ -101,6 +102,8 @@ def main():
         echo_loop()
     elif mode == "exit":
         out(env.get("FAKE_AGENT_PRINT", "bye\r\n"))
+        if env.get("FAKE_AGENT_SIGNAL"):
+            os.kill(os.getpid(), int(env["FAKE_AGENT_SIGNAL"]))
         sys.exit(int(env.get("FAKE_AGENT_EXIT", "0")))
     elif mode == "print":
         out(env.get("FAKE_AGENT_PRINT", ""))
