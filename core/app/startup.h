@@ -18,7 +18,8 @@ class WorkerPool;
 constexpr int fatal_startup_status = 101;
 
 // Builds the session store first (it resolves and creates the data folder), then the state
-// around it. The error is the session store's.
+// around it, after removing the temporary files that interrupted writes left in the data and
+// config folders. The error is the session store's.
 Result<std::unique_ptr<AppState>> create_app_state();
 
 // The line written to standard error when create_app_state fails:

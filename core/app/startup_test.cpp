@@ -19,6 +19,22 @@ TEST(Startup, BuildsAnEmptyStateAroundTheDataFolder)
     EXPECT_TRUE((*state)->chain_map.lock()->empty());
 }
 
+TEST(Startup, TemporaryFilesOfInterruptedWritesAreRemoved)
+{
+    IsolatedHome home;
+    auto data = home.data() / "vorn";
+    auto config = home.config() / "vorn";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(config);
+    std::ofstream(data / "session.json.tmp-Ab12Cd") << "{\"agents\": [";
+    std::ofstream(config / "launch.json.tmp-Zz99yy") << "{";
+    std::ofstream(data / "notes.txt") << "mine";
+    ASSERT_TRUE(create_app_state());
+    EXPECT_FALSE(std::filesystem::exists(data / "session.json.tmp-Ab12Cd"));
+    EXPECT_FALSE(std::filesystem::exists(config / "launch.json.tmp-Zz99yy"));
+    EXPECT_TRUE(std::filesystem::exists(data / "notes.txt"));
+}
+
 TEST(Startup, ADataFolderThatCannotBeCreatedIsFatal)
 {
     IsolatedHome home;

@@ -1,10 +1,13 @@
 #include "base/file_io.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -59,11 +62,19 @@ Result<void> write_file_atomic(std::filesystem::path const& path, std::string_vi
         return AppError::from_errno(ec.value());
 
     std::lock_guard lock(path_mutex(path));
-    std::string temp = path.string() + ".tmp-XXXXXX";
+    std::string temp = path.string() + std::string(temporary_suffix) + "XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return with_errno(errno);
-    auto written = write_all(fd, contents);
+    // The new file takes the place of the old one: it keeps the old one's mode (a new file stays
+    // private to the user).
+    struct stat old_status {};
+    Result<void> written;
+    if (::stat(path.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode)
+        && ::fchmod(fd, old_status.st_mode & 07777) != 0)
+        written = with_errno(errno);
+    if (written)
+        written = write_all(fd, contents);
     if (written && ::fsync(fd) != 0)
         written = with_errno(errno);
     ::close(fd);
@@ -115,6 +126,33 @@ Result<void> require_absolute_path(std::filesystem::path const& path)
     if (path.is_absolute())
         return {};
     return AppError {ErrorKind::InvalidPath, path.string() + " is not an absolute path"};
+}
+
+bool is_leftover_temporary(std::filesystem::path const& path)
+{
+    auto name = path.filename().string();
+    size_t const suffix = temporary_suffix.size() + 6;
+    if (name.size() <= suffix || name.compare(name.size() - suffix, temporary_suffix.size(), temporary_suffix) != 0)
+        return false;
+    return std::all_of(name.end() - 6, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+size_t remove_leftover_temporaries(std::filesystem::path const& folder)
+{
+    size_t removed = 0;
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator it(folder, error);
+    if (error)
+        return 0;
+    for (; it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error)
+            break;
+        std::error_code status_error;
+        if (it->is_regular_file(status_error) && !it->is_symlink(status_error) && is_leftover_temporary(it->path())
+            && std::filesystem::remove(it->path(), status_error))
+            ++removed;
+    }
+    return removed;
 }
 
 bool path_entry_exists(std::filesystem::path const& path)

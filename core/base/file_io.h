@@ -11,8 +11,19 @@
 
 namespace vorn {
 
-// Creates missing parent folders, writes contents atomically. Errors carry errno's text.
+// The temporary file of a write is "<path>.tmp-" and six letters or digits.
+inline constexpr std::string_view temporary_suffix = ".tmp-";
+
+// Creates missing parent folders, writes contents atomically. A file that is replaced keeps its
+// mode; a new one is made with mode 0600. Errors carry errno's text.
 Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents);
+
+// Whether the file is a temporary file of write_file_atomic's, by its name.
+bool is_leftover_temporary(std::filesystem::path const& path);
+
+// Removes what writes cut short (a kill during a write) left in folder and below it: regular files
+// named as write_file_atomic names its temporary files. Answers how many went.
+size_t remove_leftover_temporaries(std::filesystem::path const& folder);
 
 // Whole-file read. BinaryNotFound for a missing file, other kinds from errno.
 Result<std::string> read_file(std::filesystem::path const& path);

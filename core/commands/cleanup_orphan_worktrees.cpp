@@ -38,7 +38,7 @@ Result<Json> cleanup_orphan_worktrees(CommandContext& ctx, Args const& args)
     auto active_ids = TRY(args.text_list("activeAgentIds"));
     OrphanCleanupRequest request;
     request.workspaces.assign(workspaces.begin(), workspaces.end());
-    request.guards = guards_from(ctx.state, active_ids);
+    request.current_guards = [&state = ctx.state, active_ids] { return guards_from(state, active_ids); };
     request.protected_branches = [&state = ctx.state] {
         std::vector<std::string> branches;
         auto list = state.agent_list.lock();

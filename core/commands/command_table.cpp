@@ -63,6 +63,9 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"generate_merge_message", RunOn::Worker, &generate_merge_message},
     {"generate_pr_description", RunOn::Worker, &generate_pr_description},
     {"generate_workspace_pr_description", RunOn::Worker, &generate_workspace_pr_description},
+    {"push_branch", RunOn::Worker, &push_branch},
+    {"create_workspace_pr", RunOn::Worker, &create_workspace_pr},
+    {"resolve_pull_conflicts", RunOn::Worker, &resolve_pull_conflicts},
 
     // Session, preferences and layouts
     {"get_preferences", RunOn::Worker, &get_preferences},

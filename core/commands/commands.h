@@ -58,6 +58,9 @@ Result<Json> generate_commit_message(CommandContext&, Args const&);
 Result<Json> generate_merge_message(CommandContext&, Args const&);
 Result<Json> generate_pr_description(CommandContext&, Args const&);
 Result<Json> generate_workspace_pr_description(CommandContext&, Args const&);
+Result<Json> push_branch(CommandContext&, Args const&);
+Result<Json> create_workspace_pr(CommandContext&, Args const&);
+Result<Json> resolve_pull_conflicts(CommandContext&, Args const&);
 
 // Session, preferences and layouts
 Result<Json> get_preferences(CommandContext&, Args const&);

@@ -45,4 +45,11 @@ Result<void> check_branch_argument(std::string_view branch)
     return {};
 }
 
+Result<void> check_remote_argument(std::string_view remote)
+{
+    if (remote.starts_with('-'))
+        return AppError {ErrorKind::InvalidPath, "Invalid remote name: " + std::string(remote)};
+    return {};
+}
+
 }

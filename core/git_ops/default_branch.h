@@ -24,5 +24,7 @@ Result<std::string> resolve_default_branch(std::filesystem::path const& folder);
 // A branch or revision that came from the page and would reach git's command line: one that git
 // would read as an option is refused with InvalidPath "Invalid branch name: {}".
 Result<void> check_branch_argument(std::string_view branch);
+// The same for a remote's name: InvalidPath "Invalid remote name: {}".
+Result<void> check_remote_argument(std::string_view remote);
 
 }

@@ -116,11 +116,17 @@ Result<std::string> run_git(std::filesystem::path const& folder, GitArguments ar
     return trimmed(TRY(git_answer(start_git(folder, std::move(arguments)))));
 }
 
-Result<GitStatusOutput> run_git_status(std::filesystem::path const& folder, GitArguments arguments)
+Result<GitStatusOutput> run_git_status(std::filesystem::path const& folder, GitArguments arguments,
+    std::optional<RemoteRun> const& remote)
 {
-    auto output = start_git(folder, std::move(arguments));
+    auto spec = git_spec(folder, std::move(arguments));
+    if (remote)
+        make_unattended(spec, remote->time_limit);
+    auto output = run_in_folder(spec);
     if (!output)
-        return start_failure(std::move(output).error(), "Failed to run git: ");
+        return start_failure(without_program_name(std::move(output).error()), "Failed to run git: ");
+    if (output->timed_out)
+        return remote_timed_out(*remote);
     return GitStatusOutput {output->exit_code == 0, trimmed(output->stdout_text), trimmed(output->stderr_text)};
 }
 
@@ -138,11 +144,35 @@ Result<std::string> run_git_with_stdin(std::filesystem::path const& folder, GitA
     return trimmed(output->stdout_text);
 }
 
+void make_unattended(ProcessSpec& spec, std::chrono::milliseconds time_limit)
+{
+    spec.stdin_text.reset();
+    spec.new_session = true;
+    spec.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
+    spec.time_limit = time_limit;
+}
+
+AppError remote_timed_out(RemoteRun const& run)
+{
+    using namespace std::chrono;
+    auto limit = run.time_limit;
+    std::string span;
+    if (limit >= minutes(1) && limit % minutes(1) == milliseconds(0)) {
+        auto count = duration_cast<minutes>(limit).count();
+        span = std::to_string(count) + (count == 1 ? " minute" : " minutes");
+    } else if (limit % seconds(1) == milliseconds(0)) {
+        auto count = duration_cast<seconds>(limit).count();
+        span = std::to_string(count) + (count == 1 ? " second" : " seconds");
+    } else {
+        span = std::to_string(limit.count()) + " ms";
+    }
+    return AppError::message(run.operation + " did not finish within " + span + " and was stopped");
+}
+
 bool fetch_quietly(std::filesystem::path const& folder, std::chrono::milliseconds time_limit)
 {
     auto spec = git_spec(folder, {"fetch", "--quiet"});
-    spec.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
-    spec.time_limit = time_limit;
+    make_unattended(spec, time_limit);
     auto output = run_in_folder(spec);
     return output && output->success();
 }

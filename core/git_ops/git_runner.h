@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,23 @@ struct GitStatusOutput {
 // other start failures, and classify_git_error of git's untrimmed stderr on a non-zero exit.
 Result<std::string> run_git(std::filesystem::path const& folder, GitArguments arguments);
 
+// How a run that talks to a remote (git push and pull, gh, glab) is bounded: it can never wait for
+// a person (stdin from /dev/null, no controlling terminal, GIT_TERMINAL_PROMPT=0), and after
+// time_limit its whole process group is killed and the run fails with a text naming operation.
+// A credential prompt or a remote that never answers must not hold a repository lock forever.
+struct RemoteRun {
+    std::string operation; // as the user would name it: "git push"
+    std::chrono::milliseconds time_limit;
+};
+
+// Generous: a large push over a slow line still fits.
+constexpr std::chrono::milliseconds remote_operation_time_limit {5 * 60'000};
+
 // Never fails on git's exit code; SpawnFailed "Failed to run git: {}" when git cannot be started
-// (InvalidPath when the folder is missing).
-Result<GitStatusOutput> run_git_status(std::filesystem::path const& folder, GitArguments arguments);
+// (InvalidPath when the folder is missing). With remote given, the run is bounded as RemoteRun
+// says and fails with remote_timed_out when the limit stopped it.
+Result<GitStatusOutput> run_git_status(std::filesystem::path const& folder, GitArguments arguments,
+    std::optional<RemoteRun> const& remote = std::nullopt);
 
 // Writes input to git's stdin while reading its output. A git that stops reading early is not a
 // failure of its own: stdin is closed, git is waited for and its exit decides as for run_git.
@@ -63,9 +78,15 @@ Result<void> require_work_tree(std::filesystem::path const& folder);
 // exit 0, else the failure run_git reports. For texts shown exactly as git printed them.
 Result<std::string> git_answer(Result<ProcessOutput> output);
 
-// How long a git run that talks to a remote may take before it is killed. A credential prompt or
-// a remote that never answers must not hold a repository lock forever.
+// How long the quiet fetch of the status queries may take before it is killed.
 constexpr std::chrono::milliseconds network_time_limit {30'000};
+
+// Makes spec a run that cannot wait for a person and ends within time_limit (see RemoteRun).
+void make_unattended(ProcessSpec& spec, std::chrono::milliseconds time_limit);
+
+// The plain text of a run that the limit stopped: "git push did not finish within 5 minutes and
+// was stopped".
+AppError remote_timed_out(RemoteRun const& run);
 
 // "git fetch --quiet" in folder without any chance to prompt (GIT_TERMINAL_PROMPT=0, stdin from
 // /dev/null) and killed with its children after time_limit. True when the fetch succeeded; the

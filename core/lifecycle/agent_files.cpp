@@ -3,8 +3,10 @@
 #include "base/file_io.h"
 #include "base/log.h"
 #include "lifecycle/agent_paths.h"
+#include "worktree/worktree_lock.h"
 #include "worktree/worktree_remove.h"
 
+#include <mutex>
 #include <system_error>
 
 namespace vorn {
@@ -15,47 +17,34 @@ namespace {
 
 constexpr std::string_view log_target = "vorn_lib::commands";
 
-void delete_branch_if_safe(StoppedAgent const& agent, fs::path const& workspace, std::string const& branch)
+// Deletes the branch when no commit is lost with it. A branch that must stay is no failure; a
+// delete that git refuses is.
+Result<void> delete_branch_if_safe(StoppedAgent const& agent, fs::path const& workspace, std::string const& branch)
 {
     auto const& id = agent.info.id;
     if (!branch.starts_with("vorn/")) {
         log_info(log_target, "Branch " + branch + " of " + id + " is not Vorn's; it stays");
-        return;
+        return {};
     }
     // Commits that no other branch holds would be gone for good with the branch. The merge flow
     // records a squash merge as Merged, whose commits live on as the squashed one.
     if (agent.git_status != GitStatus::Merged && !branch_contained_elsewhere(workspace, branch)) {
         log_warn(log_target, "Branch " + branch + " of " + id + " has commits no other branch holds; it stays");
-        return;
+        return {};
     }
-    if (auto deleted = delete_branch(workspace, branch); !deleted)
+    auto deleted = delete_branch(workspace, branch);
+    if (!deleted)
         log_warn(log_target, "Branch delete failed for " + id + ": " + deleted.error().shown());
+    return deleted;
 }
 
-}
-
-void remove_agent_files(StoppedAgent const& agent)
+Result<void> remove_worktree_and_branch(StoppedAgent const& agent, fs::path const& workspace, fs::path const& worktree)
 {
     auto const& id = agent.info.id;
-    if (!agent.worktree_path)
-        return;
-    auto const& worktree = *agent.worktree_path;
-
-    if (!agent.workspace_path) {
-        if (is_free_agent_folder(worktree, id)) {
-            std::error_code error;
-            fs::remove_all(worktree, error);
-        } else {
-            log_info(log_target, "Leaving " + worktree.string() + " in place: it is not the scratch folder of " + id);
-        }
-        return;
-    }
-
-    auto const& workspace = *agent.workspace_path;
-    if (!is_inside_worktrees_folder(worktree, workspace)) {
-        log_info(log_target, "Leaving " + worktree.string() + " in place: it is not a worktree Vorn made for " + id);
-        return;
-    }
+    // Under the lock that worktree creation and the orphan clean-up take: git keeps one list of
+    // worktrees and one set of branches per repository, and removals running side by side fail.
+    std::lock_guard lock(*worktree_mutex(workspace));
+    Result<void> removal;
     if (!path_entry_exists(worktree)) {
         log_warn(log_target, "Worktree cleanup failed for " + id + ": "
                 + AppError {ErrorKind::WorktreeGone, worktree.string()}.shown());
@@ -64,12 +53,43 @@ void remove_agent_files(StoppedAgent const& agent)
     } else if (!is_linked_worktree_of(workspace, worktree)) {
         log_warn(log_target, "Leaving " + worktree.string() + " in place: git does not know it as a worktree of "
                 + workspace.string());
-        return;
-    } else if (auto removed = remove_worktree(worktree, workspace); !removed) {
-        log_warn(log_target, "Worktree cleanup failed for " + id + ": " + removed.error().shown());
+        return {};
+    } else if (removal = remove_worktree(worktree, workspace); !removal) {
+        log_warn(log_target, "Worktree cleanup failed for " + id + ": " + removal.error().shown());
     }
+    Result<void> branch_removal;
     if (agent.worktree_branch)
-        delete_branch_if_safe(agent, workspace, *agent.worktree_branch);
+        branch_removal = delete_branch_if_safe(agent, workspace, *agent.worktree_branch);
+    return removal ? branch_removal : removal;
+}
+
+}
+
+Result<void> remove_agent_files(StoppedAgent const& agent)
+{
+    auto const& id = agent.info.id;
+    if (!agent.worktree_path)
+        return {};
+    auto const& worktree = *agent.worktree_path;
+
+    if (!agent.workspace_path) {
+        if (is_free_agent_folder(worktree, id)) {
+            std::error_code error;
+            fs::remove_all(worktree, error);
+            if (error)
+                return AppError::from_errno(error.value());
+        } else {
+            log_info(log_target, "Leaving " + worktree.string() + " in place: it is not the scratch folder of " + id);
+        }
+        return {};
+    }
+
+    auto const& workspace = *agent.workspace_path;
+    if (!is_inside_worktrees_folder(worktree, workspace)) {
+        log_info(log_target, "Leaving " + worktree.string() + " in place: it is not a worktree Vorn made for " + id);
+        return {};
+    }
+    return remove_worktree_and_branch(agent, workspace, worktree);
 }
 
 }

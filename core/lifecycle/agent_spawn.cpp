@@ -12,7 +12,9 @@
 #include "platform/known_folders.h"
 #include "worktree/starter_names.h"
 #include "worktree/worktree_create.h"
+#include "worktree/worktree_lock.h"
 
+#include <mutex>
 #include <system_error>
 
 namespace vorn {
@@ -39,11 +41,17 @@ std::string text_or_none(std::optional<std::string> const& value) { return value
 
 // Gives a new agent its own worktree. A folder that is no repository keeps the agent in the folder
 // itself (nothing is made then); in a repository a failure fails the spawn, so that an agent with
-// edit rights never lands in the user's own checkout.
-Result<std::optional<CreatedWorktree>> give_new_worktree(AgentAdapter& agent, fs::path const& workspace)
+// edit rights never lands in the user's own checkout. A worktree that was made comes with its
+// repository's worktree lock held in `hold`, until the agent is listed or the worktree is gone
+// again: the orphan clean-up takes that lock and so never judges a worktree whose agent is not
+// listed yet.
+Result<std::optional<CreatedWorktree>> give_new_worktree(AgentAdapter& agent, fs::path const& workspace,
+    std::unique_lock<std::mutex>& hold)
 {
-    auto created = create_agent_worktree(workspace, agent.id(), data_folder());
+    hold = std::unique_lock(*worktree_mutex(workspace));
+    auto created = create_agent_worktree_locked(workspace, agent.id(), data_folder());
     if (!created) {
+        hold.unlock();
         if (created.error().kind == ErrorKind::NotGitRepo)
             return std::optional<CreatedWorktree>();
         return created.error();
@@ -53,7 +61,7 @@ Result<std::optional<CreatedWorktree>> give_new_worktree(AgentAdapter& agent, fs
     return std::optional<CreatedWorktree>(*created);
 }
 
-// Starts the agent's program; when that fails, a worktree made for it goes again.
+// Starts the agent's program; when that fails, a worktree made for it goes again (its lock is held).
 Result<void> start_program(AppState& state, Host& host, AgentAdapter& agent, std::optional<fs::path> const& workspace,
     std::string const& instruction, std::optional<CreatedWorktree> const& made)
 {
@@ -156,6 +164,7 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
     }
 
     std::optional<CreatedWorktree> made;
+    std::unique_lock<std::mutex> worktree_hold;
     if (!workspace) {
         if (!(request.resume && agent->worktree_path()))
             TRY(prepare_free_folder(*agent));
@@ -163,7 +172,7 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
         agent->set_source_branch(current_branch(*workspace));
         bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
         if (!reused) {
-            made = TRY(give_new_worktree(*agent, *workspace));
+            made = TRY(give_new_worktree(*agent, *workspace, worktree_hold));
             if (made)
                 agent->set_name("Agent " + title_case_words(made->folder.filename().string()));
         }
@@ -190,7 +199,8 @@ bool start_successor(AppState& state, Host& host, SuccessorConfig const& config)
 {
     auto agent = create_agent(config.agent_type, config.name);
     agent->set_source_branch(current_branch(config.workspace));
-    auto made = give_new_worktree(*agent, config.workspace);
+    std::unique_lock<std::mutex> worktree_hold;
+    auto made = give_new_worktree(*agent, config.workspace, worktree_hold);
     if (!made) {
         log_warn(log_target, "Chained agent not started: " + made.error().shown());
         return false;

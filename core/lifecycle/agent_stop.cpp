@@ -46,9 +46,17 @@ Result<StoppedAgent> stop_agent_session(AppState& state, Host& host, std::string
     }
     kill_sessions(sessions);
     stopped.info.state = AgentState::idle();
-    if (auto payload = agent_info_to_json(stopped.info))
-        host.emit("agent-state-changed", std::move(*payload));
-    host.emit("agent-removed", Json {{"agent_id", agent_id}});
+    {
+        // An agent spawned under the same id while the old program was being stopped is listed
+        // again and was announced by its own spawn; these events would take it off the page. Under
+        // the list's lock, so that they cannot overtake that spawn's announcement either.
+        auto list = state.agent_list.lock();
+        if (!find_agent(*list, agent_id)) {
+            if (auto payload = agent_info_to_json(stopped.info))
+                host.emit("agent-state-changed", std::move(*payload));
+            host.emit("agent-removed", Json {{"agent_id", agent_id}});
+        }
+    }
     return stopped;
 }
 

@@ -30,7 +30,8 @@ void stop_agent_runs(AppState& state, std::string const& agent_id);
 // Takes the agent (and any other entry with its id) out of the list and updates the tray tooltip
 // under the list's lock, then kills its program outside the lock (its exit notice says it did not
 // end by itself, so its chain links are skipped) and emits "agent-state-changed" (Idle) and
-// "agent-removed". "Agent {} not found" when the id is not listed.
+// "agent-removed", unless an agent with the id was listed again meanwhile. "Agent {} not found"
+// when the id is not listed.
 Result<StoppedAgent> stop_agent_session(AppState& state, Host& host, std::string const& agent_id);
 
 }

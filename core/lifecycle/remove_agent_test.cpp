@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <fstream>
 
 namespace vorn {
@@ -100,7 +101,9 @@ TEST(RemoveAgentFiles, DeletesOnlyWhatIsVornsAndLosesNoCommit)
         {"worktree deleted by hand", stopped("w7", gone, repo.path(), "vorn/gone"), {}, {}, {}, {"vorn/gone"}},
     };
     for (auto const& c : cases) {
-        remove_agent_files(c.agent);
+        // What stays on purpose (not Vorn's, or commits that would be lost) is no failure.
+        auto removed = remove_agent_files(c.agent);
+        EXPECT_TRUE(removed.has_value()) << c.what << ": " << (removed ? "" : removed.error().shown());
         for (auto const& path : c.kept)
             EXPECT_TRUE(fs::exists(path)) << c.what << ": " << path;
         for (auto const& path : c.deleted)
@@ -146,6 +149,69 @@ TEST(RemoveAgent, RemovesTheWorktreeAndItsBranchThroughTheDispatcher)
     EXPECT_EQ(repo.git({"worktree", "list"}).find(worktree.string()), std::string::npos);
     EXPECT_EQ(lifecycle.app.host.tooltips().back(), "Vorn (idle)");
     EXPECT_EQ(lifecycle.fails("remove_agent", {{"agentId", id}}), "Agent " + id + " not found");
+}
+
+TEST(RemoveAgent, ARemovalThatCouldNotDeleteTheWorktreeSaysSo)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto info = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}});
+    std::string id = info["id"];
+    fs::path worktree = info["worktree_path"].get<std::string>();
+    // git refuses to remove a locked worktree without a second --force.
+    repo.git({"worktree", "lock", worktree.string()});
+    auto text = lifecycle.fails("remove_agent", {{"agentId", id}});
+    EXPECT_TRUE(text.starts_with("Failed to spawn agent process: git worktree remove failed: ")) << text;
+    EXPECT_TRUE(fs::exists(worktree));
+    EXPECT_TRUE(lifecycle.listed_ids().empty()) << "the agent is stopped and off the list all the same";
+}
+
+TEST(RemoveAgent, TwentyRemovalsAtOnceLeaveNoWorktreeRegistrationOrBranch)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i)
+        ids.push_back(lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}})["id"]);
+    // Packed, as after a clone or a gc: each branch deletion then rewrites the one packed-refs file.
+    repo.git({"pack-refs", "--all"});
+    std::vector<std::future<std::string>> removals;
+    for (auto const& id : ids)
+        removals.push_back(std::async(std::launch::async, [&lifecycle, id] {
+            auto answer = lifecycle.app.call("remove_agent", {{"agentId", id}});
+            return answer.ok ? std::string() : dump_json(answer.value);
+        }));
+    for (auto& removal : removals)
+        EXPECT_EQ(removal.get(), "");
+    EXPECT_EQ(repo.git({"worktree", "list", "--porcelain"}).find(".worktrees"), std::string::npos);
+    EXPECT_EQ(repo.git({"branch", "--list", "vorn/*"}), "");
+    EXPECT_TRUE(fs::is_empty(repo.path() / ".worktrees" / "vorn"));
+    EXPECT_TRUE(lifecycle.listed_ids().empty());
+}
+
+// Stopping an agent takes a moment; an agent spawned under the same id meanwhile stays on the page.
+TEST(StopAgent, AnIdSpawnedAgainWhileItsOldProgramStopsStaysOnThePage)
+{
+    LifecycleFixture lifecycle;
+    std::optional<test::EnvVar> mode;
+    mode.emplace("FAKE_AGENT_MODE", "ignore-hangup");
+    lifecycle.ok("spawn_agent", {{"instruction", ""}, {"name", "old"}, {"agentId", "same-id"}});
+    ASSERT_TRUE(lifecycle.wait_for_output("same-id", "IGNORING"));
+    mode.reset();
+
+    auto stop = std::async(std::launch::async, [&] { return lifecycle.ok("stop_agent", {{"agentId", "same-id"}}); });
+    while (!lifecycle.listed_ids().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lifecycle.ok("spawn_agent", {{"instruction", ""}, {"name", "new"}, {"agentId", "same-id"}});
+    stop.get();
+
+    EXPECT_EQ(lifecycle.listed_ids(), std::vector<std::string> {"same-id"});
+    auto events = lifecycle.app.host.events();
+    auto spawned = std::find_if(events.rbegin(), events.rend(), [](auto const& e) { return e.name == "agent-spawned"; });
+    ASSERT_NE(spawned, events.rend());
+    EXPECT_EQ(spawned->payload["name"], "new");
+    for (auto it = events.rbegin(); it != spawned; ++it)
+        EXPECT_NE(it->name, "agent-removed") << "the new agent was taken off the page";
 }
 
 class FakeRun : public ProcessEntry {

@@ -2,7 +2,8 @@
 // The one way the core runs a program and collects its output: an argument vector (never a shell
 // string), a working folder, environment changes, optional stdin text and an optional time limit.
 // The child gets stdin from /dev/null unless text is given, a process group of its own (which a
-// time limit kills whole), and only descriptors we mean it to have. Output is read from both
+// time limit kills whole; on request a whole session without a controlling terminal), and only
+// descriptors we mean it to have. Output is read from both
 // pipes together, so a child that fills one never hangs us; every child is reaped.
 
 #include "base/result.h"
@@ -24,6 +25,9 @@ struct ProcessSpec {
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
     std::optional<std::string> stdin_text;   // nullopt: stdin is /dev/null
     std::optional<std::chrono::milliseconds> time_limit;
+    // The child leads a session of its own: it has no controlling terminal, so nothing it runs can
+    // open /dev/tty to ask for a password. Its process group is still the one a time limit kills.
+    bool new_session = false;
 };
 
 struct ProcessOutput {

@@ -111,8 +111,13 @@ Result<ProcessOutput> run_process(ProcessSpec const& spec)
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     short signal_flags = reset_child_signals(attributes, {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP, SIGQUIT});
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | signal_flags);
+    // A session leader leads its process group too; setting both would fail the spawn.
+    short group_flag = POSIX_SPAWN_SETSID;
+    if (!spec.new_session) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        group_flag = POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, group_flag | signal_flags);
 
     auto environment = environment_with_changes(spec.environment);
     auto envp = null_terminated_pointers(environment);

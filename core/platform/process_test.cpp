@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace vorn;
@@ -68,6 +70,38 @@ TEST(RunProcess, TimeLimitKillsTheWholeGroup)
     EXPECT_TRUE(result->timed_out);
     EXPECT_FALSE(result->success());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+}
+
+TEST(RunProcess, NewSessionHasNoTerminalAndTheTimeLimitStillKillsItsChildren)
+{
+    test::TempDir dir;
+    auto pid_file = dir.path() / "child.pid";
+    // The shell reports whether it leads its session and can reach a terminal, starts a child in
+    // the background and waits; the time limit must take both.
+    ProcessSpec spec = shell("[ \"$(ps -o sid= -p $$ | tr -d ' ')\" = \"$$\" ] && echo leader; "
+                             "(exec 3<>/dev/tty) 2>/dev/null && echo tty; "
+                             "sleep 30 & echo $! > " + pid_file.string() + "; echo started; wait");
+    spec.new_session = true;
+    spec.time_limit = 1s;
+    auto result = run_process(spec);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->timed_out);
+    EXPECT_EQ(result->stdout_text, "leader\nstarted\n");
+
+    std::ifstream file(pid_file);
+    pid_t child = 0;
+    file >> child;
+    ASSERT_GT(child, 0);
+    // The killed child is reaped by init shortly after; until then it may linger as a zombie.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid_text, name, state;
+        gone = !(stat >> pid_text >> name >> state) || state == "Z";
+        if (!gone)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST(RunProcess, GrandchildHoldingThePipeDoesNotKeepUsWaiting)

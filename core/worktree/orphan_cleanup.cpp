@@ -6,10 +6,12 @@
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
 #include "worktree/worktree_create.h"
+#include "worktree/worktree_lock.h"
 #include "worktree/worktree_remove.h"
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 namespace vorn {
@@ -67,15 +69,28 @@ bool own_settings_edited(fs::path const& candidate)
     return !content || *content != claude_settings_content;
 }
 
-std::optional<std::string> default_branch_of(fs::path const& workspace)
+bool local_branch_exists(fs::path const& workspace, std::string const& branch)
 {
-    auto branch = resolve_default_branch(workspace);
-    if (!branch) {
-        log_info(log_target,
-            "No default branch for " + workspace.string() + " (" + branch.error().shown() + "): nothing there is cleaned");
+    return !branch.empty() && run_git(workspace, {"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}).has_value();
+}
+
+// Without a remote: init.defaultBranch when that branch exists, else the branch of the main
+// checkout (the first entry git lists), when it has one.
+std::optional<std::string> local_default_branch(fs::path const& workspace)
+{
+    if (auto configured = run_git(workspace, {"config", "--get", "init.defaultBranch"}))
+        if (local_branch_exists(workspace, std::string(trim_white_space(*configured))))
+            return std::string(trim_white_space(*configured));
+    auto listing = start_git(workspace, {"worktree", "list", "--porcelain"});
+    if (!listing || listing->exit_code != 0)
         return std::nullopt;
+    for (auto line : split_lines(listing->stdout_text)) {
+        if (line.empty())
+            break; // the main checkout's entry ends here
+        if (line.starts_with("branch refs/heads/"))
+            return std::string(line.substr(18));
     }
-    return *branch;
+    return std::nullopt;
 }
 
 struct WorkspaceCleanup {
@@ -160,6 +175,19 @@ struct WorkspaceCleanup {
 
 }
 
+std::optional<std::string> cleanup_default_branch(fs::path const& workspace)
+{
+    auto branch = resolve_default_branch(workspace);
+    if (branch)
+        return *branch;
+    if (branch.error().kind == ErrorKind::NoRemote)
+        if (auto local = local_default_branch(workspace))
+            return local;
+    log_info(log_target,
+        "No default branch for " + workspace.string() + " (" + branch.error().shown() + "): nothing there is cleaned");
+    return std::nullopt;
+}
+
 std::vector<fs::path> orphan_candidates(fs::path const& workspace)
 {
     auto candidates = directories_in(workspace / ".worktrees" / "vorn", false);
@@ -195,7 +223,7 @@ uint32_t cleanup_orphans(OrphanCleanupRequest const& request)
     auto default_for = [&](fs::path const& workspace) -> std::optional<std::string> const& {
         auto it = default_branches.find(workspace);
         if (it == default_branches.end())
-            it = default_branches.emplace(workspace, default_branch_of(workspace)).first;
+            it = default_branches.emplace(workspace, cleanup_default_branch(workspace)).first;
         return it->second;
     };
     auto usable = [](fs::path const& workspace) { return workspace.is_absolute(); };
@@ -203,14 +231,18 @@ uint32_t cleanup_orphans(OrphanCleanupRequest const& request)
     for (auto const& workspace : request.workspaces) {
         if (!usable(workspace) || !path_entry_exists(workspace / ".worktrees"))
             continue;
-        WorkspaceCleanup {workspace, default_for(workspace), request.guards, count}.run();
+        auto const& default_branch = default_for(workspace);
+        std::lock_guard lock(*worktree_mutex(workspace));
+        auto guards = request.current_guards ? request.current_guards() : request.guards;
+        WorkspaceCleanup {workspace, default_branch, guards, count}.run();
     }
-    auto protected_branches = request.protected_branches ? request.protected_branches() : std::vector<std::string> {};
     for (auto const& workspace : request.workspaces) {
         if (!usable(workspace))
             continue;
-        WorkspaceCleanup {workspace, default_for(workspace), request.guards, count}.prune_stale_branches(
-            protected_branches);
+        auto const& default_branch = default_for(workspace);
+        std::lock_guard lock(*worktree_mutex(workspace));
+        auto protected_branches = request.protected_branches ? request.protected_branches() : std::vector<std::string> {};
+        WorkspaceCleanup {workspace, default_branch, request.guards, count}.prune_stale_branches(protected_branches);
     }
     return count;
 }

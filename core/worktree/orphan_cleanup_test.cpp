@@ -2,8 +2,12 @@
 
 #include "support/test_repo.h"
 #include "worktree/worktree_create.h"
+#include "worktree/worktree_lock.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
 
 namespace vorn {
 namespace {
@@ -75,17 +79,73 @@ TEST(OrphanCleanup, OnAMasterRepositoryCommittedUnmergedWorkSurvivesAndMergedWor
     EXPECT_FALSE(branch_exists(repo, "vorn/stale"));
 }
 
-TEST(OrphanCleanup, WithoutADefaultBranchNothingIsRemoved)
+TEST(OrphanCleanup, WithoutARemoteMergedMeansOnTheLocalDefaultBranch)
+{
+    struct Case {
+        char const* name;
+        std::optional<std::string> init_default; // init.defaultBranch
+        bool detach_checkout;                    // the main checkout has no branch
+        uint32_t removed;
+    };
+    for (auto const& c : std::initializer_list<Case> {
+             {"the main checkout's branch", std::nullopt, false, 1},
+             {"init.defaultBranch", "main", true, 1},
+             {"init.defaultBranch naming no branch falls back to the checkout's", "trunk", false, 1},
+             {"no default branch at all", std::nullopt, true, 0},
+         }) {
+        IsolatedHome home;
+        TestRepo repo; // no remote
+        StarterNames names;
+        auto merged = create_agent_worktree(repo.path(), "a1", home.data(), names);
+        auto with_work = create_agent_worktree(repo.path(), "a2", home.data(), names);
+        ASSERT_TRUE(merged && with_work);
+        repo.write_in(with_work->folder, "feature.txt", "feature\n");
+        repo.commit_all_in(with_work->folder, "Agent work");
+        repo.git({"branch", "vorn/stale"});
+        if (c.init_default)
+            repo.git({"config", "init.defaultBranch", *c.init_default});
+        if (c.detach_checkout)
+            repo.git({"checkout", "--quiet", "--detach"});
+
+        EXPECT_EQ(Cleanup {repo}.run(), c.removed) << c.name;
+        EXPECT_EQ(fs::exists(merged->folder), c.removed == 0) << c.name;
+        EXPECT_EQ(branch_exists(repo, "vorn/stale"), c.removed == 0) << c.name;
+        EXPECT_TRUE(fs::exists(with_work->folder / "feature.txt")) << c.name;
+        EXPECT_TRUE(branch_exists(repo, "vorn/a2")) << c.name;
+    }
+}
+
+// A spawn holds the repository's worktree lock from making its worktree until its agent is listed;
+// the clean-up takes the same lock and reads the listed agents only then.
+TEST(OrphanCleanup, AWorktreeWhoseAgentIsBeingListedSurvives)
 {
     IsolatedHome home;
-    TestRepo repo; // no remote: the default branch cannot be resolved
-    StarterNames names;
-    auto created = create_agent_worktree(repo.path(), "a1", home.data(), names);
-    ASSERT_TRUE(created);
-    repo.git({"branch", "vorn/stale"});
-    EXPECT_EQ(Cleanup {repo}.run(), 0u);
-    EXPECT_TRUE(fs::exists(created->folder));
-    EXPECT_TRUE(branch_exists(repo, "vorn/stale"));
+    TestRepo repo(TestRepoOptions {.with_remote = true});
+    std::mutex listed_mutex;
+    std::vector<fs::path> listed;
+    std::unique_lock spawn_hold(*worktree_mutex(repo.path()));
+    auto made = create_agent_worktree_locked(repo.path(), "new", home.data());
+    ASSERT_TRUE(made);
+
+    auto cleanup = std::async(std::launch::async, [&] {
+        OrphanCleanupRequest request;
+        request.workspaces = {repo.path()};
+        request.current_guards = [&] {
+            std::lock_guard lock(listed_mutex);
+            return make_orphan_guards({}, listed, {}, fs::current_path());
+        };
+        return cleanup_orphans(request);
+    });
+    // Give a clean-up that does not wait for the lock the time to do its harm.
+    cleanup.wait_for(std::chrono::milliseconds(300));
+    {
+        std::lock_guard lock(listed_mutex);
+        listed.push_back(made->folder);
+    }
+    spawn_hold.unlock();
+    EXPECT_EQ(cleanup.get(), 0u);
+    EXPECT_TRUE(fs::exists(made->folder));
+    EXPECT_TRUE(branch_exists(repo, "vorn/new"));
 }
 
 TEST(OrphanCleanup, FoldersWithoutTheirOwnGitAreLeftAloneAndPruned)

@@ -102,10 +102,16 @@ Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::st
 {
     if (!path_entry_exists(workspace / ".git"))
         return AppError {ErrorKind::NotGitRepo, workspace.string()};
-
     auto mutex = worktree_mutex(workspace);
     std::lock_guard creation(*mutex);
+    return create_agent_worktree_locked(workspace, agent_id, data_dir, names);
+}
 
+Result<CreatedWorktree> create_agent_worktree_locked(fs::path const& workspace, std::string_view agent_id,
+    fs::path const& data_dir, StarterNames& names)
+{
+    if (!path_entry_exists(workspace / ".git"))
+        return AppError {ErrorKind::NotGitRepo, workspace.string()};
     exclude_worktrees_folder(workspace);
     auto name = unique_worktree_dir(workspace, data_dir, names);
     auto folder = workspace / ".worktrees" / "vorn" / name;
@@ -131,8 +137,6 @@ Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::st
 
 void discard_agent_worktree(fs::path const& workspace, CreatedWorktree const& made)
 {
-    auto mutex = worktree_mutex(workspace);
-    std::lock_guard removal(*mutex);
     if (auto removed = remove_worktree(made.folder, workspace); !removed)
         log_warn(log_target, "Could not remove the unused worktree " + made.folder.string() + ": " + removed.error().shown());
     if (auto deleted = delete_branch(workspace, made.branch); !deleted)

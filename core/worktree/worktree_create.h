@@ -1,8 +1,8 @@
 #pragma once
 // Making an agent's worktree: <workspace>/.worktrees/vorn/<starter name> on the new branch
 // vorn/<agent id>, started from the workspace's HEAD, with a small permissions file for Claude
-// Code. Creation is serialised per repository: two spawns at once would otherwise pick the same
-// free name, and the loser would end up working in the user's own checkout.
+// Code. Creation is serialised per repository (worktree_lock.h): two spawns at once would otherwise
+// pick the same free name, and the loser would end up working in the user's own checkout.
 
 #include "base/result.h"
 #include "worktree/starter_names.h"
@@ -29,8 +29,13 @@ inline constexpr std::string_view claude_settings_content =
 Result<CreatedWorktree> create_agent_worktree(std::filesystem::path const& workspace, std::string_view agent_id,
     std::filesystem::path const& data_dir, StarterNames& names = process_starter_names());
 
+// The same for a caller that already holds worktree_mutex(workspace): a spawn holds it until its
+// agent is listed, so that the orphan clean-up never meets a worktree whose agent is not listed yet.
+Result<CreatedWorktree> create_agent_worktree_locked(std::filesystem::path const& workspace,
+    std::string_view agent_id, std::filesystem::path const& data_dir, StarterNames& names = process_starter_names());
+
 // Takes a worktree that create_agent_worktree made, and its branch, away again (its agent never
-// started), under the repository's worktree lock. Failures are logged.
+// started). The caller holds worktree_mutex(workspace). Failures are logged.
 void discard_agent_worktree(std::filesystem::path const& workspace, CreatedWorktree const& made);
 
 // Adds ".worktrees/" and ".claude/settings.local.json" to the repository's info/exclude unless a

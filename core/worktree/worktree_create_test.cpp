@@ -43,6 +43,10 @@ TEST(CreateAgentWorktree, MakesFolderBranchSettingsAndExcludesTheWorktreesFolder
     for (size_t at = exclude->find(".worktrees/"); at != std::string::npos; at = exclude->find(".worktrees/", at + 1))
         ++count;
     EXPECT_EQ(count, 1u) << *exclude;
+    // The file git made keeps the mode it had: it is the user's file, only extended.
+    EXPECT_EQ(std::filesystem::status(repo.path() / ".git" / "info" / "exclude").permissions(),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read
+            | std::filesystem::perms::others_read);
 }
 
 TEST(CreateAgentWorktree, KeepsAnExistingExcludeLineAndTheUsersContent)

@@ -6,7 +6,8 @@ the program's own arguments. What it does is chosen by environment variables:
 
   FAKE_AGENT_RECORD   file to write a JSON record of argv, cwd, environment and terminal into
   FAKE_AGENT_INPUT    file to append every input line to (as JSON strings, one a line)
-  FAKE_AGENT_MODE     echo (default), exit, flood, sleep, raw-ticker, ignore-term, orphan, orphan-setsid,
+  FAKE_AGENT_MODE     echo (default), exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
+                      orphan-setsid,
                       trust, utf8-split, print, reply
   FAKE_AGENT_PRINT    text to print (exit, print modes)
   FAKE_AGENT_EXIT     exit status (exit, reply modes; default 0)
@@ -130,8 +131,10 @@ def main():
         for i in range(12000):
             out("tick %d\r\n" % i)
             time.sleep(0.05)
-    elif mode == "ignore-term":
+    elif mode in ("ignore-term", "ignore-hangup"):
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        if mode == "ignore-hangup":
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
         out("IGNORING\r\n")
         time.sleep(600)
     elif mode in ("orphan", "orphan-setsid"):

@@ -13,6 +13,8 @@ export const AGENT_REMOVED = 'agent-removed';
 export const GIT_STATUS_CHANGED = 'git-status-changed';
 export const MERGE_CONFLICT = 'merge-conflict';
 export const MERGE_PROGRESS = 'merge-progress';
+export const PR_CREATED = 'pr-created';
+export const PUSH_COMPLETED = 'push-completed';
 export const AGENT_EVENT = 'agent-event';
 export const RUN_OUTPUT = 'run-output';
 export const RUN_STATE_CHANGED = 'run-state-changed';
@@ -68,6 +70,19 @@ export interface MergeProgressPayload {
   agent_name: string;
 }
 
+/** `create_pr` opened (or found) the agent's pull request; `pr_number` is null when it was found. */
+export interface PrCreatedPayload {
+  agent_id: string;
+  pr_url: string | null;
+  pr_number: number | null;
+}
+
+/** `push_branch` pushed a branch. */
+export interface PushCompletedPayload {
+  branch: string;
+  remote: string;
+}
+
 export interface RunStateChangedPayload {
   run_id: string;
   agent_id: string;
@@ -88,6 +103,8 @@ export interface EventPayloads {
   [GIT_STATUS_CHANGED]: AgentInfo;
   [MERGE_CONFLICT]: MergeConflictPayload;
   [MERGE_PROGRESS]: MergeProgressPayload;
+  [PR_CREATED]: PrCreatedPayload;
+  [PUSH_COMPLETED]: PushCompletedPayload;
   [AGENT_EVENT]: AgentEventPayload;
   [RUN_OUTPUT]: TerminalOutputPayload;
   [RUN_STATE_CHANGED]: RunStateChangedPayload;

@@ -193,14 +193,35 @@ describe('killing one agent', () => {
       false,
     ],
     [
-      'a merged agent\'s branch and a failing get_diff ask nothing',
+      'a merged agent\'s branch asks nothing about its commits',
       () => {
         useAgentStore.getState().updateAgent(workspaceAgent('w', { git_status: 'Merged' }));
         answerDiffs({}, { w: diffOf('w', [['c.ts', 10, 0]]) });
-        memoryTransport.answer('get_diff', () => Promise.reject('boom'));
       },
       [],
       [],
+      true,
+    ],
+    // Fail closed: where the diff could not be read, nothing is known to be safe.
+    [
+      'a failing get_diff asks before anything is deleted',
+      () => {
+        useAgentStore.getState().updateAgent(workspaceAgent('w', { git_status: 'Merged' }));
+        memoryTransport.answer('get_diff', () => Promise.reject('boom'));
+      },
+      [false],
+      [
+        'Could not check for uncommitted work|Vorn could not check this agent for uncommitted work: its changes could not be read. Killing the agent deletes its worktree and branch. Kill anyway?',
+      ],
+      false,
+    ],
+    [
+      'a failing get_branch_diff asks as well',
+      () => memoryTransport.answer('get_branch_diff', () => Promise.reject('boom')),
+      [true],
+      [
+        'Could not check for uncommitted work|Vorn could not check this agent for uncommitted work: its changes could not be read. Killing the agent deletes its worktree and branch. Kill anyway?',
+      ],
       true,
     ],
   ])('%s', async (_name, arrange, answers, questions, removed) => {
@@ -245,6 +266,18 @@ describe('group actions', () => {
     ]);
     expect(argsOf('remove_agent')).toEqual([{ agentId: 'a' }, { agentId: 'b' }, { agentId: 'c' }, { agentId: 'd' }]);
     expect(useAgentStore.getState().statusMessage).toBe('All agents killed');
+  });
+
+  it('an agent whose diff could not be read is counted in the one question', async () => {
+    resetWith([workspaceAgent('a'), workspaceAgent('b')]);
+    answerDiffs({});
+    memoryTransport.answer('get_diff', (args) => (args.agentId === 'b' ? Promise.reject('boom') : diffOf('a', [])));
+    const asked = answer(false);
+    await removeAllAgents();
+    expect(asked.map((dialog) => dialog.message)).toEqual([
+      '2 agents (1 that could not be checked for uncommitted work). Kill all agents?',
+    ]);
+    expect(memoryTransport.callsOf('remove_agent')).toHaveLength(0);
   });
 
   it('declining "Kill all" removes nothing and clears the status', async () => {

@@ -28,32 +28,55 @@ export interface AtRisk {
   uncommitted: WorktreeDiff | null;
   /** Committed work on the agent's branch that no merge or pull request has taken. */
   unmerged: { diff: WorktreeDiff | null } | null;
+  /**
+   * A diff of the agent could not be read, so work may be at risk that nobody has seen: the
+   * question is asked all the same rather than assuming there is none.
+   */
+  unchecked: boolean;
+}
+
+type DiffRead = WorktreeDiff | 'unreadable';
+
+async function readDiff(read: () => Promise<WorktreeDiff>): Promise<DiffRead> {
+  try {
+    return await read();
+  } catch {
+    return 'unreadable';
+  }
+}
+
+function withChanges(diff: DiffRead | null): WorktreeDiff | null {
+  return diff !== null && diff !== 'unreadable' && Array.isArray(diff.changes) && diff.changes.length > 0
+    ? diff
+    : null;
 }
 
 /**
- * Committed work counts while the agent's branch exists and its work has neither been merged nor
- * pushed for a pull request: the git state says Committed (commits whose files the diff may not
- * show) or the branch differs from the branch it started from.
+ * The uncommitted files, and the committed work while the agent's branch exists and its work has
+ * neither been merged nor pushed for a pull request: the git state says Committed (commits whose
+ * files the diff may not show) or the branch differs from the branch it started from.
  */
-async function unmergedWork(agent: StoreAgent): Promise<AtRisk['unmerged']> {
-  if (!agent.worktree_branch || agent.git_status === 'Merged' || agent.git_status === 'PrCreated') return null;
-  const diff = await backendApi.getBranchDiff(agent.id).catch(() => null);
-  const changed = diff !== null && Array.isArray(diff.changes) && diff.changes.length > 0;
-  if (changed) return { diff };
-  return agent.git_status === 'Committed' ? { diff: null } : null;
-}
-
-async function uncommittedWork(agent: StoreAgent): Promise<WorktreeDiff | null> {
-  const diff = await backendApi.getDiff(agent.id).catch(() => null);
-  return diff !== null && Array.isArray(diff.changes) && diff.changes.length > 0 ? diff : null;
+async function workAtRisk(agent: StoreAgent): Promise<Omit<AtRisk, 'working'>> {
+  const branchMatters = Boolean(agent.worktree_branch) && agent.git_status !== 'Merged' && agent.git_status !== 'PrCreated';
+  const [diff, branchDiff] = await Promise.all([
+    readDiff(() => backendApi.getDiff(agent.id)),
+    branchMatters ? readDiff(() => backendApi.getBranchDiff(agent.id)) : Promise.resolve(null),
+  ]);
+  const committed = withChanges(branchDiff);
+  const unmerged = committed
+    ? { diff: committed }
+    : branchMatters && agent.git_status === 'Committed'
+      ? { diff: null }
+      : null;
+  const unchecked = diff === 'unreadable' || (branchDiff === 'unreadable' && unmerged === null);
+  return { uncommitted: withChanges(diff), unmerged, unchecked };
 }
 
 export async function assessAgent(agent: StoreAgent): Promise<AtRisk> {
   const { agentTaskStartedAt, agentLastOutput } = useAgentStore.getState();
   const working = isAgentWorking(agent, agentTaskStartedAt, agentLastOutput);
-  if (!isWorkspaceAgent(agent)) return { working, uncommitted: null, unmerged: null };
-  const [uncommitted, unmerged] = await Promise.all([uncommittedWork(agent), unmergedWork(agent)]);
-  return { working, uncommitted, unmerged };
+  if (!isWorkspaceAgent(agent)) return { working, uncommitted: null, unmerged: null, unchecked: false };
+  return { working, ...(await workAtRisk(agent)) };
 }
 
 function cleanupPastedImages(agentIds: readonly string[]): void {
@@ -84,7 +107,13 @@ export async function removeAgentWithConfirm(agentId: string): Promise<void> {
     if (!(await confirmKill('Agent is working', 'This agent is still working. Kill anyway?'))) return;
   }
   if (isWorkspaceAgent(agent)) {
-    const [uncommitted, unmerged] = await Promise.all([uncommittedWork(agent), unmergedWork(agent)]);
+    const { uncommitted, unmerged, unchecked } = await workAtRisk(agent);
+    if (unchecked) {
+      const message =
+        "Vorn could not check this agent for uncommitted work: its changes could not be read. " +
+        'Killing the agent deletes its worktree and branch. Kill anyway?';
+      if (!(await confirmKill('Could not check for uncommitted work', message))) return;
+    }
     if (uncommitted) {
       const count = uncommitted.changes.length;
       const message =
@@ -123,11 +152,13 @@ async function confirmRemovalOf(agents: readonly StoreAgent[], title: string, ok
   const working = risks.filter((risk) => risk.working).length;
   const uncommitted = risks.filter((risk) => risk.uncommitted !== null).length;
   const unmerged = risks.filter((risk) => risk.unmerged !== null).length;
-  if (working === 0 && uncommitted === 0 && unmerged === 0) return true;
+  const unchecked = risks.filter((risk) => risk.unchecked).length;
+  if (working === 0 && uncommitted === 0 && unmerged === 0 && unchecked === 0) return true;
   const parts: string[] = [];
   if (working > 0) parts.push(`${working} still working`);
   if (uncommitted > 0) parts.push(`${uncommitted} with uncommitted changes`);
   if (unmerged > 0) parts.push(`${unmerged} with unmerged commits`);
+  if (unchecked > 0) parts.push(`${unchecked} that could not be checked for uncommitted work`);
   const message = `${plural(agents.length, 'agent')} (${parts.join(', ')}). ${title}?`;
   return (await showConfirm({ title, message, okLabel })) === true;
 }

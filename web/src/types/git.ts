@@ -90,9 +90,13 @@ export interface PushResult {
   error: string | null;
 }
 
+/**
+ * One of three shapes: success; failure with a non-empty `conflicts` list (the folder stays in
+ * the merge or rebase until it is committed or `abort_pull` runs); failure with git's `error`.
+ */
 export interface PullResult {
   success: boolean;
-  conflicts: ConflictInfo[];
+  conflicts: ConflictInfo[] | null;
   error: string | null;
 }
 

@@ -1,0 +1,16 @@
+#include "app/app_state.h"
+#include "commands/commands.h"
+#include "git_ops/workspace_pull_request.h"
+
+namespace vorn::commands {
+
+Result<Json> create_workspace_pr(CommandContext& context, Args const& args)
+{
+    auto workspace_path = TRY(args.text("workspacePath"));
+    auto target_branch = TRY(args.text("targetBranch"));
+    auto title = TRY(args.text("title"));
+    auto body = TRY(args.optional_text("body"));
+    return to_json(TRY(create_workspace_pull_request(context.state.repo_locks, workspace_path, target_branch, title, body)));
+}
+
+}

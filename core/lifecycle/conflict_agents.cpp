@@ -1,0 +1,84 @@
+#include "lifecycle/conflict_agents.h"
+
+#include "agent/agent_adapter.h"
+#include "app/app_state.h"
+#include "git_ops/commit_files.h"
+#include "git_ops/git_runner.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::string_view merge_agent_prefix = "Merge Agent";
+
+}
+
+std::string pull_conflict_instruction(std::vector<std::string> const& conflicted_paths)
+{
+    std::string joined;
+    for (auto const& path : conflicted_paths) {
+        if (!joined.empty())
+            joined += ", ";
+        joined += path;
+    }
+    return "Resolve the following merge conflicts from a git pull. The files with conflict markers are: " + joined
+        + ". Resolve all <<<<<<< markers, keeping the intent of both sides. After resolving, stage the files with git "
+          "add and complete the merge with git commit. Do NOT add new features or refactor \u2014 only resolve "
+          "conflicts.";
+}
+
+std::string merge_agent_instruction(std::string_view branch, std::string_view target)
+{
+    return "This workspace has an in-progress merge from branch '" + std::string(branch) + "' into '"
+        + std::string(target)
+        + "'. Please complete the merge by resolving any conflicts and ensuring all changes are properly merged. "
+          "When everything is resolved, stage the changes and commit to complete the merge. If you encounter any "
+          "non-obvious conflicts where the intent is unclear, ask the user what they'd prefer before deciding.";
+}
+
+size_t count_merge_agents(AgentList const& list)
+{
+    size_t count = 0;
+    for (auto const& agent : list)
+        if (agent->name().starts_with(merge_agent_prefix))
+            ++count;
+    return count;
+}
+
+std::string merge_agent_name(size_t count)
+{
+    if (count == 0)
+        return std::string(merge_agent_prefix);
+    return std::string(merge_agent_prefix) + " " + std::to_string(count + 1);
+}
+
+Result<AgentInfo> start_pull_conflict_resolver(AppState& state, Host& host, std::filesystem::path const& workspace)
+{
+    auto status = run_git(workspace, {"status", "--porcelain"}).value_or("");
+    auto instruction = pull_conflict_instruction(parse_conflicted_paths(status));
+    auto type = is_cli_available("claude") ? AgentType::ClaudeCode : AgentType::Codex;
+
+    std::shared_ptr<AgentAdapter> agent = create_agent(type, "Pull Conflict Resolver");
+    TRY(agent->spawn(workspace, instruction, host, state.exit_channel));
+    auto info = agent->info();
+    list_spawned_agent(state, host, std::move(agent), info);
+    return info;
+}
+
+Result<AgentInfo> start_merge_agent(AppState& state, Host& host, MergeAgentRequest const& request)
+{
+    size_t count = count_merge_agents(*state.agent_list.lock());
+    std::shared_ptr<AgentAdapter> agent = create_agent(request.type, merge_agent_name(count));
+    agent->set_worktree_path(request.workspace);
+    TRY(agent->spawn(std::nullopt, "", host, state.exit_channel));
+    auto info = agent->info();
+    // Copied before listing: the instruction is typed after the list's lock is let go, so a
+    // program that is slow to read its input holds up nobody else.
+    auto writer = agent->writer();
+    list_spawned_agent(state, host, std::move(agent), info);
+    if (writer)
+        (void)writer->send_message(merge_agent_instruction(request.branch, request.target));
+    return info;
+}
+
+}
