@@ -68,6 +68,10 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"resolve_pull_conflicts", RunOn::Worker, &resolve_pull_conflicts},
 
     // Session, preferences and layouts
+    {"persist_session", RunOn::Worker, &persist_session},
+    {"restore_session", RunOn::Worker, &restore_session},
+    {"clear_session", RunOn::Worker, &clear_session},
+    {"get_session_state", RunOn::Worker, &get_session_state},
     {"get_preferences", RunOn::Worker, &get_preferences},
     {"save_preferences", RunOn::Worker, &save_preferences},
     {"get_layouts", RunOn::Worker, &get_layouts},

@@ -63,6 +63,10 @@ Result<Json> create_workspace_pr(CommandContext&, Args const&);
 Result<Json> resolve_pull_conflicts(CommandContext&, Args const&);
 
 // Session, preferences and layouts
+Result<Json> persist_session(CommandContext&, Args const&);
+Result<Json> restore_session(CommandContext&, Args const&);
+Result<Json> clear_session(CommandContext&, Args const&);
+Result<Json> get_session_state(CommandContext&, Args const&);
 Result<Json> get_preferences(CommandContext&, Args const&);
 Result<Json> save_preferences(CommandContext&, Args const&);
 Result<Json> get_layouts(CommandContext&, Args const&);

@@ -105,6 +105,23 @@ bool reuse_saved_worktree(AgentAdapter& agent, fs::path const& workspace)
     return true;
 }
 
+// A resumed agent back in its saved worktree takes up the git state the session file recorded for
+// it: without it a committed or merged agent would read None, and a merge would go into whatever
+// branch the workspace is on now.
+void restore_recorded_git_state(AgentAdapter& agent, SessionManager const& session)
+{
+    auto recorded = session.recorded_agent(agent.id());
+    if (!recorded)
+        return;
+    if (recorded->source_branch)
+        agent.set_source_branch(recorded->source_branch);
+    agent.set_git_status(recorded->git_status);
+    agent.set_commit_hash(recorded->commit_hash);
+    agent.set_pr_url(recorded->pr_url);
+    agent.set_pre_merge_hash(recorded->pre_merge_hash);
+    agent.set_merge_timestamp(recorded->merge_timestamp);
+}
+
 Result<std::unique_ptr<AgentAdapter>> build_adapter(SpawnAgentRequest const& request, AgentType type)
 {
     if (type == AgentType::Codex && request.web_search) {
@@ -171,7 +188,9 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
     } else {
         agent->set_source_branch(current_branch(*workspace));
         bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
-        if (!reused) {
+        if (reused) {
+            restore_recorded_git_state(*agent, state.session_manager);
+        } else {
             made = TRY(give_new_worktree(*agent, *workspace, worktree_hold));
             if (made)
                 agent->set_name("Agent " + title_case_words(made->folder.filename().string()));

@@ -1,10 +1,25 @@
 #pragma once
-// The session store. Built first at start-up; it owns (and creates) the per-user data folder.
-// Saving and loading the session file come with the session commands.
+// The session store. Built first at start-up; it owns (and creates) the per-user data folder and
+// keeps one file there, session.json, which only the page's requests read and write.
+//
+// Saves, loads and clears are serialised; a save writes a temporary file and renames it over the
+// old one, so no crash or overlap ever leaves a torn file. Saves carry the number of the snapshot
+// they write, and a save whose snapshot is older than what the file already holds (or older than a
+// clear) is skipped, so an autosave that loses a race with the close flow cannot bring back an
+// older state. A file this version cannot read (damaged, or of a newer format) is never
+// overwritten or deleted: the next save or clear first renames it aside with a time stamp.
 
+#include "agent/agent_info.h"
 #include "base/result.h"
+#include "lifecycle/chain_link.h"
+#include "session/session_file.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -15,10 +30,36 @@ public:
     static Result<SessionManager> create();
 
     std::filesystem::path const& data_dir() const { return m_data_dir; }
+    std::filesystem::path session_file() const { return m_data_dir / "session.json"; }
+
+    // The number of a new snapshot. Take it while the state it copies is locked, so numbers follow
+    // the order in which snapshots were taken.
+    uint64_t next_snapshot() const;
+
+    // Writes a session with saved_at set to now. CorruptSession "Failed to serialize session: {}",
+    // StaleSession "Failed to write session file: {}" (also when the data folder is gone: it is
+    // not made again). A snapshot older than the file's (or than the last clear) is not written.
+    Result<void> save(std::vector<PersistedAgent> agents, std::vector<ChainLink> chains, uint64_t snapshot) const;
+    Result<void> save(std::vector<PersistedAgent> agents, std::vector<ChainLink> chains) const;
+
+    // The saved session with repeated agent ids dropped; the file is not changed. StaleSession
+    // "No session file found", CorruptSession "Failed to read session file: {}" or "Failed to parse
+    // session file: {}".
+    Result<SessionData> load() const;
+
+    // Deletes the file (nothing to do when it is missing). StaleSession "Failed to remove session
+    // file: {}".
+    Result<void> clear() const;
+
+    // The record that the session file holds for this agent id, as last read or written by this
+    // store (the file is read once when neither has happened yet).
+    std::optional<AgentInfo> recorded_agent(std::string const& agent_id) const;
 
 private:
-    explicit SessionManager(std::filesystem::path data_dir) : m_data_dir(std::move(data_dir)) {}
+    struct Shared;
+    SessionManager(std::filesystem::path data_dir);
     std::filesystem::path m_data_dir;
+    std::shared_ptr<Shared> m_shared;
 };
 
 }
