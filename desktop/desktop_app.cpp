@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/worker_pool.h"
 #include "base/log.h"
+#include "lifecycle/output_flow.h"
 #include "lifecycle/spawn_requests.h"
 #include "desktop_host.h"
 #include "file_drop_watcher.h"
@@ -129,7 +130,12 @@ void DesktopApp::build(GtkApplication* application)
         PageView::Options {.source = m_source, .automation = m_options.automation, .data_folder = m_state->session_manager.data_dir()},
         PageView::Handlers {
             .message = [this](std::string_view text, std::string_view url) { m_bridge->handle_message(text, url); },
-            .document_changed = [this] { m_outbox.set_document(++m_document); },
+            .document_changed =
+                [this] {
+                    m_outbox.set_document(++m_document);
+                    // Output sent to the old document will never be acknowledged.
+                    forgive_all_output(*m_state);
+                },
             // Ending the WebDriver session closes the view; the program ends with it.
             .closed = [this] { m_host.request_exit(0); },
         });
@@ -166,9 +172,9 @@ void DesktopApp::build(GtkApplication* application)
 
 void DesktopApp::flush_outbox()
 {
-    auto script = m_outbox.take_script();
-    if (!script.empty() && m_view)
-        m_view->evaluate(script);
+    auto batch = m_outbox.take_batch();
+    if (!batch.empty() && m_view)
+        m_view->deliver(batch);
 }
 
 }

@@ -122,10 +122,16 @@ void PageView::create_view()
 
 void PageView::load() { webkit_web_view_load_uri(m_view, page_start_url(m_options.source).c_str()); }
 
-void PageView::evaluate(std::string const& script)
+void PageView::deliver(std::string const& batch)
 {
-    webkit_web_view_evaluate_javascript(m_view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-        nullptr, nullptr, nullptr);
+    // The same function body every time; the guard keeps a document without the bridge (a page
+    // being replaced) quiet.
+    static constexpr char body[] = "if (window.__VORN__) window.__VORN__.__deliver(batch);";
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+    webkit_web_view_call_async_javascript_function(m_view, body, -1, g_variant_builder_end(&arguments), nullptr,
+        nullptr, nullptr, nullptr, nullptr);
 }
 
 void PageView::serve_page_file(WebKitURISchemeRequest* request, gpointer)

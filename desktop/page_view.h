@@ -38,8 +38,9 @@ public:
 
     GtkWidget* widget() const { return GTK_WIDGET(m_view); }
     void load();
-    // Runs a script in the page's document (the outbox's batches).
-    void evaluate(std::string const& script);
+    // Hands a batch of the outbox (the JSON text of an array) to the bridge's one delivery
+    // function. The batch travels as data: no script is compiled for it.
+    void deliver(std::string const& batch);
 
 private:
     static void serve_page_file(WebKitURISchemeRequest* request, gpointer self);

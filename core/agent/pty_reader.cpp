@@ -15,7 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t read_size = 4096;
+constexpr size_t read_size = 64 * 1024;
+// What is waiting in the terminal is read in one go, up to this much, and goes out as one event.
+constexpr size_t merge_limit = 256 * 1024;
 // After the program has exited, children that keep the terminal open must not keep the session
 // alive: its output counts as ended once the terminal has been quiet this long...
 constexpr std::chrono::milliseconds quiet_after_exit {200};
@@ -41,8 +43,12 @@ private:
     {
         refill_pending();
         auto& process = m_core.process;
+        // Without credit the terminal is not read (nor watched for its end: a closed terminal
+        // would wake every poll); the page's acknowledgement wakes the loop.
+        m_reading = m_core.credit.may_read();
+        short master_events = static_cast<short>((m_reading ? POLLIN : 0) | (m_pending ? POLLOUT : 0));
         std::array<pollfd, 3> fds {};
-        fds[0] = {process.master_fd(), static_cast<short>(POLLIN | (m_pending ? POLLOUT : 0)), 0};
+        fds[0] = {master_events ? process.master_fd() : -1, master_events, 0};
         fds[1] = {m_core.input->wake_fd(), POLLIN, 0};
         nfds_t count = 2;
         bool watch_exit = !m_exited_at && process.exit_fd() >= 0;
@@ -58,8 +64,8 @@ private:
             drain_after_kill();
             return false;
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            if (!read_once())
+        if (m_reading && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!read_available())
                 return false;
         }
         if ((fds[0].revents & POLLOUT) && m_pending)
@@ -67,7 +73,8 @@ private:
 
         if (!m_exited_at && (!watch_exit || (fds[2].revents & POLLIN)) && process.exit_status())
             m_exited_at = Clock::now();
-        if (m_exited_at) {
+        // Output the page has not taken yet keeps the session open: it is still to be read.
+        if (m_exited_at && m_reading) {
             auto now = Clock::now();
             if (now - m_last_output >= quiet_after_exit || now - *m_exited_at >= longest_after_exit)
                 return false;
@@ -77,7 +84,7 @@ private:
 
     int timeout_ms() const
     {
-        if (!m_exited_at) {
+        if (!m_exited_at || !m_reading) {
             // Without a pidfd the exit is looked for now and then.
             return m_core.process.exit_fd() >= 0 ? -1 : 100;
         }
@@ -87,17 +94,26 @@ private:
         return static_cast<int>(std::max<int64_t>(0, left) + 1);
     }
 
-    // False at the end of output.
-    bool read_once()
+    // Reads what the terminal holds, up to merge_limit, and passes it on as one chunk. False at
+    // the end of output.
+    bool read_available()
     {
-        auto result = m_core.process.read(m_buffer);
-        if (result.status == PtyReadStatus::End)
-            return false;
-        if (result.status == PtyReadStatus::Data) {
-            m_last_output = Clock::now();
-            process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), result.size)));
+        m_batch.clear();
+        bool ended = false;
+        while (m_batch.size() < merge_limit) {
+            auto room = std::min(m_buffer.size(), merge_limit - m_batch.size());
+            auto result = m_core.process.read(std::span<char>(m_buffer.data(), room));
+            if (result.status == PtyReadStatus::End)
+                ended = true;
+            if (result.status != PtyReadStatus::Data)
+                break;
+            m_batch.append(m_buffer.data(), result.size);
         }
-        return true;
+        if (!m_batch.empty()) {
+            m_last_output = Clock::now();
+            process_chunk(m_core.utf8.take(m_batch));
+        }
+        return !ended;
     }
 
     void drain_after_kill()
@@ -115,9 +131,11 @@ private:
         if (bytes.empty())
             return;
         auto& core = m_core;
+        auto text = decode_utf8_lossy(bytes);
+        core.credit.sent(utf16_length(text));
         Json payload = Json::object();
         payload["agent_id"] = core.identity.id;
-        payload["data"] = decode_utf8_lossy(bytes);
+        payload["data"] = std::move(text);
         core.host.emit(core.output_event, std::move(payload));
 
         // Decoded again: dropping an escape and the byte after it can split a character.
@@ -203,6 +221,8 @@ private:
 
     PtySession::Core& m_core;
     std::array<char, read_size> m_buffer {};
+    std::string m_batch;
+    bool m_reading = true;
     std::optional<std::string> m_pending;
     size_t m_written = 0;
     bool m_input_closed = false;

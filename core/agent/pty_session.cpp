@@ -116,6 +116,20 @@ PtyWriter PtySession::writer() const { return PtyWriter(m_core->input); }
 
 Result<void> PtySession::resize(uint16_t columns, uint16_t rows) { return m_core->process.resize(rows, columns); }
 
+void PtySession::acknowledge_output(uint64_t characters)
+{
+    if (m_core->credit.acknowledge(characters))
+        m_core->input->wake();
+}
+
+void PtySession::forgive_output()
+{
+    if (m_core->credit.forgive())
+        m_core->input->wake();
+}
+
+uint64_t PtySession::unacknowledged_output() const { return m_core->credit.outstanding(); }
+
 bool PtySession::ended() const
 {
     std::lock_guard lock(m_core->end_mutex);

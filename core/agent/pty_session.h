@@ -3,8 +3,10 @@
 // agents, shells and project runs; they differ in event names, analyser, exit sender and whether
 // the folder-trust question is answered.
 //
-// The session's one I/O thread reads the program's output (at most 4,096 bytes a read), emits it
-// as the output event with whole UTF-8 characters, strips escape sequences for the analysers, and
+// The session's one I/O thread reads the program's output until the terminal is empty (at most
+// 256 KiB at a time), emits it as one output event with whole UTF-8 characters, strips escape
+// sequences for the analysers, stops reading while the page has not acknowledged enough of what
+// it was sent (OutputCredit), and
 // writes queued input when the terminal can take it, so a program that does not read its input
 // never stops its output from being read. When the output ends (or the program has exited and
 // the terminal went quiet, for children that keep it open) the thread waits for the program's
@@ -114,6 +116,13 @@ public:
     // exit notice with success false) before this returns. Never fails; a second call does
     // nothing. Takes up to about 2 s: callers release their locks first.
     void kill();
+
+    // The page has taken this many characters (UTF-16 units) of the output events; a reader that
+    // stopped for lack of acknowledgement reads again once enough came back.
+    void acknowledge_output(uint64_t characters);
+    // A new page document took over: nothing sent to the old one is waited for any more.
+    void forgive_output();
+    uint64_t unacknowledged_output() const;
 
     // True once the end sequence has emitted the state event.
     bool ended() const;

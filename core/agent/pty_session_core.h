@@ -2,6 +2,7 @@
 // The inside of a PtySession, shared by the session object and its I/O thread. Only
 // pty_session.cpp and pty_reader.cpp include this.
 
+#include "agent/output_credit.h"
 #include "agent/output_processing.h"
 #include "agent/pty_session.h"
 #include "platform/pty.h"
@@ -40,6 +41,8 @@ struct PtySession::Core {
     std::unique_ptr<OutputAnalyzer> analyzer;
     bool answer_trust;
     SharedPtyState shared;
+    // Characters sent to the page and not yet acknowledged; the reader pauses above a watermark.
+    OutputCredit credit;
 
     // Set by kill(): the exit notice then says the program did not end by itself.
     std::atomic<bool> killed {false};

@@ -1,9 +1,11 @@
 // The terminal session against a real pseudo-terminal, with the fake claude and codex programs of
 // tests/support/fake_bin first on PATH.
 
+#include "agent/output_credit.h"
 #include "agent/pty_handle.h"
 #include "app/app_state.h"
 #include "base/file_io.h"
+#include "platform/process.h"
 #include "support/test_env.h"
 
 #include <csignal>
@@ -69,6 +71,31 @@ std::vector<std::string> input_lines(std::filesystem::path const& path)
             lines.push_back(value->get<std::string>());
     return lines;
 }
+
+// Stands in for the page: acknowledges every output event the host has recorded, as the page does
+// once it has written it.
+class AcknowledgingPage {
+public:
+    AcknowledgingPage(test::RecordingHost& host, std::shared_ptr<PtySession> session, std::string event = "agent-output")
+        : m_thread([this, &host, session = std::move(session), event = std::move(event)](std::stop_token stop) {
+            size_t seen = 0;
+            while (!stop.stop_requested()) {
+                auto events = host.events();
+                uint64_t characters = 0;
+                for (; seen < events.size(); ++seen)
+                    if (events[seen].name == event)
+                        characters += utf16_length(events[seen].payload["data"].get<std::string>());
+                if (characters)
+                    session->acknowledge_output(characters);
+                std::this_thread::sleep_for(2ms);
+            }
+        })
+    {
+    }
+
+private:
+    std::jthread m_thread;
+};
 
 class PtySessionTest : public ::testing::Test {
 protected:
@@ -199,14 +226,66 @@ TEST_F(PtySessionTest, FloodOfOutputArrivesWholeBeforeTheEnd)
     test::EnvVar bytes("FAKE_AGENT_FLOOD_BYTES", std::to_string(4 << 20));
     auto session = start(request());
     ASSERT_TRUE(session);
+    AcknowledgingPage page(host, session);
     ASSERT_TRUE(session->wait_ended(120s));
     auto output = joined_output(host.events());
     // The terminal turns each line feed into CR LF; without the CRs the bytes are the program's.
     std::erase(output, '\r');
     EXPECT_EQ(output.size(), static_cast<size_t>(4 << 20) + std::string("FLOOD-END\n").size());
     EXPECT_EQ(output.substr(output.size() - 10), "FLOOD-END\n");
-    for (auto const& event : host.events_named("agent-output"))
-        EXPECT_LE(event.payload["data"].get<std::string>().size(), 4096u);
+    // What waited in the terminal went out together, never more than 256 KiB in one event.
+    auto events = host.events_named("agent-output");
+    EXPECT_LT(events.size(), size_t {(4 << 20) / 4096});
+    for (auto const& event : events)
+        EXPECT_LE(event.payload["data"].get<std::string>().size(), 256u * 1024);
+}
+
+TEST_F(PtySessionTest, MergedReadsNeverSplitACharacter)
+{
+    // Two-, three- and four-byte characters, so reads end inside characters of every length.
+    std::string line = "\xCE\xB1\xCE\xB2 \xE2\x9C\x93\xE2\x9C\x93 \xF0\x9F\x98\x80 x";
+    test::EnvVar mode("FAKE_AGENT_MODE", "flood");
+    test::EnvVar text("FAKE_AGENT_FLOOD_LINE", line);
+    test::EnvVar bytes("FAKE_AGENT_FLOOD_BYTES", std::to_string((line.size() + 1) * 40000));
+    auto session = start(request());
+    ASSERT_TRUE(session);
+    AcknowledgingPage page(host, session);
+    ASSERT_TRUE(session->wait_ended(120s));
+    auto events = host.events_named("agent-output");
+    for (auto const& event : events) {
+        auto data = event.payload["data"].get<std::string>();
+        ASSERT_EQ(decode_utf8_lossy(data), data);
+        ASSERT_EQ(data.find("\xEF\xBF\xBD"), std::string::npos);
+    }
+    auto output = joined_output(events);
+    std::erase(output, '\r');
+    std::string expected;
+    for (int i = 0; i < 40000; ++i)
+        expected += line + "\n";
+    EXPECT_EQ(output, expected + "FLOOD-END\n");
+}
+
+TEST_F(PtySessionTest, StopsReadingWhileThePageIsBehindAndResumesOnItsAcknowledgement)
+{
+    test::EnvVar mode("FAKE_AGENT_MODE", "flood");
+    test::EnvVar bytes("FAKE_AGENT_FLOOD_BYTES", std::to_string(4 << 20));
+    auto session = start(request());
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(host.wait_for([&](auto const&) { return session->unacknowledged_output() > OutputCredit::high_watermark; }, 60000));
+    // Nothing more is read: however long the program waits, at most the read that crossed the
+    // watermark went out, and the program, blocked in its write, has not finished.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(session->unacknowledged_output(), OutputCredit::high_watermark + 256 * 1024);
+    EXPECT_FALSE(session->ended());
+    EXPECT_EQ(joined_output(host.events()).find("FLOOD-END"), std::string::npos);
+
+    // A new page forgives what the old one never took; then the page keeps up to the end.
+    session->forgive_output();
+    AcknowledgingPage page(host, session);
+    ASSERT_TRUE(session->wait_ended(120s));
+    auto output = joined_output(host.events());
+    std::erase(output, '\r');
+    EXPECT_EQ(output.size(), static_cast<size_t>(4 << 20) + std::string("FLOOD-END\n").size());
 }
 
 TEST_F(PtySessionTest, OutputKeepsFlowingWhileInputWaitsForAProgramThatDoesNotRead)

@@ -3,12 +3,14 @@
 // program writes 200 MB (yes piped through head); the session figure is taken at its last output
 // event, the bare figure at the terminal's end of output.
 
+#include "agent/output_credit.h"
 #include "agent/pty_session.h"
 #include "agent/skill_detector.h"
 #include "app/host.h"
 #include "platform/pty.h"
 
 #include <atomic>
+#include <map>
 #include <cstdio>
 #include <mutex>
 #include <poll.h>
@@ -29,18 +31,42 @@ PtyCommand flood_command()
         "/", {}, 24, 80};
 }
 
-// Counts the bytes of every output event and remembers when the last one came.
+// Counts the bytes of every output event and remembers when the last one came. It acknowledges
+// each event at once, as a page that keeps up would.
 class CountingHost : public Host {
 public:
     void emit(std::string_view event, Json payload) override
     {
-        std::lock_guard lock(m_mutex);
-        if (event == "agent-output") {
-            m_bytes += payload["data"].get_ref<std::string const&>().size();
-            m_last_output = Clock::now();
-        } else if (event == "agent-state-changed") {
-            ++m_ended;
+        std::shared_ptr<PtySession> session;
+        uint64_t characters = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (event == "agent-output") {
+                auto const& data = payload["data"].get_ref<std::string const&>();
+                m_bytes += data.size();
+                m_last_output = Clock::now();
+                auto id = payload["agent_id"].get<std::string>();
+                m_unacknowledged[id] += utf16_length(data);
+                if (auto found = m_sessions.find(id); found != m_sessions.end()) {
+                    session = found->second.lock();
+                    characters = std::exchange(m_unacknowledged[id], 0);
+                }
+            } else if (event == "agent-state-changed") {
+                ++m_ended;
+            }
         }
+        if (session)
+            session->acknowledge_output(characters);
+    }
+    void attach(std::string const& id, std::shared_ptr<PtySession> const& session)
+    {
+        uint64_t characters = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            m_sessions[id] = session;
+            characters = std::exchange(m_unacknowledged[id], 0);
+        }
+        session->acknowledge_output(characters);
     }
     void set_tray_tooltip(std::string) override {}
     void request_exit(int) override {}
@@ -61,6 +87,8 @@ private:
     uint64_t m_bytes = 0;
     int m_ended = 0;
     Clock::time_point m_last_output;
+    std::map<std::string, std::weak_ptr<PtySession>> m_sessions;
+    std::map<std::string, uint64_t> m_unacknowledged;
 };
 
 // Bytes read by a bare loop until the end of output.
@@ -125,6 +153,7 @@ Figure run_sessions(int count)
             std::fprintf(stderr, "spawn failed: %s\n", session.error().shown().c_str());
             return {};
         }
+        host.attach("bench-" + std::to_string(i), *session);
         sessions.push_back(*session);
     }
     for (auto& session : sessions)

@@ -173,6 +173,22 @@ Result<std::optional<std::map<std::string, std::string>>> Args::optional_text_ma
     return std::optional<Map>(std::move(map));
 }
 
+Result<std::map<std::string, uint64_t>> Args::count_map(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value)
+        return missing(key);
+    if (!value->is_object())
+        return invalid(key, describe_unexpected(*value, "a map"));
+    std::map<std::string, uint64_t> map;
+    for (auto const& [name, item] : value->items()) {
+        if (auto why = check_unsigned(item, uint64_t {1} << 53, "u64"))
+            return invalid(key, *why);
+        map.emplace(name, item.get<uint64_t>());
+    }
+    return map;
+}
+
 Result<std::optional<std::map<std::string, std::vector<std::string>>>> Args::optional_text_list_map(
     std::string_view key) const
 {

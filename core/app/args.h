@@ -29,6 +29,8 @@ public:
     Result<std::optional<std::map<std::string, std::string>>> optional_text_map(std::string_view key) const;
     Result<std::optional<std::map<std::string, std::vector<std::string>>>> optional_text_list_map(
         std::string_view key) const;
+    // An object of names to counts (integers from 0 to 2^53, what the page's numbers hold exactly).
+    Result<std::map<std::string, uint64_t>> count_map(std::string_view key) const;
     // Any JSON value, passed on unchanged (absent reads as null).
     Json any(std::string_view key) const;
     // Any JSON value, null included, that must be present: a page that forgets the key must not

@@ -13,7 +13,6 @@ using namespace vorn::test;
 namespace {
 
 constexpr std::string_view page = "vorn://localhost/";
-constexpr std::string_view script_prefix = "window.__VORN__&&window.__VORN__.__deliver(";
 
 class RecordingOperations : public FrameworkOperations {
 public:
@@ -45,17 +44,14 @@ struct BridgeFixture {
         EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return schedules > taken; }));
         ++taken;
         lock.unlock();
-        return parse_script(outbox.take_script());
+        return parse_batch(outbox.take_batch());
     }
 
-    static Json parse_script(std::string const& script)
+    static Json parse_batch(std::string const& batch)
     {
-        if (script.empty())
+        if (batch.empty())
             return Json::array();
-        EXPECT_TRUE(script.starts_with(script_prefix)) << script;
-        auto body = std::string_view(script).substr(script_prefix.size());
-        body.remove_suffix(1);
-        return parse_json(body).value_or(Json());
+        return parse_json(batch).value_or(Json());
     }
 
     void call(Json id, std::string const& command, Json args, std::string_view url = page)
@@ -127,7 +123,7 @@ TEST(PageBridge, DropsCallsFromOtherOriginsAndMalformedMessages)
              "{\"id\":1}", "{\"id\":1,\"cmd\":5}"})
         fixture.bridge.handle_message(text, page);
     EXPECT_EQ(fixture.schedules, 0);
-    EXPECT_EQ(fixture.outbox.take_script(), "");
+    EXPECT_EQ(fixture.outbox.take_batch(), "");
     EXPECT_FALSE(fixture.app.host.exit_status().has_value());
 }
 
@@ -140,7 +136,7 @@ TEST(PageOutbox, BatchesInOrderAndDropsRepliesOfEarlierDocuments)
     outbox.push_reply(1, 7, true, "old document, still current");
     outbox.push_event("confirm-close", nullptr);
     EXPECT_EQ(schedules, 1);
-    auto first = BridgeFixture::parse_script(outbox.take_script());
+    auto first = BridgeFixture::parse_batch(outbox.take_batch());
     EXPECT_EQ(first, Json::array({Json::array({"e", "agent-output", {{"agent_id", "a"}, {"data", "x"}}}),
                          reply(7, true, "old document, still current"), Json::array({"e", "confirm-close", nullptr})}));
 
@@ -150,16 +146,16 @@ TEST(PageOutbox, BatchesInOrderAndDropsRepliesOfEarlierDocuments)
     outbox.push_event("window-resized", Json {{"width", 800}, {"height", 600}, {"maximized", false}});
     outbox.push_reply(2, 1, false, "Command x not found");
     EXPECT_EQ(schedules, 2);
-    auto second = BridgeFixture::parse_script(outbox.take_script());
+    auto second = BridgeFixture::parse_batch(outbox.take_batch());
     ASSERT_EQ(second.size(), 2u) << second;
     EXPECT_EQ(second[0][1], "window-resized");
     EXPECT_EQ(second[1], reply(1, false, "Command x not found"));
 
     outbox.push_reply(1, 9, true, nullptr);
-    EXPECT_EQ(outbox.take_script(), "");
+    EXPECT_EQ(outbox.take_batch(), "");
 
-    // Invalid UTF-8 in a payload still gives a well-formed script.
+    // Invalid UTF-8 in a payload still gives well-formed JSON.
     outbox.push_event("agent-output", Json {{"data", std::string("a\xff\xfe" "b")}});
-    auto script = outbox.take_script();
-    EXPECT_TRUE(BridgeFixture::parse_script(script).is_array()) << script;
+    auto batch = outbox.take_batch();
+    EXPECT_TRUE(BridgeFixture::parse_batch(batch).is_array()) << batch;
 }

@@ -4,12 +4,13 @@ namespace vorn {
 
 void PageOutbox::push_event(std::string_view name, Json payload)
 {
-    push({false, 0, Json::array({"e", std::string(name), std::move(payload)})});
+    // dump_json replaces invalid UTF-8, so the batch is always well-formed JSON.
+    push({false, 0, dump_json(Json::array({"e", std::string(name), std::move(payload)}))});
 }
 
 void PageOutbox::push_reply(uint64_t document, Json id, bool ok, Json value)
 {
-    push({true, document, Json::array({"r", std::move(id), ok, std::move(value)})});
+    push({true, document, dump_json(Json::array({"r", std::move(id), ok, std::move(value)}))});
 }
 
 void PageOutbox::push(Item item)
@@ -27,7 +28,7 @@ void PageOutbox::push(Item item)
         m_schedule();
 }
 
-std::string PageOutbox::take_script()
+std::string PageOutbox::take_batch()
 {
     std::vector<Item> items;
     {
@@ -36,17 +37,20 @@ std::string PageOutbox::take_script()
         m_scheduled = false;
     }
     auto document = m_document.load();
-    Json batch = Json::array();
-    for (auto& item : items) {
+    size_t size = 2;
+    for (auto const& item : items)
+        size += item.entry.size() + 1;
+    std::string batch;
+    batch.reserve(size);
+    for (auto const& item : items) {
         if (item.is_reply && item.document != document)
             continue;
-        batch.push_back(std::move(item.entry));
+        batch += batch.empty() ? '[' : ',';
+        batch += item.entry;
     }
-    if (batch.empty())
-        return {};
-    // JSON is a valid script expression; dump_json replaces invalid UTF-8 so the script is always
-    // well-formed. The guard keeps a document without the bridge (a page being replaced) quiet.
-    return "window.__VORN__&&window.__VORN__.__deliver(" + dump_json(batch) + ")";
+    if (!batch.empty())
+        batch += ']';
+    return batch;
 }
 
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What goes from the core to the page: events and the replies to the page's calls, queued from
 // any thread and delivered in batches. Everything queued before the page's thread next takes the
-// queue goes in one script evaluation, in the order it was queued, so a burst of terminal output
-// costs one evaluation instead of hundreds.
+// queue goes to the page in one call of its fixed delivery function, in the order it was queued,
+// so a burst of terminal output costs one call instead of hundreds. Each item is written as JSON
+// on the thread that queues it; the page's thread only joins the texts.
 
 #include "base/json.h"
 
@@ -19,7 +20,7 @@ namespace vorn {
 class PageOutbox {
 public:
     // schedule is called, on the queuing thread, when the first item of a new batch arrives; it
-    // must make the page's thread call take_script() soon. It is not called again until then.
+    // must make the page's thread call take_batch() soon. It is not called again until then.
     explicit PageOutbox(std::function<void()> schedule) : m_schedule(std::move(schedule)) {}
 
     void push_event(std::string_view name, Json payload);
@@ -32,15 +33,15 @@ public:
     void set_document(uint64_t document) { m_document.store(document); }
     uint64_t current_document() const { return m_document.load(); }
 
-    // Takes everything queued and returns the script that delivers it to the page's bridge, or an
-    // empty text when nothing is left to deliver.
-    std::string take_script();
+    // Takes everything queued and returns it as the JSON text of one array (the argument of the
+    // bridge's delivery function), or an empty text when nothing is left to deliver.
+    std::string take_batch();
 
 private:
     struct Item {
         bool is_reply = false;
         uint64_t document = 0;
-        Json entry;
+        std::string entry; // JSON text
     };
 
     void push(Item item);

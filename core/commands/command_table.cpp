@@ -48,6 +48,7 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"write_shell", RunOn::Worker, &write_shell, "shellId"},
     {"resize_shell", RunOn::Worker, &resize_shell},
     {"kill_shell", RunOn::Worker, &kill_shell},
+    {"acknowledge_output", RunOn::Worker, &acknowledge_output},
     {"cleanup_orphan_worktrees", RunOn::Worker, &cleanup_orphan_worktrees},
 
     // Commits, merges, pulls, pushes and pull requests

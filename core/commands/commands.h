@@ -41,6 +41,7 @@ Result<Json> define_chain(CommandContext&, Args const&);
 Result<Json> get_chains(CommandContext&, Args const&);
 Result<Json> spawn_shell(CommandContext&, Args const&);
 Result<Json> write_shell(CommandContext&, Args const&);
+Result<Json> acknowledge_output(CommandContext&, Args const&);
 Result<Json> resize_shell(CommandContext&, Args const&);
 Result<Json> kill_shell(CommandContext&, Args const&);
 Result<Json> cleanup_orphan_worktrees(CommandContext&, Args const&);

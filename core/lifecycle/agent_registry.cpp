@@ -6,6 +6,9 @@
 #include "base/each_together.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 namespace vorn {
 
@@ -75,9 +78,58 @@ std::vector<AgentInfo> collect_agent_infos(AppState& state)
     return infos;
 }
 
+namespace {
+
+// Ids whose agent a stop has taken off the list and whose end it has not announced yet.
+struct StoppingIds {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::multiset<std::string> ids;
+};
+
+StoppingIds& stopping_ids()
+{
+    static StoppingIds stopping;
+    return stopping;
+}
+
+}
+
+StoppingAgent::StoppingAgent(std::string agent_id) : m_id(std::move(agent_id))
+{
+    auto& stopping = stopping_ids();
+    std::lock_guard lock(stopping.mutex);
+    stopping.ids.insert(m_id);
+}
+
+StoppingAgent::~StoppingAgent()
+{
+    auto& stopping = stopping_ids();
+    {
+        std::lock_guard lock(stopping.mutex);
+        stopping.ids.erase(stopping.ids.find(m_id));
+    }
+    stopping.changed.notify_all();
+}
+
 void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info)
 {
+    {
+        auto& stopping = stopping_ids();
+        std::unique_lock lock(stopping.mutex);
+        stopping.changed.wait(lock, [&] { return !stopping.ids.contains(agent->id()); });
+    }
+    // The programs of listed agents with the id end before the new agent is announced: the end
+    // of an old program must never reach the page after the new agent's arrival.
     std::vector<std::shared_ptr<PtySession>> replaced;
+    {
+        auto list = state.agent_list.lock();
+        for (auto const& listed : *list)
+            if (listed->id() == agent->id())
+                if (auto session = listed->take_session())
+                    replaced.push_back(std::move(session));
+    }
+    kill_sessions(replaced);
     {
         auto list = state.agent_list.lock();
         replaced = remove_agents_by_id(*list, agent->id());

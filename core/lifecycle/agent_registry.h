@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,9 +39,24 @@ Result<void> resize_agent(AppState& state, std::string_view agent_id, uint16_t c
 
 std::vector<AgentInfo> collect_agent_infos(AppState& state);
 
-// Puts a started agent into the list: removes listed agents with its id, appends it, updates the
-// tray tooltip with the new count and emits "agent-spawned", all under the list's lock so the
-// events leave in list order. The programs of replaced agents are killed after the lock is let go.
+// Held by a stop from taking the agent off the list until its end is announced. A spawn under the
+// same id waits with its listing meanwhile, so the page hears of the old agent's end before it
+// hears of the new agent, never after (which would take the new one off the page).
+class StoppingAgent {
+public:
+    explicit StoppingAgent(std::string agent_id);
+    ~StoppingAgent();
+    StoppingAgent(StoppingAgent const&) = delete;
+    StoppingAgent& operator=(StoppingAgent const&) = delete;
+
+private:
+    std::string m_id;
+};
+
+// Puts a started agent into the list: waits for a stop of its id to finish, ends the programs of
+// listed agents with its id (outside the list's lock), then removes them, appends the new one,
+// updates the tray tooltip with the new count and emits "agent-spawned", all under the list's lock
+// so the events leave in list order.
 void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info);
 
 }

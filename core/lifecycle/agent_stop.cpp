@@ -30,6 +30,7 @@ Result<StoppedAgent> stop_agent_session(AppState& state, Host& host, std::string
 {
     StoppedAgent stopped;
     std::vector<std::shared_ptr<PtySession>> sessions;
+    std::optional<StoppingAgent> stopping;
     {
         auto list = state.agent_list.lock();
         auto agent = find_agent(*list, agent_id);
@@ -40,6 +41,7 @@ Result<StoppedAgent> stop_agent_session(AppState& state, Host& host, std::string
         stopped.workspace_path = agent->workspace_path();
         stopped.worktree_branch = agent->worktree_branch();
         stopped.git_status = agent->git_status();
+        stopping.emplace(agent_id);
         sessions = remove_agents_by_id(*list, agent_id);
         // Under the lock, so that concurrent spawns and stops leave the tooltip at the true count.
         update_tray_tooltip(host, list->size());

@@ -57,6 +57,9 @@ TEST(DefineChain, ArgumentsAndRefusals)
     auto relative = chain_to(repo, "p", "s");
     relative["successorWorkspace"] = "repo";
     EXPECT_EQ(lifecycle.fails("define_chain", relative), "Invalid path: repo is not an absolute path");
+    auto nul = chain_to(repo, "p", "s");
+    nul["successorInstruction"] = std::string("go\0--yolo", 9);
+    EXPECT_EQ(lifecycle.fails("define_chain", nul), "Instruction cannot contain a NUL character");
     auto file = chain_to(repo, "p", "s");
     file["successorWorkspace"] = (repo.path() / "README.md").string();
     repo.write("README.md", "x");

@@ -1,5 +1,6 @@
 #include "lifecycle/chain_map.h"
 
+#include "agent/agent_arguments.h"
 #include "base/file_io.h"
 #include "base/uuid.h"
 
@@ -12,6 +13,7 @@ Result<std::string> register_chain(ChainMap& map, std::string predecessor_id, Su
     if (predecessor_id.empty())
         return AppError {ErrorKind::InvalidChainConfig, "Predecessor ID cannot be empty"};
     TRY(require_absolute_path(config.workspace));
+    TRY(check_argument_text(config.instruction, "Instruction"));
     std::error_code error;
     auto status = std::filesystem::status(config.workspace, error);
     if (error || status.type() == std::filesystem::file_type::not_found)

@@ -14,7 +14,7 @@ using ChainMap = std::unordered_map<std::string, std::vector<ChainLink>>;
 
 // Appends a Pending link with a new chain id and answers the id. InvalidChainConfig "Predecessor ID
 // cannot be empty", "Successor workspace does not exist: {}" or "Successor workspace is not a
-// folder: {}"; InvalidPath for a relative workspace.
+// folder: {}"; InvalidPath for a relative workspace; "Instruction cannot contain a NUL character".
 Result<std::string> register_chain(ChainMap& map, std::string predecessor_id, SuccessorConfig config);
 
 // Moves the predecessor's Pending links on: to Triggered when its program ended by itself

@@ -210,8 +210,10 @@ TEST(StopAgent, AnIdSpawnedAgainWhileItsOldProgramStopsStaysOnThePage)
     auto spawned = std::find_if(events.rbegin(), events.rend(), [](auto const& e) { return e.name == "agent-spawned"; });
     ASSERT_NE(spawned, events.rend());
     EXPECT_EQ(spawned->payload["name"], "new");
-    for (auto it = events.rbegin(); it != spawned; ++it)
+    for (auto it = events.rbegin(); it != spawned; ++it) {
         EXPECT_NE(it->name, "agent-removed") << "the new agent was taken off the page";
+        EXPECT_NE(it->name, "agent-state-changed") << "the old program's end was told of the new agent";
+    }
 }
 
 class FakeRun : public ProcessEntry {

@@ -202,6 +202,13 @@ TEST(SpawnAgent, ASpawnThatReplacesAListedIdStopsTheOldProgramFirst)
     auto agents = lifecycle.ok("get_agents");
     EXPECT_EQ(agents[0]["name"], "two");
     EXPECT_EQ(agents[0]["state"]["type"], "Init");
+    // The old program's end was told before the new agent arrived: afterwards it would mark the
+    // new agent finished on the page.
+    auto events = lifecycle.app.host.events();
+    auto spawned = std::find_if(events.rbegin(), events.rend(), [](auto const& e) { return e.name == "agent-spawned"; });
+    ASSERT_NE(spawned, events.rend());
+    for (auto it = events.rbegin(); it != spawned; ++it)
+        EXPECT_NE(it->name, "agent-state-changed");
 }
 
 TEST(SpawnAgent, AFailedSpawnUnderAListedIdLeavesThatAgentRunning)

@@ -74,10 +74,12 @@
     }
   }
 
-  // Called by the desktop layer with everything queued during one main-loop turn, in order:
-  // ['e', event, payload] for an event, ['r', id, ok, value] for a reply.
+  // Called by the desktop layer with everything queued during one main-loop turn, in order, as
+  // the JSON text of an array: ['e', event, payload] for an event, ['r', id, ok, value] for a
+  // reply.
   function deliver(batch) {
-    for (const item of batch) {
+    const items = typeof batch === 'string' ? JSON.parse(batch) : batch;
+    for (const item of items) {
       if (item[0] === 'r') settle(item[1], item[2], item[3]);
       else if (item[0] === 'e') emit(item[1], item[2]);
     }

@@ -109,15 +109,6 @@ describe('the main window', () => {
     result.forEach((value, i) => assert.equal(value, i % 2 ? '0.1.5' : `Command nope_${i} not found`));
   });
 
-  test('a close request emits confirm-close and the window stays', async () => {
-    await app.listen('confirm-close');
-    assert.deepEqual(await app.invoke('plugin:window|close', {}), { ok: true, value: null });
-    assert.equal(await app.waitForEvent('confirm-close'), null);
-    assert.equal((await app.wd('GET', app.session('/window/handles'))).length, 1);
-    assert.equal(await app.exec('return document.title'), 'Vorn');
-    assert.equal(app.exitStatus(), null);
-  });
-
   test('the window keeps its minimum size and reports resizes', async () => {
     await app.listen('window-resized');
     await app.setWindowRect({ width: 900, height: 700 });
@@ -149,5 +140,13 @@ describe('the main window', () => {
     assert.equal(second.status, 0, second.stderr);
     assert.equal((await app.invoke('plugin:app|version')).value, '0.1.5');
     assert.equal(app.exitStatus(), null);
+  });
+
+  // Last: the close flow ends the program.
+  test('a close request goes to the page, which with no agent running saves the session and exits', async () => {
+    assert.deepEqual(await app.invoke('plugin:window|close', {}), { ok: true, value: null });
+    assert.equal(await app.waitForExit({ timeout: slow }), 0);
+    const session = JSON.parse(fs.readFileSync(path.join(app.folders.data, 'vorn', 'session.json'), 'utf8'));
+    assert.deepEqual([session.agents, session.chains], [[], []]);
   });
 });

@@ -7,12 +7,13 @@ the program's own arguments. What it does is chosen by environment variables:
   FAKE_AGENT_RECORD   file to write a JSON record of argv, cwd, environment and terminal into
   FAKE_AGENT_INPUT    file to append every input line to (as JSON strings, one a line)
   FAKE_AGENT_MODE     echo (default), exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
-                      orphan-setsid,
-                      trust, utf8-split, print, reply
+                      orphan-setsid, trust, utf8-split, print, reply; in echo mode the line
+                      "flood-for S" prints numbered lines for S seconds, then "FLOOD-DONE <count>"
   FAKE_AGENT_PRINT    text to print (exit, print modes)
   FAKE_AGENT_EXIT     exit status (exit, reply modes; default 0)
   FAKE_AGENT_SIGNAL   signal number to end itself with instead (exit mode)
   FAKE_AGENT_FLOOD_BYTES  bytes to write in flood mode (default 1 MiB)
+  FAKE_AGENT_FLOOD_LINE   the line flood mode repeats (UTF-8; a line feed is added)
   FAKE_AGENT_REPLY    reply text for one-shot runs (reply mode)
   FAKE_AGENT_DELAY    seconds to wait before replying (reply mode)
   FAKE_AGENT_PID_FILE file to write the pid of the orphan child into
@@ -73,8 +74,21 @@ def echo_loop():
             out("size:%dx%d\r\n" % (size.lines, size.columns))
         elif line == "exit":
             sys.exit(0)
+        elif line.startswith("flood-for "):
+            flood_for(float(line.split()[1]))
         else:
             out("got:%s\r\n" % line)
+
+
+def flood_for(seconds):
+    """Prints numbered lines without pause for that long, then FLOOD-DONE with the count."""
+    end = time.time() + seconds
+    count = 0
+    while time.time() < end:
+        block = "".join("flood line %08d 0123456789abcdefghijklmnopqrstuvwxyz\r\n" % (count + i) for i in range(256))
+        out(block)
+        count += 256
+    out("FLOOD-DONE %d\r\n" % count)
 
 
 def orphan(escape_group):
@@ -113,6 +127,8 @@ def main():
         total = int(env.get("FAKE_AGENT_FLOOD_BYTES", str(1 << 20)))
         # Lines end in a bare line feed, which the terminal turns into CR LF.
         line = b"0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456\n"
+        if "FAKE_AGENT_FLOOD_LINE" in env:
+            line = env["FAKE_AGENT_FLOOD_LINE"].encode("utf-8") + b"\n"
         chunk = line * 64
         sent = 0
         while sent < total:

@@ -15,6 +15,12 @@ import { StatusAnnouncer } from './frame/StatusAnnouncer';
 import { StatusBar } from './frame/StatusBar';
 import { TitleBar } from './frame/TitleBar';
 import { useGlobalShortcuts } from './frame/useGlobalShortcuts';
+import { useCloseConfirmation } from './session/useCloseConfirmation';
+import { useSessionAutosave } from './session/useSessionAutosave';
+import { useSessionRestore } from './session/useSessionRestore';
+import { AboutDialog } from './settings/AboutDialog';
+import { SettingsModal } from './settings/SettingsModal';
+import { WelcomeCard } from './settings/WelcomeCard';
 import { DialogHost } from './ui/dialogs/DialogHost';
 import { Toaster } from './ui/toasts/Toaster';
 
@@ -23,7 +29,9 @@ export function App() {
   // take their numbered places when it does.
   useGlobalShortcuts(); // 1.
   useBackendEvents(); // 2.
-  //   3. useSessionRestore()   4. useCloseConfirmation()   5. useSessionAutosave()
+  useSessionRestore(); // 3.
+  useCloseConfirmation(); // 4.
+  useSessionAutosave(); // 5.
   //   6. the read of the `autoCheckUpdates` preference (absent or failed: on)
   //   7. useAutoUpdater(autoCheck), giving performCheck
   //   8. the listener of `vorn:check-for-updates`, calling performCheck
@@ -37,12 +45,13 @@ export function App() {
     <>
       {/* Overlays, in this document order; the missing ones land with their subsystems. */}
       <StatusAnnouncer />
-      {/* WelcomeCard */}
+      <WelcomeCard />
       <CommandPalette />
       <KeyboardShortcutsDialog />
-      {/* SettingsModal */}
+      <SettingsModal />
       <Toaster />
-      {/* AboutDialog, UpdateNotices */}
+      <AboutDialog />
+      {/* UpdateNotices */}
       <DialogHost />
       <div className="flex h-full flex-col overflow-hidden bg-bg-0">
         <TitleBar />

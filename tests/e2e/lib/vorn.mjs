@@ -222,12 +222,22 @@ export class App {
     return this.wd('POST', this.session('/execute/async'), { script, args });
   }
 
-  /** Waits until the page has loaded with the bridge in place. */
-  async waitForPage({ timeout = slow } = {}) {
+  /**
+   * Waits until the page has loaded with the bridge in place and its root has drawn. The one-time
+   * welcome card, which a fresh profile shows, is acknowledged as a user would unless keepWelcome
+   * is set, so that it covers nothing the test looks at.
+   */
+  async waitForPage({ timeout = slow, keepWelcome = false } = {}) {
     const ready = await waitFor(
-      () => this.exec('return document.readyState === "complete" && typeof window.__VORN__ === "object"'),
+      () => this.exec(`return document.readyState === "complete" && typeof window.__VORN__ === "object"
+        && document.getElementById('root')?.childElementCount > 0`),
       { timeout, what: 'the page with its bridge' },
     );
+    if (!keepWelcome) {
+      await this.exec(`const button = [...document.querySelectorAll('[role="dialog"] button')]
+        .find((candidate) => candidate.textContent.includes('Get Started'));
+        button?.click();`);
+    }
     this.rememberHelpers();
     return ready;
   }

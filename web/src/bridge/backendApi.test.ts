@@ -48,6 +48,7 @@ const cases: Case[] = [
   ['writeTerminal', ['s1', [104, 105]], 'write_shell', { shellId: 's1', data: [104, 105] }],
   ['resizeTerminal', ['s1', 100, 30], 'resize_shell', { shellId: 's1', cols: 100, rows: 30 }],
   ['killTerminal', ['s1'], 'kill_shell', { shellId: 's1' }],
+  ['acknowledgeOutput', [{ a: 5, s1: 2 }], 'acknowledge_output', { characters: { a: 5, s1: 2 } }],
   ['getAvailableAgentTypes', [], 'get_available_agent_types', {}],
   ['commitChanges', ['a1', 'wip'], 'commit_changes', { agentId: 'a1', message: 'wip', files: null }],
   ['commitChanges', ['a1'], 'commit_changes', { agentId: 'a1', message: null, files: null }],
@@ -100,10 +101,10 @@ afterEach(() => {
 describe('backendApi', () => {
   it('has one method per command of the surface except get_session_state', () => {
     const methods = Object.keys(backendApi);
-    expect(methods).toHaveLength(68);
+    expect(methods).toHaveLength(69);
     expect(new Set(cases.map(([method]) => method))).toEqual(new Set(methods));
     const commands = new Set(cases.map(([, , command]) => command));
-    expect(commands.size).toBe(68);
+    expect(commands.size).toBe(69);
     expect(commands.has('get_session_state')).toBe(false);
   });
 

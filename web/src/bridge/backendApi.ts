@@ -92,6 +92,8 @@ export const backendApi = {
   resizeTerminal: (shellId: string, cols: number, rows: number) =>
     invoke<null>('resize_shell', { shellId, cols, rows }),
   killTerminal: (shellId: string) => invoke<null>('kill_shell', { shellId }),
+  /** Characters of terminal output (UTF-16 code units) the page has taken, by agent, shell or run id. */
+  acknowledgeOutput: (characters: Record<string, number>) => invoke<null>('acknowledge_output', { characters }),
 
   // ---- Diffs and repository queries ----
   getDiff: (agentId: string) => invoke<WorktreeDiff>('get_diff', { agentId }),

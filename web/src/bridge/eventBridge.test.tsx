@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { notifyAgentFinished, startEventBridge, useBackendEvents } from './eventBridge';
+import { flushTerminalOutput } from './outputFlow';
 import { memoryTransport } from './transport';
 import { createAgentStore, useAgentStore, type AgentStoreHook } from '../stores/agentStore';
 import { initialAgentState } from '../stores/agentStoreState';
@@ -9,7 +10,7 @@ import { agentRecord, runRecord } from '../test/agentFixtures';
 
 const BRIDGE_EVENTS = [
   'agent-state-changed', 'agent-output', 'agent-spawned', 'agent-removed', 'git-status-changed',
-  'agent-event', 'run-output', 'run-state-changed', 'run-url-detected',
+  'agent-event', 'run-output', 'run-state-changed', 'run-url-detected', 'shell-output',
 ];
 
 function listenerCounts(): number[] {
@@ -64,6 +65,7 @@ describe('events reach the store', () => {
     ['run address', 'run-url-detected', { run_id: 'r1', url: 'http://localhost:3000' }, (s) => s.getState().runProcesses.a.detected_urls, ['http://localhost:3000']],
   ])('%s', (_name, event, payload, read, expected) => {
     memoryTransport.emit(event, payload);
+    flushTerminalOutput();
     expect(read(store)).toEqual(expected);
   });
 
@@ -71,6 +73,7 @@ describe('events reach the store', () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(1_750_000_000_000);
     memoryTransport.emit('agent-output', { agent_id: 'a', data: 'x' });
+    flushTerminalOutput();
     vi.useRealTimers();
     expect(store.getState().agentLastOutput.a).toBe(1_750_000_000_000);
   });
@@ -82,6 +85,7 @@ describe('events reach the store', () => {
         expect(() => memoryTransport.emit(event, payload)).not.toThrow();
       }
     }
+    flushTerminalOutput();
     expect(store.getState()).toBe(before);
   });
 });
@@ -162,7 +166,8 @@ describe('subscriptions', () => {
     memoryTransport.emit('agent-output', { agent_id: 'a', data: 'early' });
     await waitForBridge(1);
     memoryTransport.emit('agent-output', { agent_id: 'a', data: 'once' });
-    expect(useAgentStore.getState().conversationBuffers.a.chunks).toEqual(['early', 'once']);
+    flushTerminalOutput();
+    expect(useAgentStore.getState().conversationBuffers.a.chunks).toEqual(['earlyonce']);
 
     view.rerender(
       <StrictMode>
@@ -175,6 +180,7 @@ describe('subscriptions', () => {
     view.unmount();
     await waitForBridge(0);
     memoryTransport.emit('agent-output', { agent_id: 'a', data: 'after' });
-    expect(useAgentStore.getState().conversationBuffers.a.chunks).toEqual(['early', 'once']);
+    flushTerminalOutput();
+    expect(useAgentStore.getState().conversationBuffers.a.chunks).toEqual(['earlyonce']);
   });
 });

@@ -13,7 +13,9 @@ import {
   RUN_OUTPUT,
   RUN_STATE_CHANGED,
   RUN_URL_DETECTED,
+  SHELL_OUTPUT,
 } from './events';
+import { OutputCollector } from './outputFlow';
 import type { Unlisten } from './invoke';
 import { sendNotification } from './transport';
 import { parseAgentState } from '../lib/agentUtils';
@@ -52,9 +54,10 @@ function nonEmptyText(value: unknown): value is string {
 
 type Handler = (payload: unknown) => void;
 
-// The nine subscriptions, in the order they are requested. Payloads are checked before use, so a
-// malformed event is dropped instead of breaking the store.
-function bridgeHandlers(store: AgentStoreHook): Array<[EventName, Handler]> {
+// The ten subscriptions, in the order they are requested. Payloads are checked before use, so a
+// malformed event is dropped instead of breaking the store. Terminal output goes through the
+// collector, which updates the store once per frame and acknowledges it to the core.
+function bridgeHandlers(store: AgentStoreHook, output: OutputCollector): Array<[EventName, Handler]> {
   const actions = () => store.getState();
   return [
     [AGENT_STATE_CHANGED, (payload) => {
@@ -63,9 +66,7 @@ function bridgeHandlers(store: AgentStoreHook): Array<[EventName, Handler]> {
       void notifyAgentFinished(payload);
     }],
     [AGENT_OUTPUT, (payload) => {
-      if (!isTerminalOutput(payload)) return;
-      actions().appendOutput(payload.agent_id, payload.data);
-      actions().setLastOutputTime(payload.agent_id, Date.now());
+      if (isTerminalOutput(payload)) output.agentOutput(payload.agent_id, payload.data);
     }],
     [AGENT_SPAWNED, (payload) => {
       if (isAgentRecord(payload)) actions().addAgent(payload);
@@ -86,7 +87,7 @@ function bridgeHandlers(store: AgentStoreHook): Array<[EventName, Handler]> {
     }],
     [RUN_OUTPUT, (payload) => {
       // The core files a run's output under the run's id in `agent_id`.
-      if (isTerminalOutput(payload)) actions().appendRunOutput(payload.agent_id, payload.data);
+      if (isTerminalOutput(payload)) output.runOutput(payload.agent_id, payload.data);
     }],
     [RUN_STATE_CHANGED, (payload) => {
       if (isObject(payload) && typeof payload.run_id === 'string' && payload.health !== undefined) {
@@ -97,6 +98,10 @@ function bridgeHandlers(store: AgentStoreHook): Array<[EventName, Handler]> {
       if (isObject(payload) && typeof payload.run_id === 'string' && nonEmptyText(payload.url)) {
         actions().addRunUrl(payload.run_id, payload.url);
       }
+    }],
+    [SHELL_OUTPUT, (payload) => {
+      // The shell panel writes it; here it is counted for the acknowledgement.
+      if (isTerminalOutput(payload)) output.shellOutput(payload.agent_id, payload.data);
     }],
   ];
 }
@@ -111,7 +116,8 @@ function bridgeHandlers(store: AgentStoreHook): Array<[EventName, Handler]> {
 export function startEventBridge(store: AgentStoreHook = useAgentStore): () => void {
   let stopped = false;
   let unlisteners: Unlisten[] = [];
-  const requests = bridgeHandlers(store).map(([event, handler]) =>
+  const output = new OutputCollector((agents, runs) => store.getState().takeTerminalOutput(agents, runs, Date.now()));
+  const requests = bridgeHandlers(store, output).map(([event, handler]) =>
     listenTo(event, (payload: unknown) => {
       if (!stopped) handler(payload);
     }),
@@ -125,6 +131,7 @@ export function startEventBridge(store: AgentStoreHook = useAgentStore): () => v
     }
     if (stopped) {
       for (const unlisten of confirmed) unlisten();
+      output.stop();
       return;
     }
     unlisteners = confirmed;
@@ -132,6 +139,7 @@ export function startEventBridge(store: AgentStoreHook = useAgentStore): () => v
   return () => {
     stopped = true;
     for (const unlisten of unlisteners.splice(0)) unlisten();
+    output.stop();
   };
 }
 

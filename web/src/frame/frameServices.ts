@@ -62,6 +62,8 @@ export interface FrameServices {
   getPendingUpdate: (() => PendingUpdate | null) | null;
   installStarted: (() => void) | null;
   setUpdateError: ((message: string) => void) | null;
+  /** Installs a downloaded update before the program exits; never rejects. */
+  installUpdateOnQuit: (() => Promise<void>) | null;
 }
 
 const NOT_PROVIDED: FrameServices = {
@@ -76,6 +78,7 @@ const NOT_PROVIDED: FrameServices = {
   getPendingUpdate: null,
   installStarted: null,
   setUpdateError: null,
+  installUpdateOnQuit: null,
 };
 
 export const frameServices: FrameServices = { ...NOT_PROVIDED };

@@ -5,6 +5,13 @@ import type { AgentStateName } from '../types/agent';
 
 /** Chunks kept per conversation buffer and per run output buffer. */
 export const MAX_OUTPUT_CHUNKS = 5000;
+/**
+ * Characters (UTF-16 code units) kept per output buffer: the oldest chunks are dropped beyond
+ * this, so an agent that prints without end costs a bounded amount of memory.
+ */
+export const MAX_OUTPUT_CHARACTERS = 2_000_000;
+/** An agent's last-output time is recorded at most this often while its output keeps coming. */
+export const LAST_OUTPUT_RESOLUTION_MS = 500;
 /** Lines of scrollback of every terminal pane (conversation, shell, run). */
 export const TERMINAL_SCROLLBACK = 5000;
 /**

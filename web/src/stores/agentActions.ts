@@ -18,6 +18,7 @@ export {
   setDefaultAgentType,
 } from './agentSpawn';
 export {
+  assessAgent,
   removeAgentWithConfirm,
   removeAgentsWithConfirm,
   removeAllAgents,

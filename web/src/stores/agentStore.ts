@@ -15,9 +15,15 @@ import {
   withoutMember,
   type IdMap,
 } from '../lib/copyOnWrite';
-import { WORKING_WINDOW_MS, extractSkillsFromMessage, isConfirmation, normalizePath } from '../lib/agentUtils';
+import {
+  LAST_OUTPUT_RESOLUTION_MS,
+  WORKING_WINDOW_MS,
+  extractSkillsFromMessage,
+  isConfirmation,
+  normalizePath,
+} from '../lib/agentUtils';
 import { clearTypedInput } from '../lib/typedInput';
-import { appendChunks } from './outputBuffer';
+import { appendChunks, outputEnd } from './outputBuffer';
 import { readAcknowledged, storeAcknowledged } from './acknowledgedStorage';
 import { initialAgentState, toStoreAgent, type AgentStore, type AgentStoreState } from './agentStoreState';
 
@@ -106,6 +112,43 @@ function countedOutput(state: AgentStoreState, agentId: string, time: number): C
     // The first output of a new task marks its result as not yet seen.
     acknowledgedAgents: firstOfTask ? withoutMember(state.acknowledgedAgents, agentId) : state.acknowledgedAgents,
   });
+}
+
+// Output while the last recorded output is more recent than the resolution changes nothing about
+// the agent's working state, unless a task was submitted since.
+function throttledOutput(state: AgentStoreState, agentId: string, time: number): Change {
+  const previous = entryOf(state.agentLastOutput, agentId);
+  const taskStart = entryOf(state.agentTaskStartedAt, agentId);
+  const recent = previous !== undefined && time - previous < LAST_OUTPUT_RESOLUTION_MS;
+  if (recent && !(taskStart !== undefined && taskStart > previous)) return state;
+  return countedOutput(state, agentId, time);
+}
+
+function takenOutput(
+  state: AgentStoreState,
+  agents: ReadonlyMap<string, string>,
+  runs: ReadonlyMap<string, string>,
+  time: number,
+): Change {
+  let next: AgentStoreState = state;
+  if (agents.size > 0) {
+    let conversationBuffers = state.conversationBuffers;
+    let terminalSnapshots = state.terminalSnapshots;
+    for (const [agentId, text] of agents) {
+      conversationBuffers = withEntry(conversationBuffers, agentId, appendChunks(entryOf(conversationBuffers, agentId), [text]));
+      terminalSnapshots = withoutEntry(terminalSnapshots, agentId);
+    }
+    next = { ...next, conversationBuffers, terminalSnapshots };
+    for (const agentId of agents.keys()) next = { ...next, ...throttledOutput(next, agentId, time) };
+  }
+  if (runs.size > 0) {
+    let runOutputBuffers = next.runOutputBuffers;
+    for (const [runId, text] of runs) {
+      runOutputBuffers = withEntry(runOutputBuffers, runId, appendChunks(entryOf(runOutputBuffers, runId), [text]));
+    }
+    next = { ...next, runOutputBuffers };
+  }
+  return next;
 }
 
 function submittedTask(state: AgentStoreState, agentId: string, line: string): Change {
@@ -206,7 +249,21 @@ export function createAgentStore() {
             },
       ),
 
+    replaceOutput: (agentId: string, chunks: readonly string[]) =>
+      set((state) => {
+        // Sequence numbers go on from the old buffer, so an open terminal writes the new chunks.
+        const old = entryOf(state.conversationBuffers, agentId);
+        const buffer = appendChunks({ chunks: [], start: outputEnd(old) }, chunks);
+        return {
+          conversationBuffers: withEntry(state.conversationBuffers, agentId, buffer),
+          terminalSnapshots: withoutEntry(state.terminalSnapshots, agentId),
+        };
+      }),
+
     setLastOutputTime: (agentId: string, time: number) => set((state) => countedOutput(state, agentId, time)),
+
+    takeTerminalOutput: (agents, runs, time) =>
+      set((state) => (agents.size === 0 && runs.size === 0 ? state : takenOutput(state, agents, runs, time))),
 
     setAgentTask: (agentId: string, line: string) => set((state) => submittedTask(state, agentId, line)),
 
@@ -272,6 +329,7 @@ export function createAgentStore() {
     setCommandPaletteOpen: (open: boolean) => set((state) => onlyChanges(state, { commandPaletteOpen: open })),
     toggleCommandPalette: () => set((state) => ({ commandPaletteOpen: !state.commandPaletteOpen })),
     setIsRestoring: (restoring: boolean) => set((state) => onlyChanges(state, { isRestoring: restoring })),
+    setChains: (chains) => set({ chains: [...chains] }),
     setStatusMessage: (message: string | null) => set((state) => onlyChanges(state, { statusMessage: message })),
     setIsSpawning: (spawning: boolean) => set((state) => onlyChanges(state, { isSpawning: spawning })),
 

@@ -1,6 +1,6 @@
 // The shape of the agent store: its state members and its actions.
 import type { AgentInfo, DiffSummary, StoreAgent } from '../types/agent';
-import type { RunHealth, RunInfo } from '../types/records';
+import type { ChainLink, RunHealth, RunInfo } from '../types/records';
 import type { IdMap } from '../lib/copyOnWrite';
 import type { OutputBuffer } from './outputBuffer';
 import { parseAgentState } from '../lib/agentUtils';
@@ -14,6 +14,8 @@ export interface AgentStoreState {
   /** Each agent's raw terminal output with its sequence numbers. */
   conversationBuffers: IdMap<OutputBuffer>;
   isRestoring: boolean;
+  /** The chain links of the restored session. */
+  chains: readonly ChainLink[];
   statusMessage: string | null;
   nextAgentNumber: number;
   isSpawning: boolean;
@@ -57,7 +59,15 @@ export interface AgentStoreActions {
   appendOutput(agentId: string, chunk: string): void;
   /** Appends several chunks with one copy (the session restore's prefill of a saved buffer). */
   appendOutputChunks(agentId: string, chunks: readonly string[]): void;
+  /** Replaces the agent's output with these chunks (a restored terminal's saved contents). */
+  replaceOutput(agentId: string, chunks: readonly string[]): void;
   setLastOutputTime(agentId: string, time: number): void;
+  /**
+   * One frame's terminal output in one change: per agent and per run the text that arrived, as
+   * one chunk each; agents' last-output times are recorded at `time`, at most every
+   * `LAST_OUTPUT_RESOLUTION_MS` while output keeps coming.
+   */
+  takeTerminalOutput(agents: ReadonlyMap<string, string>, runs: ReadonlyMap<string, string>, time: number): void;
   setAgentTask(agentId: string, line: string): void;
   addPendingSkill(agentId: string, skill: string): void;
   selectAgent(agentId: string | null): void;
@@ -75,6 +85,7 @@ export interface AgentStoreActions {
   setCommandPaletteOpen(open: boolean): void;
   toggleCommandPalette(): void;
   setIsRestoring(restoring: boolean): void;
+  setChains(chains: readonly ChainLink[]): void;
   setStatusMessage(message: string | null): void;
   setIsSpawning(spawning: boolean): void;
   /** "Free Agent", then "Free Agent 2", "Free Agent 3", ... */
@@ -99,6 +110,7 @@ export function initialAgentState(acknowledged: ReadonlySet<string>): AgentStore
     commandPaletteOpen: false,
     conversationBuffers: {},
     isRestoring: false,
+    chains: [],
     statusMessage: null,
     nextAgentNumber: 1,
     isSpawning: false,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MAX_OUTPUT_CHUNKS } from '../lib/agentUtils';
+import { MAX_OUTPUT_CHARACTERS, MAX_OUTPUT_CHUNKS } from '../lib/agentUtils';
 import { appendChunks, outputEnd, readNewChunks, type OutputBuffer } from './outputBuffer';
 import { createAgentStore } from './agentStore';
 import { followOutput } from './followOutput';
@@ -25,6 +25,22 @@ describe('appendChunks', () => {
     expect(buffer.chunks[0]).toBe('3');
     expect(buffer.chunks.at(-1)).toBe(String(MAX_OUTPUT_CHUNKS + 2));
     expect(buffer.start).toBe(5);
+  });
+
+  it('drops the oldest chunks beyond the character cap but always keeps the newest', () => {
+    const half = 'x'.repeat(MAX_OUTPUT_CHARACTERS / 2);
+    let buffer = appendChunks(undefined, ['a', half]);
+    buffer = appendChunks(buffer, [half]);
+    expect(buffer.chunks.length).toBe(2);
+    expect(buffer.start).toBe(1);
+    buffer = appendChunks(buffer, ['y']);
+    expect(buffer.start).toBe(2);
+    expect(buffer.chunks.at(-1)).toBe('y');
+    expect(outputEnd(buffer)).toBe(4);
+    const huge = 'z'.repeat(MAX_OUTPUT_CHARACTERS + 1);
+    const replaced = appendChunks(buffer, [huge]);
+    expect(replaced.start).toBe(4);
+    expect(replaced.chunks.length).toBe(1);
   });
 
   it('never changes the old buffer', () => {

@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { ignoreFailure, listen } from '../../bridge/invoke';
+import { showOutputIn } from '../../bridge/outputFlow';
 import { entryOf } from '../../lib/copyOnWrite';
 import { trackTypedInput } from '../../lib/typedInput';
 import { useAgentStore } from '../../stores/agentStore';
@@ -93,7 +94,13 @@ export function AgentConversation({ agentId }: { agentId: string }) {
   const startFollowing = (terminal: TerminalHandle) => {
     const current = session.current;
     if (current.stopFollowing) return;
-    current.stopFollowing = followConversation(agentId, (update) => writeChunks(terminal, update));
+    const stopFollowing = followConversation(agentId, (update) => writeChunks(terminal, update));
+    // From now on the agent's output is acknowledged once this terminal has parsed it.
+    const stopShowing = showOutputIn(agentId, terminal);
+    current.stopFollowing = () => {
+      stopFollowing();
+      stopShowing();
+    };
     // Nothing buffered yet: show the empty terminal.
     if (!current.written) {
       current.written = true;

@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { ignoreFailure } from '../../bridge/invoke';
 import { listenTo, SHELL_EXITED, SHELL_OUTPUT } from '../../bridge/events';
+import { showOutputIn } from '../../bridge/outputFlow';
 import { useAgentStore } from '../../stores/agentStore';
 import { TerminalView, type TerminalHandle } from '../../ui/TerminalView';
 import { ShellOutputRouter } from './shellOutputRouter';
@@ -190,8 +191,11 @@ function ShellView({ shellId, visible, router }: ShellViewProps) {
         resize(terminal);
         if (visibleRef.current) terminal.focus();
         const detach = router.attach(shellId, terminal);
+        // The shell's output is acknowledged once this terminal has parsed it.
+        const stopShowing = showOutputIn(shellId, terminal);
         return () => {
           detach();
+          stopShowing();
           terminalRef.current = null;
         };
       }}

@@ -1,0 +1,17 @@
+#include "commands/commands.h"
+#include "lifecycle/output_flow.h"
+
+namespace vorn::commands {
+
+// The page took terminal output: {"characters": {<agent, shell or run id>: count, ...}}, the
+// UTF-16 length of the output events' texts it has written or stored since its last call. Ids
+// without a live session are ignored: their output no longer waits for anyone.
+Result<Json> acknowledge_output(CommandContext& ctx, Args const& args)
+{
+    auto characters = TRY(args.count_map("characters"));
+    for (auto const& [id, count] : characters)
+        vorn::acknowledge_output(ctx.state, id, count);
+    return Json(nullptr);
+}
+
+}

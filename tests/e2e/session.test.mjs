@@ -1,0 +1,184 @@
+// The session's round trip through the real program: two workspace agents are spawned, typed into
+// and one has its work committed; the window's Close asks, "Save and Exit" saves and ends the
+// program; the next start resumes both agents in their worktrees with their terminal contents and
+// git state. Then the settings, about and welcome views. The agent programs are the fake ones of
+// tests/support/fake_bin. Screenshots go to tests/e2e/artifacts/session-*.png.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, describe, test } from 'node:test';
+import { isolatedFolders, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+
+const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
+
+function git(cwd, env, ...args) {
+  return execFileSync('git', args, { cwd, env, encoding: 'utf8' }).trim();
+}
+
+function makeRepository(folder, env) {
+  fs.mkdirSync(folder, { recursive: true });
+  git(folder, env, 'init', '-q', '-b', 'main');
+  git(folder, env, 'config', 'user.email', 'e2e@example.com');
+  git(folder, env, 'config', 'user.name', 'E2E');
+  fs.writeFileSync(path.join(folder, 'app.txt'), 'one\n');
+  git(folder, env, 'add', '.');
+  git(folder, env, 'commit', '-q', '-m', 'start');
+}
+
+/** WebDriver helpers over one running program. */
+function helpers(app) {
+  const find = async (using, value) => Object.values(await app.wd('POST', app.session('/element'), { using, value }))[0];
+  return {
+    click: async (css) => app.wd('POST', app.session(`/element/${await find('css selector', css)}/click`), {}),
+    clickButton: async (label) =>
+      app.wd('POST', app.session(`/element/${await find('xpath', `//button[starts-with(normalize-space(), "${label}")]`)}/click`), {}),
+    /** Opens a menu of the menu bar and chooses one of its items. */
+    menu: async (menu, item) => {
+      await app.wd('POST', app.session(`/element/${await find('xpath', `//button[@role="menuitem" and normalize-space()="${menu}"]`)}/click`), {});
+      const row = await waitFor(() => find('xpath', `//div[@role="menuitem"][span[normalize-space()="${item}"]]`).catch(() => null), { what: item });
+      await app.wd('POST', app.session(`/element/${row}/click`), {});
+    },
+    dialogText: () => app.exec('return document.querySelector(\'[role="dialog"]\')?.textContent ?? null'),
+    /** The visible text of the xterm screen that shows `marker`, or null. */
+    screenWith: (marker) =>
+      app.exec(
+        `return [...document.querySelectorAll('.xterm-rows')].map((rows) => rows.textContent)
+           .find((content) => content.includes(arguments[0])) ?? null;`,
+        marker,
+      ),
+    agents: async () => (await app.invoke('get_agents', {})).value,
+  };
+}
+
+describe('session save and resume', () => {
+  const folders = isolatedFolders('session');
+  const env = { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' };
+  const repository = path.join(folders.root, 'work', 'shop');
+  const sessionFile = path.join(folders.data, 'vorn', 'session.json');
+  let app;
+  let first;
+  let second;
+
+  after(async () => {
+    await app?.close();
+    folders.remove();
+  });
+
+  test('two agents are spawned, typed into, one committed, and saved on close', { timeout: slow * 4 }, async () => {
+    makeRepository(repository, folders.env);
+    app = await launchApp({ name: 'session-1', folders, env });
+    await app.waitForPage();
+    const ui = helpers(app);
+    await app.listen('agent-output');
+
+    const spawn = async (name) => {
+      const answer = await app.invoke('spawn_agent', { workspace: repository, instruction: '', name });
+      assert.equal(answer.ok, true, String(answer.value));
+      return answer.value;
+    };
+    first = await spawn('First');
+    second = await spawn('Second');
+    for (const [agent, line] of [[first, 'hello from one'], [second, 'hello from two']]) {
+      await app.waitForEvent('agent-output', { timeout: slow, where: (e) => e.agent_id === agent.id && e.data.includes('READY') });
+      assert.equal((await app.invoke('write_pty', { agentId: agent.id, data: `${line}\n` })).ok, true);
+      await app.waitForEvent('agent-output', { timeout: slow, where: (e) => e.agent_id === agent.id && e.data.includes(`got:${line}`) });
+    }
+
+    // The first agent's conversation terminal is open (saved as its screen); the second's never
+    // was (saved as its raw output).
+    await ui.click(`[data-agent-id="${first.id}"]`);
+    await waitFor(() => ui.screenWith('got:hello from one'), { timeout: slow, what: 'the first conversation' });
+
+    // The first agent's work, committed on its branch.
+    fs.writeFileSync(path.join(first.worktree_path, 'feature.txt'), 'new work\n');
+    const committed = await app.invoke('commit_changes', { agentId: first.id, message: 'Add feature', files: null });
+    if (!committed.ok && String(committed.value) === 'Command commit_changes not found') {
+      git(first.worktree_path, folders.env, 'add', '.');
+      git(first.worktree_path, folders.env, 'commit', '-q', '-m', 'Add feature');
+    } else {
+      assert.equal(committed.ok, true, String(committed.value));
+    }
+    const commit = git(first.worktree_path, folders.env, 'rev-parse', 'HEAD');
+    const recordedFirst = (await ui.agents()).find((agent) => agent.id === first.id);
+
+    // Close the window as the title bar's button does: both agents run, so the page asks.
+    await ui.click('[aria-label="Window controls"] button[aria-label="Close"]');
+    await waitFor(async () => (await ui.dialogText())?.includes('2 agents are still running'), {
+      timeout: slow,
+      what: 'the close question',
+    });
+    await app.screenshot('session-close-question');
+    await ui.clickButton('Save and Exit');
+    assert.equal(await app.waitForExit({ timeout: slow }), 0);
+    await app.close();
+
+    const saved = JSON.parse(fs.readFileSync(sessionFile, 'utf8'));
+    assert.deepEqual(saved.agents.map((agent) => agent.info.id), [first.id, second.id]);
+    assert.equal(saved.agents[0].info.git_status, recordedFirst.git_status);
+    assert.equal(saved.agents[0].terminal_buffer.length, 1);
+    assert.match(saved.agents[0].terminal_buffer[0], /got:hello from one/);
+    assert.match(saved.agents[1].terminal_buffer.join(''), /got:hello from two/);
+    assert.ok(fs.existsSync(first.worktree_path) && fs.existsSync(second.worktree_path));
+    assert.equal(git(first.worktree_path, folders.env, 'rev-parse', 'HEAD'), commit);
+    first.recorded = recordedFirst;
+  });
+
+  test('the next start resumes both agents in their worktrees with their screens and git state', { timeout: slow * 4 }, async () => {
+    app = await launchApp({ name: 'session-2', folders, env });
+    await app.waitForPage();
+    const ui = helpers(app);
+    const resumed = await waitFor(async () => {
+      const agents = await ui.agents();
+      return agents.length === 2 ? agents : null;
+    }, { timeout: slow, what: 'both agents to be resumed' });
+    const byId = Object.fromEntries(resumed.map((agent) => [agent.id, agent]));
+    for (const agent of [first, second]) {
+      assert.ok(byId[agent.id], `agent ${agent.name} was not resumed`);
+      assert.equal(byId[agent.id].worktree_path, agent.worktree_path);
+      assert.equal(byId[agent.id].worktree_branch, agent.worktree_branch);
+      assert.equal(byId[agent.id].source_branch, 'main');
+    }
+    for (const key of ['git_status', 'commit_hash']) assert.equal(byId[first.id][key], first.recorded[key]);
+    await waitFor(() => app.exec('return document.body.textContent.includes("2 resumed")'), { timeout: slow, what: 'the status line' });
+
+    for (const [agent, line] of [[first, 'got:hello from one'], [second, 'got:hello from two']]) {
+      await ui.click(`[data-agent-id="${agent.id}"]`);
+      const screen = await waitFor(async () => {
+        const text = await ui.screenWith(line);
+        return text?.includes('Session restored') ? text : null;
+      }, { timeout: slow, what: `the restored screen of ${agent.name}` });
+      assert.ok(screen.indexOf(line) < screen.indexOf('Session restored'));
+      await app.screenshot(`session-resumed-${agent.name.toLowerCase()}`);
+    }
+  });
+});
+
+describe('settings, about and welcome views', () => {
+  let app;
+
+  after(async () => {
+    await app?.close();
+  });
+
+  test('the welcome card greets a fresh start; settings and about open from the menus', { timeout: slow * 3 }, async () => {
+    app = await launchApp({ name: 'session-views' });
+    await app.waitForPage({ keepWelcome: true });
+    const ui = helpers(app);
+    await waitFor(async () => (await ui.dialogText())?.includes('Welcome to Vorn'), { timeout: slow, what: 'the welcome card' });
+    await app.screenshot('session-welcome');
+    await ui.clickButton("Get Started");
+    await waitFor(async () => (await ui.dialogText()) === null, { what: 'the card to go' });
+    assert.equal(await app.exec('return localStorage.getItem("vorn_welcomed")'), 'true');
+
+    await ui.menu('File', 'Settings');
+    await waitFor(async () => (await ui.dialogText())?.includes('Reset all to defaults'), { timeout: slow, what: 'the settings view' });
+    await app.screenshot('session-settings');
+    await ui.click('[role="dialog"] button[aria-label="Close"]');
+    await waitFor(async () => (await ui.dialogText()) === null, { what: 'the settings view to close' });
+
+    await ui.menu('Help', 'About Vorn');
+    await waitFor(async () => (await ui.dialogText())?.includes('v0.1.5'), { timeout: slow, what: 'the about view' });
+    await app.screenshot('session-about');
+  });
+});

@@ -1,0 +1,88 @@
+// What a close request of the main window does. Without running agents the session is saved and
+// the program exits; otherwise the user chooses: save the session and stop the agents (their
+// worktrees stay for the next start), or clear the session and end the agents, or stay open.
+import { backendApi } from '../bridge/backendApi';
+import { failureText } from '../bridge/invoke';
+import { frameServices } from '../frame/frameServices';
+import { assessAgent } from '../stores/agentActions';
+import { useAgentStore } from '../stores/agentStore';
+import { showConfirm } from '../stores/dialogStore';
+import { showToast } from '../stores/toastStore';
+import type { StoreAgent } from '../types/agent';
+import { holdAutosave, saveSession } from './sessionSave';
+
+export const CLOSE_TITLE = 'Close Vorn';
+
+export function closeMessage(running: number): string {
+  return `${running} agent${running > 1 ? 's are' : ' is'} still running. What would you like to do?`;
+}
+
+let flowRunning = false;
+
+// A save that fails keeps the program open: exiting would lose the session.
+async function savedOrReported(): Promise<boolean> {
+  try {
+    await saveSession();
+    return true;
+  } catch (reason) {
+    const text = failureText(reason, 'unknown error');
+    showToast(`Could not save the session, so Vorn stays open: ${text}`, 'error', 10_000);
+    return false;
+  }
+}
+
+// Ends the running agents. One whose worktree holds uncommitted changes or whose branch holds
+// unmerged commits, or whose changes could not be read at all, is only stopped: its worktree and
+// branch stay for the user (the next start's orphan clean-up spares them). The others are removed
+// with their worktree and branch.
+async function killOrKeep(running: readonly StoreAgent[]): Promise<void> {
+  await Promise.all(
+    running.map(async (agent) => {
+      const risk = await assessAgent(agent).catch(() => null);
+      const keep = risk === null || risk.uncommitted !== null || risk.unmerged !== null || risk.unchecked;
+      await (keep ? backendApi.stopAgent(agent.id) : backendApi.removeAgent(agent.id)).catch(() => undefined);
+    }),
+  );
+}
+
+async function exitProgram(): Promise<void> {
+  await (frameServices.installUpdateOnQuit?.() ?? Promise.resolve()).catch(() => undefined);
+  await backendApi.exitApp();
+}
+
+/** One close request. A request that arrives while an earlier one is still being handled is ignored. */
+export async function runCloseFlow(): Promise<void> {
+  if (flowRunning) return;
+  flowRunning = true;
+  holdAutosave(true);
+  let leaving = false;
+  try {
+    const running = useAgentStore.getState().agents.filter((agent) => agent._state !== 'idle');
+    if (running.length === 0) {
+      if (!(await savedOrReported())) return;
+    } else {
+      const answer = await showConfirm({
+        title: CLOSE_TITLE,
+        message: closeMessage(running.length),
+        okLabel: 'Save and Exit',
+        cancelLabel: 'Kill and Exit',
+      });
+      if (answer === null) return;
+      if (answer) {
+        if (!(await savedOrReported())) return;
+        await Promise.all(running.map((agent) => backendApi.stopAgent(agent.id).catch(() => undefined)));
+      } else {
+        await backendApi.clearSession().catch(() => undefined);
+        await killOrKeep(running);
+      }
+    }
+    leaving = true;
+    await exitProgram();
+  } catch {
+    leaving = true;
+    await backendApi.exitApp().catch(() => undefined);
+  } finally {
+    flowRunning = false;
+    if (!leaving) holdAutosave(false);
+  }
+}

@@ -1,0 +1,297 @@
+import { act } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { memoryTransport } from '../bridge/transport';
+import { provideFrameServices, resetFrameServices } from '../frame/frameServices';
+import { useAgentStore } from '../stores/agentStore';
+import { useDialogStore } from '../stores/dialogStore';
+import { useToastStore } from '../stores/toastStore';
+import { agentInfo, workspaceAgent } from '../test/agentFixtures';
+import { addAgents, answerDialog, resetPageState } from '../test/pageFixtures';
+import type { AgentInfo } from '../types/agent';
+import type { PersistedAgent, SessionData } from '../types/records';
+import { closeMessage, runCloseFlow } from './closeFlow';
+import { getSessionBuffers } from './sessionBuffers';
+import { RESTORED_BANNER, runSessionRestore, resumeFailureChunk, resumeLogLine } from './sessionRestore';
+import { AUTOSAVE_INTERVAL_MS, autosaveOnce, resetSessionSave } from './sessionSave';
+import { useSessionAutosave } from './useSessionAutosave';
+import { renderHook } from '@testing-library/react';
+
+function saved(info: AgentInfo, extra: Partial<PersistedAgent> = {}): PersistedAgent {
+  return { info, pid: 10, session_id: null, title: null, terminal_buffer: [], ...extra };
+}
+
+function session(agents: PersistedAgent[], chains: SessionData['chains'] = []): SessionData {
+  return { agents, chains, saved_at: '2026-03-01T10:00:00+00:00' };
+}
+
+const store = () => useAgentStore.getState();
+/** Lets every answered call finish. */
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+const argsOf = (command: string) => memoryTransport.callsOf(command).map((call) => call.args);
+
+beforeEach(() => {
+  resetPageState();
+  resetSessionSave();
+  resetFrameServices();
+  useToastStore.setState({ toasts: [] });
+  vi.spyOn(console, 'info').mockImplementation(() => undefined);
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  memoryTransport.answer('get_preferences', () => ({ recentWorkspaces: ['/recent', '/repo'] }));
+  memoryTransport.answer('get_available_agent_types', () => ['ClaudeCode', 'Codex']);
+  memoryTransport.answer('cleanup_orphan_worktrees', () => null);
+  memoryTransport.answer('persist_session', () => null);
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+describe('session restore', () => {
+  it('resumes saved agents in file order, one at a time, with their screens, titles and a summary', async () => {
+    const first = workspaceAgent('a', { name: 'Alpha' });
+    const second = agentInfo({ id: 'b', name: 'Beta', agent_type: 'Codex' });
+    const third = workspaceAgent('c', { name: 'Gamma', workspace_path: '/other', worktree_path: null });
+    memoryTransport.answer('restore_session', () =>
+      session(
+        [
+          saved(first, { session_id: '0123456789abcdef', title: 'Parser fix', terminal_buffer: ['old ', 'screen'] }),
+          saved(second),
+          saved(third),
+        ],
+        [{ chain_id: 'x', predecessor_id: 'a', successor_config: { workspace: '/repo', instruction: 'i', name: 'n', agent_type: 'ClaudeCode' }, status: 'Pending' }],
+      ),
+    );
+    let inFlight = 0;
+    memoryTransport.answer('spawn_agent', async (args) => {
+      inFlight++;
+      expect(inFlight).toBe(1);
+      await Promise.resolve();
+      inFlight--;
+      if (args.agentId === 'c') throw 'Agent binary not found: claude CLI not found in PATH';
+      store().addAgent(agentInfo({ id: String(args.agentId), workspace_path: (args.workspace as string) ?? null }));
+      return null;
+    });
+
+    await runSessionRestore(() => true);
+
+    expect(argsOf('spawn_agent')).toEqual([
+      { workspace: '/repo', instruction: '', name: 'Alpha', agentType: 'ClaudeCode', resume: true, agentId: 'a', sessionId: '0123456789abcdef', worktreePath: '/repo/.worktrees/vorn/a' },
+      { workspace: null, instruction: '', name: 'Beta', agentType: 'Codex', resume: true, agentId: 'b' },
+      { workspace: '/other', instruction: '', name: 'Gamma', agentType: 'ClaudeCode', resume: true, agentId: 'c' },
+    ]);
+    expect(store().conversationBuffers.a.chunks).toEqual(['old ', 'screen', RESTORED_BANNER]);
+    expect(RESTORED_BANNER).toBe('\r\n\x1b[0m\x1b[2m── Session restored ──\x1b[0m\r\n\r\n');
+    expect(store().conversationBuffers.b).toBeUndefined();
+    expect(store().conversationBuffers.c.chunks).toEqual([
+      resumeFailureChunk('Agent binary not found: claude CLI not found in PATH'),
+    ]);
+    expect(store().agentTitles).toEqual({ a: 'Parser fix' });
+    expect(store().chains).toHaveLength(1);
+    expect(store().statusMessage).toBe('2 resumed, 1 could not be resumed');
+    expect(store().isRestoring).toBe(false);
+    expect(store().availableAgentTypes).toEqual(['ClaudeCode', 'Codex']);
+    // Every saved agent is active for the clean-up, the failed one included.
+    await vi.waitFor(() => expect(argsOf('cleanup_orphan_worktrees')).toHaveLength(1));
+    expect(argsOf('cleanup_orphan_worktrees')[0]).toEqual({
+      workspacePaths: ['/repo', '/recent', '/other'],
+      activeAgentIds: ['a', 'b', 'c'],
+    });
+  });
+
+  it('writes the console lines the way they are documented', () => {
+    expect(resumeLogLine(saved(workspaceAgent('a', { name: 'A' }), { session_id: '0123456789abcdef' }))).toBe(
+      '[session-restore] A: --resume 01234567..., cwd=/repo/.worktrees/vorn/a',
+    );
+    expect(resumeLogLine(saved(agentInfo({ id: 'b', name: 'B' })))).toBe('[session-restore] B: --continue, cwd=<free agent>');
+    expect(resumeFailureChunk('no')).toBe('\r\n\x1b[31m✗ Failed to resume: no\x1b[0m\r\n');
+  });
+
+  it.each([
+    ['no session file', 'Session data is stale: No session file found', 0],
+    ['an unreadable file', 'Corrupt session data: Failed to parse session file: missing field `saved_at`', 1],
+  ])('without a session (%s) still cleans up orphans; only an unreadable file is reported', async (_, text, toasts) => {
+    memoryTransport.answer('restore_session', () => Promise.reject(text));
+    await runSessionRestore(() => true);
+    expect(store().isRestoring).toBe(false);
+    expect(store().statusMessage).toBeNull();
+    expect(useToastStore.getState().toasts).toHaveLength(toasts);
+    await vi.waitFor(() => expect(argsOf('cleanup_orphan_worktrees')).toEqual([{ workspacePaths: ['/recent', '/repo'], activeAgentIds: [] }]));
+  });
+
+  it('stops resuming once the page has gone', async () => {
+    let active = true;
+    memoryTransport.answer('restore_session', () => session([saved(agentInfo({ id: 'a' })), saved(agentInfo({ id: 'b' }))]));
+    memoryTransport.answer('spawn_agent', () => {
+      active = false;
+      return null;
+    });
+    await runSessionRestore(() => active);
+    expect(argsOf('spawn_agent')).toHaveLength(1);
+    expect(store().statusMessage).toBeNull();
+    expect(store().isRestoring).toBe(true);
+    expect(argsOf('cleanup_orphan_worktrees')).toHaveLength(0);
+  });
+});
+
+describe('session buffers', () => {
+  it('takes the open terminal, else the closed screen, else the raw output', () => {
+    addAgents(agentInfo({ id: 'open' }), agentInfo({ id: 'broken' }), agentInfo({ id: 'closed' }), agentInfo({ id: 'raw' }), agentInfo({ id: 'none' }));
+    window.__xterm_serialize_addons = {
+      open: { serialize: () => 'SCREEN' },
+      broken: { serialize: () => { throw new Error('gone'); } },
+    };
+    act(() => {
+      store().appendOutputChunks('broken', ['b1']);
+      store().setTerminalSnapshot('closed', 'SNAP');
+      store().appendOutputChunks('raw', ['r1', 'r2']);
+    });
+    expect(getSessionBuffers()).toEqual({ open: ['SCREEN'], broken: ['b1'], closed: ['SNAP'], raw: ['r1', 'r2'] });
+    delete window.__xterm_serialize_addons;
+  });
+});
+
+describe('autosave', () => {
+  it('saves every 30 s while agents exist, skips during a restore, and saves once more after the last agent went', () => {
+    vi.useFakeTimers();
+    const hook = renderHook(() => useSessionAutosave());
+    const saves = () => memoryTransport.callsOf('persist_session').length;
+
+    vi.advanceTimersByTime(AUTOSAVE_INTERVAL_MS);
+    expect(saves()).toBe(0);
+    addAgents(agentInfo({ id: 'a' }));
+    act(() => store().setAgentTitle('a', 'T'));
+    vi.advanceTimersByTime(AUTOSAVE_INTERVAL_MS - 1);
+    expect(saves()).toBe(0);
+    vi.advanceTimersByTime(1);
+    expect(argsOf('persist_session')).toEqual([{ titles: { a: 'T' }, buffers: {} }]);
+
+    act(() => store().setIsRestoring(true));
+    vi.advanceTimersByTime(AUTOSAVE_INTERVAL_MS);
+    expect(saves()).toBe(1);
+    act(() => store().setIsRestoring(false));
+    hook.unmount();
+    vi.advanceTimersByTime(AUTOSAVE_INTERVAL_MS);
+    expect(saves()).toBe(1);
+  });
+
+  it('saves an empty session once when the saved agents are gone, then stops', async () => {
+    addAgents(agentInfo({ id: 'a' }));
+    autosaveOnce();
+    await settle();
+    act(() => store().onAgentRemoved('a'));
+    autosaveOnce();
+    await settle();
+    autosaveOnce();
+    await settle();
+    expect(memoryTransport.callsOf('persist_session')).toHaveLength(2);
+  });
+});
+
+describe('close flow', () => {
+  const running = (id: string, overrides: Partial<AgentInfo> = {}) => workspaceAgent(id, overrides);
+  const idle = (id: string) => agentInfo({ id, state: { type: 'Idle' } });
+
+  beforeEach(() => {
+    memoryTransport.answer('exit_app', () => null);
+    memoryTransport.answer('stop_agent', () => null);
+    memoryTransport.answer('remove_agent', () => null);
+    memoryTransport.answer('clear_session', () => null);
+    memoryTransport.answer('get_diff', () => ({ changes: [] }));
+    memoryTransport.answer('get_branch_diff', () => ({ changes: [] }));
+  });
+
+  async function dialogShown(): Promise<string> {
+    await vi.waitFor(() => expect(useDialogStore.getState().current).not.toBeNull());
+    return useDialogStore.getState().current!.message;
+  }
+
+  it('words the question by count', () => {
+    expect(closeMessage(1)).toBe('1 agent is still running. What would you like to do?');
+    expect(closeMessage(3)).toBe('3 agents are still running. What would you like to do?');
+  });
+
+  it('with only idle agents saves without asking, installs a ready update, and exits', async () => {
+    const order: string[] = [];
+    provideFrameServices({ installUpdateOnQuit: async () => void order.push('install') });
+    memoryTransport.answer('persist_session', () => void order.push('save'));
+    memoryTransport.answer('exit_app', () => void order.push('exit'));
+    addAgents(idle('a'));
+    await runCloseFlow();
+    expect(order).toEqual(['save', 'install', 'exit']);
+    expect(useDialogStore.getState().current).toBeNull();
+  });
+
+  it('"Save and Exit" saves, then stops every running agent and exits', async () => {
+    addAgents(running('a'), running('b'), idle('c'));
+    const flow = runCloseFlow();
+    expect(await dialogShown()).toBe(closeMessage(2));
+    expect(useDialogStore.getState().current).toMatchObject({ title: 'Close Vorn', okLabel: 'Save and Exit', cancelLabel: 'Kill and Exit' });
+    answerDialog(true);
+    await flow;
+    expect(memoryTransport.calls.map((call) => call.command).filter((name) => name !== 'get_diff')).toEqual([
+      'persist_session', 'stop_agent', 'stop_agent', 'exit_app',
+    ]);
+    expect(argsOf('stop_agent')).toEqual([{ agentId: 'a' }, { agentId: 'b' }]);
+  });
+
+  it('"Save and Exit" whose save fails says so and stays open', async () => {
+    memoryTransport.answer('persist_session', () => Promise.reject('Session data is stale: Failed to write session file: No space left on device (os error 28)'));
+    addAgents(running('a'));
+    const flow = runCloseFlow();
+    await dialogShown();
+    answerDialog(true);
+    await flow;
+    expect(memoryTransport.callsOf('stop_agent')).toHaveLength(0);
+    expect(memoryTransport.callsOf('exit_app')).toHaveLength(0);
+    expect(useToastStore.getState().toasts[0].message).toContain('Could not save the session, so Vorn stays open');
+  });
+
+  it('"Kill and Exit" clears the session and removes only agents without uncommitted or unmerged work', async () => {
+    memoryTransport.answer('get_diff', (args) => ({ changes: args.agentId === 'dirty' ? [{ path: 'x' }] : [], total_insertions: 1, total_deletions: 0 }));
+    memoryTransport.answer('get_branch_diff', (args) => ({ changes: args.agentId === 'ahead' ? [{ path: 'y' }] : [], total_insertions: 1, total_deletions: 0 }));
+    memoryTransport.answer('get_diff', (args) =>
+      args.agentId === 'unreadable'
+        ? Promise.reject('Worktree directory missing: /x')
+        : { changes: args.agentId === 'dirty' ? [{ path: 'x' }] : [], total_insertions: 1, total_deletions: 0 });
+    addAgents(running('clean'), running('dirty'), running('ahead'), running('committed', { git_status: 'Committed' }), running('unreadable'), idle('rest'));
+    const flow = runCloseFlow();
+    await dialogShown();
+    answerDialog(false);
+    await flow;
+    expect(memoryTransport.callsOf('clear_session')).toHaveLength(1);
+    expect(argsOf('remove_agent')).toEqual([{ agentId: 'clean' }]);
+    // An agent whose changes could not be read is kept, not deleted on a guess.
+    expect(argsOf('stop_agent').map((args) => args.agentId).sort()).toEqual(['ahead', 'committed', 'dirty', 'unreadable']);
+    expect(memoryTransport.callsOf('persist_session')).toHaveLength(0);
+    expect(memoryTransport.callsOf('exit_app')).toHaveLength(1);
+  });
+
+  it('a dismissed question saves nothing, keeps the program, and lets autosave go on', async () => {
+    addAgents(running('a'));
+    const flow = runCloseFlow();
+    await dialogShown();
+    answerDialog(null);
+    await flow;
+    expect(memoryTransport.calls.map((call) => call.command)).toEqual([]);
+    autosaveOnce();
+    await vi.waitFor(() => expect(memoryTransport.callsOf('persist_session')).toHaveLength(1));
+  });
+
+  it('holds autosave off while it works, so a stopped session is not saved empty', async () => {
+    addAgents(running('a'));
+    autosaveOnce();
+    await vi.waitFor(() => expect(memoryTransport.callsOf('persist_session')).toHaveLength(1));
+    let finishStop: () => void = () => undefined;
+    memoryTransport.answer('stop_agent', () => new Promise<null>((resolve) => (finishStop = () => resolve(null))));
+    const flow = runCloseFlow();
+    await dialogShown();
+    answerDialog(true);
+    await vi.waitFor(() => expect(memoryTransport.callsOf('stop_agent')).toHaveLength(1));
+    act(() => store().onAgentRemoved('a'));
+    autosaveOnce();
+    finishStop();
+    await flow;
+    expect(memoryTransport.callsOf('persist_session')).toHaveLength(2);
+  });
+});

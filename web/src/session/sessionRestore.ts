@@ -1,0 +1,137 @@
+// Bringing the last session back at page start: every saved agent is started again in resume mode
+// in its old folder, one after the other, with its saved terminal contents in front of the new
+// output; then the default and available agent types are loaded and orphaned worktrees cleaned.
+import { backendApi } from '../bridge/backendApi';
+import { failureText, ignoreFailure } from '../bridge/invoke';
+import { recentWorkspacesOf } from '../frame/menuModel';
+import { initAvailableAgentTypes, initDefaultAgentType } from '../stores/agentActions';
+import { useAgentStore } from '../stores/agentStore';
+import { showToast } from '../stores/toastStore';
+import type { PersistedAgent, SessionData } from '../types/records';
+import { noteAgentsInFile } from './sessionSave';
+
+const ESC = '\x1b';
+
+/** Written after a restored terminal's saved contents: a dim line of its own. */
+export const RESTORED_BANNER = `\r\n${ESC}[0m${ESC}[2m── Session restored ──${ESC}[0m\r\n\r\n`;
+
+export function resumeFailureChunk(message: string): string {
+  return `\r\n${ESC}[31m✗ Failed to resume: ${message}${ESC}[0m\r\n`;
+}
+
+export function resumeLogLine(saved: PersistedAgent): string {
+  const { info, session_id: sessionId } = saved;
+  const resume = sessionId ? `--resume ${sessionId.slice(0, 8)}...` : '--continue';
+  const folder = info.worktree_path || info.workspace_path || '<free agent>';
+  return `[session-restore] ${info.name}: ${resume}, cwd=${folder}`;
+}
+
+export function restoreSummary(resumed: number, failed: number): string | null {
+  const parts: string[] = [];
+  if (resumed > 0) parts.push(`${resumed} resumed`);
+  if (failed > 0) parts.push(`${failed} could not be resumed`);
+  return parts.length > 0 ? parts.join(', ') : null;
+}
+
+function unique(values: readonly string[]): string[] {
+  return [...new Set(values)];
+}
+
+function workspacesOf(paths: ReadonlyArray<string | null | undefined>): string[] {
+  return paths.filter((path): path is string => typeof path === 'string' && path.length > 0);
+}
+
+// A session file this version cannot read is kept (the core sets it aside at the next save), and
+// the user hears of it; a missing file is the normal first start and says nothing.
+function reportUnreadable(reason: unknown): void {
+  const text = failureText(reason, '');
+  if (text.startsWith('Corrupt session data: ')) {
+    showToast(`The last session could not be restored. ${text}`, 'error', 10_000);
+  }
+}
+
+async function resumeAgent(saved: PersistedAgent): Promise<boolean> {
+  const store = useAgentStore.getState();
+  const { info } = saved;
+  if (saved.terminal_buffer.length > 0) store.replaceOutput(info.id, [...saved.terminal_buffer, RESTORED_BANNER]);
+  console.info(resumeLogLine(saved));
+  try {
+    await backendApi.spawnAgent(
+      info.workspace_path ?? null,
+      '',
+      info.name,
+      info.agent_type,
+      true,
+      info.id,
+      undefined,
+      saved.session_id ?? undefined,
+      info.worktree_path ?? undefined,
+    );
+    if (saved.title) useAgentStore.getState().setAgentTitle(info.id, saved.title);
+    return true;
+  } catch (reason) {
+    const message = failureText(reason, String(reason));
+    console.error(`[session-restore] Failed to resume ${info.name}: ${message}`);
+    useAgentStore.getState().appendOutputChunks(info.id, [resumeFailureChunk(message)]);
+    return false;
+  }
+}
+
+async function cleanupOrphans(savedIds: readonly string[], savedWorkspaces: readonly string[]): Promise<void> {
+  const preferences = await backendApi.getPreferences().catch(() => null);
+  const { agents } = useAgentStore.getState();
+  const paths = unique([
+    ...workspacesOf(agents.map((agent) => agent.workspace_path)),
+    ...recentWorkspacesOf(preferences),
+    ...savedWorkspaces,
+  ]);
+  if (paths.length === 0) return;
+  // Every saved agent counts as active, resumed or not: its worktree may still hold its work.
+  const activeIds = unique([...agents.map((agent) => agent.id), ...savedIds]);
+  ignoreFailure(backendApi.cleanupOrphanWorktrees(paths, activeIds));
+}
+
+/**
+ * Runs the restore once; `isActive` turns false when the page unmounts the hook, after which no
+ * further agent is resumed and nothing more is reported.
+ */
+export async function runSessionRestore(isActive: () => boolean): Promise<void> {
+  useAgentStore.getState().setIsRestoring(true);
+  let session: SessionData | null = null;
+  try {
+    session = await backendApi.restoreSession();
+  } catch (reason) {
+    reportUnreadable(reason);
+  }
+  if (!isActive()) return;
+
+  const savedIds: string[] = [];
+  const savedWorkspaces: string[] = [];
+  try {
+    if (session && Array.isArray(session.chains) && session.chains.length > 0) {
+      useAgentStore.getState().setChains(session.chains);
+    }
+    const agents = session && Array.isArray(session.agents) ? session.agents : [];
+    savedIds.push(...agents.map((saved) => saved.info.id));
+    savedWorkspaces.push(...unique(workspacesOf(agents.map((saved) => saved.info.workspace_path))));
+    let resumed = 0;
+    let failed = 0;
+    for (const saved of agents) {
+      if (!isActive()) break;
+      if (await resumeAgent(saved)) resumed++;
+      else failed++;
+    }
+    if (isActive()) {
+      noteAgentsInFile(resumed);
+      const summary = restoreSummary(resumed, failed);
+      if (summary !== null) useAgentStore.getState().setStatusMessage(summary);
+    }
+  } catch {
+    // Anything else ends the restore quietly.
+  }
+
+  if (isActive()) useAgentStore.getState().setIsRestoring(false);
+  ignoreFailure(initDefaultAgentType());
+  ignoreFailure(initAvailableAgentTypes());
+  if (isActive()) await cleanupOrphans(savedIds, savedWorkspaces);
+}

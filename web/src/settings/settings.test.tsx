@@ -1,0 +1,182 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { memoryTransport } from '../bridge/transport';
+import { SHOW_ABOUT_EVENT, SHOW_SETTINGS_EVENT } from '../frame/windowEvents';
+import { THEME_STORAGE_KEY } from '../lib/theme';
+import { getDefaultAgentType, setDefaultAgentType } from '../stores/agentActions';
+import { useAgentStore } from '../stores/agentStore';
+import { useToastStore } from '../stores/toastStore';
+import { resetPageState } from '../test/pageFixtures';
+import { AboutDialog } from './AboutDialog';
+import { LOAD_NOTICE, SAVE_FAILED, SettingsModal } from './SettingsModal';
+import { DEFAULT_PREFERENCES, fontSizeFrom, keyLabel } from './settingsModel';
+import { WELCOMED_STORAGE_KEY, WelcomeCard } from './WelcomeCard';
+
+const CORE_FALLBACK = {
+  agentDefaults: { agentType: 'ClaudeCode', model: 'claude', workspace: '' },
+  autoCheckUpdates: true,
+  crashFeedEnabled: true,
+  defaultPreset: 'default',
+  fontSize: 13,
+  lastRunCommands: {},
+  recentWorkspaces: [],
+  shortcuts: { commandPalette: 'mod+k', focusChat: 'mod+1', focusDiff: 'mod+2' },
+  theme: 'dark',
+};
+
+let stored: unknown;
+const saves = () => memoryTransport.callsOf('save_preferences').map((call) => call.args.preferences);
+
+beforeEach(() => {
+  resetPageState();
+  localStorage.clear();
+  document.documentElement.className = '';
+  useToastStore.setState({ toasts: [] });
+  stored = structuredClone(CORE_FALLBACK);
+  memoryTransport.answer('get_preferences', () => structuredClone(stored));
+  memoryTransport.answer('save_preferences', (args) => {
+    stored = args.preferences;
+    return null;
+  });
+});
+
+afterEach(() => {
+  cleanup();
+  setDefaultAgentType('ClaudeCode');
+});
+
+function send(name: string) {
+  act(() => {
+    window.dispatchEvent(new CustomEvent(name));
+  });
+}
+
+async function openSettings() {
+  render(<SettingsModal />);
+  send(SHOW_SETTINGS_EVENT);
+  await screen.findByText('Font Size');
+}
+
+const sectionTitles = () => Array.from(document.querySelectorAll('section h3')).map((title) => title.textContent);
+
+describe('settings view', () => {
+  it('opens over a closed palette, shows the core fallback theme as the default one and applies it', async () => {
+    act(() => useAgentStore.getState().setCommandPaletteOpen(true));
+    await openSettings();
+    expect(useAgentStore.getState().commandPaletteOpen).toBe(false);
+    expect(document.activeElement).toBe(screen.getByLabelText('Search settings'));
+    expect(screen.getByRole('button', { name: /Vorn$/ }).getAttribute('aria-pressed')).toBe('true');
+    expect(localStorage.getItem(THEME_STORAGE_KEY)).toBe('vorn');
+    expect(screen.queryByText(LOAD_NOTICE)).toBeNull();
+    expect(screen.getByText('Ctrl + K')).toBeTruthy();
+    expect(sectionTitles()).toEqual(['Appearance', 'Keyboard Shortcuts', 'Agent Defaults', 'Layouts', 'Updates']);
+    expect(document.getElementById('settings-keyboard-shortcuts')).not.toBeNull();
+  });
+
+  it('search keeps the categories with a matching label or description', async () => {
+    await openSettings();
+    fireEvent.change(screen.getByLabelText('Search settings'), { target: { value: 'UPDATE' } });
+    expect(sectionTitles()).toEqual(['Updates']);
+    expect(screen.getByText('Check for updates automatically')).toBeTruthy();
+    fireEvent.change(screen.getByLabelText('Search settings'), { target: { value: 'nothing like this' } });
+    expect(sectionTitles()).toEqual([]);
+    expect(screen.getByText('No matching settings')).toBeTruthy();
+  });
+
+  it('each change re-reads the stored preferences and saves only its own key', async () => {
+    await openSettings();
+    // Written elsewhere while the view is open: kept.
+    stored = { ...(stored as object), recentWorkspaces: ['/new'], extra: 1 };
+    const fontSize = screen.getByLabelText(/Font Size/);
+    fireEvent.change(fontSize, { target: { value: '30' } });
+    await waitFor(() => expect(saves()).toHaveLength(1));
+    fireEvent.change(fontSize, { target: { value: '' } });
+    fireEvent.change(screen.getByLabelText(/Default Workspace/), { target: { value: '/work' } });
+    fireEvent.click(screen.getByRole('button', { name: /Nord$/ }));
+    await waitFor(() => expect(saves()).toHaveLength(4));
+    expect(saves()[0]).toEqual({ ...CORE_FALLBACK, recentWorkspaces: ['/new'], extra: 1, fontSize: 24 });
+    expect(stored).toEqual({
+      ...CORE_FALLBACK,
+      recentWorkspaces: ['/new'],
+      extra: 1,
+      fontSize: 8,
+      theme: 'nord',
+      agentDefaults: { ...CORE_FALLBACK.agentDefaults, workspace: '/work' },
+    });
+    expect(document.documentElement.classList.contains('theme-nord')).toBe(true);
+    // The modified marks follow the view's copy.
+    expect(screen.getAllByLabelText('Modified').length).toBeGreaterThan(0);
+  });
+
+  it('the default agent type takes effect at once and is saved', async () => {
+    await openSettings();
+    fireEvent.click(screen.getByRole('button', { name: 'Claude Code' }));
+    fireEvent.click(screen.getByRole('option', { name: /Codex/ }));
+    expect(getDefaultAgentType()).toBe('Codex');
+    await waitFor(() => expect((stored as typeof CORE_FALLBACK).agentDefaults.agentType).toBe('Codex'));
+  });
+
+  it('unloadable preferences show the notice, and a change never replaces the file with defaults', async () => {
+    memoryTransport.answer('get_preferences', () => Promise.reject('Permission denied (os error 13)'));
+    await openSettings();
+    expect(screen.getByText(LOAD_NOTICE)).toBeTruthy();
+    fireEvent.change(screen.getByLabelText(/Font Size/), { target: { value: '14' } });
+    await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual([SAVE_FAILED]));
+    expect(saves()).toEqual([]);
+  });
+
+  it('"Reset all to defaults" writes the defaults whole and applies the default theme', async () => {
+    stored = { ...CORE_FALLBACK, theme: 'nord', recentWorkspaces: ['/a'] };
+    await openSettings();
+    expect(document.documentElement.classList.contains('theme-nord')).toBe(true);
+    fireEvent.click(screen.getByText('Reset all to defaults'));
+    await waitFor(() => expect(saves()).toEqual([DEFAULT_PREFERENCES]));
+    expect(document.documentElement.classList.contains('theme-nord')).toBe(false);
+  });
+
+  it('closes on Escape and on a second event', async () => {
+    await openSettings();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    send(SHOW_SETTINGS_EVENT);
+    await screen.findByText('Font Size');
+    send(SHOW_SETTINGS_EVENT);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('reads key labels and font sizes as documented', () => {
+    expect(keyLabel('mod+1')).toBe('Ctrl + 1');
+    expect(keyLabel('mod+shift+p', '⌘')).toBe('⌘ + Shift + P');
+    expect([fontSizeFrom('30'), fontSizeFrom(''), fontSizeFrom('abc'), fontSizeFrom('7'), fontSizeFrom('15')]).toEqual([24, 8, 8, 8, 15]);
+  });
+});
+
+describe('about view', () => {
+  it('shows the running version and closes on Escape or the backdrop', async () => {
+    memoryTransport.answer('plugin:app|version', () => '0.1.5');
+    render(<AboutDialog />);
+    send(SHOW_ABOUT_EVENT);
+    expect(await screen.findByText('v0.1.5')).toBeTruthy();
+    expect(screen.getByText('About Vorn')).toBeTruthy();
+    fireEvent.click(screen.getByText('Vorn'));
+    expect(screen.queryByRole('dialog')).not.toBeNull();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('welcome card', () => {
+  it('greets once; only its button closes it, and that is remembered', () => {
+    const view = render(<WelcomeCard />);
+    expect(screen.getByText('Welcome to Vorn')).toBeTruthy();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    fireEvent.click(screen.getByRole('dialog').parentElement!);
+    expect(screen.queryByText('Welcome to Vorn')).not.toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: /Get Started/ }));
+    expect(screen.queryByText('Welcome to Vorn')).toBeNull();
+    expect(localStorage.getItem(WELCOMED_STORAGE_KEY)).toBe('true');
+    view.unmount();
+    render(<WelcomeCard />);
+    expect(screen.queryByText('Welcome to Vorn')).toBeNull();
+  });
+});
