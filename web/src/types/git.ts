@@ -62,6 +62,7 @@ export interface ConflictInfo {
 export interface MergeResult {
   success: boolean;
   commit_hash: string | null;
+  /** Never an empty list: no conflicts is null. */
   conflicts: ConflictInfo[] | null;
   error: string | null;
 }
