@@ -49,7 +49,11 @@ Result<Json> cleanup_orphan_worktrees(CommandContext&, Args const&);
 // Commits, merges, pulls, pushes and pull requests
 Result<Json> push_branch(CommandContext&, Args const&);
 Result<Json> create_workspace_pr(CommandContext&, Args const&);
+Result<Json> create_pr(CommandContext&, Args const&);
+Result<Json> pull_branch(CommandContext&, Args const&);
+Result<Json> abort_pull(CommandContext&, Args const&);
 Result<Json> resolve_pull_conflicts(CommandContext&, Args const&);
+Result<Json> resolve_conflicts_with_agent(CommandContext&, Args const&);
 
 // Session, preferences and layouts
 Result<Json> persist_session(CommandContext&, Args const&);
