@@ -66,7 +66,11 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"generate_workspace_pr_description", RunOn::Worker, &generate_workspace_pr_description},
     {"push_branch", RunOn::Worker, &push_branch},
     {"create_workspace_pr", RunOn::Worker, &create_workspace_pr},
+    {"create_pr", RunOn::Worker, &create_pr},
+    {"pull_branch", RunOn::Worker, &pull_branch},
+    {"abort_pull", RunOn::Worker, &abort_pull},
     {"resolve_pull_conflicts", RunOn::Worker, &resolve_pull_conflicts},
+    {"resolve_conflicts_with_agent", RunOn::Worker, &resolve_conflicts_with_agent},
 
     // Session, preferences and layouts
     {"persist_session", RunOn::Worker, &persist_session},

@@ -61,7 +61,11 @@ Result<Json> generate_pr_description(CommandContext&, Args const&);
 Result<Json> generate_workspace_pr_description(CommandContext&, Args const&);
 Result<Json> push_branch(CommandContext&, Args const&);
 Result<Json> create_workspace_pr(CommandContext&, Args const&);
+Result<Json> create_pr(CommandContext&, Args const&);
+Result<Json> pull_branch(CommandContext&, Args const&);
+Result<Json> abort_pull(CommandContext&, Args const&);
 Result<Json> resolve_pull_conflicts(CommandContext&, Args const&);
+Result<Json> resolve_conflicts_with_agent(CommandContext&, Args const&);
 
 // Session, preferences and layouts
 Result<Json> persist_session(CommandContext&, Args const&);
