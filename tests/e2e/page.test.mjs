@@ -235,8 +235,7 @@ describe('the page', () => {
 
     await app.hover(`[data-agent-id="${second.id}"]`);
     await app.click(`[data-agent-id="${second.id}"] button[aria-label="Kill agent"]`);
-    // The worktree holds the agent settings file, so the kill asks first.
-    await clickText(app, '[role="dialog"] button', 'Kill');
+    // The worktree is clean (the agent settings file is excluded from git), so the kill asks nothing.
     await app.waitForEvent('agent-removed', { where: (payload) => payload.agent_id === second.id });
     await waitFor(async () => (await app.text(`[data-agent-id="${second.id}"]`)) === null, { what: 'the row to go' });
   });
