@@ -69,6 +69,8 @@ constexpr auto table = std::to_array<CommandSpec>({
     // Runs and review pipeline
 
     // Crash guard and updates
+    {"backup_current_version", RunOn::Worker, &backup_current_version},
+    {"get_rollback_info", RunOn::Worker, &get_rollback_info},
 });
 
 }

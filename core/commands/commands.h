@@ -64,5 +64,7 @@ Result<Json> save_layouts(CommandContext&, Args const&);
 // Runs and review pipeline
 
 // Crash guard and updates
+Result<Json> backup_current_version(CommandContext&, Args const&);
+Result<Json> get_rollback_info(CommandContext&, Args const&);
 
 }
