@@ -5,6 +5,7 @@
 #include "base/uuid.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
+#include "updater/package_install.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -102,6 +103,9 @@ Result<std::filesystem::path> current_executable()
 
 Result<std::filesystem::path> install_dir_of(std::filesystem::path const& executable)
 {
+    // An installed package is the whole folder around bin/vorn: the update replaces all of it.
+    if (auto root = install_root_of(executable))
+        return *root;
     auto folder = executable.parent_path();
     if (folder.empty() || executable.filename().empty())
         return AppError {ErrorKind::InvalidPath, "Cannot find install directory"};

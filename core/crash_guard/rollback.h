@@ -10,7 +10,7 @@ namespace vorn {
 
 // The process the script waits for and the program it restarts.
 struct RollbackTarget {
-    std::filesystem::path executable; // the running program; its folder is the install folder
+    std::filesystem::path executable; // the running program, inside the install folder
     pid_t pid = 0;
     std::string start_time;            // the process's start time from /proc; empty when unknown
     std::filesystem::path temp;        // where the script's private folder is made
@@ -19,7 +19,8 @@ struct RollbackTarget {
 // The running program's path: InvalidPath "Cannot find current exe: {}".
 Result<std::filesystem::path> current_executable();
 
-// The folder that holds the executable: InvalidPath "Cannot find install directory" when none.
+// The install folder: the package folder around <folder>/bin/vorn (see install_root_of), else the
+// folder that holds the executable; InvalidPath "Cannot find install directory" when none.
 Result<std::filesystem::path> install_dir_of(std::filesystem::path const& executable);
 
 // The start time of a process as /proc/<pid>/stat gives it, which tells it apart from a later

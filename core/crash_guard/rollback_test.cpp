@@ -187,3 +187,13 @@ TEST(RollbackTargetOfThisProcess, NamesThisProgramAndItsStartTime)
     EXPECT_EQ(install_dir_of(target->executable).value(), target->executable.parent_path());
     EXPECT_FALSE(install_dir_of("vorn"));
 }
+
+TEST(RollbackTargetOfThisProcess, AnInstalledPackageIsBackedUpAndRestoredWhole)
+{
+    TempDir temp;
+    fs::create_directories(temp.path() / "vorn" / "bin");
+    write_file_atomic(temp.path() / "vorn" / ".vorn-package", "0.1.5\n").value();
+    EXPECT_EQ(install_dir_of(temp.path() / "vorn" / "bin" / "vorn").value(), temp.path() / "vorn");
+    // Without the package's marker (a system prefix) only the program's own folder is.
+    EXPECT_EQ(install_dir_of(temp.path() / "usr" / "bin" / "vorn").value(), temp.path() / "usr" / "bin");
+}
