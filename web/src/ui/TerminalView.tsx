@@ -75,6 +75,15 @@ function safeFit(fitAddon: FitAddon): void {
   }
 }
 
+/**
+ * Ctrl (Cmd on macOS) with Shift and a digit key: the window's shortcuts that bring the keyboard to
+ * a panel. A terminal leaves them to the window, so they work from inside it too.
+ */
+export function isWindowShortcut(event: Pick<KeyboardEvent, 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey' | 'code' | 'key'>): boolean {
+  if (!(event.ctrlKey || event.metaKey) || !event.shiftKey || event.altKey) return false;
+  return /^Digit[0-9]$/.test(event.code) || /^[0-9]$/.test(event.key);
+}
+
 export function TerminalView(props: TerminalViewProps) {
   const elementRef = useRef<HTMLDivElement>(null);
   // The callbacks are read through a ref so that new closures from a re-render reach the
@@ -92,7 +101,9 @@ export function TerminalView(props: TerminalViewProps) {
     terminal.loadAddon(fitAddon);
     const serializeAddon = serializable ? new SerializeAddon() : null;
     if (serializeAddon) terminal.loadAddon(serializeAddon);
-    terminal.attachCustomKeyEventHandler((event) => !(propsRef.current.interceptKey?.(event) ?? false));
+    terminal.attachCustomKeyEventHandler(
+      (event) => !(isWindowShortcut(event) || (propsRef.current.interceptKey?.(event) ?? false)),
+    );
     terminal.open(element);
     safeFit(fitAddon);
 
