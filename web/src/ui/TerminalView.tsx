@@ -11,6 +11,7 @@ import { SerializeAddon } from '@xterm/addon-serialize';
 import '@xterm/xterm/css/xterm.css';
 import { getTerminalTheme, THEME_CHANGED_EVENT } from '../lib/theme';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
+import { isClaimedByFrame } from './frameKeys';
 
 /** What the owner of a TerminalView may do with its terminal. */
 export interface TerminalHandle {
@@ -75,15 +76,6 @@ function safeFit(fitAddon: FitAddon): void {
   }
 }
 
-/**
- * Ctrl (Cmd on macOS) with Shift and a digit key: the window's shortcuts that bring the keyboard to
- * a panel. A terminal leaves them to the window, so they work from inside it too.
- */
-export function isWindowShortcut(event: Pick<KeyboardEvent, 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey' | 'code' | 'key'>): boolean {
-  if (!(event.ctrlKey || event.metaKey) || !event.shiftKey || event.altKey) return false;
-  return /^Digit[0-9]$/.test(event.code) || /^[0-9]$/.test(event.key);
-}
-
 export function TerminalView(props: TerminalViewProps) {
   const elementRef = useRef<HTMLDivElement>(null);
   // The callbacks are read through a ref so that new closures from a re-render reach the
@@ -101,8 +93,10 @@ export function TerminalView(props: TerminalViewProps) {
     terminal.loadAddon(fitAddon);
     const serializeAddon = serializable ? new SerializeAddon() : null;
     if (serializeAddon) terminal.loadAddon(serializeAddon);
+    // The frame's shortcuts pass on to the frame; every other key is the program's, unless the
+    // owner takes it.
     terminal.attachCustomKeyEventHandler(
-      (event) => !(isWindowShortcut(event) || (propsRef.current.interceptKey?.(event) ?? false)),
+      (event) => !isClaimedByFrame(event) && !(propsRef.current.interceptKey?.(event) ?? false),
     );
     terminal.open(element);
     safeFit(fitAddon);
