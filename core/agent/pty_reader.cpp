@@ -214,6 +214,8 @@ private:
         });
         if (auto info = agent_info_to_json(session_exit_info(core.identity, snapshot, pty_state_of(snapshot))))
             core.host.emit(core.state_event, std::move(*info));
+        if (core.on_end)
+            core.on_end(status, core.killed.load());
         {
             std::lock_guard lock(core.end_mutex);
             core.ended = true;

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,9 @@ struct PtySpawnRequest {
     std::string output_event; // "agent-output", "shell-output", "run-output"
     std::string state_event;  // "agent-state-changed", "shell-exited", "run-exited"
     std::shared_ptr<AgentExitChannel> exit_sender; // agents only
+    // Told how the program ended (its wait status, and whether a kill of ours ended it), on the
+    // session's thread right after the state event. Runs follow their program's health with it.
+    std::function<void(int wait_status, bool killed)> on_end;
     std::unique_ptr<OutputAnalyzer> analyzer;       // optional
     // Only agent sessions answer the folder-trust question: a file a shell or a script prints
     // must not type Enter into it.

@@ -22,6 +22,7 @@ struct PtySession::Core {
         , output_event(std::move(request.output_event))
         , state_event(std::move(request.state_event))
         , exit_sender(std::move(request.exit_sender))
+        , on_end(std::move(request.on_end))
         , analyzer(std::move(request.analyzer))
         , answer_trust(request.trust_answer == TrustAnswer::Answer)
         , shared(std::move(shared_))
@@ -38,6 +39,7 @@ struct PtySession::Core {
     std::string output_event;
     std::string state_event;
     std::shared_ptr<AgentExitChannel> exit_sender;
+    std::function<void(int wait_status, bool killed)> on_end;
     std::unique_ptr<OutputAnalyzer> analyzer;
     bool answer_trust;
     SharedPtyState shared;

@@ -67,6 +67,13 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"save_layouts", RunOn::Worker, &save_layouts},
 
     // Runs and review pipeline
+    {"detect_project", RunOn::Worker, &detect_project},
+    {"run_command", RunOn::Worker, &run_command},
+    {"stop_run", RunOn::Worker, &stop_run},
+    {"get_run_process", RunOn::Worker, &get_run_process},
+    {"check_port", RunOn::Worker, &check_port},
+    {"kill_port_process", RunOn::Worker, &kill_port_process},
+    {"read_gstack_data", RunOn::Worker, &read_gstack_data},
 
     // Crash guard and updates
 });

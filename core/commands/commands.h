@@ -62,6 +62,13 @@ Result<Json> get_layouts(CommandContext&, Args const&);
 Result<Json> save_layouts(CommandContext&, Args const&);
 
 // Runs and review pipeline
+Result<Json> detect_project(CommandContext&, Args const&);
+Result<Json> run_command(CommandContext&, Args const&);
+Result<Json> stop_run(CommandContext&, Args const&);
+Result<Json> get_run_process(CommandContext&, Args const&);
+Result<Json> check_port(CommandContext&, Args const&);
+Result<Json> kill_port_process(CommandContext&, Args const&);
+Result<Json> read_gstack_data(CommandContext&, Args const&);
 
 // Crash guard and updates
 

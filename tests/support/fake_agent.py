@@ -19,6 +19,8 @@ the program's own arguments. What it does is chosen by environment variables:
   FAKE_AGENT_DELAY    seconds to wait before replying (reply mode)
   FAKE_AGENT_PID_FILE file to write the pid of the orphan child into
   FAKE_AGENT_VERSION_EXIT  exit status of "--version" (default 0)
+  FAKE_AGENT_ONESHOT_REPLY  when set, a one-shot run (the arguments "-p" and a prompt, nothing
+                      else) prints this text and ends, whatever the mode
 """
 import json
 import os
@@ -118,6 +120,10 @@ def main():
         print("%s 0.0.0-fake" % name)
         sys.exit(int(env.get("FAKE_AGENT_VERSION_EXIT", "0")))
     record()
+    if "FAKE_AGENT_ONESHOT_REPLY" in env and len(args) == 2 and args[0] == "-p":
+        sys.stdout.write(env["FAKE_AGENT_ONESHOT_REPLY"])
+        sys.stdout.flush()
+        sys.exit(0)
     mode = env.get("FAKE_AGENT_MODE", "echo")
     if mode == "echo":
         echo_loop()

@@ -9,6 +9,12 @@ export const CHECK_FOR_UPDATES_EVENT = 'vorn:check-for-updates';
 export const FOCUS_PANEL_EVENT = 'vorn:focus-panel';
 export const SAVE_LAYOUT_EVENT = 'vorn:save-layout';
 export const RESET_LAYOUT_EVENT = 'vorn:reset-layout';
+/** Asks the source-control views to load the agents' changes and the branch again. */
+export const DIFF_REFRESH_EVENT = 'vorn:diff-refresh';
+/** Sent by the change list's loader once it answered a refresh request. */
+export const DIFF_REFRESH_COMPLETE_EVENT = 'vorn:diff-refresh-complete';
+/** Detail {agentId, filePath} or {commitDiff: {workspacePath, commitHash}, filePath}. */
+export const OPEN_DIFF_VIEWER_EVENT = 'vorn:open-diff-viewer';
 
 /** The dock's component names that the menus and the palette bring to the front. */
 export type FocusPanelType = 'chat' | 'diff' | 'terminal' | 'run' | 'gstack';

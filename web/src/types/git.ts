@@ -57,7 +57,8 @@ export interface ConflictInfo {
 export interface MergeResult {
   success: boolean;
   commit_hash: string | null;
-  conflicts: ConflictInfo[];
+  /** Never an empty list: no conflicts is null. */
+  conflicts: ConflictInfo[] | null;
   error: string | null;
 }
 

@@ -4,6 +4,6 @@ export { DialogHost } from './dialogs/DialogHost';
 export { ErrorDialog } from './dialogs/ErrorDialog';
 export { Toaster, ToastItem } from './toasts/Toaster';
 export { Spinner } from './toasts/Spinner';
-export { GeneratingIndicator, agentShortName } from './toasts/GeneratingIndicator';
+export { GeneratingIndicator, LoadingAnimation, agentShortName } from './toasts/GeneratingIndicator';
 export { showConfirm, showPrompt, resolveDialog, useDialogStore } from '../stores/dialogStore';
 export { showToast, useToastStore } from '../stores/toastStore';

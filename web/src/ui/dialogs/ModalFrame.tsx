@@ -1,6 +1,6 @@
 // The shared look of the small modal dialogs: a dimmed backdrop over the whole window at the
 // dialog layer, and a centred panel with a title row and a close button.
-import type { ReactNode, RefObject } from 'react';
+import type { KeyboardEvent, ReactNode, RefObject } from 'react';
 import { CloseIcon } from '../icons';
 
 interface ModalFrameProps {
@@ -9,10 +9,22 @@ interface ModalFrameProps {
   /** Called by the close button and by a click on the backdrop itself. */
   onDismiss: () => void;
   panelRef?: RefObject<HTMLDivElement | null>;
+  /** The panel's width limit; 400 px unless given. */
+  widthClass?: string;
+  /** Keys pressed anywhere inside the panel. */
+  onKeyDown?: (event: KeyboardEvent<HTMLDivElement>) => void;
   children: ReactNode;
 }
 
-export function ModalFrame({ titleId, title, onDismiss, panelRef, children }: ModalFrameProps) {
+export function ModalFrame({
+  titleId,
+  title,
+  onDismiss,
+  panelRef,
+  widthClass = 'max-w-[400px]',
+  onKeyDown,
+  children,
+}: ModalFrameProps) {
   return (
     <div
       className="fixed inset-0 z-[1000] flex items-center justify-center bg-black/50"
@@ -25,7 +37,8 @@ export function ModalFrame({ titleId, title, onDismiss, panelRef, children }: Mo
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
-        className="w-full max-w-[400px] rounded-lg border border-border bg-bg-1 p-4"
+        onKeyDown={onKeyDown}
+        className={`w-full ${widthClass} rounded-lg border border-border bg-bg-1 p-4`}
       >
         <div className="flex items-center justify-between gap-2">
           <h2 id={titleId} className="text-[16px] font-medium text-text-0">

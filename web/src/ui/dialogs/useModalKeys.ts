@@ -17,6 +17,11 @@ export function useModalKeys(
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === 'Escape') {
+        // A list opened from the dialog (a select's options, drawn outside the panel) closes
+        // first; the next Escape closes the dialog.
+        const target = event.target instanceof Element ? event.target : null;
+        const panel = trapTabIn?.current;
+        if (panel && target && !panel.contains(target) && target.closest('[role="listbox"]')) return;
         event.stopPropagation();
         escapeRef.current();
         return;

@@ -16,6 +16,8 @@ interface SelectProps {
   className?: string;
   placeholder?: string;
   searchable?: boolean;
+  /** The accessible name of the trigger where no label element names it. */
+  ariaLabel?: string;
 }
 
 /** Keys that the filter field hands to the list; every other key edits the filter. */
@@ -29,6 +31,7 @@ export function Select({
   className = '',
   placeholder = 'Select...',
   searchable = false,
+  ariaLabel,
 }: SelectProps) {
   const [anchor, setAnchor] = useState<AnchorRect | null>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
@@ -50,6 +53,7 @@ export function Select({
         ref={triggerRef}
         type="button"
         disabled={disabled}
+        aria-label={ariaLabel}
         aria-haspopup="listbox"
         aria-expanded={anchor !== null}
         onClick={() => (anchor ? close() : open())}

@@ -26,7 +26,7 @@ export function GeneratingIndicator({
       aria-live="polite"
       className={`flex w-full flex-col items-center justify-center gap-2 rounded-md border border-border bg-bg-0 ${height}`}
     >
-      <GeneratingAnimation />
+      <LoadingAnimation />
       <span className="text-[13px] text-text-3">{agentShortName(agentType)} is generating...</span>
       <button
         type="button"
@@ -44,7 +44,7 @@ export function GeneratingIndicator({
  * cursor blinks, in a loop of 4.7 s (styles/animations.css). Drawn on a 16 x 16 grid, shown at
  * 32 x 32 with crisp edges.
  */
-function GeneratingAnimation() {
+export function LoadingAnimation() {
   return (
     <svg
       role="img"

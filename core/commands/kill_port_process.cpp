@@ -1,0 +1,12 @@
+#include "commands/commands.h"
+
+namespace vorn::commands {
+
+// Freeing a port by ending whoever holds it is left to the user.
+Result<Json> kill_port_process(CommandContext&, Args const& args)
+{
+    auto port = TRY(args.u16("port"));
+    return AppError::message("Port " + std::to_string(port) + " kill not yet implemented \u2014 please close the process manually");
+}
+
+}

@@ -1,0 +1,14 @@
+#include "commands/commands.h"
+#include "run/runs.h"
+
+namespace vorn::commands {
+
+Result<Json> run_command(CommandContext& ctx, Args const& args)
+{
+    auto agent_id = TRY(args.text("agentId"));
+    auto command = TRY(args.text("command"));
+    auto cwd = TRY(args.text("cwd"));
+    return Json(TRY(start_run(ctx.state, ctx.host, agent_id, command, cwd)));
+}
+
+}

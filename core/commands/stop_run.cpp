@@ -1,0 +1,13 @@
+#include "commands/commands.h"
+#include "run/runs.h"
+
+namespace vorn::commands {
+
+Result<Json> stop_run(CommandContext& ctx, Args const& args)
+{
+    auto run_id = TRY(args.text("runId"));
+    TRY(vorn::stop_run(ctx.state, run_id));
+    return Json(nullptr);
+}
+
+}

@@ -1,0 +1,299 @@
+#include "run/port_probe.h"
+#include "run/project_detection.h"
+#include "run/review_records.h"
+#include "run/url_detector.h"
+
+#include "support/lifecycle_fixture.h"
+#include "support/test_repo.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::IsolatedHome;
+using test::LifecycleFixture;
+using test::TempDir;
+using test::TestRepo;
+
+void write(fs::path const& path, std::string const& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::vector<std::string> names_of(ProjectInfo const& info)
+{
+    std::vector<std::string> names;
+    for (auto const& script : info.scripts)
+        names.push_back(script.name);
+    return names;
+}
+
+TEST(ProjectDetection, FirstMarkerFileThatGivesScriptsWins)
+{
+    struct Case {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> names;
+        std::string type;
+    };
+    std::string const cargo = "[package]\nname = \"x\"\n";
+    std::vector<Case> const cases {
+        {"priority, then byte order", {{"package.json", R"({"scripts":{"test":"t","lint":"l","dev":"d","build":"b","Zed":"z"}})"}},
+            {"dev", "build", "test", "Zed", "lint"}, "node"},
+        {"all ranked names", {{"package.json", R"({"scripts":{"preview":"p","test":"t","build":"b","serve":"s","start":"s","dev":"d"}})"}},
+            {"dev", "start", "serve", "build", "test", "preview"}, "node"},
+        {"no string scripts falls through", {{"package.json", R"({"scripts":{"a":1,"b":null}})"}, {"Cargo.toml", cargo}},
+            {"run", "build", "test"}, "rust"},
+        {"unparsable package", {{"package.json", "{"}, {"Cargo.toml", cargo}}, {"run", "build", "test"}, "rust"},
+        {"package wins over the rest", {{"package.json", R"({"scripts":{"dev":"d"}})"}, {"Cargo.toml", cargo}, {"Makefile", "all:\n"}},
+            {"dev"}, "node"},
+        {"tauri", {{"Cargo.toml", cargo + "tauri = \"2\"\n"}}, {"tauri dev", "run", "build", "test"}, "rust"},
+        {"Tauri is not tauri", {{"Cargo.toml", cargo + "# Tauri\n"}}, {"run", "build", "test"}, "rust"},
+        {"make", {{"Makefile", "all:\n"}}, {"make"}, "make"},
+        {"nothing", {}, {}, "unknown"},
+    };
+    for (auto const& c : cases) {
+        TempDir folder;
+        for (auto const& [name, text] : c.files)
+            write(folder.path() / name, text);
+        auto info = detect_project_scripts(folder.path());
+        EXPECT_EQ(names_of(info), c.names) << c.what;
+        EXPECT_EQ(info.project_type, c.type) << c.what;
+    }
+    EXPECT_EQ(detect_project_scripts("/no/such/folder").project_type, "unknown");
+}
+
+TEST(ProjectDetection, ScriptNamesCannotAddCommands)
+{
+    TempDir folder;
+    write(folder.path() / "package.json",
+        R"({"scripts":{"dev":"vite","my script":"x","x; touch pwned":"y","it's":"z","test:unit":"w"}})");
+    std::map<std::string, std::string> commands;
+    for (auto const& script : detect_project_scripts(folder.path()).scripts)
+        commands[script.name] = script.command;
+    EXPECT_EQ(commands["dev"], "npm run dev");
+    EXPECT_EQ(commands["test:unit"], "npm run test:unit");
+    EXPECT_EQ(commands["my script"], "npm run 'my script'");
+    EXPECT_EQ(commands["x; touch pwned"], "npm run 'x; touch pwned'");
+    EXPECT_EQ(commands["it's"], "npm run 'it'\\''s'");
+    // The shell reads each quoted word back as the name itself.
+    for (auto const& [name, command] : commands) {
+        ProcessSpec echo {"/bin/sh", {"-c", "printf %s " + shell_word(name)}};
+        auto output = run_process(echo);
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->stdout_text, name);
+    }
+}
+
+std::vector<UrlDetected> urls(UrlDetector& detector, std::string_view text)
+{
+    std::vector<UrlDetected> found;
+    for (auto const& event : detector.analyze(text))
+        found.push_back(std::get<UrlDetected>(event));
+    return found;
+}
+
+TEST(UrlDetector, LoopbackAddressesWithTheirPorts)
+{
+    using Hits = std::vector<UrlDetected>;
+    struct Case {
+        std::vector<std::string> reads;
+        Hits hits; // over all reads
+    };
+    std::vector<Case> const cases {
+        {{"  Local: http://localhost:5173/\n"}, {{"http://localhost:5173/", 5173}}},
+        {{"server at http://localhost:", "3000 ready\n"}, {{"http://localhost:3000", 3000}}},
+        // A port or a prefix cut between two reads is reported whole.
+        {{"on http://localhost:30", "00/\n"}, {{"http://localhost:3000/", 3000}}},
+        {{"on http://loc", "alhost:8080\n"}, {{"http://localhost:8080", 8080}}},
+        {{"http://127.0.0.1:8080 http://localhost:3000\n"}, {{"http://localhost:3000", 3000}, {"http://127.0.0.1:8080", 8080}}},
+        {{"http://localhost:99999\n", "http://localhost:abc\n", "http://localhost:0\n"}, {{"http://localhost:0", 0}}},
+        {{"(http://localhost:8000).\n"}, {{"http://localhost:8000).", 8000}}},
+        {{"http://localhost:1 \n", "http://localhost:1 \n"}, {{"http://localhost:1", 1}, {"http://localhost:1", 1}}},
+        // Every address of a read is reported before a cut one is carried.
+        {{"https://127.0.0.1:8443 then http://localhost:", "5000\n"}, {{"https://127.0.0.1:8443", 8443}, {"http://localhost:5000", 5000}}},
+        {{"http://[::1]:4000/ and https://[::1]:4443\n"}, {{"http://[::1]:4000/", 4000}, {"https://[::1]:4443", 4443}}},
+        {{"http://example.com:80 http://localhost\n"}, {}},
+    };
+    for (auto const& c : cases) {
+        UrlDetector detector;
+        Hits found;
+        for (auto const& read : c.reads)
+            for (auto& hit : urls(detector, read))
+                found.push_back(hit);
+        EXPECT_EQ(found, c.hits) << c.reads.front();
+    }
+    // A carry never grows without bound.
+    UrlDetector detector;
+    EXPECT_TRUE(urls(detector, "http://localhost:3000/" + std::string(600, 'a')).size() == 1);
+}
+
+TEST(PortProbe, BoundPortsAreNotAvailable)
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    uint16_t port = ntohs(address.sin_port);
+    EXPECT_FALSE(check_port(port).available);
+    ::close(listener);
+    EXPECT_TRUE(check_port(port).available);
+    EXPECT_TRUE(check_port(port).available); // the probe leaves the port free
+    EXPECT_TRUE(check_port(0).available);
+    EXPECT_EQ(to_json(check_port(0)), (Json {{"available", true}, {"pid", nullptr}}));
+}
+
+TEST(ReviewRecords, SlugsAndLines)
+{
+    for (auto [url, slug] : std::vector<std::pair<std::string, std::string>> {
+             {"https://github.com/acme/widget.git", "acme-widget"},
+             {"git@github.com:acme/widget.git.git", "acme-widget"},
+             {"http://github.com/acme/widget", "acme-widget"},
+             {"https://gitlab.com/acme/widget.git", "https:--gitlab.com-acme-widget"},
+         })
+        EXPECT_EQ(project_slug(url), slug) << url;
+    for (auto [slug, safe] : std::vector<std::pair<std::string, bool>> {{"acme-widget", true}, {"", false}, {".", false}, {"..", false}, {"a/b", false}})
+        EXPECT_EQ(is_safe_slug(slug), safe) << slug;
+    EXPECT_EQ(parse_json_lines("\n   \nplain words\n{\"skill\":\"plan-eng-review\"}\r\n[]\n"),
+        Json::array({Json {{"skill", "plan-eng-review"}}, Json::array()}));
+}
+
+TEST(ReviewRecords, ReadsTheBranchsReviewsAndTheRepositorysHistory)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    repo.git({"remote", "set-url", "origin", "https://github.com/acme/widget.git"});
+    repo.git({"checkout", "--quiet", "-b", "feature/login"});
+    auto base = home.home() / ".gstack";
+    write(base / "projects/acme-widget/feature-login-reviews.jsonl", "{\"skill\":\"review\"}\nnot json\n");
+    auto folder = repo.path().filename().string();
+    write(base / "analytics/skill-usage.jsonl",
+        "{\"repo\":\"" + folder + "\",\"skill\":\"ship\"}\n{\"repo\":\"other\"}\n{\"repo\":1}\n");
+    auto data = read_gstack_data(repo.path());
+    ASSERT_TRUE(data) << data.error().shown();
+    EXPECT_EQ(to_json(*data), (Json {{"reviews", Json::array({Json {{"skill", "review"}}})},
+                                  {"skillHistory", Json::array({Json {{"repo", folder}, {"skill", "ship"}}})}}));
+
+    // A remote whose name makes no safe slug reads no reviews from elsewhere.
+    write(base / "projects/feature-login-reviews.jsonl", "{\"skill\":\"wrong\"}\n");
+    repo.git({"remote", "remove", "origin"});
+    EXPECT_EQ(read_gstack_data(repo.path())->reviews, Json::array());
+    auto missing = read_gstack_data(repo.path() / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().shown().starts_with("git remote: ")) << missing.error().shown();
+}
+
+// Ended, or only a zombie left for whoever reaps it.
+bool process_gone(pid_t pid)
+{
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
+        auto state_at = line.rfind(')') + 2;
+        if (state_at < line.size() && (line[state_at] == 'Z' || line[state_at] == 'X'))
+            return true;
+        ::usleep(50'000);
+    }
+    return false;
+}
+
+// The run-state-changed healths of one run, in order.
+std::vector<Json> healths_in(std::vector<test::RecordedEvent> const& events, std::string const& run_id)
+{
+    std::vector<Json> found;
+    for (auto const& event : events)
+        if (event.name == "run-state-changed" && event.payload["run_id"] == run_id)
+            found.push_back(event.payload["health"]);
+    return found;
+}
+
+std::vector<Json> healths(LifecycleFixture& lifecycle, std::string const& run_id)
+{
+    return healths_in(lifecycle.app.host.events(), run_id);
+}
+
+bool wait_for_health(LifecycleFixture& lifecycle, std::string const& run_id, Json const& health)
+{
+    return lifecycle.app.host.wait_for([&](auto const& events) {
+        auto found = healths_in(events, run_id);
+        return !found.empty() && found.back() == health;
+    });
+}
+
+TEST(Runs, HealthFollowsTheProgram)
+{
+    LifecycleFixture lifecycle;
+    TempDir folder;
+    std::string cwd = folder.path().string();
+
+    std::string crashed = lifecycle.ok("run_command", {{"agentId", "a1"}, {"command", "echo started; exit 3"}, {"cwd", cwd}});
+    ASSERT_TRUE(wait_for_health(lifecycle, crashed, Json {{"Crashed", 3}}));
+    EXPECT_EQ(healths(lifecycle, crashed), (std::vector<Json> {"Starting", "Running", Json {{"Crashed", 3}}}));
+    EXPECT_TRUE(lifecycle.wait_for_event_of("run-exited", crashed));
+
+    std::string clean = lifecycle.ok("run_command", {{"agentId", "a2"}, {"command", "true"}, {"cwd", cwd}});
+    ASSERT_TRUE(wait_for_health(lifecycle, clean, "Stopped"));
+    EXPECT_EQ(healths(lifecycle, clean).front(), "Starting");
+    auto record = lifecycle.ok("get_run_process", {{"agentId", "a2"}});
+    EXPECT_EQ(record["run_id"], clean);
+    EXPECT_EQ(record["health"], "Stopped");
+    EXPECT_EQ(record["command"], "true");
+    EXPECT_EQ(lifecycle.ok("get_run_process", {{"agentId", "nobody"}}), nullptr);
+
+    for (std::string bad : {std::string("/no/such/folder"), std::string("relative")})
+        EXPECT_EQ(lifecycle.fails("run_command", {{"agentId", "a"}, {"command", "true"}, {"cwd", bad}}),
+            "Working directory does not exist: " + bad);
+}
+
+TEST(Runs, StoppingEndsTheWholeProcessGroup)
+{
+    LifecycleFixture lifecycle;
+    TempDir folder;
+    auto pid_file = folder.path() / "child.pid";
+    // The script starts a server-like child that outlives a plain kill of the shell.
+    std::string run_id = lifecycle.ok("run_command",
+        {{"agentId", "a1"}, {"command", "sleep 1000 & echo $! > child.pid; echo up; wait"}, {"cwd", folder.path().string()}});
+    ASSERT_TRUE(lifecycle.wait_for_output(run_id, "up", "run-output"));
+    std::string pid_text;
+    std::ifstream(pid_file) >> pid_text;
+    pid_t child = std::stoi(pid_text);
+    ASSERT_EQ(::kill(child, 0), 0);
+
+    lifecycle.ok("stop_run", {{"runId", run_id}});
+    EXPECT_EQ(healths(lifecycle, run_id).back(), "Stopped");
+    EXPECT_TRUE(process_gone(child));
+    EXPECT_EQ(lifecycle.fails("stop_run", {{"runId", run_id}}), "Run process not found: " + run_id);
+
+    auto shell = lifecycle.ok("spawn_shell", {{"cwd", folder.path().string()}})["shell_id"].get<std::string>();
+    EXPECT_EQ(lifecycle.fails("stop_run", {{"runId", shell}}), "Not a run process");
+    lifecycle.ok("kill_shell", {{"shellId", shell}});
+}
+
+TEST(Runs, PortCommands)
+{
+    LifecycleFixture lifecycle;
+    EXPECT_EQ(lifecycle.fails("kill_port_process", {{"port", 3000}}),
+        "Port 3000 kill not yet implemented \u2014 please close the process manually");
+    EXPECT_EQ(lifecycle.ok("check_port", {{"port", 0}}), (Json {{"available", true}, {"pid", nullptr}}));
+    EXPECT_TRUE(lifecycle.fails("check_port", {{"port", 70000}}).starts_with("invalid args `port`"));
+}
+
+}
+}

@@ -1,0 +1,137 @@
+// Commits an agent's uncommitted work, or chosen files of it, with a message that an agent program
+// writes while the dialog opens (or the user's own).
+import { useRef, useState, type KeyboardEvent } from 'react';
+import { backendApi } from '../../bridge/backendApi';
+import { failureText } from '../../bridge/invoke';
+import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { useAgentStore } from '../../stores/agentStore';
+import { ModalFrame, primaryButtonClass, secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
+import { useModalKeys } from '../../ui/dialogs/useModalKeys';
+import { GeneratingIndicator } from '../../ui/toasts/GeneratingIndicator';
+import { Spinner } from '../../ui/toasts/Spinner';
+import { modKeyLabel } from '../../ui/menus/platform';
+import { StatusBadge } from './FileRow';
+import { useGeneratedText } from './useGeneratedText';
+
+interface CommitDialogProps {
+  agentId: string;
+  files?: string[] | null;
+  onClose: () => void;
+  onRefreshing?: (text: string) => void;
+}
+
+export function isCommitKey(event: KeyboardEvent): boolean {
+  return event.key === 'Enter' && (event.ctrlKey || event.metaKey);
+}
+
+export function commitDialogTitle(files: readonly string[] | null | undefined): string {
+  if (!files || files.length === 0) return 'Commit Changes';
+  return files.length === 1 ? 'Commit 1 File' : `Commit ${files.length} Files`;
+}
+
+export function CommitDialog({ agentId, files, onClose, onRefreshing }: CommitDialogProps) {
+  // The files given at opening; the generation and the commit both use them.
+  const [openedFiles] = useState(() => (files && files.length > 0 ? [...files] : null));
+  const [message, setMessage] = useState('');
+  const [committing, setCommitting] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const agentType = useAgentStore((state) => state.agents.find((agent) => agent.id === agentId)?.agent_type);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useModalKeys(onClose, panelRef);
+
+  const generation = useGeneratedText({
+    eventAgentId: agentId,
+    generatedType: 'CommitMessageGenerated',
+    failedType: 'CommitMessageFailed',
+    request: () => backendApi.generateCommitMessage(agentId, openedFiles),
+    onText: setMessage,
+  });
+
+  const canCommit = message.trim() !== '' && !generation.generating && !committing;
+
+  const commit = async () => {
+    if (!canCommit) return;
+    setCommitting(true);
+    setError(null);
+    try {
+      const result = await backendApi.commitChanges(agentId, message.trim(), openedFiles);
+      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      const count = result?.files_changed ?? 0;
+      const text = count === 1 ? `Committed ${count} file` : `Committed ${count} files`;
+      onRefreshing?.(text);
+      useAgentStore.getState().setStatusMessage(text);
+      onClose();
+    } catch (reason) {
+      setError(failureText(reason, 'Commit failed'));
+    } finally {
+      setCommitting(false);
+    }
+  };
+
+  return (
+    <ModalFrame
+      titleId="commit-dialog-title"
+      title={commitDialogTitle(openedFiles)}
+      onDismiss={onClose}
+      panelRef={panelRef}
+      widthClass="max-w-[480px]"
+      onKeyDown={(event) => {
+        if (isCommitKey(event)) {
+          event.preventDefault();
+          void commit();
+        }
+      }}
+    >
+      {openedFiles && (
+        <ul aria-label="Files to commit" className="mt-3 max-h-[120px] overflow-y-auto">
+          {openedFiles.map((path) => (
+            <li key={path} className="flex items-center gap-2 py-0.5 font-mono text-[12px] text-text-1">
+              <StatusBadge letter="M" />
+              <span className="truncate">{path}</span>
+            </li>
+          ))}
+        </ul>
+      )}
+      <div className="mt-3">
+        {generation.generating ? (
+          <GeneratingIndicator agentType={agentType} onSkip={generation.takeOver} />
+        ) : (
+          <>
+            <textarea
+              autoFocus
+              aria-label="Commit message"
+              value={message}
+              placeholder={openedFiles ? 'Commit message for selected files...' : 'Commit message...'}
+              onChange={(event) => {
+                generation.takeOver();
+                setMessage(event.target.value);
+              }}
+              className="h-[120px] w-full resize-none rounded-md border border-border bg-bg-0 p-2 font-mono text-[13px] text-text-0 placeholder:text-text-3 focus:border-accent focus:outline-none"
+            />
+            {generation.failed && <p className="mt-1 text-[12px] text-text-3">Generation failed, write your own</p>}
+          </>
+        )}
+      </div>
+      {error && (
+        <p role="alert" className="mt-2 rounded-md bg-status-error-dim px-2 py-1.5 text-[12px] text-status-error">
+          {error}
+        </p>
+      )}
+      <div className="mt-4 flex justify-end gap-2">
+        <button type="button" className={secondaryButtonClass} onClick={onClose}>
+          Cancel
+        </button>
+        <button
+          type="button"
+          className={`${primaryButtonClass} flex items-center gap-1.5`}
+          disabled={!canCommit}
+          onClick={() => void commit()}
+        >
+          {committing && <Spinner size={14} />}
+          Commit
+        </button>
+      </div>
+      <p className="mt-2 text-right text-[11px] text-text-3">{modKeyLabel}+Enter to commit</p>
+    </ModalFrame>
+  );
+}

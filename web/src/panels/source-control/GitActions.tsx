@@ -1,0 +1,219 @@
+// The toolbar above the change list: Commit, Merge and PR for the selected agent. Before a merge
+// or a pull request the agent's uncommitted work is committed as "wip"; the dialog that opens
+// takes that commit back if the user leaves it without finishing.
+import { useRef, useState, type ReactNode } from 'react';
+import { backendApi } from '../../bridge/backendApi';
+import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { useAgentStore } from '../../stores/agentStore';
+import { ErrorDialog } from '../../ui/dialogs/ErrorDialog';
+import { CommitDialog } from './CommitDialog';
+import { MergeDialog } from './MergeDialog';
+import { PullRequestDialog } from './PullRequestDialog';
+import { useElementWidth } from './useElementWidth';
+
+/** The toolbar shows its buttons' words from this width on. */
+export const LABEL_MIN_WIDTH = 250;
+
+const AUTO_COMMIT_FAILED = 'Auto-commit failed. Please commit your changes manually first.';
+
+interface GitActionsProps {
+  agentId: string | null;
+  hasChanges?: boolean;
+  uncommittedCount?: number;
+  onRefreshing?: (text: string) => void;
+}
+
+type Auto = { hash: string | null } | 'failed';
+
+function ToolbarButton({
+  label,
+  showLabel,
+  title,
+  ariaLabel,
+  disabled,
+  onClick,
+  badge,
+  icon,
+}: {
+  label: string;
+  showLabel: boolean;
+  title?: string;
+  ariaLabel: string;
+  disabled: boolean;
+  onClick: () => void;
+  badge?: number;
+  icon: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      title={title}
+      aria-label={ariaLabel}
+      disabled={disabled}
+      onClick={onClick}
+      className="flex items-center gap-1 rounded-md px-2 py-1 text-[12px] text-text-1 hover:bg-bg-2 disabled:cursor-default disabled:opacity-40 disabled:hover:bg-transparent"
+    >
+      {icon}
+      {showLabel && <span>{label}</span>}
+      {badge !== undefined && badge > 0 && (
+        <span className="rounded-full bg-accent-dim px-1.5 text-[10px] font-medium text-accent">{badge}</span>
+      )}
+    </button>
+  );
+}
+
+const iconProps = {
+  width: 14,
+  height: 14,
+  viewBox: '0 0 16 16',
+  fill: 'none',
+  stroke: 'currentColor',
+  strokeWidth: 1.5,
+  strokeLinecap: 'round' as const,
+  strokeLinejoin: 'round' as const,
+  'aria-hidden': true,
+};
+
+export const CommitIcon = () => (
+  <svg {...iconProps}>
+    <circle cx="8" cy="8" r="2.5" />
+    <path d="M1.5 8h4M10.5 8h4" />
+  </svg>
+);
+export const MergeIcon = () => (
+  <svg {...iconProps}>
+    <circle cx="4" cy="3" r="1.5" />
+    <circle cx="4" cy="13" r="1.5" />
+    <circle cx="12" cy="9" r="1.5" />
+    <path d="M4 4.5v7M4 6c0 2 2 3 6.5 3" />
+  </svg>
+);
+export const PrIcon = () => (
+  <svg {...iconProps}>
+    <circle cx="4" cy="3" r="1.5" />
+    <circle cx="4" cy="13" r="1.5" />
+    <circle cx="12" cy="13" r="1.5" />
+    <path d="M4 4.5v7M12 11.5V6.5a2 2 0 0 0-2-2H7M8.5 3 7 4.5 8.5 6" />
+  </svg>
+);
+
+export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, onRefreshing }: GitActionsProps) {
+  const agent = useAgentStore((state) => (agentId ? state.agents.find((candidate) => candidate.id === agentId) : undefined));
+  const [commitOpen, setCommitOpen] = useState(false);
+  const [mergeOpen, setMergeOpen] = useState(false);
+  const [prOpen, setPrOpen] = useState(false);
+  const [autoCommitHash, setAutoCommitHash] = useState<string | null>(null);
+  const [mergeError, setMergeError] = useState<string | null>(null);
+  const [prError, setPrError] = useState<string | null>(null);
+  const busy = useRef(false);
+  const toolbarRef = useRef<HTMLDivElement>(null);
+  const width = useElementWidth(toolbarRef);
+  const showLabels = width >= LABEL_MIN_WIDTH;
+
+  const hasWorkspace = typeof agent?.workspace_path === 'string' && agent.workspace_path !== '';
+  const status = agent?.git_status ?? 'None';
+  const canCommit = hasWorkspace && uncommittedCount > 0;
+  const canBringBack = hasWorkspace && hasChanges && status !== 'Merged' && status !== 'PrCreated' && status !== 'Conflicted';
+  const sourceBranch = agent?.source_branch ?? 'branch';
+
+  const autoCommit = async (): Promise<Auto> => {
+    if (!agentId || uncommittedCount === 0 || status === 'Merged' || status === 'Conflicted') return { hash: null };
+    try {
+      const result = await backendApi.commitChanges(agentId, 'wip', null);
+      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      return { hash: result?.hash ?? null };
+    } catch (error) {
+      console.error('Auto-commit failed:', error);
+      return 'failed';
+    }
+  };
+
+  // One auto-commit at a time: a second click while the first runs does nothing.
+  const openAfterAutoCommit = async (open: () => void, fail: (text: string) => void) => {
+    if (busy.current) return;
+    busy.current = true;
+    try {
+      const auto = await autoCommit();
+      if (auto === 'failed') {
+        fail(AUTO_COMMIT_FAILED);
+        return;
+      }
+      setAutoCommitHash(auto.hash);
+      open();
+    } finally {
+      busy.current = false;
+    }
+  };
+
+  return (
+    <>
+      <div ref={toolbarRef} role="toolbar" aria-label="Git actions" className="flex items-center gap-1 border-b border-border-subtle px-2 py-1">
+        <ToolbarButton
+          label="Commit"
+          showLabel={showLabels}
+          ariaLabel="Commit changes"
+          title={canCommit ? `Commit ${uncommittedCount} uncommitted file${uncommittedCount === 1 ? '' : 's'}` : undefined}
+          disabled={!canCommit}
+          onClick={() => setCommitOpen(true)}
+          badge={uncommittedCount}
+          icon={<CommitIcon />}
+        />
+        {hasWorkspace && (
+          <>
+            <ToolbarButton
+              label="Merge"
+              showLabel={showLabels}
+              ariaLabel={`Merge to ${sourceBranch}`}
+              title={`Merge to ${sourceBranch}`}
+              disabled={!canBringBack}
+              onClick={() => void openAfterAutoCommit(() => setMergeOpen(true), setMergeError)}
+              icon={<MergeIcon />}
+            />
+            <ToolbarButton
+              label="PR"
+              showLabel={showLabels}
+              ariaLabel="Create pull request"
+              title={canBringBack ? 'Create pull request for agent worktree' : undefined}
+              disabled={!canBringBack}
+              onClick={() => void openAfterAutoCommit(() => setPrOpen(true), setPrError)}
+              icon={<PrIcon />}
+            />
+          </>
+        )}
+      </div>
+      {commitOpen && agentId && (
+        <CommitDialog agentId={agentId} onClose={() => setCommitOpen(false)} onRefreshing={onRefreshing} />
+      )}
+      {mergeOpen && agentId && (
+        <MergeDialog
+          agentId={agentId}
+          sourceBranch={sourceBranch}
+          autoCommitHash={autoCommitHash}
+          onClose={() => {
+            setMergeOpen(false);
+            setAutoCommitHash(null);
+          }}
+          onMergeError={(text) => {
+            setMergeOpen(false);
+            setAutoCommitHash(null);
+            setMergeError(text);
+          }}
+          onRefreshing={onRefreshing}
+        />
+      )}
+      {prOpen && agentId && (
+        <PullRequestDialog
+          agentId={agentId}
+          autoCommitHash={autoCommitHash}
+          onClose={() => {
+            setPrOpen(false);
+            setAutoCommitHash(null);
+          }}
+          onRefreshing={onRefreshing}
+        />
+      )}
+      {mergeError !== null && <ErrorDialog title="Merge Failed" message={mergeError} onClose={() => setMergeError(null)} />}
+      {prError !== null && <ErrorDialog title="PR Failed" message={prError} onClose={() => setPrError(null)} />}
+    </>
+  );
+}

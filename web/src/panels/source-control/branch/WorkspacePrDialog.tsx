@@ -1,0 +1,147 @@
+// "PR Branch": opens a pull request for the workspace's checked-out branch into a branch the user
+// picks, with a title and description an agent program writes.
+import { useRef, useState } from 'react';
+import { backendApi } from '../../../bridge/backendApi';
+import { failureText } from '../../../bridge/invoke';
+import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
+import { useAgentStore } from '../../../stores/agentStore';
+import { ModalFrame, secondaryButtonClass } from '../../../ui/dialogs/ModalFrame';
+import { useModalKeys } from '../../../ui/dialogs/useModalKeys';
+import { Select } from '../../../ui/menus/Select';
+import { isCommitKey } from '../CommitDialog';
+import { PrForm } from '../PrForm';
+import { prCreatedText } from '../PullRequestDialog';
+import { splitPrText, useGeneratedText, workspaceEventId } from '../useGeneratedText';
+
+interface WorkspacePrDialogProps {
+  workspacePath: string;
+  /** The workspace's branch, else the agent's source branch, else "branch". */
+  currentBranch: string;
+  onClose: () => void;
+  onCreated: (text: string) => void;
+}
+
+export const SELF_PR_TEXT = 'Cannot PR a branch to itself';
+
+/** The first listed branch that is not the current one, else the first listed, else "main". */
+export function pickTarget(branches: readonly string[], currentBranch: string): string {
+  return branches.find((branch) => branch !== currentBranch) ?? branches[0] ?? 'main';
+}
+
+export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCreated }: WorkspacePrDialogProps) {
+  const [title, setTitle] = useState('');
+  const [description, setDescription] = useState('');
+  const [target, setTarget] = useState('main');
+  const [branches, setBranches] = useState<string[]>([]);
+  const [creating, setCreating] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useModalKeys(onClose, panelRef);
+
+  const generation = useGeneratedText({
+    eventAgentId: workspaceEventId(workspacePath),
+    generatedType: 'WorkspacePrDescriptionGenerated',
+    failedType: 'WorkspacePrDescriptionFailed',
+    request: async () => {
+      const listed = await backendApi.listBranches(workspacePath).catch((reason: unknown) => {
+        setBranches([]);
+        throw reason;
+      });
+      const list = Array.isArray(listed) ? listed : [];
+      const chosen = pickTarget(list, currentBranch);
+      setBranches(list);
+      setTarget(chosen);
+      await backendApi.generateWorkspacePrDescription(workspacePath, chosen);
+    },
+    onText: (text) => {
+      const parts = splitPrText(text);
+      setTitle(parts.title);
+      setDescription(parts.description);
+    },
+  });
+
+  const toSelf = target === currentBranch;
+
+  const create = async () => {
+    const trimmedTitle = title.trim();
+    if (trimmedTitle === '' || toSelf || creating || generation.generating) return;
+    setCreating(true);
+    setError(null);
+    try {
+      const body = description.trim();
+      const result = await backendApi.createWorkspacePr(workspacePath, target, trimmedTitle, body === '' ? null : body);
+      if (result?.success) {
+        onCreated('PR created');
+        useAgentStore.getState().setStatusMessage(prCreatedText(result.url));
+        dispatchWindowEvent(DIFF_REFRESH_EVENT);
+        onClose();
+      } else {
+        setError(result?.error ? result.error : 'PR creation failed');
+      }
+    } catch (reason) {
+      setError(failureText(reason, 'PR creation failed'));
+    } finally {
+      setCreating(false);
+    }
+  };
+
+  const options = (branches.includes(target) ? branches : [target, ...branches]).map((branch) => ({
+    value: branch,
+    label: branch,
+  }));
+
+  return (
+    <ModalFrame
+      titleId="workspace-pr-title"
+      title="PR Branch"
+      onDismiss={onClose}
+      panelRef={panelRef}
+      widthClass="max-w-[520px]"
+      onKeyDown={(event) => {
+        if (isCommitKey(event)) {
+          event.preventDefault();
+          void create();
+        }
+      }}
+    >
+      <div className="mt-3 flex flex-col gap-1">
+        <span className="text-[12px] text-text-2">Target branch</span>
+        <div className="flex items-center gap-2 text-[12px]">
+          <span className="truncate font-mono text-text-0">{currentBranch}</span>
+          <span aria-hidden="true" className="text-text-3">→</span>
+          <div className="min-w-0 flex-1">
+            <Select options={options} value={target} onChange={setTarget} ariaLabel="Target branch" />
+          </div>
+        </div>
+        {toSelf && <p className="text-[12px] text-status-error">{SELF_PR_TEXT}</p>}
+      </div>
+      {generation.generating && (
+        <div role="status" className="mt-3 flex h-[200px] flex-col items-center justify-center gap-2 rounded-md border border-border bg-bg-0">
+          <span className="animate-pulse text-[13px] text-text-2">Generating PR description...</span>
+          <button type="button" className={secondaryButtonClass} onClick={generation.takeOver}>
+            Write your own
+          </button>
+        </div>
+      )}
+      <PrForm
+        error={error}
+        generating={generation.generating}
+        title={title}
+        description={description}
+        onTitle={(value) => {
+          generation.takeOver();
+          setTitle(value);
+        }}
+        onDescription={(value) => {
+          generation.takeOver();
+          setDescription(value);
+        }}
+        creating={creating}
+        createDisabled={creating || generation.generating || title.trim() === '' || toSelf}
+        createTooltip={toSelf ? SELF_PR_TEXT : undefined}
+        onCancel={onClose}
+        onCreate={() => void create()}
+      />
+    </ModalFrame>
+  );
+}

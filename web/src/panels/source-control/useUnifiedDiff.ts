@@ -1,0 +1,121 @@
+// The changes of every workspace agent, as the source-control panel and the sidebar's totals show
+// them. One load at a time; a trigger that arrives while a load runs starts one more load after it
+// (the running load may have started before the commit it should show). Loads start on mounting,
+// every POLL_INTERVAL_MS while an agent works, on "vorn:diff-refresh", and when an agent turns idle.
+import { useEffect, useRef, useState } from 'react';
+import { backendApi } from '../../bridge/backendApi';
+import { useAgentStore } from '../../stores/agentStore';
+import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
+import { DIFF_REFRESH_COMPLETE_EVENT, DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import type { DiffSummary, StoreAgent } from '../../types/agent';
+import type { WorktreeDiff } from '../../types/git';
+
+export const POLL_INTERVAL_MS = 5_000;
+
+/** Agents whose program runs a task the user gave it: while one does, the changes are polled. */
+function anyAgentWorking(agents: readonly StoreAgent[], taskStartedAt: Readonly<Record<string, number>>): boolean {
+  return agents.some((agent) => agent._state === 'init' && Object.hasOwn(taskStartedAt, agent.id));
+}
+
+function idleIds(agents: readonly StoreAgent[]): Set<string> {
+  return new Set(agents.filter((agent) => agent._state === 'idle').map((agent) => agent.id));
+}
+
+function summariesOf(results: readonly WorktreeDiff[]): Record<string, DiffSummary> {
+  const agents = useAgentStore.getState().agents;
+  const summaries: Record<string, DiffSummary> = {};
+  for (const record of results) {
+    const agent = agents.find((candidate) => candidate.id === record.agent_id);
+    if (agent && isActiveWorkspaceAgent(agent)) {
+      summaries[record.agent_id] = { insertions: record.total_insertions, deletions: record.total_deletions };
+    }
+  }
+  return summaries;
+}
+
+export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } {
+  const [results, setResults] = useState<WorktreeDiff[]>([]);
+  const [loading, setLoading] = useState(true);
+  const working = useAgentStore((state) => anyAgentWorking(state.agents, state.agentTaskStartedAt));
+  const loadRef = useRef<() => void>(() => undefined);
+  const refreshRequested = useRef(false);
+
+  useEffect(() => {
+    let mounted = true;
+    let inFlight = false;
+    let again = false;
+    let firstLoad = true;
+
+    const load = () => {
+      if (!mounted) return;
+      if (inFlight) {
+        again = true;
+        return;
+      }
+      inFlight = true;
+      backendApi
+        .getUnifiedDiff()
+        .then((answer) => {
+          if (!mounted) return;
+          const list = Array.isArray(answer) ? answer : [];
+          setResults(list);
+          if (firstLoad) setLoading(false);
+          // A refresh is answered by a load that started after it was asked for.
+          if (refreshRequested.current && !again) {
+            refreshRequested.current = false;
+            dispatchWindowEvent(DIFF_REFRESH_COMPLETE_EVENT);
+          }
+          useAgentStore.getState().updateDiffSummaries(summariesOf(list));
+        })
+        .catch((error: unknown) => {
+          if (!mounted) return;
+          if (firstLoad) {
+            setResults([]);
+            setLoading(false);
+          }
+          console.warn('[DiffPanel] poll failed:', error);
+        })
+        .finally(() => {
+          firstLoad = false;
+          inFlight = false;
+          if (again && mounted) {
+            again = false;
+            load();
+          }
+        });
+    };
+    loadRef.current = load;
+
+    const onRefresh = () => {
+      refreshRequested.current = true;
+      load();
+    };
+    window.addEventListener(DIFF_REFRESH_EVENT, onRefresh);
+
+    let previousIdle = idleIds(useAgentStore.getState().agents);
+    let previousAgents = useAgentStore.getState().agents;
+    const unsubscribe = useAgentStore.subscribe((state) => {
+      if (state.agents === previousAgents) return;
+      previousAgents = state.agents;
+      const idle = idleIds(state.agents);
+      const newlyIdle = [...idle].some((id) => !previousIdle.has(id));
+      previousIdle = idle;
+      if (newlyIdle) load();
+    });
+
+    load();
+    return () => {
+      mounted = false;
+      window.removeEventListener(DIFF_REFRESH_EVENT, onRefresh);
+      unsubscribe();
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!working) return;
+    const timer = setInterval(() => loadRef.current(), POLL_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, [working]);
+
+  return { results, loading };
+}
