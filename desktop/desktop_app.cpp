@@ -1,11 +1,13 @@
 #include "desktop_app.h"
 
 #include "app/dispatcher.h"
+#include "app/instance_lock.h"
 #include "app/page_bridge.h"
 #include "app/page_outbox.h"
 #include "app/startup.h"
 #include "app/worker_pool.h"
 #include "base/log.h"
+#include "base/uuid.h"
 #include "lifecycle/output_flow.h"
 #include "lifecycle/spawn_requests.h"
 #include "desktop_host.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace vorn::desktop {
 
@@ -39,6 +42,12 @@ public:
         , m_outbox([this] { post_to_main([this] { flush_outbox(); }); })
         , m_host(m_outbox)
         , m_dispatcher(*m_state, m_host, m_pool)
+        , m_close_requests(CloseRequests::Actions {
+              .ask_page = [this] { m_host.emit("confirm-close", nullptr); },
+              .after_answer_time = [](std::function<void()> check) { post_to_main_after(close_answer_time, std::move(check)); },
+              // As File > Exit: shells and runs are stopped, then the program ends.
+              .close = [this] { m_dispatcher.dispatch("exit_app", Json::object(), [](bool, Json) {}); },
+          })
     {
     }
 
@@ -58,6 +67,7 @@ private:
     PageOutbox m_outbox;
     DesktopHost m_host;
     Dispatcher m_dispatcher;
+    CloseRequests m_close_requests;
     GtkApplication* m_application = nullptr;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PageView> m_view;
@@ -66,6 +76,9 @@ private:
     std::unique_ptr<PageBridge> m_bridge;
     std::unique_ptr<Tray> m_tray;
     uint64_t m_document = 0;
+    // Only the page's top frame gets it, through the bridge script; calls without it are dropped.
+    std::string const m_bridge_key = new_uuid_v4();
+    std::optional<InstanceLock> m_instance_lock;
 };
 
 int DesktopApp::run()
@@ -81,6 +94,21 @@ int DesktopApp::run()
     });
     if (!register_application())
         return fatal_startup_status;
+    // Registered on the bus as the primary program, or without a bus: the data folder's lock
+    // decides (a program that started without the bus is not on it). A remote start only hands
+    // over to the primary one.
+    if (!g_application_get_is_remote(G_APPLICATION(m_application))) {
+        auto lock = acquire_instance_lock(m_state->session_manager.data_dir());
+        if (!lock) {
+            std::fprintf(stderr, "Failed to start the application: %s\n", lock.error().shown().c_str());
+            return fatal_startup_status;
+        }
+        if (!*lock) {
+            std::fprintf(stderr, "%s\n", std::string(already_running_text).c_str());
+            return 0;
+        }
+        m_instance_lock.emplace(std::move(**lock));
+    }
     // GApplication would read the command line itself and refuse unknown options and file names;
     // it gets the program name only, the switches are ours.
     char* program[] = {m_arguments.front().data(), nullptr};
@@ -112,14 +140,15 @@ void DesktopApp::on_activate(GtkApplication* application, gpointer self)
         app->m_window->present();
         return;
     }
-    app->build(application);
+    if (!run_guarded("building the window", [&] { app->build(application); }))
+        app->m_host.request_exit(1);
 }
 
 void DesktopApp::build(GtkApplication* application)
 {
     m_window = std::make_unique<MainWindow>(application,
         MainWindow::Handlers {
-            .close_requested = [this] { m_host.emit("confirm-close", nullptr); },
+            .close_requested = [this] { m_close_requests.request(); },
             .resized =
                 [this](WindowSize size) {
                     m_host.emit("window-resized", Json {{"width", size.width}, {"height", size.height}, {"maximized", size.maximized}});
@@ -127,7 +156,10 @@ void DesktopApp::build(GtkApplication* application)
         });
 
     m_view = std::make_unique<PageView>(
-        PageView::Options {.source = m_source, .automation = m_options.automation, .data_folder = m_state->session_manager.data_dir()},
+        PageView::Options {.source = m_source,
+            .automation = m_options.automation,
+            .data_folder = m_state->session_manager.data_dir(),
+            .bridge_key = m_bridge_key},
         PageView::Handlers {
             .message = [this](std::string_view text, std::string_view url) { m_bridge->handle_message(text, url); },
             .document_changed =
@@ -138,6 +170,8 @@ void DesktopApp::build(GtkApplication* application)
                 },
             // Ending the WebDriver session closes the view; the program ends with it.
             .closed = [this] { m_host.request_exit(0); },
+            // The page names the window ("Vorn — 2 agents"); a document without a title leaves "Vorn".
+            .title_changed = [this](std::string const& title) { m_window->set_title(title.empty() ? "Vorn" : title); },
         });
     m_window->set_content(m_view->widget());
     // The page's File objects carry no path; the paths of dropped files reach it as an event.
@@ -153,8 +187,9 @@ void DesktopApp::build(GtkApplication* application)
         .application_id = application_id,
         .arguments = m_arguments,
         .notification_icon = (icon_folder / "vorn-tray.png").string(),
+        .close_requests = m_close_requests,
     });
-    m_bridge = std::make_unique<PageBridge>(m_source, m_dispatcher, *m_operations, m_outbox);
+    m_bridge = std::make_unique<PageBridge>(m_source, m_bridge_key, m_dispatcher, *m_operations, m_outbox);
 
     m_view->load();
     m_window->show();

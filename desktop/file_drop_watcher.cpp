@@ -1,5 +1,7 @@
 #include "file_drop_watcher.h"
 
+#include "base/log.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,7 +70,7 @@ gboolean FileDropWatcher::on_drop(GtkWidget*, GdkDragContext* context, gint x, g
 void FileDropWatcher::report(std::optional<FileDrop> const& drop)
 {
     if (drop && m_dropped)
-        m_dropped(*drop);
+        run_guarded("a file drop", [&] { m_dropped(*drop); });
 }
 
 }

@@ -48,7 +48,10 @@ void GtkFrameworkOperations::run(std::string_view name, Json const& args, Dispat
         reply(true, nullptr);
     } else if (operation == "window|close") {
         // A request only: the page's close flow answers confirm-close and decides.
-        m_context.host.emit("confirm-close", nullptr);
+        m_context.close_requests.request();
+        reply(true, nullptr);
+    } else if (operation == "window|internal_close_heard") {
+        m_context.close_requests.heard(json_int(args, "listeners").value_or(0));
         reply(true, nullptr);
     } else if (operation == "window|is_maximized") {
         reply(true, window.is_maximized());
@@ -132,6 +135,7 @@ void GtkFrameworkOperations::open_dialog(Json const& args, Dispatcher::Reply rep
     // keeps working while the dialog is open.
     g_signal_connect_data(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
         auto* pending = static_cast<Pending*>(data);
+        run_guarded("the file dialog's answer", [&] {
         Json chosen = nullptr;
         if (response == GTK_RESPONSE_ACCEPT) {
             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
@@ -145,6 +149,7 @@ void GtkFrameworkOperations::open_dialog(Json const& args, Dispatcher::Reply rep
                 chosen = list.front();
         }
         pending->reply(true, std::move(chosen));
+        });
         g_object_unref(dialog);
     }), new Pending {std::move(reply), multiple}, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
         GConnectFlags(0));
@@ -155,7 +160,8 @@ void GtkFrameworkOperations::notify(Json const& args, Dispatcher::Reply reply)
 {
     auto title = json_string(args, "title").value_or("Vorn");
     auto body = json_string(args, "body").value_or("");
-    m_context.pool.submit([title, body, icon = m_context.notification_icon, reply = std::move(reply)] {
+    auto refuse = reply;
+    auto started = m_context.pool.submit([title, body, icon = m_context.notification_icon, reply = std::move(reply)] {
         std::string failure;
         {
             std::lock_guard lock(notify_mutex);
@@ -178,6 +184,8 @@ void GtkFrameworkOperations::notify(Json const& args, Dispatcher::Reply reply)
         log_warn("vorn_lib", "notification not shown: " + failure);
         reply(false, "Failed to show notification: " + failure);
     });
+    if (!started)
+        refuse(false, "Failed to show notification: " + started.error().detail);
 }
 
 void GtkFrameworkOperations::open_url(Json const& args, Dispatcher::Reply reply)

@@ -3,6 +3,7 @@
 // ...), run on GTK. The page bridge has already checked the name against the grant table; granted
 // operations that the Linux build has no use for answer null.
 
+#include "app/close_requests.h"
 #include "app/page_bridge.h"
 
 #include <string>
@@ -28,6 +29,9 @@ public:
         std::vector<std::string> arguments;
         // The tray's icon file, also shown with notifications.
         std::string notification_icon;
+        // The window's close requests: plugin:window|close asks through them, and the bridge
+        // reports with plugin:window|internal_close_heard that the page got the question.
+        CloseRequests& close_requests;
     };
 
     explicit GtkFrameworkOperations(Context context) : m_context(std::move(context)) {}

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "embedded_files.h"
+#include "base/log.h"
 
 namespace vorn::desktop {
 
@@ -146,11 +147,13 @@ WindowSize MainWindow::size() const
     return size;
 }
 
+void MainWindow::set_title(std::string const& title) { gtk_window_set_title(m_window, title.c_str()); }
+
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self)
 {
     auto* window = static_cast<MainWindow*>(self);
     if (window->m_handlers.close_requested)
-        window->m_handlers.close_requested();
+        run_guarded("a close request", window->m_handlers.close_requested);
     return TRUE; // The close is cancelled: the page decides what happens.
 }
 
@@ -177,7 +180,7 @@ void MainWindow::report_size(WindowSize size)
         return;
     m_reported = size;
     if (m_handlers.resized)
-        m_handlers.resized(size);
+        run_guarded("a window resize", [&] { m_handlers.resized(size); });
 }
 
 std::optional<GdkWindowEdge> MainWindow::edge_at(double x, double y) const

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace vorn::desktop {
 
@@ -37,6 +38,8 @@ public:
     void show();
     // Shows the window, brings it to the front and gives it the input focus.
     void present();
+    // The native title, which the task bar and window switchers show.
+    void set_title(std::string const& title);
 
     // Starts moving the window with the pointer, from the press that the page reacted to.
     void start_move_drag();

@@ -2,6 +2,7 @@
 
 #include "embedded_files.h"
 #include "opener.h"
+#include "app/page_bridge.h"
 #include "base/log.h"
 
 #include <cstdio>
@@ -83,7 +84,7 @@ void PageView::create_context()
 void PageView::create_view()
 {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    auto script_text = embedded_resource("/bridge/bridge.js");
+    auto script_text = with_bridge_key(embedded_resource("/bridge/bridge.js"), m_options.bridge_key);
     // URL patterns match the host but not the port; the message handler checks the whole origin.
     char const* pattern = m_options.source == PageSource::Embedded ? "vorn://localhost/*" : "http://127.0.0.1/*";
     char const* allowed[] = {pattern, nullptr};
@@ -112,10 +113,16 @@ void PageView::create_view()
     g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(m_view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer self) {
+        auto* page = static_cast<PageView*>(self);
+        char const* title = webkit_web_view_get_title(view);
+        if (page->m_handlers.title_changed)
+            run_guarded("a title change", [&] { page->m_handlers.title_changed(title ? title : ""); });
+    }), this);
     g_signal_connect(m_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
         auto* page = static_cast<PageView*>(self);
         if (page->m_options.automation && page->m_handlers.closed)
-            page->m_handlers.closed();
+            run_guarded("closing the view", page->m_handlers.closed);
     }), this);
 }
 
@@ -164,7 +171,7 @@ void PageView::on_message(WebKitUserContentManager*, WebKitJavascriptResult* res
     char* text = jsc_value_to_string(value);
     char const* uri = webkit_web_view_get_uri(page->m_view);
     if (page->m_handlers.message)
-        page->m_handlers.message(text ? text : "", uri ? uri : "");
+        run_guarded("a page call", [&] { page->m_handlers.message(text ? text : "", uri ? uri : ""); });
     g_free(text);
 }
 
@@ -194,7 +201,7 @@ void PageView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer s
 {
     auto* page = static_cast<PageView*>(self);
     if (event == WEBKIT_LOAD_COMMITTED && page->m_handlers.document_changed)
-        page->m_handlers.document_changed();
+        run_guarded("a new document", page->m_handlers.document_changed);
 }
 
 gboolean PageView::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self)

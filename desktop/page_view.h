@@ -21,6 +21,8 @@ public:
         bool automation = false;
         // WebKit's local storage and caches go below this folder.
         std::filesystem::path data_folder;
+        // The key the bridge script sends with every call (new at every start).
+        std::string bridge_key;
     };
     struct Handlers {
         // A call the page posted, with the address of the document that posted it.
@@ -29,6 +31,8 @@ public:
         std::function<void()> document_changed;
         // The view was closed from outside (the WebDriver session ended).
         std::function<void()> closed;
+        // The document's title changed (empty when the document has none).
+        std::function<void(std::string const& title)> title_changed;
     };
 
     PageView(Options options, Handlers handlers);

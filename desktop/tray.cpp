@@ -30,12 +30,12 @@ Tray::Tray(std::filesystem::path const& icon_folder, Handlers handlers) : m_hand
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), menu_item("Show Vorn", +[](GtkMenuItem*, gpointer self) {
         auto* tray = static_cast<Tray*>(self);
         if (tray->m_handlers.show)
-            tray->m_handlers.show();
+            run_guarded("the tray's Show", tray->m_handlers.show);
     }, this));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), menu_item("Quit", +[](GtkMenuItem*, gpointer self) {
         auto* tray = static_cast<Tray*>(self);
         if (tray->m_handlers.quit)
-            tray->m_handlers.quit();
+            run_guarded("the tray's Quit", tray->m_handlers.quit);
     }, this));
     gtk_widget_show_all(menu);
     // An indicator without a menu is not shown at all; the menu opens on either click.

@@ -101,7 +101,7 @@ Result<size_t> read_variant(Json const& value, std::array<std::string_view, N> c
     for (size_t i = 0; i < N; ++i)
         if (names[i] == text)
             return i;
-    return reader_error("unknown variant `" + text + "`, expected " + (N > 2 ? "one of " : "") + expected_list(names));
+    return reader_error("unknown variant `" + shown_argument(text) + "`, expected " + (N > 2 ? "one of " : "") + expected_list(names));
 }
 
 Result<std::string> read_text(Json const& value)

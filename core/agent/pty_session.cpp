@@ -70,7 +70,7 @@ Result<std::shared_ptr<PtySession>> PtySession::spawn(Host& host, PtySpawnReques
 {
     std::error_code ec;
     if (!std::filesystem::exists(request.cwd, ec))
-        return AppError {ErrorKind::InvalidPath, request.cwd.string()};
+        return AppError {ErrorKind::InvalidPath, shown_path(request.cwd.string())};
 
     auto input = TRY(PtyInput::create());
     PtyCommand command {request.program, request.arguments, request.cwd, request.environment, request.rows, request.columns};

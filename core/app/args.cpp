@@ -14,7 +14,12 @@ std::string unexpected_form(Json const& value)
     case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<int64_t>()) + "`";
     case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
     case Json::value_t::number_float: return "floating point `" + dump_json(value) + "`";
-    case Json::value_t::string: return "string " + dump_json(value);
+    case Json::value_t::string: {
+        // As JSON writes it (control characters escaped), cut to a readable length.
+        auto const& text = value.get_ref<std::string const&>();
+        auto kept = leading_characters(text, 100);
+        return "string " + dump_json(Json(kept)) + (kept.size() < text.size() ? std::string(ellipsis) : "");
+    }
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     default: return "value";

@@ -55,28 +55,37 @@ bool Dispatcher::dispatch(std::string_view name, Json args, Reply reply)
         run(*spec, args, reply);
         return true;
     }
+    std::string key;
+    if (!spec->ordered_by.empty()) {
+        key = spec->name;
+        key += '\x1f';
+        if (auto value = json_string(args, spec->ordered_by))
+            key += *value;
+    }
+    // Kept to answer the call when no thread can be had to run it.
+    auto refuse = [name = spec->name, reply](AppError const& error) {
+        reply(false, Json("Failed to start a thread for " + std::string(name) + ": " + error.detail));
+    };
     auto job = [this, spec, args = std::move(args), reply = std::move(reply)] { run(*spec, args, reply); };
-    if (spec->ordered_by.empty()) {
-        m_context.pool.submit(std::move(job));
+    if (key.empty()) {
+        if (auto queued = m_context.pool.submit(std::move(job)); !queued)
+            refuse(queued.error());
         return true;
     }
-    std::string key(spec->name);
-    key += '\x1f';
-    if (auto value = json_string(args, spec->ordered_by))
-        key += *value;
-    enqueue_ordered(std::move(key), std::move(job));
+    if (auto queued = enqueue_ordered(std::move(key), std::move(job)); !queued)
+        refuse(queued.error());
     return true;
 }
 
-void Dispatcher::enqueue_ordered(std::string key, std::function<void()> job)
+Result<void> Dispatcher::enqueue_ordered(std::string key, std::function<void()> job)
 {
     std::lock_guard lock(m_ordered_mutex);
     auto& queue = m_ordered[key];
     queue.push_back(std::move(job));
     if (queue.size() > 1)
-        return; // The running job's drainer will take it.
+        return {}; // The running job's drainer will take it.
     // One drainer per key runs the queued calls in order, then removes the empty queue.
-    m_context.pool.submit([this, key = std::move(key)] {
+    auto drainer = m_context.pool.submit([this, key] {
         for (;;) {
             std::function<void()> next;
             {
@@ -98,6 +107,13 @@ void Dispatcher::enqueue_ordered(std::string key, std::function<void()> job)
             }
         }
     });
+    if (!drainer) {
+        // Nothing runs this queue: the call is answered instead, and the empty queue goes.
+        m_ordered.erase(key);
+        if (m_ordered.empty())
+            m_drainers_done.notify_all();
+    }
+    return drainer;
 }
 
 }

@@ -26,14 +26,16 @@ public:
     ~Dispatcher();
 
     // False when name is no command (the call is dropped unanswered; the caller rejects with
-    // "Command {} not found"). Otherwise the command will answer through reply.
+    // "Command {} not found"). Otherwise the command will answer through reply, also when no
+    // thread can be started to run it ("Failed to start a thread for {name}: {reason}").
     bool dispatch(std::string_view name, Json args, Reply reply);
 
     static CommandSpec const* find_command(std::string_view name);
 
 private:
     void run(CommandSpec const& spec, Json const& args, Reply const& reply);
-    void enqueue_ordered(std::string key, std::function<void()> job);
+    // Fails when no thread can be had to drain a new queue; job is then dropped.
+    Result<void> enqueue_ordered(std::string key, std::function<void()> job);
 
     CommandContext m_context;
     std::mutex m_ordered_mutex;

@@ -1,5 +1,7 @@
 #include "app/framework_grants.h"
 
+#include "base/app_error.h"
+
 #include <algorithm>
 #include <array>
 
@@ -19,6 +21,7 @@ constexpr auto grants = std::to_array<std::string_view>({
     "plugin:window|get_all_windows",
     "plugin:window|inner_position",
     "plugin:window|inner_size",
+    "plugin:window|internal_close_heard",
     "plugin:window|internal_toggle_maximize",
     "plugin:window|is_always_on_top",
     "plugin:window|is_closable",
@@ -161,9 +164,9 @@ std::span<std::string_view const> granted_framework_operations() { return grants
 
 std::string not_allowed_text(std::string_view name)
 {
-    return "Command " + std::string(name) + " not allowed by ACL";
+    return "Command " + shown_argument(name) + " not allowed by ACL";
 }
 
-std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string not_found_text(std::string_view name) { return "Command " + shown_argument(name) + " not found"; }
 
 }

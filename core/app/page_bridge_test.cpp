@@ -13,6 +13,13 @@ using namespace vorn::test;
 namespace {
 
 constexpr std::string_view page = "vorn://localhost/";
+constexpr std::string_view key = "5f0c7a52-1111-4d2e-9f00-0123456789ab";
+
+// The start of a call as the bridge script writes it: the key and the id come first.
+std::string call_head(std::string_view id_text, std::string_view with_key = key)
+{
+    return "{\"key\":\"" + std::string(with_key) + "\",\"id\":" + std::string(id_text) + ",";
+}
 
 class RecordingOperations : public FrameworkOperations {
 public:
@@ -33,7 +40,7 @@ struct BridgeFixture {
             ++schedules;
             changed.notify_all();
         })
-        , bridge(PageSource::Embedded, *app.dispatcher, operations, outbox)
+        , bridge(PageSource::Embedded, std::string(key), *app.dispatcher, operations, outbox)
     {
     }
 
@@ -56,10 +63,10 @@ struct BridgeFixture {
 
     void call(Json id, std::string const& command, Json args, std::string_view url = page)
     {
-        Json message {{"id", id}, {"cmd", command}};
+        std::string text = call_head(dump_json(id)) + "\"cmd\":" + dump_json(Json(command));
         if (!args.is_discarded())
-            message["args"] = std::move(args);
-        bridge.handle_message(dump_json(message), url);
+            text += ",\"args\":" + dump_json(args);
+        bridge.handle_message(text + "}", url);
     }
 
     AppFixture app;
@@ -113,18 +120,77 @@ TEST(PageBridge, AnswersWorkerCommandsLaterThroughTheOutbox)
     EXPECT_EQ(fixture.app.host.exit_status(), 0);
 }
 
-TEST(PageBridge, DropsCallsFromOtherOriginsAndMalformedMessages)
+TEST(PageBridge, DropsCallsFromOtherOriginsAndCallsWithoutTheKeyOrAnId)
 {
     BridgeFixture fixture;
     for (auto url : {"https://example.com/", "vorn://localhost.example.com/", "about:blank", "",
              "http://127.0.0.1:1422/"})
         fixture.call(1, "cleanup_temp_files", Json {{"paths", Json::array()}}, url);
-    for (auto text : {"", "not json", "[1,2]", "{\"cmd\":\"exit_app\"}", "{\"id\":\"1\",\"cmd\":\"exit_app\"}",
-             "{\"id\":1}", "{\"id\":1,\"cmd\":5}"})
+    std::string const other_key(key.size(), 'x');
+    for (std::string text : {std::string(), std::string("not json"), std::string("[1,2]"), std::string("{\"cmd\":\"exit_app\"}"),
+             std::string("{\"id\":1,\"cmd\":\"exit_app\"}"),
+             // A frame inside the page reaches the message handler, but has no key, or guesses one.
+             call_head("1", "") + "\"cmd\":\"exit_app\"}", call_head("1", other_key) + "\"cmd\":\"exit_app\"}",
+             call_head("1", std::string(key) + "x") + "\"cmd\":\"exit_app\"}",
+             // The id must be a number the script could have counted to.
+             call_head("\"1\"") + "\"cmd\":\"exit_app\"}", call_head("-1") + "\"cmd\":\"exit_app\"}",
+             call_head("1.5") + "\"cmd\":\"exit_app\"}", call_head("1234567890123456") + "\"cmd\":\"exit_app\"}",
+             "{\"key\":\"" + std::string(key) + "\",\"id\":1}"})
         fixture.bridge.handle_message(text, page);
     EXPECT_EQ(fixture.schedules, 0);
     EXPECT_EQ(fixture.outbox.take_batch(), "");
     EXPECT_FALSE(fixture.app.host.exit_status().has_value());
+}
+
+TEST(PageBridge, AnswersEveryCallThatCarriesTheKeyAndAnId)
+{
+    BridgeFixture fixture;
+    auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        std::string body; // what follows the call's key and id
+        Json answer;      // the rejection text, or the reply's value when ok
+        bool ok = false;
+    };
+    std::string const long_name(1 << 20, 'n');
+    std::vector<Case> const cases {
+        {"\"cmd\":\"get_agents\"}", Json::array(), true},
+        {"not json}", unreadable_call_text},
+        {"\"cmd\":\"get_agents\",}", unreadable_call_text},
+        {"\"cmd\":\"get_agents\"", unreadable_call_text}, // the closing brace is missing
+        {"\"cmd\":5}", no_command_text},
+        {"\"args\":{}}", no_command_text},
+        {"\"cmd\":\"get_agents\",\"args\":[1]}", "invalid args for command `get_agents`: invalid type: sequence, expected a map"},
+        {"\"cmd\":\"get_agents\",\"args\":\"x\"}", "invalid args for command `get_agents`: invalid type: string \"x\", expected a map"},
+        {"\"cmd\":\"plugin:window|minimize\",\"args\":true}",
+            "invalid args for command `plugin:window|minimize`: invalid type: boolean `true`, expected a map"},
+        {"\"cmd\":\"nope_nope\",\"args\":[1]}", "Command nope_nope not found"},
+        // Nesting is refused before anything parses it; strings do not count.
+        {"\"cmd\":\"get_agents\",\"args\":{\"x\":" + nested(300) + "}}", too_deep_call_text()},
+        {"\"cmd\":\"get_agents\",\"args\":{\"x\":" + nested(250) + "}}", Json::array(), true},
+        {"\"cmd\":\"get_agents\",\"args\":{\"x\":\"" + std::string(1000, '[') + "\"}}", Json::array(), true},
+        // Half a UTF-16 character becomes U+FFFD; a whole one stays.
+        {"\"cmd\":\"get_file_diff\",\"args\":{\"agentId\":\"a\\ud800b\",\"filePath\":\"f\"}}", "Agent a\uFFFDb not found"},
+        {"\"cmd\":\"get_file_diff\",\"args\":{\"agentId\":\"\\udc00\\ud83d\\ude00\\ud83d\",\"filePath\":\"f\"}}",
+            "Agent \uFFFD\U0001F600\uFFFD not found"},
+        {"\"cmd\":\"get_file_diff\",\"args\":{\"agentId\":\"\\\\ud800\",\"filePath\":\"f\"}}", "Agent \\ud800 not found"},
+        // Texts that repeat an argument keep it short and show its control characters.
+        {"\"cmd\":\"" + long_name + "\"}", "Command " + std::string(100, 'n') + "\u2026 not found"},
+        {"\"cmd\":\"get_file_diff\",\"args\":{\"agentId\":\"a\\nb\\u001b[31m\",\"filePath\":\"f\"}}",
+            "Agent a\\nb\\u{1b}[31m not found"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        fixture.bridge.handle_message(call_head(std::to_string(i + 1)) + cases[i].body, page);
+        auto batch = fixture.next_batch();
+        ASSERT_EQ(batch.size(), 1u) << i << ": " << batch;
+        EXPECT_EQ(batch[0], reply(i + 1, cases[i].ok, cases[i].answer)) << i;
+    }
+}
+
+TEST(PageBridge, TheKeyTakesThePlaceholdersPlaceInTheScript)
+{
+    EXPECT_EQ(with_bridge_key("const key = '__VORN_BRIDGE_KEY__'; // __VORN_BRIDGE_KEY__", "k-1"),
+        "const key = 'k-1'; // k-1");
+    EXPECT_EQ(with_bridge_key("no placeholder", "k"), "no placeholder");
 }
 
 TEST(PageOutbox, BatchesInOrderAndDropsRepliesOfEarlierDocuments)

@@ -1,5 +1,7 @@
 #include "app/page_policy.h"
 
+#include "base/app_error.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -26,7 +28,8 @@ bool is_page_url(std::string_view url, PageSource source)
 
 std::string content_security_policy(PageSource source)
 {
-    // Styles may be inline: React and the dock set style attributes. Fonts and images may come
+    // The page has no frames: none may load, so no document inside it can post to the bridge's
+    // message handler. Styles may be inline: React and the dock set style attributes. Fonts and images may come
     // from data: addresses because the page's build inlines small files that way; images also
     // from blob: for pasted pictures.
     std::string policy = "default-src 'self'; ";
@@ -39,15 +42,13 @@ std::string content_security_policy(PageSource source)
         policy += "ws://127.0.0.1:1422; ";
     }
     policy += "style-src 'self' 'unsafe-inline'; font-src 'self' data:; img-src 'self' data: blob:; "
-              "object-src 'none'; base-uri 'none'";
+              "object-src 'none'; frame-src 'none'; base-uri 'none'";
     return policy;
 }
 
 NavigationVerdict decide_navigation(std::string_view url, PageSource source)
 {
     if (is_page_url(url, source))
-        return NavigationVerdict::Allow;
-    if (url == "about:blank" || url == "about:srcdoc")
         return NavigationVerdict::Allow;
     if (is_openable_url(url))
         return NavigationVerdict::OpenOutside;
@@ -66,7 +67,7 @@ bool is_openable_url(std::string_view url)
     });
 }
 
-std::string not_openable_text(std::string_view url) { return "Not allowed to open url " + std::string(url); }
+std::string not_openable_text(std::string_view url) { return "Not allowed to open url " + shown_argument(url); }
 
 ContentType content_type_for_path(std::string_view path)
 {

@@ -38,9 +38,9 @@ enum class NavigationVerdict {
     Refuse,
 };
 
-// WebKitGTK does not tell whether a navigation targets the top document or a frame inside it, so
-// the empty documents (about:blank, about:srcdoc) are allowed for both: they carry no bridge and
-// their calls are refused by origin.
+// The page has no frames, so nothing but the page's own origin is ever loaded: the empty documents
+// (about:blank, about:srcdoc) are refused too, for a frame as for the top document, which would
+// otherwise be left without its bridge.
 NavigationVerdict decide_navigation(std::string_view url, PageSource source);
 
 // The opener's scope: addresses that begin "http://", "https://", "mailto:" or "tel:" exactly (the

@@ -12,7 +12,7 @@ TEST(FrameworkGrants, GrantsExactlyTheTableAndRefusesTheRest)
 {
     auto grants = granted_framework_operations();
     std::set<std::string_view> unique(grants.begin(), grants.end());
-    EXPECT_EQ(grants.size(), 121u);
+    EXPECT_EQ(grants.size(), 122u);
     EXPECT_EQ(unique.size(), grants.size());
     for (auto name : grants) {
         EXPECT_TRUE(name.starts_with("plugin:")) << name;
@@ -96,8 +96,9 @@ TEST(PagePolicy, NavigationStaysOnThePageOrGoesOutside)
         {"mailto:a@b.c", embedded, OpenOutside},
         {"http://127.0.0.1:1422/", embedded, OpenOutside},
         {"file:///home/user/", embedded, Refuse},
-        {"about:blank", embedded, Allow},
-        {"about:srcdoc", embedded, Allow},
+        {"about:blank", embedded, Refuse},
+        {"about:srcdoc", embedded, Refuse},
+        {"about:blank", dev, Refuse},
         {"about:config", embedded, Refuse},
         {"blob:vorn://localhost/1234", embedded, Refuse},
         {"http://127.0.0.1:1422/", dev, Allow},
@@ -116,7 +117,7 @@ TEST(PagePolicy, ContentSecurityPolicyAllowsOnlyThePage)
 {
     auto embedded = content_security_policy(PageSource::Embedded);
     for (auto directive : {"default-src 'self'", "script-src 'self';", "style-src 'self' 'unsafe-inline'",
-             "font-src 'self' data:", "img-src 'self' data: blob:", "connect-src 'self';", "object-src 'none'"})
+             "font-src 'self' data:", "img-src 'self' data: blob:", "connect-src 'self';", "object-src 'none'", "frame-src 'none'"})
         EXPECT_NE(embedded.find(directive), std::string::npos) << directive;
     EXPECT_EQ(embedded.find("unsafe-eval"), std::string::npos);
     EXPECT_EQ(embedded.find("1422"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace vorn {
@@ -22,16 +23,36 @@ WorkerPool::~WorkerPool()
     m_all_done.wait(lock, [&] { return m_threads == 0; });
 }
 
-void WorkerPool::submit(std::function<void()> job)
+Result<void> WorkerPool::start_detached_thread(std::function<void()> body)
+{
+    try {
+        std::thread(std::move(body)).detach();
+        return {};
+    } catch (std::system_error const& e) {
+        return AppError::message(os_error_text(e.code().value()));
+    }
+}
+
+Result<void> WorkerPool::submit(std::function<void()> job)
 {
     std::lock_guard lock(m_mutex);
     m_jobs.push_back(std::move(job));
     if (m_idle >= m_jobs.size()) {
         m_wake.notify_one();
-        return;
+        return {};
     }
+    if (m_threads >= m_max_threads)
+        return {}; // A worker takes it once it is free.
     ++m_threads;
-    std::thread([this] { worker_loop(); }).detach();
+    auto started = m_start_thread([this] { worker_loop(); });
+    if (started)
+        return {};
+    --m_threads;
+    // A running worker will come to the job in its turn; without one, nobody would.
+    if (m_threads > 0)
+        return {};
+    m_jobs.pop_back();
+    return started;
 }
 
 void WorkerPool::worker_loop()

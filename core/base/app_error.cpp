@@ -52,27 +52,67 @@ std::string AppError::shown() const
     return text;
 }
 
-std::string AppError::diagnostic() const
+namespace {
+
+// Appends text with its control characters written as escapes (\n, \r, \t, \u{1b}); with
+// quoting, '"' and '\' are escaped too.
+void append_escaped(std::string& into, std::string_view text, bool quoting)
 {
-    std::string text(kind_name(kind));
-    text += "(\"";
-    for (unsigned char c : detail) {
+    for (unsigned char c : text) {
         switch (c) {
-        case '"': text += "\\\""; break;
-        case '\\': text += "\\\\"; break;
-        case '\n': text += "\\n"; break;
-        case '\r': text += "\\r"; break;
-        case '\t': text += "\\t"; break;
+        case '"': into += quoting ? "\\\"" : "\""; break;
+        case '\\': into += quoting ? "\\\\" : "\\"; break;
+        case '\n': into += "\\n"; break;
+        case '\r': into += "\\r"; break;
+        case '\t': into += "\\t"; break;
         default:
             if (c < 0x20 || c == 0x7f) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-                text += buffer;
+                into += buffer;
             } else {
-                text += static_cast<char>(c);
+                into += static_cast<char>(c);
             }
         }
     }
+}
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}
+
+std::string_view leading_characters(std::string_view text, size_t max_characters)
+{
+    // Characters are counted as UTF-8 sequences, so the cut never splits one.
+    size_t characters = 0;
+    size_t end = 0;
+    for (; end < text.size(); ++end) {
+        if (is_continuation_byte(text[end]))
+            continue;
+        if (characters == max_characters)
+            break;
+        ++characters;
+    }
+    return text.substr(0, end);
+}
+
+std::string shown_argument(std::string_view text, size_t max_characters)
+{
+    auto kept = leading_characters(text, max_characters);
+    std::string shown;
+    append_escaped(shown, kept, false);
+    if (kept.size() < text.size())
+        shown += ellipsis;
+    return shown;
+}
+
+std::string shown_path(std::string_view path) { return shown_argument(path, 1000); }
+
+std::string AppError::diagnostic() const
+{
+    std::string text(kind_name(kind));
+    text += "(\"";
+    append_escaped(text, detail, true);
     text += "\")";
     return text;
 }

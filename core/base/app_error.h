@@ -52,6 +52,21 @@ struct AppError {
 std::string_view kind_prefix(ErrorKind kind);
 std::string_view kind_name(ErrorKind kind);
 
+// A text from outside (an argument of a call) as an error text repeats it: control characters
+// written as escapes (\n, \t, \u{1b}), and cut after max_characters characters with "…" after
+// it, so a megabyte of input never makes a megabyte of error text.
+std::string shown_argument(std::string_view text, size_t max_characters = 100);
+
+// A path from outside as error texts repeat it: like shown_argument, but long enough for any real
+// path (1000 characters).
+std::string shown_path(std::string_view path);
+
+// The first max_characters characters (UTF-8 sequences) of text, never half of one.
+std::string_view leading_characters(std::string_view text, size_t max_characters);
+
+// What follows a text that was cut.
+constexpr std::string_view ellipsis = "\u2026";
+
 // strerror's text plus " (os error N)", the form every operating-system failure detail takes.
 std::string os_error_text(int error_number);
 

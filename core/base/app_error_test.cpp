@@ -21,6 +21,22 @@ TEST(AppError, DiagnosticFormEscapes)
     EXPECT_EQ((AppError {ErrorKind::NoRemote, "say \"hi\"\\"}).diagnostic(), "NoRemote(\"say \\\"hi\\\"\\\\\")");
 }
 
+TEST(AppError, ArgumentsAreShownShortAndWithTheirControlCharacters)
+{
+    EXPECT_EQ(shown_argument("plain id"), "plain id");
+    EXPECT_EQ(shown_argument("a\nb\tc\x1b[2J\x7f\\\""), "a\\nb\\tc\\u{1b}[2J\\u{7f}\\\"");
+    EXPECT_EQ(shown_argument(std::string(100, 'x')), std::string(100, 'x'));
+    EXPECT_EQ(shown_argument(std::string(1 << 20, 'x')), std::string(100, 'x') + "\u2026");
+    // Characters count, not bytes, and none is cut in half.
+    std::string accents;
+    for (int i = 0; i < 101; ++i)
+        accents += "\xC3\xA9";
+    EXPECT_EQ(shown_argument(accents), accents.substr(0, 200) + "\u2026");
+    EXPECT_EQ(shown_argument("ab\xF0\x9F\x98\x80", 3), "ab\xF0\x9F\x98\x80");
+    EXPECT_EQ(shown_argument("ab\xF0\x9F\x98\x80" "c", 3), "ab\xF0\x9F\x98\x80\u2026");
+    EXPECT_EQ(shown_path(std::string(5000, 'p')), std::string(1000, 'p') + "\u2026");
+}
+
 TEST(AppError, FromErrno)
 {
     struct Case {

@@ -125,7 +125,7 @@ Result<void> require_absolute_path(std::filesystem::path const& path)
 {
     if (path.is_absolute())
         return {};
-    return AppError {ErrorKind::InvalidPath, path.string() + " is not an absolute path"};
+    return AppError {ErrorKind::InvalidPath, shown_path(path.string()) + " is not an absolute path"};
 }
 
 bool is_leftover_temporary(std::filesystem::path const& path)

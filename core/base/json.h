@@ -17,6 +17,16 @@ using OrderedJson = nlohmann::ordered_json;
 // Parses text; nullopt when it is not valid JSON.
 std::optional<Json> parse_json(std::string_view text);
 
+// How deeply the arrays and objects of a JSON text nest (0 for a bare value), counted on the text
+// itself, brackets inside strings left out, so a text can be refused before it is parsed. Counting
+// stops once limit is passed: the answer is then limit + 1.
+size_t json_nesting_depth(std::string_view text, size_t limit);
+
+// The text with every \u escape of a lone UTF-16 surrogate (a high one not followed by the escape
+// of a low one, or a low one on its own) replaced by \ufffd, which the parser refuses otherwise.
+// A script engine writes such escapes for text that holds half a character.
+std::string replace_lone_surrogate_escapes(std::string_view text);
+
 // Compact (indent < 0) or indented JSON. Invalid UTF-8 in strings is replaced, never thrown.
 std::string dump_json(Json const& value, int indent = -1);
 

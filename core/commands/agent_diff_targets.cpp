@@ -27,7 +27,7 @@ Result<AgentDiffTarget> find_agent_diff_target(AppState& state, std::string cons
     for (auto const& agent : *agents)
         if (agent->id() == agent_id)
             return target_of(*agent);
-    return AppError::message("Agent " + agent_id + " not found");
+    return AppError::message("Agent " + shown_argument(agent_id) + " not found");
 }
 
 std::vector<AgentDiffTarget> active_agent_diff_targets(AppState& state)

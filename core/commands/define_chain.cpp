@@ -15,7 +15,7 @@ Result<Json> define_chain(CommandContext& ctx, Args const& args)
     if (auto type_text = TRY(args.optional_text("successorAgentType"))) {
         auto type = parse_agent_type(*type_text);
         if (!type)
-            return AppError::message("Unknown agent type: " + *type_text);
+            return AppError::message("Unknown agent type: " + shown_argument(*type_text));
         config.agent_type = *type;
     }
     auto chain_id = TRY(ctx.state.chain_map.with(

@@ -12,7 +12,8 @@ Result<Json> infer_title(CommandContext& ctx, Args const& args)
     auto agent_id = TRY(args.text("agentId"));
     auto message = TRY(args.text("message"));
     if (!trim_white_space(message).empty()) {
-        ctx.pool.submit([&host = ctx.host, agent_id = std::move(agent_id), message = std::move(message)] {
+        // No thread to be had: the agent simply keeps its title.
+        (void)ctx.pool.submit([&host = ctx.host, agent_id = std::move(agent_id), message = std::move(message)] {
             run_title_inference(host, agent_id, message);
         });
     }

@@ -21,7 +21,7 @@ Result<void> validate_commit_hash(std::string_view hash)
     for (char c : hash)
         valid = valid && is_hex_digit(c);
     if (!valid)
-        return AppError {ErrorKind::InvalidPath, "Invalid commit hash: " + std::string(hash)};
+        return AppError {ErrorKind::InvalidPath, "Invalid commit hash: " + shown_argument(hash)};
     return {};
 }
 

@@ -41,14 +41,14 @@ Result<std::string> resolve_default_branch(std::filesystem::path const& folder)
 Result<void> check_branch_argument(std::string_view branch)
 {
     if (branch.starts_with('-'))
-        return AppError {ErrorKind::InvalidPath, "Invalid branch name: " + std::string(branch)};
+        return AppError {ErrorKind::InvalidPath, "Invalid branch name: " + shown_argument(branch)};
     return {};
 }
 
 Result<void> check_remote_argument(std::string_view remote)
 {
     if (remote.starts_with('-'))
-        return AppError {ErrorKind::InvalidPath, "Invalid remote name: " + std::string(remote)};
+        return AppError {ErrorKind::InvalidPath, "Invalid remote name: " + shown_argument(remote)};
     return {};
 }
 

@@ -31,7 +31,7 @@ Result<RemoteBranchRange> choose_remote_branch_range(std::string const& workspac
 Result<WorktreeDiff> remote_branch_changes(std::string const& workspace_path, RemoteBranchRange const& range)
 {
     if (!path_exists(workspace_path))
-        return AppError {ErrorKind::WorktreeGone, workspace_path};
+        return AppError {ErrorKind::WorktreeGone, shown_path(workspace_path)};
     std::vector<FileChange> changes;
     if (!TRY(inside_work_tree(workspace_path)))
         return make_worktree_diff("", workspace_path, std::move(changes));
@@ -47,7 +47,7 @@ Result<std::string> remote_branch_file_diff(std::string const& workspace_path, s
     RemoteBranchRange const& range)
 {
     if (!path_exists(workspace_path))
-        return AppError {ErrorKind::WorktreeGone, workspace_path};
+        return AppError {ErrorKind::WorktreeGone, shown_path(workspace_path)};
     if (auto tree = require_work_tree(workspace_path); !tree) {
         if (tree.error().kind != ErrorKind::NotGitRepo)
             return git_diff_start_failure(std::move(tree).error());

@@ -49,7 +49,7 @@ Result<void> validate_agent_id(std::string_view agent_id)
         && std::all_of(agent_id.begin(), agent_id.end(), is_id_character);
     if (valid)
         return {};
-    return AppError::message("Invalid agent id \"" + std::string(agent_id)
+    return AppError::message("Invalid agent id \"" + shown_argument(agent_id)
         + "\": an agent id is 1 to 64 characters of letters, digits and '-'");
 }
 

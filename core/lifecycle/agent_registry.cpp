@@ -14,7 +14,7 @@ namespace vorn {
 
 AppError agent_not_found(std::string_view agent_id)
 {
-    return AppError::message("Agent " + std::string(agent_id) + " not found");
+    return AppError::message("Agent " + shown_argument(agent_id) + " not found");
 }
 
 std::shared_ptr<AgentAdapter> find_agent(AgentList const& list, std::string_view agent_id)

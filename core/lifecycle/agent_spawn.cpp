@@ -82,7 +82,7 @@ Result<void> prepare_free_folder(AgentAdapter& agent)
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     auto status = fs::symlink_status(folder, error);
     if (!error && status.type() != fs::file_type::directory && status.type() != fs::file_type::not_found)
-        return AppError {ErrorKind::InvalidPath, folder.string() + " is not a folder"};
+        return AppError {ErrorKind::InvalidPath, shown_path(folder.string()) + " is not a folder"};
     agent.set_worktree_path(folder);
     return {};
 }
@@ -156,7 +156,7 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
     if (request.agent_type) {
         auto parsed = parse_agent_type(*request.agent_type);
         if (!parsed)
-            return AppError::message("Unknown agent type: " + *request.agent_type);
+            return AppError::message("Unknown agent type: " + shown_argument(*request.agent_type));
         type = *parsed;
     }
     if (request.agent_id)

@@ -38,7 +38,7 @@ Result<ChainStatus> status_from_json(Json const& value)
         if (name == status_names[i])
             return static_cast<ChainStatus>(i);
     }
-    return read_error("unknown variant `" + name + "`, expected one of " + expected_list(status_names));
+    return read_error("unknown variant `" + shown_argument(name) + "`, expected one of " + expected_list(status_names));
 }
 
 Result<AgentType> agent_type_from_json(Json const& value)
@@ -51,7 +51,7 @@ Result<AgentType> agent_type_from_json(Json const& value)
     if (name == "Codex")
         return AgentType::Codex;
     static constexpr std::array<std::string_view, 2> names {"ClaudeCode", "Codex"};
-    return read_error("unknown variant `" + name + "`, expected " + expected_list(names));
+    return read_error("unknown variant `" + shown_argument(name) + "`, expected " + expected_list(names));
 }
 
 Result<std::string> string_from_json(Json const& value, std::string_view key)

@@ -83,7 +83,7 @@ Result<std::string> spawn_shell(AppState& state, Host& host, std::optional<std::
 
 AppError shell_not_found(std::string_view shell_id)
 {
-    return AppError::message("Shell not found: " + std::string(shell_id));
+    return AppError::message("Shell not found: " + shown_argument(shell_id));
 }
 
 Result<PtyWriter> shell_writer(AppState& state, std::string const& shell_id)

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/worker_pool.h"
+#include "base/log.h"
 #include "lifecycle/agent_spawn.h"
 #include "lifecycle/chain_map.h"
 
@@ -27,7 +28,9 @@ void process_spawn_requests(AppState& state, Host& host)
 
 void start_spawn_request_task(AppState& state, Host& host, WorkerPool& pool)
 {
-    pool.submit([&state, &host] { process_spawn_requests(state, host); });
+    auto started = pool.submit([&state, &host] { process_spawn_requests(state, host); });
+    if (!started)
+        log_error("vorn_lib", "the spawn-request task did not start: " + started.error().detail);
 }
 
 void stop_spawn_requests(AppState& state) { state.exit_channel->close(); }

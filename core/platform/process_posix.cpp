@@ -85,7 +85,7 @@ Result<ProcessOutput> run_process(ProcessSpec const& spec)
     if (!spec.working_directory.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(spec.working_directory, ec))
-            return AppError {ErrorKind::InvalidPath, "Working directory does not exist: " + spec.working_directory.string()};
+            return AppError {ErrorKind::InvalidPath, "Working directory does not exist: " + shown_path(spec.working_directory.string())};
     }
 
     auto out_pipe = TRY(make_pipe());
@@ -134,7 +134,7 @@ Result<ProcessOutput> run_process(ProcessSpec const& spec)
         // The folder was there when we looked; if it has gone since (or cannot be entered), that
         // is the cause, not a missing program.
         if (!spec.working_directory.empty() && !folder_can_be_entered(spec.working_directory))
-            return AppError {ErrorKind::InvalidPath, "Working directory does not exist: " + spec.working_directory.string()};
+            return AppError {ErrorKind::InvalidPath, "Working directory does not exist: " + shown_path(spec.working_directory.string())};
         auto error = AppError::from_errno(spawn_error);
         if (error.kind == ErrorKind::BinaryNotFound)
             error.detail = spec.program + ": " + error.detail;

@@ -163,7 +163,7 @@ Result<PtyProcess> PtyProcess::spawn(PtyCommand const& command)
         // errors as a missing or forbidden program; name the folder then.
         if ((spawn_error == ENOENT || spawn_error == EACCES) && !command.working_directory.empty()
             && !folder_can_be_entered(command.working_directory))
-            return AppError {ErrorKind::InvalidPath, command.working_directory.string()};
+            return AppError {ErrorKind::InvalidPath, shown_path(command.working_directory.string())};
         return classify_start_failure(spawn_error, command.program);
     }
 

@@ -134,7 +134,7 @@ Result<std::string> start_run(AppState& state, Host& host, std::string const& ag
     std::error_code ec;
     // A relative folder would be read against Vorn's own working folder.
     if (cwd.empty() || !fs::path(cwd).is_absolute() || !fs::is_directory(cwd, ec))
-        return AppError::message("Working directory does not exist: " + cwd);
+        return AppError::message("Working directory does not exist: " + shown_path(cwd));
 
     auto health = std::make_shared<RunHealthTracker>(host, run_id, agent_id);
     PtySpawnRequest request;
@@ -165,7 +165,7 @@ Result<void> stop_run(AppState& state, std::string const& run_id)
         auto table = state.process_table.lock();
         auto it = table->find(run_id);
         if (it == table->end())
-            return AppError::message("Run process not found: " + run_id);
+            return AppError::message("Run process not found: " + shown_argument(run_id));
         if (!dynamic_cast<RunEntry*>(it->second.get()))
             return AppError::message("Not a run process");
         entry = std::move(it->second);

@@ -107,8 +107,12 @@ Result<Json> load_page_file(PageFile file)
 
 Result<void> store_page_file(PageFile file, Json const& value)
 {
+    auto text = page_file_text(value);
+    if (text.size() > max_page_file_bytes)
+        return AppError::message(std::string(page_file_name(file)) + " would be " + std::to_string(text.size())
+            + " bytes, more than the " + std::to_string(max_page_file_bytes) + " allowed");
     auto path = TRY(page_file_path(file));
-    auto written = write_file_atomic(path, page_file_text(value));
+    auto written = write_file_atomic(path, text);
     if (!written)
         return bare(written.error());
     return {};

@@ -33,9 +33,15 @@ Json fallback_layouts();
 // cannot be read, or whose text is not valid UTF-8, is an error.
 Result<Json> load_page_file(PageFile file);
 
+// The largest on-disk form stored: a page gone wrong must not fill the disk, nor make every start
+// read a huge file.
+constexpr size_t max_page_file_bytes = 1 << 20;
+
 // Replaces the file with the value in its on-disk form. The data folder is created when missing;
 // the file is written to a temporary file beside it and renamed over it, so a reader never sees
-// half a file and two saves of one file never interleave.
+// half a file and two saves of one file never interleave. A value whose on-disk form is larger
+// than max_page_file_bytes is refused ("{file name} would be {n} bytes, more than the 1048576
+// allowed") and the file stays as it was.
 Result<void> store_page_file(PageFile file, Json const& value);
 
 // The on-disk form: two spaces per level, object members sorted by name at every depth, no

@@ -144,6 +144,29 @@ TEST(PreferencesStore, SaveRefusesAMissingValueAndReportsWriteFailures)
     EXPECT_EQ(blocked.error_text(), "Not a directory (os error 20)");
 }
 
+TEST(PreferencesStore, SaveRefusesAnOversizedValueAndKeepsTheFile)
+{
+    AppFixture app;
+    write_raw(data_file(app, "layouts.json"), "{\"activePreset\": \"mine\"}");
+    write_raw(data_file(app, "preferences.json"), "{\"theme\": \"vorn\"}");
+    // The on-disk form counts: a string just under the limit plus the quotes is just over it.
+    Json oversized {{"x", std::string(max_page_file_bytes, 'a')}};
+    auto layouts = app.call("save_layouts", {{"layouts", oversized}});
+    EXPECT_FALSE(layouts.ok);
+    EXPECT_EQ(layouts.error_text(), "layouts.json would be " + std::to_string(page_file_text(oversized).size())
+            + " bytes, more than the 1048576 allowed");
+    auto preferences = app.call("save_preferences", {{"preferences", Json::array({oversized})}});
+    EXPECT_FALSE(preferences.ok);
+    EXPECT_TRUE(preferences.error_text().starts_with("preferences.json would be ")) << preferences.error_text();
+    EXPECT_EQ(read_raw(data_file(app, "layouts.json")), "{\"activePreset\": \"mine\"}");
+    EXPECT_EQ(read_raw(data_file(app, "preferences.json")), "{\"theme\": \"vorn\"}");
+
+    // Just within the limit is stored.
+    Json largest {{"x", std::string(max_page_file_bytes - 20, 'a')}};
+    ASSERT_LE(page_file_text(largest).size(), max_page_file_bytes);
+    EXPECT_TRUE(app.call("save_layouts", {{"layouts", largest}}).ok);
+}
+
 TEST(PreferencesStore, ConcurrentSavesOfOneFileNeverInterleave)
 {
     AppFixture app;

@@ -7,6 +7,9 @@
 
   // Taken once, so that nothing the page does later can redirect the calls.
   const channel = window.webkit.messageHandlers.vorn;
+  // New at every start and given only to this script in the top frame: frames inside the page can
+  // reach the message handler too, but the core answers only calls that carry the key.
+  const key = '__VORN_BRIDGE_KEY__';
   const post = channel.postMessage.bind(channel);
   const pending = new Map();
   const listeners = new Map();
@@ -20,7 +23,8 @@
       const id = nextId++;
       let text;
       try {
-        text = JSON.stringify({ id, cmd: String(cmd), args: args === undefined ? {} : args });
+        // The key and the id come first: the core reads them even when the rest cannot be read.
+        text = JSON.stringify({ key, id, cmd: String(cmd), args: args === undefined ? {} : args });
       } catch (error) {
         reject(reasonText(error));
         return;
@@ -74,6 +78,12 @@
     }
   }
 
+  // The core waits to hear that the close question reached the page, and to how many listeners:
+  // a page that cannot ask (no listener) or does not hear it in time lets the window close.
+  function reportCloseQuestion(count) {
+    invoke('plugin:window|internal_close_heard', { listeners: count }).catch(() => {});
+  }
+
   // Called by the desktop layer with everything queued during one main-loop turn, in order, as
   // the JSON text of an array: ['e', event, payload] for an event, ['r', id, ok, value] for a
   // reply.
@@ -81,7 +91,11 @@
     const items = typeof batch === 'string' ? JSON.parse(batch) : batch;
     for (const item of items) {
       if (item[0] === 'r') settle(item[1], item[2], item[3]);
-      else if (item[0] === 'e') emit(item[1], item[2]);
+      else if (item[0] === 'e') {
+        const asked = item[1] === 'confirm-close' ? (listeners.get(item[1])?.size ?? 0) : -1;
+        emit(item[1], item[2]);
+        if (asked >= 0) reportCloseQuestion(asked);
+      }
     }
   }
 

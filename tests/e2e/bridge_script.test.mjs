@@ -14,12 +14,23 @@ const bridgeSource = fs.readFileSync(path.join(repositoryRoot, 'desktop/bridge/b
 function loadPage(body = '') {
   const dom = new JSDOM(`<!doctype html><body>${body}</body>`, { runScripts: 'outside-only', url: 'vorn://localhost/' });
   const posted = [];
-  dom.window.webkit = { messageHandlers: { vorn: { postMessage: (text) => posted.push(JSON.parse(text)) } } };
+  const texts = [];
+  dom.window.webkit = {
+    messageHandlers: {
+      vorn: {
+        postMessage: (text) => {
+          texts.push(text);
+          posted.push(JSON.parse(text));
+        },
+      },
+    },
+  };
   dom.window.eval(bridgeSource);
   const window = dom.window;
   return {
     window,
     posted,
+    texts,
     bridge: window.__VORN__,
     deliver: (batch) => window.__VORN__.__deliver(batch),
     // A press as WebKit would deliver it; time is the event's timeStamp in milliseconds.
@@ -40,15 +51,17 @@ describe('the bridge script', () => {
     page = loadPage();
   });
 
-  test('sends each call as {id, cmd, args} and settles it by id', async () => {
+  test('sends each call as {key, id, cmd, args} and settles it by id', async () => {
     const first = settle(page.bridge.invoke('get_agents'));
     const second = settle(page.bridge.invoke('cleanup_temp_files', { paths: ['/tmp/a'] }));
     const third = settle(page.bridge.invoke('nope_nope', {}));
     assert.deepEqual(page.posted, [
-      { id: 1, cmd: 'get_agents', args: {} },
-      { id: 2, cmd: 'cleanup_temp_files', args: { paths: ['/tmp/a'] } },
-      { id: 3, cmd: 'nope_nope', args: {} },
+      { key: '__VORN_BRIDGE_KEY__', id: 1, cmd: 'get_agents', args: {} },
+      { key: '__VORN_BRIDGE_KEY__', id: 2, cmd: 'cleanup_temp_files', args: { paths: ['/tmp/a'] } },
+      { key: '__VORN_BRIDGE_KEY__', id: 3, cmd: 'nope_nope', args: {} },
     ]);
+    // The core reads the key and the id from the start of the text.
+    assert.ok(page.texts[1].startsWith('{"key":"__VORN_BRIDGE_KEY__","id":2,'), page.texts[1]);
     // Replies arrive in any order; unknown ids are ignored, and a call is settled once.
     page.deliver([['r', 3, false, 'Command nope_nope not found'], ['r', 99, true, 'stray'], ['r', 1, true, [{ id: 'a' }]],
       ['r', 2, false, { detail: 'not a string' }], ['r', 1, false, 'second answer']]);
@@ -90,6 +103,17 @@ describe('the bridge script', () => {
     ]);
     assert.equal(errors.length, 2);
     assert.match(errors[0], /agent-output/);
+  });
+
+  test('tells the core how many listeners the close question reached', async () => {
+    page.deliver([['e', 'confirm-close', null]]);
+    const stop = await page.bridge.listen('confirm-close', () => {});
+    page.deliver([['e', 'confirm-close', null], ['e', 'agent-output', { data: 'x' }]]);
+    stop();
+    assert.deepEqual(page.posted.map(({ cmd, args }) => [cmd, args]), [
+      ['plugin:window|internal_close_heard', { listeners: 0 }],
+      ['plugin:window|internal_close_heard', { listeners: 1 }],
+    ]);
   });
 
   test('a subscription ended during a delivery is not called any more', async () => {

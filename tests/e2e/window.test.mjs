@@ -1,5 +1,6 @@
 // The main window, its page and the bridge, driven through WebKitWebDriver.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -109,6 +110,15 @@ describe('the main window', () => {
     result.forEach((value, i) => assert.equal(value, i % 2 ? '0.1.5' : `Command nope_${i} not found`));
   });
 
+  test('the native window title follows the page\'s title', async () => {
+    // The task bar and window switchers read the X window's name.
+    const named = (title) => execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' }).includes(`"${title}"`);
+    await app.exec('document.title = "Vorn \u2014 3 agents"');
+    await waitFor(() => named('Vorn \u2014 3 agents'), { what: 'the window to take the page\'s title' });
+    await app.exec('document.title = "Vorn"');
+    await waitFor(() => named('Vorn') && !named('Vorn \u2014 3 agents'), { what: 'the window title to go back' });
+  });
+
   test('the window keeps its minimum size and reports resizes', async () => {
     await app.listen('window-resized');
     await app.setWindowRect({ width: 900, height: 700 });
@@ -142,11 +152,46 @@ describe('the main window', () => {
     assert.equal(app.exitStatus(), null);
   });
 
+  test('a second start without a session bus says that Vorn is already running', async () => {
+    const env = { ...app.folders.env, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vorn-no-bus' };
+    const second = await runProgram([], { env });
+    assert.equal(second.status, 0, second.stderr);
+    assert.match(second.stderr, /Vorn is already running/);
+    assert.equal((await app.invoke('plugin:app|version')).value, '0.1.5');
+    assert.equal(app.exitStatus(), null);
+  });
+
   // Last: the close flow ends the program.
   test('a close request goes to the page, which with no agent running saves the session and exits', async () => {
     assert.deepEqual(await app.invoke('plugin:window|close', {}), { ok: true, value: null });
     assert.equal(await app.waitForExit({ timeout: slow }), 0);
     const session = JSON.parse(fs.readFileSync(path.join(app.folders.data, 'vorn', 'session.json'), 'utf8'));
     assert.deepEqual([session.agents, session.chains], [[], []]);
+  });
+});
+
+describe('a close request the page cannot answer', () => {
+  let app;
+
+  before(async () => {
+    app = await launchApp({ name: 'window-close' });
+    await app.waitForPage();
+  }, { timeout: slow * 2 });
+
+  after(async () => {
+    await app?.close();
+  });
+
+  test('closes the window as File > Exit does when the page hangs', async () => {
+    await app.listen('confirm-close');
+    // The page asks for the close and then stays busy far longer than the core waits for it to
+    // take the question. The driver's answer to this script goes out before the page gets busy;
+    // should it not, the program's end still decides.
+    await app.exec(`setTimeout(() => {
+      window.__VORN__.invoke('plugin:window|close', {});
+      const end = Date.now() + 20000;
+      while (Date.now() < end) {}
+    }, 500); return true;`).catch(() => {});
+    assert.equal(await app.waitForExit({ timeout: 60_000 }), 0);
   });
 });

@@ -21,6 +21,12 @@ describe('trackTypedInput', () => {
     ['surrounding blanks', [' ', ' hi ', ENTER], 'hi'],
     ['a paste with carriage returns', ['typed', 'first line\rsecond line\r'], 'second line'],
     ['a blank-only paste', ['typed', '\r\n'], null],
+    // Backspace removes whole characters: an emoji (a surrogate pair), a family joined by
+    // zero-width joiners, a flag, a letter with a combining accent.
+    ['Backspace after an emoji', ['ok ', '😀', DELETE, ENTER], 'ok'],
+    ['Backspace after joined emoji', ['a', '👨‍👩‍👧', DELETE, 'b', ENTER], 'ab'],
+    ['Backspace after a flag', ['a', '🇩🇪', DELETE, ENTER], 'a'],
+    ['Backspace after a combining accent', ['ca', 'fe\u0301', DELETE, ENTER], 'caf'],
   ])('%s', (_name, chunks, last) => {
     const agentId = `agent-${_name}`;
     const results = feed(agentId, chunks);
@@ -37,6 +43,11 @@ describe('trackTypedInput', () => {
   it('keeps the first 500 characters of an overlong line', () => {
     feed('long', ['x'.repeat(300), 'y'.repeat(300)]);
     expect(trackTypedInput('long', ENTER)).toBe('x'.repeat(300) + 'y'.repeat(200));
+  });
+
+  it('never keeps half a character at the limit', () => {
+    feed('emoji', ['x'.repeat(499), '😀']);
+    expect(trackTypedInput('emoji', ENTER)).toBe('x'.repeat(499));
   });
 
   it('keeps one buffer per agent and forgets a cleared one', () => {

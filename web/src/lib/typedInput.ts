@@ -9,6 +9,27 @@ const BACKSPACE = '\b';
 // Page memory only: an entry exists while a line is being typed.
 const buffers = new Map<string, string>();
 
+const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+// The text without its last character as a reader sees it: an emoji, a flag or a letter with its
+// accents goes whole, never half a surrogate pair.
+function withoutLastCharacter(text: string): string {
+  let last = 0;
+  for (const { index } of graphemes.segment(text)) last = index;
+  return text.slice(0, last);
+}
+
+// At most limit UTF-16 units of text, cut before a character that would not fit whole.
+function cutToLimit(text: string, limit: number): string {
+  if (text.length <= limit) return text;
+  let end = 0;
+  for (const { index, segment } of graphemes.segment(text)) {
+    if (index + segment.length > limit) break;
+    end = index + segment.length;
+  }
+  return text.slice(0, end);
+}
+
 /**
  * Takes one chunk of keyboard input for an agent. Returns the submitted line (possibly the empty
  * text, for Enter on an empty line) or null when nothing was submitted.
@@ -28,7 +49,7 @@ export function trackTypedInput(agentId: string, chunk: string): string | null {
   if (chunk === DELETE || chunk === BACKSPACE) {
     const typed = buffers.get(agentId);
     if (typed) {
-      const shortened = typed.slice(0, -1);
+      const shortened = withoutLastCharacter(typed);
       if (shortened.length > 0) buffers.set(agentId, shortened);
       else buffers.delete(agentId);
     }
@@ -37,7 +58,7 @@ export function trackTypedInput(agentId: string, chunk: string): string | null {
   // Escape sequences of cursor and function keys, Tab and other control keys are ignored.
   if (chunk.length === 0 || chunk.charCodeAt(0) < 32) return null;
   // Past the limit the start of the line is kept and later typing is lost.
-  buffers.set(agentId, ((buffers.get(agentId) ?? '') + chunk).slice(0, TYPED_INPUT_LIMIT));
+  buffers.set(agentId, cutToLimit((buffers.get(agentId) ?? '') + chunk, TYPED_INPUT_LIMIT));
   return null;
 }
 

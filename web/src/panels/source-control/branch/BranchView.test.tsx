@@ -132,6 +132,12 @@ describe('commits', () => {
     act(() => vi.advanceTimersByTime(1));
     expect(screen.getByRole('tooltip').textContent).toBe('The details');
     fireEvent.mouseLeave(screen.getByText('subject aaaaaaaa1'));
+    expect(screen.queryByRole('tooltip')).toBeNull();
+    // The keyboard focus shows it the same way.
+    fireEvent.focus(screen.getByRole('treeitem', { name: /aaaaaaa/ }));
+    act(() => vi.advanceTimersByTime(400));
+    expect(screen.getByRole('tooltip').textContent).toBe('The details');
+    fireEvent.blur(screen.getByRole('treeitem', { name: /aaaaaaa/ }));
     fireEvent.mouseEnter(screen.getByText('subject cccccccc3'));
     act(() => vi.advanceTimersByTime(1000));
     expect(screen.queryByRole('tooltip')).toBeNull();

@@ -41,6 +41,17 @@ export function CommitRow({ commit, expanded, onToggle, files, loadingFiles, fil
     [],
   );
 
+  // The body shows after a pause on the row, with the pointer or the keyboard focus.
+  const startBody = () => {
+    if (!hasBody || hoverTimer.current) return;
+    hoverTimer.current = setTimeout(() => setShowBody(true), BODY_HOVER_DELAY_MS);
+  };
+  const hideBody = () => {
+    if (hoverTimer.current) clearTimeout(hoverTimer.current);
+    hoverTimer.current = null;
+    setShowBody(false);
+  };
+
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.target !== event.currentTarget) return;
     if (event.key === 'Enter' || event.key === ' ') {
@@ -97,15 +108,10 @@ export function CommitRow({ commit, expanded, onToggle, files, loadingFiles, fil
         tabIndex={0}
         onClick={onToggle}
         onKeyDown={onKeyDown}
-        onMouseEnter={() => {
-          if (!hasBody) return;
-          hoverTimer.current = setTimeout(() => setShowBody(true), BODY_HOVER_DELAY_MS);
-        }}
-        onMouseLeave={() => {
-          if (hoverTimer.current) clearTimeout(hoverTimer.current);
-          hoverTimer.current = null;
-          setShowBody(false);
-        }}
+        onMouseEnter={startBody}
+        onMouseLeave={hideBody}
+        onFocus={startBody}
+        onBlur={hideBody}
         className="flex cursor-pointer items-center gap-2 px-2 py-1 text-[12px] hover:bg-bg-2 focus:outline focus:outline-1 focus:-outline-offset-1 focus:outline-accent"
       >
         <span className={`shrink-0 text-text-3 transition-transform ${expanded ? 'rotate-90' : ''}`}>

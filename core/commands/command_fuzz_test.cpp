@@ -1,0 +1,129 @@
+// Every command of the table with malformed arguments: each call is answered, a rejection is a
+// readable text, and the program keeps answering. The required keys of each command are found by
+// asking it: a call without a key names the first missing one.
+
+#include "app/command.h"
+#include "support/app_fixture.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+// The kinds of malformed values every argument is tried with.
+std::vector<std::pair<std::string, Json>> malformed_values()
+{
+    Json deep = Json::array();
+    for (int i = 0; i < 200; ++i)
+        deep = Json::array({std::move(deep)});
+    std::string huge(1 << 20, 'x');
+    huge.replace(10, 6, "\n\r\t\x1b[2J");
+    return {
+        {"null", nullptr},
+        {"boolean", true},
+        {"negative integer", -1},
+        {"fraction", 1.5},
+        {"huge number", 1e300},
+        {"largest unsigned", std::numeric_limits<uint64_t>::max()},
+        {"empty text", ""},
+        {"text with control characters", "a\nb\x1b[31m\x7f"},
+        {"option-like text", "--output=/tmp/vorn-fuzz-written"},
+        {"relative path", "../../etc/passwd"},
+        {"megabyte text", huge},
+        {"mixed list", Json::array({1, "x", nullptr})},
+        {"object", Json {{"a", 1}}},
+        {"deep nesting", deep},
+    };
+}
+
+// Values a reader might accept, tried in turn to get past a key and find the next one.
+std::vector<Json> plausible_values() { return {"fuzz-value", Json::array({"fuzz-value"}), 1, true, Json::object()}; }
+
+std::optional<std::string> missing_key(std::string_view command, CallResult const& result)
+{
+    if (result.ok)
+        return std::nullopt;
+    std::regex const pattern("invalid args `([A-Za-z0-9_]+)` for command `" + std::string(command)
+        + "`: command " + std::string(command) + " missing required key ([A-Za-z0-9_]+)");
+    std::smatch match;
+    auto text = result.error_text();
+    if (!std::regex_match(text, match, pattern))
+        return std::nullopt;
+    return match[1].str();
+}
+
+bool complains_about(CallResult const& result, std::string const& key)
+{
+    return !result.ok && result.error_text().starts_with("invalid args `" + key + "`");
+}
+
+void expect_readable_answer(CallResult const& result, std::string const& what)
+{
+    if (result.ok)
+        return;
+    ASSERT_TRUE(result.value.is_string()) << what << ": " << dump_json(result.value).substr(0, 300);
+    auto text = result.value.get<std::string>();
+    EXPECT_FALSE(text.empty()) << what;
+    // An argument repeated in the text is cut to a readable length.
+    EXPECT_LT(text.size(), 2000u) << what << ": " << text.substr(0, 300);
+    EXPECT_EQ(text.find("Internal error"), std::string::npos) << what << ": " << text;
+}
+
+}
+
+TEST(CommandFuzz, EveryCommandAnswersMalformedArgumentsWithAClearText)
+{
+    AppFixture app;
+    // Relative paths among the values resolve in an empty folder of the test's own, never in the
+    // repository the tests run from.
+    TempDir folder;
+    auto const previous_folder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    auto values = malformed_values();
+    for (auto const& spec : command_table()) {
+        std::string const name(spec.name);
+        // A command must not take anything but an object for its arguments.
+        for (Json args : {Json(nullptr), Json::array({1}), Json("x"), Json(5)}) {
+            auto result = app.call(name, args);
+            ASSERT_TRUE(result.found) << name;
+            expect_readable_answer(result, name + " with arguments " + dump_json(args));
+        }
+
+        Json args = Json::object();
+        for (int round = 0; round < 8; ++round) {
+            auto result = app.call(name, args);
+            expect_readable_answer(result, name + " with " + dump_json(args).substr(0, 200));
+            auto key = missing_key(name, result);
+            if (!key)
+                break;
+            for (auto const& [kind, value] : values) {
+                Json malformed = args;
+                malformed[*key] = value;
+                expect_readable_answer(app.call(name, malformed), name + " with `" + *key + "` as " + kind);
+            }
+            // A value of the right type, to reach the next required key.
+            bool passed = false;
+            for (auto const& candidate : plausible_values()) {
+                Json next = args;
+                next[*key] = candidate;
+                auto attempt = app.call(name, next);
+                expect_readable_answer(attempt, name + " with `" + *key + "` as " + dump_json(candidate));
+                if (!complains_about(attempt, *key)) {
+                    args = std::move(next);
+                    passed = true;
+                    break;
+                }
+            }
+            if (!passed)
+                break;
+        }
+        // The program is alive: another command still answers.
+        auto alive = app.call("get_agents");
+        ASSERT_TRUE(alive.ok) << "after " << name << ": " << alive.error_text();
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/vorn-fuzz-written"));
+    std::filesystem::current_path(previous_folder);
+}
