@@ -75,6 +75,9 @@ public:
     std::optional<std::string> const& pr_url() const { return m_pr_url; }
     std::optional<std::string> const& pre_merge_hash() const { return m_pre_merge_hash; }
     std::optional<uint64_t> merge_timestamp() const { return m_merge_timestamp; }
+    // The commit the last merge produced on the target branch, kept beside the pre-merge hash so
+    // that the undo of that merge can tell whether the branch has moved since. Not part of AgentInfo.
+    std::optional<std::string> const& merged_commit() const { return m_merged_commit; }
     void set_source_branch(std::optional<std::string> value) { m_source_branch = std::move(value); }
     void set_worktree_branch(std::optional<std::string> value) { m_worktree_branch = std::move(value); }
     void set_git_status(GitStatus value) { m_git_status = value; }
@@ -82,6 +85,7 @@ public:
     void set_pr_url(std::optional<std::string> value) { m_pr_url = std::move(value); }
     void set_pre_merge_hash(std::optional<std::string> value) { m_pre_merge_hash = std::move(value); }
     void set_merge_timestamp(std::optional<uint64_t> value) { m_merge_timestamp = value; }
+    void set_merged_commit(std::optional<std::string> value) { m_merged_commit = std::move(value); }
 
     // For callers that must not hold the agent list's lock while the terminal is slow.
     std::optional<PtyWriter> writer() const { return m_pty.writer(); }
@@ -109,6 +113,7 @@ private:
     std::optional<std::string> m_commit_hash;
     std::optional<std::string> m_pr_url;
     std::optional<std::string> m_pre_merge_hash;
+    std::optional<std::string> m_merged_commit;
     PtyHandle m_pty;
     Timestamp m_started_at;
     GitStatus m_git_status = GitStatus::None;

@@ -43,6 +43,10 @@ struct AppState {
     // Agent sessions send one notice here when their program ends; the spawn-request task reads.
     std::shared_ptr<AgentExitChannel> exit_channel;
     RepoLocks repo_locks;
+    // Workspace (as RepoLocks keys it) to the stash entry holding the user's changes that a merge
+    // stopped on conflicts left there; the abort of that merge pops it. Used only under the
+    // workspace's repository write lock.
+    Locked<std::unordered_map<std::string, std::string>> merge_stashes;
 };
 
 }

@@ -52,9 +52,25 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"cleanup_orphan_worktrees", RunOn::Worker, &cleanup_orphan_worktrees},
 
     // Commits, merges, pulls, pushes and pull requests
+    {"commit_changes", RunOn::Worker, &commit_changes},
+    {"undo_last_commit", RunOn::Worker, &undo_last_commit},
+    {"reset_git_status", RunOn::Worker, &reset_git_status},
+    {"undo_last_merge", RunOn::Worker, &undo_last_merge},
+    {"abort_merge", RunOn::Worker, &abort_merge},
+    {"merge_agent", RunOn::Worker, &merge_agent},
+    {"merge_all_safe", RunOn::Worker, &merge_all_safe},
+    {"cherry_pick_files", RunOn::Worker, &cherry_pick_files},
+    {"generate_commit_message", RunOn::Worker, &generate_commit_message},
+    {"generate_merge_message", RunOn::Worker, &generate_merge_message},
+    {"generate_pr_description", RunOn::Worker, &generate_pr_description},
+    {"generate_workspace_pr_description", RunOn::Worker, &generate_workspace_pr_description},
     {"push_branch", RunOn::Worker, &push_branch},
     {"create_workspace_pr", RunOn::Worker, &create_workspace_pr},
+    {"create_pr", RunOn::Worker, &create_pr},
+    {"pull_branch", RunOn::Worker, &pull_branch},
+    {"abort_pull", RunOn::Worker, &abort_pull},
     {"resolve_pull_conflicts", RunOn::Worker, &resolve_pull_conflicts},
+    {"resolve_conflicts_with_agent", RunOn::Worker, &resolve_conflicts_with_agent},
 
     // Session, preferences and layouts
     {"persist_session", RunOn::Worker, &persist_session},

@@ -47,9 +47,25 @@ Result<Json> kill_shell(CommandContext&, Args const&);
 Result<Json> cleanup_orphan_worktrees(CommandContext&, Args const&);
 
 // Commits, merges, pulls, pushes and pull requests
+Result<Json> commit_changes(CommandContext&, Args const&);
+Result<Json> undo_last_commit(CommandContext&, Args const&);
+Result<Json> reset_git_status(CommandContext&, Args const&);
+Result<Json> undo_last_merge(CommandContext&, Args const&);
+Result<Json> abort_merge(CommandContext&, Args const&);
+Result<Json> merge_agent(CommandContext&, Args const&);
+Result<Json> merge_all_safe(CommandContext&, Args const&);
+Result<Json> cherry_pick_files(CommandContext&, Args const&);
+Result<Json> generate_commit_message(CommandContext&, Args const&);
+Result<Json> generate_merge_message(CommandContext&, Args const&);
+Result<Json> generate_pr_description(CommandContext&, Args const&);
+Result<Json> generate_workspace_pr_description(CommandContext&, Args const&);
 Result<Json> push_branch(CommandContext&, Args const&);
 Result<Json> create_workspace_pr(CommandContext&, Args const&);
+Result<Json> create_pr(CommandContext&, Args const&);
+Result<Json> pull_branch(CommandContext&, Args const&);
+Result<Json> abort_pull(CommandContext&, Args const&);
 Result<Json> resolve_pull_conflicts(CommandContext&, Args const&);
+Result<Json> resolve_conflicts_with_agent(CommandContext&, Args const&);
 
 // Session, preferences and layouts
 Result<Json> persist_session(CommandContext&, Args const&);

@@ -58,6 +58,17 @@ bool is_own_settings_line(std::string_view line, fs::path const& candidate)
     return content && *content == claude_settings_content;
 }
 
+// The same file is kept out of git's status by info/exclude, so it is also looked at directly: a
+// copy that is no longer what we wrote is someone's work.
+bool own_settings_edited(fs::path const& candidate)
+{
+    auto path = candidate / ".claude" / "settings.local.json";
+    if (!path_entry_exists(path))
+        return false;
+    auto content = read_file(path);
+    return !content || *content != claude_settings_content;
+}
+
 bool local_branch_exists(fs::path const& workspace, std::string const& branch)
 {
     return !branch.empty() && run_git(workspace, {"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}).has_value();
@@ -194,6 +205,8 @@ bool has_unmerged_work(fs::path const& candidate, std::optional<std::string> con
         if (!trim_white_space(line).empty() && !is_own_settings_line(line, candidate))
             return true;
     }
+    if (own_settings_edited(candidate))
+        return true;
     if (!default_branch)
         return true;
     auto diff = start_git(candidate, {"diff", "--stat", "--end-of-options", *default_branch + "...HEAD"});

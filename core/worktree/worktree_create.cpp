@@ -7,6 +7,7 @@
 #include "worktree/worktree_lock.h"
 #include "worktree/worktree_remove.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -24,6 +25,25 @@ bool names_worktrees_folder(std::string_view line)
     auto text = trim_white_space(line);
     return text == ".worktrees/" || text == "/.worktrees/" || text == ".worktrees" || text == "/.worktrees";
 }
+
+bool names_claude_settings(std::string_view line)
+{
+    auto text = trim_white_space(line);
+    return text == ".claude/settings.local.json" || text == "/.claude/settings.local.json";
+}
+
+// What Vorn keeps out of every worktree's status: the agents' worktrees, and the per-user Claude
+// settings written into each of them, which must never be committed into the user's branches. A
+// path the repository tracks stays tracked: excludes only hide untracked files.
+struct ExcludeEntry {
+    bool (*present)(std::string_view line);
+    std::string_view block;
+};
+
+constexpr ExcludeEntry vorn_excludes[] = {
+    {names_worktrees_folder, "# Vorn keeps its agents' worktrees here.\n.worktrees/\n"},
+    {names_claude_settings, "# Vorn's per-user agent settings in each worktree.\n.claude/settings.local.json\n"},
+};
 
 void write_claude_settings(fs::path const& folder)
 {
@@ -61,13 +81,17 @@ void exclude_worktrees_folder(fs::path const& workspace)
         }
         content = std::move(*read);
     }
-    for (auto line : split_lines(content)) {
-        if (names_worktrees_folder(line))
-            return;
+    auto lines = split_lines(content);
+    std::string added;
+    for (auto const& entry : vorn_excludes) {
+        if (std::none_of(lines.begin(), lines.end(), entry.present))
+            added += entry.block;
     }
+    if (added.empty())
+        return;
     if (!content.empty() && content.back() != '\n')
         content += '\n';
-    content += "# Vorn keeps its agents' worktrees here.\n.worktrees/\n";
+    content += added;
     auto written = write_file_atomic(exclude, content);
     if (!written)
         log_warn(log_target, "Could not update " + exclude.string() + ": " + written.error().shown());

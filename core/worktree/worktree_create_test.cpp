@@ -30,8 +30,10 @@ TEST(CreateAgentWorktree, MakesFolderBranchSettingsAndExcludesTheWorktreesFolder
     ASSERT_TRUE(settings);
     EXPECT_EQ(*settings, claude_settings_content);
     EXPECT_EQ(settings->size(), 88u);
-    // The workspace stays clean: the agents' worktrees are not untracked files of the user's.
+    // The workspace stays clean: the agents' worktrees are not untracked files of the user's, and
+    // the worktree's own settings file is not the agent's change.
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+    EXPECT_EQ(repo.git_in(created->folder, {"status", "--porcelain"}), "");
 
     // A second creation adds no second exclude line.
     ASSERT_TRUE(create_agent_worktree(repo.path(), "a2", home.data(), names));
@@ -52,10 +54,16 @@ TEST(CreateAgentWorktree, KeepsAnExistingExcludeLineAndTheUsersContent)
     IsolatedHome home;
     TestRepo repo;
     auto exclude_path = repo.path() / ".git" / "info" / "exclude";
-    ASSERT_TRUE(write_file_atomic(exclude_path, "*.log\n/.worktrees"));
+    ASSERT_TRUE(write_file_atomic(exclude_path, "*.log\n/.worktrees\n/.claude/settings.local.json"));
     StarterNames names;
     ASSERT_TRUE(create_agent_worktree(repo.path(), "a1", home.data(), names));
-    EXPECT_EQ(*read_file(exclude_path), "*.log\n/.worktrees");
+    EXPECT_EQ(*read_file(exclude_path), "*.log\n/.worktrees\n/.claude/settings.local.json");
+
+    // Only the missing line is added.
+    ASSERT_TRUE(write_file_atomic(exclude_path, "/.worktrees"));
+    ASSERT_TRUE(create_agent_worktree(repo.path(), "a2", home.data(), names));
+    EXPECT_EQ(*read_file(exclude_path),
+        "/.worktrees\n# Vorn's per-user agent settings in each worktree.\n.claude/settings.local.json\n");
 }
 
 TEST(CreateAgentWorktree, Failures)

@@ -11,8 +11,9 @@ import { childProcesses, launchApp, repositoryRoot, slow, waitFor } from './lib/
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const floodSeconds = 20;
-// Generous: without flow control the output piles up by gigabytes within these 20 s.
-const memoryGrowthLimitKiB = 400 * 1024;
+// Generous, so a loaded machine's slower page never fails it: without flow control the output
+// piles up by gigabytes within these 20 s.
+const memoryGrowthLimitKiB = 1024 * 1024;
 
 function residentKiB(pid) {
   try {

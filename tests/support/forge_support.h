@@ -39,7 +39,8 @@ std::filesystem::path make_remote_hang(TestRepo const& repo, std::filesystem::pa
     std::string const& remote = "origin");
 
 // Makes the next pull of repo's main conflict: both repo and a second clone of its remote change
-// a.txt (tracked on both sides, so "UU") and add b.txt ("AA"); the clone's commit is pushed.
+// a.txt (tracked on both sides, "UU") and add b.txt ("AA", which counts as both modified); the
+// clone's commit is pushed.
 void diverge_for_pull_conflict(TestRepo const& repo);
 
 // Whether the process whose id the file holds has ended (a zombie counts as ended); waits up to

@@ -2,6 +2,7 @@
 // members as the core writes them), and a typed subscription for the page parts that listen.
 import { listen, type Unlisten } from './invoke';
 import type { AgentInfo } from '../types/agent';
+import type { ConflictInfo } from '../types/git';
 import type { RunHealth } from '../types/records';
 import type { WindowSize } from './transport';
 
@@ -10,6 +11,8 @@ export const AGENT_OUTPUT = 'agent-output';
 export const AGENT_SPAWNED = 'agent-spawned';
 export const AGENT_REMOVED = 'agent-removed';
 export const GIT_STATUS_CHANGED = 'git-status-changed';
+export const MERGE_CONFLICT = 'merge-conflict';
+export const MERGE_PROGRESS = 'merge-progress';
 export const PR_CREATED = 'pr-created';
 export const PUSH_COMPLETED = 'push-completed';
 export const AGENT_EVENT = 'agent-event';
@@ -52,6 +55,21 @@ export interface AgentEventPayload {
   event: AgentEventBody;
 }
 
+/** `merge_agent` stopped on conflicts; the same list as its answer's `conflicts`. */
+export interface MergeConflictPayload {
+  agent_id: string;
+  conflicts: ConflictInfo[];
+}
+
+/** `merge_all_safe` merged one more agent. */
+export interface MergeProgressPayload {
+  /** Agents merged so far in this run, this one included. */
+  current: number;
+  /** Candidates the run started with. */
+  total: number;
+  agent_name: string;
+}
+
 /** `create_pr` opened (or found) the agent's pull request; `pr_number` is null when it was found. */
 export interface PrCreatedPayload {
   agent_id: string;
@@ -83,6 +101,8 @@ export interface EventPayloads {
   [AGENT_SPAWNED]: AgentInfo;
   [AGENT_REMOVED]: AgentRemovedPayload;
   [GIT_STATUS_CHANGED]: AgentInfo;
+  [MERGE_CONFLICT]: MergeConflictPayload;
+  [MERGE_PROGRESS]: MergeProgressPayload;
   [PR_CREATED]: PrCreatedPayload;
   [PUSH_COMPLETED]: PushCompletedPayload;
   [AGENT_EVENT]: AgentEventPayload;

@@ -54,6 +54,11 @@ export interface ConflictInfo {
   conflict_type: ConflictType;
 }
 
+/**
+ * One of three shapes: success with `commit_hash`; failure with a non-empty `conflicts` list;
+ * failure with `error` (or null). After a success `error` may still tell that the user's own
+ * changes, put aside for the merge, could not be put back (they stay in the stash).
+ */
 export interface MergeResult {
   success: boolean;
   commit_hash: string | null;
@@ -62,10 +67,13 @@ export interface MergeResult {
   error: string | null;
 }
 
+/** An agent id and the reason it failed or was skipped. */
+export type MergeAllEntry = [agentId: string, reason: string];
+
 export interface MergeAllSummary {
-  merged: unknown[];
-  skipped: unknown[];
-  failed: unknown[];
+  merged: string[];
+  skipped: MergeAllEntry[];
+  failed: MergeAllEntry[];
 }
 
 export interface PrResult {

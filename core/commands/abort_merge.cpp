@@ -1,0 +1,27 @@
+#include "agent/agent_adapter.h"
+#include "commands/agent_git_frame.h"
+#include "commands/commands.h"
+#include "commands/merge_records.h"
+#include "git_ops/auto_stash.h"
+#include "git_ops/merge_abort.h"
+
+namespace vorn::commands {
+
+// Gives up the merge in progress in the agent's workspace, puts back the user's changes that the
+// merge had put aside, and returns the agent to Committed.
+Result<Json> abort_merge(CommandContext& ctx, Args const& args)
+{
+    auto agent_id = TRY(args.text("agentId"));
+    auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Workspace));
+    auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
+
+    TRY(abort_merge_in_progress(*agent.workspace_path));
+    record_git_state(ctx.state, ctx.host, agent_id, [](AgentAdapter& listed) { listed.set_git_status(GitStatus::Committed); });
+    if (auto stash = take_merge_stash(ctx.state, *agent.workspace_path)) {
+        if (auto popped = pop_auto_stash(*agent.workspace_path, *stash); !popped)
+            return AppError::message("Merge aborted. " + stash_not_restored_text(*stash, popped.error()));
+    }
+    return Json(nullptr);
+}
+
+}

@@ -1,0 +1,26 @@
+#include "agent/agent_adapter.h"
+#include "commands/agent_git_frame.h"
+#include "commands/commands.h"
+#include "git_ops/worktree_ops.h"
+
+namespace vorn::commands {
+
+// Commits the agent's worktree (everything, or the given paths) with the given or the default
+// message and records the new commit on the agent.
+Result<Json> commit_changes(CommandContext& ctx, Args const& args)
+{
+    auto agent_id = TRY(args.text("agentId"));
+    auto message = TRY(args.optional_text("message"));
+    auto files = TRY(args.optional_text_list("files"));
+
+    auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Worktree));
+    auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
+    auto result = TRY(commit_worktree(*agent.worktree_path, message, files));
+    record_git_state(ctx.state, ctx.host, agent_id, [&](AgentAdapter& listed) {
+        listed.set_git_status(GitStatus::Committed);
+        listed.set_commit_hash(result.hash);
+    });
+    return to_json(result);
+}
+
+}

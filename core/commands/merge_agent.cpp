@@ -1,0 +1,47 @@
+#include "agent/agent_adapter.h"
+#include "app/host.h"
+#include "commands/agent_git_frame.h"
+#include "commands/commands.h"
+#include "commands/merge_records.h"
+
+namespace vorn::commands {
+
+// Merges the agent's branch into its source branch in the workspace (squash unless "MergeCommit")
+// and records the outcome: Merged with the pre-merge state, or Conflicted with "merge-conflict".
+Result<Json> merge_agent(CommandContext& ctx, Args const& args)
+{
+    auto agent_id = TRY(args.text("agentId"));
+    auto strategy = parse_merge_strategy(TRY(args.optional_text("strategy")));
+    auto message = TRY(args.optional_text("message"));
+
+    auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Workspace));
+    TRY(require_agent_branches(agent));
+    auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
+
+    MergeRequest request {agent.worktree_path, *agent.workspace_path, *agent.source_branch, *agent.worktree_branch,
+        message.value_or(default_merge_message(agent.name, *agent.source_branch)), strategy};
+    auto outcome = TRY(merge_agent_branch(request));
+    auto const& result = outcome.result;
+    if (outcome.pending_stash)
+        remember_merge_stash(ctx.state, *agent.workspace_path, outcome.pending_stash);
+
+    record_git_state(
+        ctx.state, ctx.host, agent_id,
+        [&](AgentAdapter& listed) {
+            if (result.success)
+                record_merge_on(listed, outcome);
+            else if (result.conflicts)
+                listed.set_git_status(GitStatus::Conflicted);
+        },
+        [&](AgentAdapter&) {
+            if (!result.success && result.conflicts) {
+                Json conflicts = Json::array();
+                for (auto const& conflict : *result.conflicts)
+                    conflicts.push_back(to_json(conflict));
+                ctx.host.emit("merge-conflict", Json {{"agent_id", agent_id}, {"conflicts", std::move(conflicts)}});
+            }
+        });
+    return to_json(result);
+}
+
+}

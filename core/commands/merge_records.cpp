@@ -1,0 +1,50 @@
+#include "commands/merge_records.h"
+
+#include "agent/agent_adapter.h"
+
+#include <chrono>
+
+namespace vorn {
+
+std::string default_merge_message(std::string const& name, std::string const& source_branch)
+{
+    return "Merge " + name + " into " + source_branch;
+}
+
+uint64_t unix_seconds_now()
+{
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return seconds < 0 ? 0 : static_cast<uint64_t>(seconds);
+}
+
+void remember_merge_stash(AppState& state, std::filesystem::path const& workspace, std::optional<std::string> stash_id)
+{
+    auto key = RepoLocks::normalize_key(workspace.string());
+    auto stashes = state.merge_stashes.lock();
+    if (stash_id)
+        (*stashes)[key] = std::move(*stash_id);
+    else
+        stashes->erase(key);
+}
+
+std::optional<std::string> take_merge_stash(AppState& state, std::filesystem::path const& workspace)
+{
+    auto key = RepoLocks::normalize_key(workspace.string());
+    auto stashes = state.merge_stashes.lock();
+    auto found = stashes->find(key);
+    if (found == stashes->end())
+        return std::nullopt;
+    auto stash_id = std::move(found->second);
+    stashes->erase(found);
+    return stash_id;
+}
+
+void record_merge_on(AgentAdapter& agent, MergeOutcome const& outcome)
+{
+    agent.set_git_status(GitStatus::Merged);
+    agent.set_pre_merge_hash(outcome.pre_merge_hash);
+    agent.set_merged_commit(outcome.merged_commit);
+    agent.set_merge_timestamp(unix_seconds_now());
+}
+
+}

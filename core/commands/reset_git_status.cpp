@@ -1,0 +1,26 @@
+#include "agent/agent_adapter.h"
+#include "app/app_state.h"
+#include "commands/agent_git_frame.h"
+#include "commands/commands.h"
+#include "lifecycle/agent_registry.h"
+
+namespace vorn::commands {
+
+// Forgets the git state recorded for the agent (status, commit, pre-merge state) without touching
+// the repository, so a merged or committed agent can be committed and merged again.
+Result<Json> reset_git_status(CommandContext& ctx, Args const& args)
+{
+    auto agent_id = TRY(args.text("agentId"));
+    bool found = record_git_state(ctx.state, ctx.host, agent_id, [](AgentAdapter& agent) {
+        agent.set_git_status(GitStatus::None);
+        agent.set_commit_hash(std::nullopt);
+        agent.set_pre_merge_hash(std::nullopt);
+        agent.set_merge_timestamp(std::nullopt);
+        agent.set_merged_commit(std::nullopt);
+    });
+    if (!found)
+        return agent_not_found(agent_id);
+    return Json(nullptr);
+}
+
+}

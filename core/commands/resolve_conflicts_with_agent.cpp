@@ -1,0 +1,24 @@
+#include "commands/agent_git_frame.h"
+#include "commands/commands.h"
+#include "lifecycle/conflict_agents.h"
+
+namespace vorn::commands {
+
+// Hands a merge that stopped on conflicts in an agent's workspace to a new agent of the same kind,
+// working in that workspace folder. The conflicted agent itself is left as it is.
+Result<Json> resolve_conflicts_with_agent(CommandContext& context, Args const& args)
+{
+    auto agent_id = TRY(args.text("agentId"));
+    auto agent = TRY(snapshot_git_agent(context.state, agent_id, RequiredFolder::Workspace));
+    TRY(require_agent_branches(agent));
+    auto info = TRY(start_merge_agent(context.state, context.host,
+        MergeAgentRequest {
+            .type = parse_agent_type(agent.type_name).value_or(AgentType::ClaudeCode),
+            .workspace = *agent.workspace_path,
+            .branch = *agent.worktree_branch,
+            .target = *agent.source_branch,
+        }));
+    return agent_info_response(std::move(info));
+}
+
+}

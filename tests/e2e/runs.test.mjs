@@ -1,0 +1,144 @@
+// Project runs and the review pipeline in the real program: an agent's project has a "dev" script
+// that starts a loopback HTTP server; the Run panel runs it in the agent's worktree, shows its
+// output and the address it detected, and stops it, after which the port is free again. A fake
+// home holds the review records of the workspace's branch, which the review panel shows.
+// Screenshots go to tests/e2e/artifacts/runs-*.png.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+
+const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
+
+function git(cwd, env, ...args) {
+  return execFileSync('git', args, { cwd, env, encoding: 'utf8' }).trim();
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+/** A repository on main whose package.json has a "dev" script serving HTTP on the port. */
+function makeProject(folder, env, port) {
+  fs.mkdirSync(folder, { recursive: true });
+  git(folder, env, 'init', '-q', '-b', 'main');
+  git(folder, env, 'config', 'user.email', 'e2e@example.com');
+  git(folder, env, 'config', 'user.name', 'E2E');
+  git(folder, env, 'remote', 'add', 'origin', 'https://github.com/acme/shop.git');
+  const scripts = {
+    dev: `python3 -u -m http.server ${port} --bind 127.0.0.1`,
+    build: 'echo built',
+  };
+  fs.writeFileSync(path.join(folder, 'package.json'), `${JSON.stringify({ name: 'shop', private: true, scripts }, null, 2)}\n`);
+  git(folder, env, 'add', '.');
+  git(folder, env, 'commit', '-q', '-m', 'start');
+}
+
+describe('runs and the review pipeline', () => {
+  let app;
+  let agent;
+  let port;
+
+  const find = async (css) => {
+    const found = await app.wd('POST', app.session('/element'), { using: 'css selector', value: css });
+    return Object.values(found)[0];
+  };
+  const click = async (css) => app.wd('POST', app.session(`/element/${await find(css)}/click`), {});
+  const text = (css) => app.exec('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', css);
+  const waitForText = (css, expected, what) =>
+    waitFor(async () => (await text(css))?.includes(expected), { timeout: slow, what });
+  /** The visible text of every xterm screen whose rows contain `marker`. */
+  const screenWith = (marker) =>
+    app.exec(
+      `return [...document.querySelectorAll('.xterm-rows')].map((rows) => rows.textContent)
+         .find((content) => content.includes(arguments[0])) ?? null;`,
+      marker,
+    );
+  const runStatus = '[data-run-status]';
+  const portAvailable = async () => {
+    const answer = await app.invoke('check_port', { port });
+    assert.equal(answer.ok, true, String(answer.value));
+    return answer.value.available;
+  };
+
+  before(async () => {
+    port = await freePort();
+    app = await launchApp({
+      name: 'runs',
+      env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo', NPM_CONFIG_UPDATE_NOTIFIER: 'false' },
+    });
+    const repository = path.join(app.folders.root, 'work', 'shop');
+    makeProject(repository, app.folders.env, port);
+    // The review records of the workspace's branch, as the skill pack writes them in the home.
+    const records = path.join(app.folders.home, '.gstack', 'projects', 'acme-shop');
+    fs.mkdirSync(records, { recursive: true });
+    fs.writeFileSync(
+      path.join(records, 'main-reviews.jsonl'),
+      ['{"skill":"office-hours","ts":"2026-12-01"}', '', 'not json', '{"skill":"plan-eng-review","ts":"2026-12-02"}', ''].join('\n'),
+    );
+    await app.waitForPage();
+    const spawned = await app.invoke('spawn_agent', {
+      workspace: repository, instruction: '', name: 'Free Agent', agentType: 'ClaudeCode',
+    });
+    assert.equal(spawned.ok, true, String(spawned.value));
+    agent = spawned.value;
+    await waitForText(`[data-agent-id="${agent.id}"]`, agent.name, 'the agent\'s row');
+    await click(`[data-agent-id="${agent.id}"]`);
+  }, { timeout: slow * 2 });
+
+  after(async () => {
+    await app?.close();
+  });
+
+  test('the Run panel runs "dev" in the worktree, shows its output and address, and stops it', async () => {
+    await click('.dv-tab[data-panel-type="run"]');
+    // The detected project preselects its first script.
+    await waitFor(
+      () => app.exec(`return [...document.querySelectorAll('button[aria-haspopup="listbox"]')].some((b) => b.textContent === 'dev')`),
+      { timeout: slow, what: 'the script picker with "dev"' },
+    );
+    await waitForText('body', 'Select a script and click Run', 'the empty terminal area');
+    assert.equal(await portAvailable(), true);
+
+    await click('button[aria-label="Run"]');
+    await waitFor(() => screenWith('Serving HTTP on 127.0.0.1'), { timeout: slow, what: 'the server\'s output' });
+    const address = `http://127.0.0.1:${port}/`;
+    await waitFor(async () => (await text(runStatus))?.includes(`Running · ${address}`), {
+      timeout: slow, what: 'the running health with the address',
+    });
+    assert.ok(await find(`button[title^="Open ${address}"]`));
+    assert.equal(await portAvailable(), false);
+    // The run started in the agent's worktree: the server lists its files.
+    const listing = await (await fetch(address)).text();
+    assert.match(listing, /package\.json/);
+    await app.screenshot('runs-running');
+
+    await click('button[aria-label="Stop"]');
+    await waitFor(async () => (await text(runStatus))?.includes('Stopped'), { timeout: slow, what: 'the stopped health' });
+    assert.ok(await find('button[aria-label="Run"]'));
+    // The whole process group ended: nothing holds the port any more.
+    await waitFor(portAvailable, { timeout: slow, what: 'the port to be free' });
+    assert.ok(await screenWith('Serving HTTP on 127.0.0.1'), 'the output stays on screen');
+    await app.screenshot('runs-stopped');
+  });
+
+  test('the review panel shows the recorded steps of the workspace\'s branch', async () => {
+    await click('.dv-tab[data-panel-type="gstack"]');
+    await waitForText('body', 'CLEARED', 'the pipeline status');
+    await waitFor(() => find('button[aria-label="office hours: done"]'), { timeout: slow, what: 'the office-hours step' });
+    assert.ok(await find('button[aria-label="eng review: done"]'));
+    assert.ok(await find('button[aria-label="ship: pending"]'));
+    await waitForText('body', 'Next: /plan-ceo-review', 'the next step');
+    await app.screenshot('runs-review');
+  });
+});
