@@ -229,8 +229,10 @@ export class App {
    */
   async waitForPage({ timeout = slow, keepWelcome = false } = {}) {
     const ready = await waitFor(
-      () => this.exec(`return document.readyState === "complete" && typeof window.__VORN__ === "object"
-        && document.getElementById('root')?.childElementCount > 0`),
+      // The static frame of index.html stands in #root until the page's first render replaces it.
+      () => this.exec(`const root = document.getElementById('root');
+        return document.readyState === "complete" && typeof window.__VORN__ === "object"
+          && root?.childElementCount > 0 && !root.querySelector('.boot-frame')`),
       { timeout, what: 'the page with its bridge' },
     );
     if (!keepWelcome) {
