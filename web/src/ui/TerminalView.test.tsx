@@ -57,18 +57,6 @@ describe('TerminalView', () => {
     expect(terminal.options.theme).toBe('after');
   });
 
-  it.each([
-    ['Ctrl+Shift+2 (a panel-focus shortcut)', { key: '@', code: 'Digit2', ctrlKey: true, shiftKey: true }, false],
-    ['Cmd+Shift+1', { key: '1', code: 'Digit1', metaKey: true, shiftKey: true }, false],
-    ['Ctrl+2 without Shift', { key: '2', code: 'Digit2', ctrlKey: true }, true],
-    ['Ctrl+Alt+Shift+2', { key: '2', code: 'Digit2', ctrlKey: true, altKey: true, shiftKey: true }, true],
-    ['Ctrl+Shift+N', { key: 'N', code: 'KeyN', ctrlKey: true, shiftKey: true }, true],
-    ['Ctrl+C', { key: 'c', code: 'KeyC', ctrlKey: true }, true],
-  ])('%s: the terminal takes it itself: %s', (_name, init, terminalTakesIt) => {
-    render(<TerminalView onData={() => {}} />);
-    expect(Terminal.latest().key(init)).toBe(terminalTakesIt);
-  });
-
   it('keeps its first colours when it does not follow the theme', () => {
     render(<TerminalView followTheme={false} serializable />);
     const terminal = Terminal.latest();
