@@ -1,13 +1,13 @@
 // Commits an agent's uncommitted work, or chosen files of it, with a message that an agent program
 // writes while the dialog opens (or the user's own).
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { failureText } from '../../bridge/invoke';
 import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
-import { DialogFooter, ErrorBox, GeneratedMessageBox } from './DialogForm';
+import { DialogFooter, ErrorBox, GeneratedMessageBox, onCommitKey } from './DialogForm';
 import { StatusBadge } from './FileRow';
 import { useGeneratedText } from './useGeneratedText';
 
@@ -16,10 +16,6 @@ interface CommitDialogProps {
   files?: string[] | null;
   onClose: () => void;
   onRefreshing?: (text: string) => void;
-}
-
-export function isCommitKey(event: KeyboardEvent): boolean {
-  return event.key === 'Enter' && (event.ctrlKey || event.metaKey);
 }
 
 export function commitDialogTitle(files: readonly string[] | null | undefined): string {
@@ -73,12 +69,7 @@ export function CommitDialog({ agentId, files, onClose, onRefreshing }: CommitDi
       onDismiss={onClose}
       panelRef={panelRef}
       widthClass="max-w-[480px]"
-      onKeyDown={(event) => {
-        if (isCommitKey(event)) {
-          event.preventDefault();
-          void commit();
-        }
-      }}
+      onKeyDown={onCommitKey(() => void commit())}
     >
       {openedFiles && (
         <ul aria-label="Files to commit" className="mt-3 max-h-[120px] overflow-y-auto">

@@ -1,11 +1,26 @@
 // Blocks the source-control dialogs share: the error box, the message box that an agent program
 // fills (the commit and merge dialogs) and the footer with Cancel, the dialog's action and its key
 // hint.
+import type { KeyboardEvent } from 'react';
 import type { GeneratedText } from './useGeneratedText';
 import { primaryButtonClass, secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
 import { GeneratingIndicator } from '../../ui/toasts/GeneratingIndicator';
 import { Spinner } from '../../ui/toasts/Spinner';
 import { modKeyLabel } from '../../ui/menus/platform';
+
+/** Ctrl+Enter, or Cmd (Meta)+Enter: a dialog's action from anywhere inside it. */
+function isCommitKey(event: KeyboardEvent): boolean {
+  return event.key === 'Enter' && (event.ctrlKey || event.metaKey);
+}
+
+/** A dialog's key handler that runs the action on Ctrl/Cmd+Enter (and keeps the key from others). */
+export function onCommitKey(action: () => void) {
+  return (event: KeyboardEvent) => {
+    if (!isCommitKey(event)) return;
+    event.preventDefault();
+    action();
+  };
+}
 
 interface GeneratedMessageBoxProps {
   generation: GeneratedText;

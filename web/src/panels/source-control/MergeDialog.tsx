@@ -12,8 +12,7 @@ import type { AgentInfo } from '../../types/agent';
 import type { ConflictInfo } from '../../types/git';
 import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
-import { isCommitKey } from './CommitDialog';
-import { DialogFooter, GeneratedMessageBox } from './DialogForm';
+import { DialogFooter, GeneratedMessageBox, onCommitKey } from './DialogForm';
 import { MergeConflictList } from './MergeConflictList';
 import { useTakeBackOnLeave } from './useCleanupOnLeave';
 import { useGeneratedText } from './useGeneratedText';
@@ -121,12 +120,7 @@ export function MergeDialog({
       onDismiss={onClose}
       panelRef={panelRef}
       widthClass="max-w-[480px]"
-      onKeyDown={(event) => {
-        if (isCommitKey(event) && !conflicts) {
-          event.preventDefault();
-          merge();
-        }
-      }}
+      onKeyDown={conflicts ? undefined : onCommitKey(merge)}
     >
       {conflicts ? (
         <MergeConflictList agentId={agentId} conflicts={conflicts} onAbort={onAborted} onResolverSpawned={onResolverSpawned} />

@@ -7,7 +7,7 @@ import { useAgentStore } from '../../stores/agentStore';
 import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
 import { GeneratingIndicator } from '../../ui/toasts/GeneratingIndicator';
-import { isCommitKey } from './CommitDialog';
+import { onCommitKey } from './DialogForm';
 import { PrForm, usePrCreation } from './PrForm';
 import { useTakeBackOnLeave } from './useCleanupOnLeave';
 import { splitPrText, useGeneratedText } from './useGeneratedText';
@@ -65,12 +65,7 @@ export function PullRequestDialog({ agentId, autoCommitHash, onClose, onRefreshi
       onDismiss={onClose}
       panelRef={panelRef}
       widthClass="max-w-[520px]"
-      onKeyDown={(event) => {
-        if (isCommitKey(event)) {
-          event.preventDefault();
-          create();
-        }
-      }}
+      onKeyDown={onCommitKey(create)}
     >
       {generation.generating ? (
         <div className="mt-3">

@@ -5,7 +5,7 @@ import { backendApi } from '../../../bridge/backendApi';
 import { ModalFrame, secondaryButtonClass } from '../../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../../ui/dialogs/useModalKeys';
 import { Select } from '../../../ui/menus/Select';
-import { isCommitKey } from '../CommitDialog';
+import { onCommitKey } from '../DialogForm';
 import { PrForm, usePrCreation } from '../PrForm';
 import { splitPrText, useGeneratedText, workspaceEventId } from '../useGeneratedText';
 
@@ -82,12 +82,7 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
       onDismiss={onClose}
       panelRef={panelRef}
       widthClass="max-w-[520px]"
-      onKeyDown={(event) => {
-        if (isCommitKey(event)) {
-          event.preventDefault();
-          create();
-        }
-      }}
+      onKeyDown={onCommitKey(create)}
     >
       <div className="mt-3 flex flex-col gap-1">
         <span className="text-[12px] text-text-2">Target branch</span>
