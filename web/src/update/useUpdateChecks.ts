@@ -2,7 +2,11 @@
 // the menu's "Check for Updates", which checks whatever the preference says.
 import { useEffect, useState } from 'react';
 import { backendApi } from '../bridge/backendApi';
+import { provideFrameServices } from '../frame/frameServices';
 import { CHECK_FOR_UPDATES_EVENT } from '../frame/windowEvents';
+
+// The root listens for the menu's event below, so the menu item is live.
+provideFrameServices({ updateCheck: true });
 
 /** Null until read; on unless the preferences say false, also when they cannot be read. */
 export function useAutoCheckPreference(): boolean | null {
