@@ -14,6 +14,7 @@ import {
   UPDATE_RETRY_DELAY_MS,
   useAutoUpdater,
 } from './autoUpdater';
+import { UpdateNotices } from './UpdateNotices';
 import { useCheckForUpdatesEvent } from './useUpdateChecks';
 import { INITIAL_UPDATE_FIELDS, useUpdateStore } from '../stores/updateStore';
 
@@ -284,11 +285,22 @@ describe('useAutoUpdater', () => {
     expect(localStorage.getItem('vorn-previous-version')).toBe(running);
   });
 
-  it('takes the rollback record the core reports at start', async () => {
-    memoryTransport.answer('get_rollback_info', () => ({ current_version: '0.1.6', previous_version: '0.1.5' }));
+  it('a rollback answered late is still told before What is new', async () => {
+    localStorage.setItem('vorn-previous-version', '0.1.6');
+    memoryTransport.answer('plugin:app|version', () => '0.1.5');
+    let answerRollback: (record: unknown) => void = () => undefined;
+    memoryTransport.answer('get_rollback_info', () => new Promise((resolve) => (answerRollback = resolve)));
+    render(<UpdateNotices />);
     mountRoot(false);
     await elapse(0);
-    expect(store().rollbackInfo).toEqual({ current_version: '0.1.6', previous_version: '0.1.5' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    answerRollback({ current_version: '0.1.6', previous_version: '0.1.5' });
+    await elapse(0);
+    expect(screen.getByRole('dialog', { name: 'Version Rolled Back' })).toBeTruthy();
+    act(() => screen.getByRole('button', { name: 'Got it' }).click());
+    expect(screen.getByRole('dialog', { name: "What's New in Vorn" })).toBeTruthy();
+    expect(screen.getByRole('heading', { level: 3 }).textContent).toMatch(/^v0\.1\.5 — /);
   });
 });
 

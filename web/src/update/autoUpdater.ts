@@ -122,12 +122,17 @@ export async function installUpdateOnQuit(): Promise<void> {
   }
 }
 
-/** Start of the page: a version change asks for What's New, a rollback for its notice. */
+/**
+ * Start of the page: a version change asks for What's New, a rollback for its notice. What's New
+ * is asked for only once the rollback record is known, so it can never open (and mark its notes
+ * as shown) ahead of the notice that must come first.
+ */
 async function noteStartNotices(): Promise<void> {
+  let versionChanged = false;
   try {
     const running = await getAppVersion();
     const previous = readStored(PREVIOUS_VERSION_KEY);
-    if (previous !== null && previous !== running) store().setShowWhatsNew(true);
+    versionChanged = previous !== null && previous !== running;
     writeStored(PREVIOUS_VERSION_KEY, running);
   } catch {
     // Without the version there is nothing to compare.
@@ -138,6 +143,7 @@ async function noteStartNotices(): Promise<void> {
   } catch {
     // The core keeps an unreadable record for the next start.
   }
+  if (versionChanged) store().setShowWhatsNew(true);
 }
 
 /**
