@@ -8,7 +8,8 @@ the program's own arguments. What it does is chosen by environment variables:
   FAKE_AGENT_INPUT    file to append every input line to (as JSON strings, one a line)
   FAKE_AGENT_MODE     echo (default), exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
                       orphan-setsid, trust, utf8-split, print, reply; in echo mode the line
-                      "flood-for S" prints numbered lines for S seconds, then "FLOOD-DONE <count>"
+                      "flood-for S" prints numbered lines for S seconds ("flood-bytes N": about N bytes),
+                      then "FLOOD-DONE <count>"
   FAKE_AGENT_PRINT    text to print (exit, print modes)
   FAKE_AGENT_EXIT     exit status (exit, reply modes; default 0)
   FAKE_AGENT_SIGNAL   signal number to end itself with instead (exit mode)
@@ -77,19 +78,24 @@ def echo_loop():
         elif line == "exit":
             sys.exit(0)
         elif line.startswith("flood-for "):
-            flood_for(float(line.split()[1]))
+            flood_for(seconds=float(line.split()[1]))
+        elif line.startswith("flood-bytes "):
+            flood_for(size=int(line.split()[1]))
         else:
             out("got:%s\r\n" % line)
 
 
-def flood_for(seconds):
-    """Prints numbered lines without pause for that long, then FLOOD-DONE with the count."""
-    end = time.time() + seconds
+def flood_for(seconds=None, size=None):
+    """Prints numbered lines without pause for that long (or about that many bytes), then
+    FLOOD-DONE with the count."""
+    end = time.time() + seconds if seconds is not None else None
     count = 0
-    while time.time() < end:
+    written = 0
+    while (end is None or time.time() < end) and (size is None or written < size):
         block = "".join("flood line %08d 0123456789abcdefghijklmnopqrstuvwxyz\r\n" % (count + i) for i in range(256))
         out(block)
         count += 256
+        written += len(block)
     out("FLOOD-DONE %d\r\n" % count)
 
 

@@ -156,15 +156,15 @@ function isAlive(pid) {
  * Passing the folders of an earlier run (from isolatedFolders) starts the program again on the
  * same data, as a restart does; the caller then removes them.
  */
-export async function launchApp({ name = 'app', args = [], env = {}, folders: reused } = {}) {
-  if (!fs.existsSync(binary)) throw new Error(`no program at ${binary}: build it first (make build)`);
+export async function launchApp({ name = 'app', args = [], env = {}, folders: reused, program = binary } = {}) {
+  if (!fs.existsSync(program)) throw new Error(`no program at ${program}: build it first (make build)`);
   const folders = reused ?? isolatedFolders(name);
   // The launcher's records of an earlier run must not answer for this one.
   for (const record of fs.readdirSync(folders.state)) fs.rmSync(path.join(folders.state, record), { force: true });
   const port = await freePort();
   const driverLog = [];
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...folders.env, ...env, VORN_E2E_BINARY: binary, VORN_E2E_STATE: folders.state },
+    env: { ...folders.env, ...env, VORN_E2E_BINARY: program, VORN_E2E_STATE: folders.state },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   driver.stdout.on('data', (chunk) => driverLog.push(String(chunk)));
@@ -232,8 +232,10 @@ export class App {
    */
   async waitForPage({ timeout = slow, keepWelcome = false } = {}) {
     const ready = await waitFor(
-      () => this.exec(`return document.readyState === "complete" && typeof window.__VORN__ === "object"
-        && document.getElementById('root')?.childElementCount > 0`),
+      // The static frame of index.html stands in #root until the page's first render replaces it.
+      () => this.exec(`const root = document.getElementById('root');
+        return document.readyState === "complete" && typeof window.__VORN__ === "object"
+          && root?.childElementCount > 0 && !root.querySelector('.boot-frame')`),
       { timeout, what: 'the page with its bridge' },
     );
     if (!keepWelcome) {
