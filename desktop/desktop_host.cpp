@@ -2,6 +2,7 @@
 
 #include "app/tray_text.h"
 #include "main_thread.h"
+#include "updater/restart.h"
 
 namespace vorn::desktop {
 
@@ -37,5 +38,11 @@ void DesktopHost::request_exit(int status)
             m_exit_handler(status);
     });
 }
+
+}
+
+namespace vorn::desktop {
+
+Result<void> DesktopHost::restart_program(std::filesystem::path const& program) { return restart_into(program); }
 
 }

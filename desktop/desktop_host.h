@@ -19,6 +19,7 @@ public:
     void emit(std::string_view event, Json payload) override;
     void set_tray_tooltip(std::string text) override;
     void request_exit(int status) override;
+    Result<void> restart_program(std::filesystem::path const& program) override;
 
     // Main thread only. The tray shows the latest text as soon as it exists.
     void set_tray_text_handler(std::function<void(std::string const&)> handler);

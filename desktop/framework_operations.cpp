@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "main_thread.h"
 #include "main_window.h"
+#include "updater/restart.h"
 #include "opener.h"
 
 #include <libnotify/notify.h>
@@ -205,17 +206,11 @@ void GtkFrameworkOperations::open_url(Json const& args, Dispatcher::Reply reply)
 
 void GtkFrameworkOperations::restart(Dispatcher::Reply const& reply)
 {
-    std::vector<char*> argv;
-    for (auto& argument : m_context.arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    // The new program must not inherit this one's descriptors (the display connection, the
-    // session bus, the web processes' sockets): every descriptor above standard error is closed on
-    // exec.
-    ::close_range(3, UINT_MAX, CLOSE_RANGE_CLOEXEC);
-    ::execv("/proc/self/exe", argv.data());
-    int error_number = errno;
-    reply(false, "Failed to restart: " + os_error_text(error_number));
+    // The installed program, which an installed update has replaced; the descriptors of this one
+    // (display, session bus, web processes' sockets) are closed on exec.
+    auto program = program_to_restart();
+    auto restarted = program ? restart_into(*program) : Result<void>(program.error());
+    reply(false, restarted ? std::string("Failed to restart") : restarted.error().shown());
 }
 
 }

@@ -70,6 +70,7 @@ public:
     }
     void set_tray_tooltip(std::string) override {}
     void request_exit(int) override {}
+    Result<void> restart_program(std::filesystem::path const&) override { return {}; }
 
     uint64_t bytes()
     {

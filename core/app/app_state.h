@@ -8,6 +8,7 @@
 #include "git_ops/repo_locks.h"
 #include "lifecycle/chain_link.h"
 #include "session/session_manager.h"
+#include "updater/updater.h"
 
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ struct AppState {
     // stopped on conflicts left there; the abort of that merge pops it. Used only under the
     // workspace's repository write lock.
     Locked<std::unordered_map<std::string, std::string>> merge_stashes;
+    // The update the page checks for, downloads and installs.
+    Updater updater;
 };
 
 }

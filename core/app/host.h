@@ -4,6 +4,9 @@
 // Every method may be called from any thread.
 
 #include "base/json.h"
+#include "base/result.h"
+
+#include <filesystem>
 
 #include <string>
 #include <string_view>
@@ -18,6 +21,9 @@ public:
     virtual void set_tray_tooltip(std::string text) = 0;
     // Ends the window event loop; the process then exits with the status.
     virtual void request_exit(int status) = 0;
+    // Replaces the running program with program, started with this run's arguments; returns only
+    // when that failed.
+    virtual Result<void> restart_program(std::filesystem::path const& program) = 0;
 };
 
 }

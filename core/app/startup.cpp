@@ -1,8 +1,13 @@
 #include "app/startup.h"
 
 #include "base/file_io.h"
+#include "crash_guard/launch_guard.h"
+#include "crash_guard/launch_records.h"
 #include "lifecycle/spawn_requests.h"
 #include "platform/known_folders.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace vorn {
 
@@ -25,7 +30,13 @@ std::string session_manager_failure_text(AppError const& error)
 
 void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
 {
-    // The crash guard hooks in here as it lands, before the spawn-request task.
+    // A new version that keeps failing right after start hands over to the rollback script, which
+    // waits for this process to end.
+    if (guard_launch(VORN_VERSION, std::chrono::system_clock::now(), this_process_target)) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    start_mark_stable_task(pool, VORN_VERSION, std::chrono::seconds(60));
     start_spawn_request_task(state, host, pool);
 }
 

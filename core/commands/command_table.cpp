@@ -92,6 +92,14 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"read_gstack_data", RunOn::Worker, &read_gstack_data},
 
     // Crash guard and updates
+    {"backup_current_version", RunOn::Worker, &backup_current_version},
+    {"get_rollback_info", RunOn::Worker, &get_rollback_info},
+    {"check_for_update", RunOn::Worker, &check_for_update},
+    {"download_update", RunOn::Worker, &download_update},
+    {"install_update", RunOn::Worker, &install_update},
+    {"release_update", RunOn::Worker, &release_update},
+    {"get_app_version", RunOn::AtOnce, &get_app_version},
+    {"restart_app", RunOn::Worker, &restart_app},
 });
 
 }

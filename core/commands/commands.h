@@ -87,5 +87,13 @@ Result<Json> kill_port_process(CommandContext&, Args const&);
 Result<Json> read_gstack_data(CommandContext&, Args const&);
 
 // Crash guard and updates
+Result<Json> backup_current_version(CommandContext&, Args const&);
+Result<Json> get_rollback_info(CommandContext&, Args const&);
+Result<Json> check_for_update(CommandContext&, Args const&);
+Result<Json> download_update(CommandContext&, Args const&);
+Result<Json> install_update(CommandContext&, Args const&);
+Result<Json> release_update(CommandContext&, Args const&);
+Result<Json> get_app_version(CommandContext&, Args const&);
+Result<Json> restart_app(CommandContext&, Args const&);
 
 }

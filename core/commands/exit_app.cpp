@@ -1,8 +1,7 @@
 #include "app/app_state.h"
 #include "app/host.h"
-#include "base/each_together.h"
 #include "commands/commands.h"
-#include "lifecycle/spawn_requests.h"
+#include "commands/exit_cleanup.h"
 
 namespace vorn::commands {
 
@@ -11,16 +10,7 @@ namespace vorn::commands {
 // while the program goes down.
 Result<Json> exit_app(CommandContext& ctx, Args const&)
 {
-    stop_spawn_requests(ctx.state);
-    std::vector<std::shared_ptr<ProcessEntry>> entries;
-    {
-        auto table = ctx.state.process_table.lock();
-        for (auto& [id, entry] : *table)
-            entries.push_back(std::move(entry));
-        table->clear();
-    }
-    // Together, and outside the table's lock: each may take up to about 2 s.
-    for_each_together(entries, [](std::shared_ptr<ProcessEntry> const& entry) { entry->kill(); });
+    stop_shells_and_runs_for_exit(ctx.state);
     ctx.host.request_exit(0);
     return Json(nullptr);
 }

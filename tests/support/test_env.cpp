@@ -53,6 +53,8 @@ IsolatedHome::IsolatedHome()
     m_vars.push_back(std::make_unique<EnvVar>("TMPDIR", temp().string()));
     m_vars.push_back(std::make_unique<EnvVar>("XDG_DATA_HOME", data().string()));
     m_vars.push_back(std::make_unique<EnvVar>("XDG_CONFIG_HOME", config().string()));
+    // No test asks the real update server: a check meets a closed loopback port at once.
+    m_vars.push_back(std::make_unique<EnvVar>("VORN_UPDATE_MANIFEST_URL", "http://127.0.0.1:1/v1/manifest.json"));
     // git in tests must not read the developer's settings or ask for anything.
     m_vars.push_back(std::make_unique<EnvVar>("GIT_CONFIG_NOSYSTEM", "1"));
     m_vars.push_back(std::make_unique<EnvVar>("GIT_AUTHOR_NAME", "Vorn Test"));
@@ -80,6 +82,20 @@ void RecordingHost::request_exit(int status)
     std::lock_guard lock(m_mutex);
     m_exit_status = status;
     m_changed.notify_all();
+}
+
+Result<void> RecordingHost::restart_program(std::filesystem::path const& program)
+{
+    std::lock_guard lock(m_mutex);
+    m_restarted_program = program;
+    m_changed.notify_all();
+    return {};
+}
+
+std::optional<std::filesystem::path> RecordingHost::restarted_program()
+{
+    std::lock_guard lock(m_mutex);
+    return m_restarted_program;
 }
 
 std::vector<RecordedEvent> RecordingHost::events()

@@ -57,17 +57,19 @@ struct RecordedEvent {
     Json payload;
 };
 
-// Records events, tooltips and exit requests; wait_for() blocks until a condition holds.
+// Records events, tooltips, exit and restart requests; wait_for() blocks until a condition holds.
 class RecordingHost : public Host {
 public:
     void emit(std::string_view event, Json payload) override;
     void set_tray_tooltip(std::string text) override;
     void request_exit(int status) override;
+    Result<void> restart_program(std::filesystem::path const& program) override;
 
     std::vector<RecordedEvent> events();
     std::vector<RecordedEvent> events_named(std::string_view name);
     std::vector<std::string> tooltips();
     std::optional<int> exit_status();
+    std::optional<std::filesystem::path> restarted_program();
 
     // Waits up to timeout_ms for predicate(events) to hold; returns whether it did.
     bool wait_for(std::function<bool(std::vector<RecordedEvent> const&)> const& predicate, int timeout_ms = 10000);
@@ -79,6 +81,7 @@ private:
     std::vector<RecordedEvent> m_events;
     std::vector<std::string> m_tooltips;
     std::optional<int> m_exit_status;
+    std::optional<std::filesystem::path> m_restarted_program;
 };
 
 // Runs a shell command line for test set-up (git init and the like); fails the test on error.

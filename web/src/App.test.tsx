@@ -34,6 +34,8 @@ async function dockReady(waitFor_: typeof waitFor | typeof vi.waitFor = waitFor)
 }
 
 async function renderApp() {
+  // The welcome card of a fresh profile is modal: the frame's shortcuts rest under it.
+  localStorage.setItem('vorn_welcomed', 'true');
   const view = render(<App />);
   await dockReady();
   act(() => FakeResizeObserver.resize(screen.getByTestId('dock'), 1200, 800));
@@ -213,6 +215,7 @@ describe('layout presets', () => {
     try {
       const first = render(<App />);
       await dockReady(vi.waitFor);
+      act(() => FakeResizeObserver.resize(screen.getByTestId('dock'), 1200, 800));
       send('vorn:focus-panel', { type: 'gstack' });
       send('vorn:save-layout');
       answerDialog('mine');

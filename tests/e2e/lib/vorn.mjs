@@ -301,6 +301,61 @@ export class App {
     return matching[count - 1];
   }
 
+  // ---- The user's hands: keys, the pointer, what the page shows ----
+
+  /** Presses the keys together (in order) and releases them (in reverse), as a user does. */
+  async keys(...keys) {
+    const actions = [
+      ...keys.map((value) => ({ type: 'keyDown', value })),
+      ...[...keys].reverse().map((value) => ({ type: 'keyUp', value })),
+    ];
+    await this.wd('POST', this.session('/actions'), { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.wd('DELETE', this.session('/actions'));
+  }
+
+  /** Types the text one key at a time into whatever has the focus. */
+  async type(text) {
+    for (const character of text) await this.keys(character);
+  }
+
+  /** The WebDriver id of the first element matching the selector. */
+  async find(css) {
+    const found = await this.wd('POST', this.session('/element'), { using: 'css selector', value: css });
+    return Object.values(found)[0];
+  }
+
+  /** Clicks the middle of the first element matching the selector with the real pointer. */
+  async click(css) {
+    await this.wd('POST', this.session(`/element/${await this.find(css)}/click`), {});
+  }
+
+  /** Moves the real pointer over the middle of the first element matching the selector. */
+  async hover(css) {
+    const [x, y] = await this.exec(
+      'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];',
+      css,
+    );
+    await this.wd('POST', this.session('/actions'), {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+        actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) }] }],
+    });
+    await this.wd('DELETE', this.session('/actions'));
+  }
+
+  /** The text of the first element matching the selector, or null when there is none. */
+  text(css) {
+    return this.exec('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', css);
+  }
+
+  /** Reloads the page, as the desktop layer does after its web process crashed, and waits for it. */
+  async reload() {
+    await this.exec('window.__e2eOldPage = true; location.reload();');
+    await waitFor(
+      () => this.exec('return document.readyState === "complete" && !window.__e2eOldPage && typeof window.__VORN__ === "object";'),
+      { timeout: slow, what: 'the reloaded page' },
+    );
+  }
+
   /** Resolves once the page has painted what it shows now (two animation frames later). */
   paint() {
     return this.execAsync('requestAnimationFrame(() => requestAnimationFrame(() => done(true)))');

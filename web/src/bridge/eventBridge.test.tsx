@@ -125,6 +125,60 @@ describe('the finished notification', () => {
   });
 });
 
+describe('agents the core already runs (a reloaded page)', () => {
+  afterEach(() => memoryTransport.reset());
+
+  it('are listed once the subscriptions stand, with changes and removals that came meanwhile', async () => {
+    let answer: (agents: unknown) => void = () => undefined;
+    memoryTransport.answer('get_agents', () => new Promise((resolve) => (answer = resolve)));
+    const store = createAgentStore();
+    const stop = startEventBridge(store);
+    await waitForBridge(1);
+    await vi.waitFor(() => expect(memoryTransport.callsOf('get_agents')).toHaveLength(1));
+    // While the answer is on its way: one agent changes state, one is removed, one is spawned.
+    memoryTransport.emit('agent-state-changed', agentRecord('busy', { workspace_path: '/w/a', state: { type: 'Idle' } }));
+    memoryTransport.emit('agent-removed', { agent_id: 'gone' });
+    memoryTransport.emit('agent-spawned', agentRecord('new', { workspace_path: '/w/b' }));
+    answer([
+      agentRecord('busy', { workspace_path: '/w/a' }),
+      agentRecord('gone'),
+      agentRecord('new', { workspace_path: '/w/b' }),
+      agentRecord('free', { workspace_path: null }),
+    ]);
+    await vi.waitFor(() => expect(store.getState().agents.map((agent) => agent.id)).toEqual(['new', 'busy', 'free']));
+    expect(store.getState().agents[1]._state).toBe('idle');
+    expect(store.getState().workspaceOrder).toEqual(['/w/b', '/w/a']);
+    // Output from then on reaches them.
+    memoryTransport.emit('agent-output', { agent_id: 'busy', data: 'still here' });
+    flushTerminalOutput();
+    expect(store.getState().conversationBuffers.busy.chunks).toEqual(['still here']);
+    // A later removal of an agent is not held against it.
+    memoryTransport.emit('agent-removed', { agent_id: 'free' });
+    memoryTransport.emit('agent-spawned', agentRecord('free', { workspace_path: null }));
+    expect(store.getState().agents.map((agent) => agent.id)).toEqual(['new', 'busy', 'free']);
+    stop();
+  });
+
+  it('are not listed when the core does not answer, or after the bridge stopped', async () => {
+    const store = createAgentStore();
+    const stop = startEventBridge(store);
+    await waitForBridge(1);
+    await vi.waitFor(() => expect(memoryTransport.callsOf('get_agents')).toHaveLength(1));
+    expect(store.getState().agents).toEqual([]);
+    stop();
+
+    let answer: (agents: unknown) => void = () => undefined;
+    memoryTransport.answer('get_agents', () => new Promise((resolve) => (answer = resolve)));
+    const later = createAgentStore();
+    const stopLater = startEventBridge(later);
+    await vi.waitFor(() => expect(memoryTransport.callsOf('get_agents')).toHaveLength(2));
+    stopLater();
+    answer([agentRecord('a')]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(later.getState().agents).toEqual([]);
+  });
+});
+
 describe('subscriptions', () => {
   it('leaves nothing behind when stopped before the subscriptions are confirmed', async () => {
     const release = memoryTransport.holdSubscriptions();

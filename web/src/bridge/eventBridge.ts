@@ -17,6 +17,7 @@ import {
 } from './events';
 import { OutputCollector } from './outputFlow';
 import type { Unlisten } from './invoke';
+import { backendApi } from './backendApi';
 import { sendNotification } from './transport';
 import { parseAgentState } from '../lib/agentUtils';
 import { useAgentStore, type AgentStoreHook } from '../stores/agentStore';
@@ -107,6 +108,29 @@ function bridgeHandlers(store: AgentStoreHook, output: OutputCollector): Array<[
 }
 
 /**
+ * Lists the agents the core already runs. After a reload of the page (the desktop layer reloads it
+ * when its web process crashed) the core still has its agents while the new page starts empty.
+ * Asked once the subscriptions stand, so no agent falls between the answer and the events; an
+ * agent whose removal arrived while the answer was on its way is left out. A failure lists nothing.
+ */
+async function listRunningAgents(
+  store: AgentStoreHook,
+  removedMeanwhile: ReadonlySet<string>,
+  stopped: () => boolean,
+): Promise<void> {
+  let running: unknown;
+  try {
+    running = await backendApi.getAgents();
+  } catch {
+    return;
+  }
+  if (stopped() || !Array.isArray(running)) return;
+  for (const info of running) {
+    if (isAgentRecord(info) && !removedMeanwhile.has(info.id)) store.getState().addAgent(info);
+  }
+}
+
+/**
  * Subscribes the bridge's handlers and returns the function that ends every subscription. All
  * requests go out at once; events arriving meanwhile are handled by those already confirmed.
  * Stopping before the confirmations arrive removes each subscription as soon as it exists, and
@@ -116,10 +140,16 @@ function bridgeHandlers(store: AgentStoreHook, output: OutputCollector): Array<[
 export function startEventBridge(store: AgentStoreHook = useAgentStore): () => void {
   let stopped = false;
   let unlisteners: Unlisten[] = [];
+  // Removals seen before the list of running agents has arrived; null once it has.
+  let removed: Set<string> | null = new Set<string>();
   const output = new OutputCollector((agents, runs) => store.getState().takeTerminalOutput(agents, runs, Date.now()));
   const requests = bridgeHandlers(store, output).map(([event, handler]) =>
     listenTo(event, (payload: unknown) => {
-      if (!stopped) handler(payload);
+      if (stopped) return;
+      if (removed && event === AGENT_REMOVED && isObject(payload) && typeof payload.agent_id === 'string') {
+        removed.add(payload.agent_id);
+      }
+      handler(payload);
     }),
   );
   void Promise.allSettled(requests).then((outcomes) => {
@@ -135,6 +165,9 @@ export function startEventBridge(store: AgentStoreHook = useAgentStore): () => v
       return;
     }
     unlisteners = confirmed;
+    void listRunningAgents(store, removed ?? new Set(), () => stopped).finally(() => {
+      removed = null;
+    });
   });
   return () => {
     stopped = true;

@@ -31,3 +31,14 @@ export function failureText(reason: unknown, fallback: string): string {
   if (reason instanceof Error && reason.message.length > 0) return reason.message;
   return fallback;
 }
+
+/**
+ * The text to show for a failed action: its fixed text with the core's own reason after it, as
+ * in "Failed to spawn agent: Agent binary not found: claude". An Error's message is shown alone;
+ * a failure without any text gives the fixed text.
+ */
+export function failureWithReason(reason: unknown, fixedText: string): string {
+  if (reason instanceof Error) return reason.message.length > 0 ? reason.message : fixedText;
+  if (typeof reason === 'string' && reason.length > 0) return `${fixedText}: ${reason}`;
+  return fixedText;
+}

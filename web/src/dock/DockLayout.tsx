@@ -12,12 +12,13 @@ import { PANEL_COMPONENTS } from './panelComponents';
 import { PanelTab } from './PanelTab';
 import {
   addPanelOfComponent,
-  createDefaultLayout,
   focusPanelByType,
   hideWorkspacePanels,
   initialDockSizes,
+  layoutSnapshot,
   layoutToBox,
   openDiffViewer,
+  rebuildDefaultLayout,
   restoreOrCreateLayout,
   type NextFrame,
 } from './dockOperations';
@@ -25,7 +26,7 @@ import { applySelection, initialSelectionMemory } from './selectionRule';
 import type { OpenDiffViewerRequest } from './diffViewerIds';
 
 export interface DockLayoutHandle {
-  /** The whole dock as the library serialises it, or null before the dock is ready. */
+  /** The whole dock as the library serialises it; null before the dock is ready or while it has no size. */
   saveLayout(): unknown;
   focusPanelByType(type: string): void;
   addPanel(component: string, title: string): void;
@@ -109,7 +110,7 @@ export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function
   useImperativeHandle(
     ref,
     () => ({
-      saveLayout: () => apiRef.current?.toJSON() ?? null,
+      saveLayout: () => (apiRef.current ? layoutSnapshot(apiRef.current) : null),
       focusPanelByType: (type) => {
         if (apiRef.current) focusPanelByType(apiRef.current, type);
       },
@@ -119,8 +120,7 @@ export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function
       resetToDefault: () => {
         const api = apiRef.current;
         if (!api) return;
-        api.clear();
-        createDefaultLayout(api);
+        rebuildDefaultLayout(api, sizes.current);
         applyWorkspaceRule(api);
       },
     }),

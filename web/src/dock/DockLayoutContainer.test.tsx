@@ -3,7 +3,7 @@ import { createRef } from 'react';
 import { beforeEach, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
-import { installFakeResizeObserver } from '../test/fakeResizeObserver';
+import { FakeResizeObserver, installFakeResizeObserver } from '../test/fakeResizeObserver';
 import { resetPageState } from '../test/pageFixtures';
 import type { DockLayoutHandle } from './DockLayout';
 import { DockLayoutContainer } from './DockLayoutContainer';
@@ -50,7 +50,9 @@ it.each<[string, boolean, string | null]>([
     { presets: {}, activePreset: 'default' },
   ]);
   await waitFor(() => expect(useAgentStore.getState().statusMessage).toBe(message));
-  // The root's handle reaches the dock mounted anew.
+  // The root's handle reaches the dock mounted anew, which stores nothing until it has a size.
+  expect(ref.current?.saveLayout()).toBeNull();
+  act(() => FakeResizeObserver.resize(screen.getByTestId('dock'), 1200, 800));
   expect(ref.current?.saveLayout()).toMatchObject({ panels: expect.objectContaining({ run: expect.anything() }) });
 });
 

@@ -10,6 +10,9 @@ import { NewAgentMenuButton } from '../panels/agents/NewAgentMenuButton';
 import { isClosableKind, panelKindOf, tabLabel } from './panelKinds';
 import type { StoreAgent } from '../types/agent';
 import type { IdMap } from '../lib/copyOnWrite';
+import { useRedrawWhenOutputGoesQuiet } from '../hooks/useRedrawWhenOutputGoesQuiet';
+
+const NO_OUTPUT: IdMap<number> = {};
 
 /** An agent waits when its finished work is unseen and its output has been silent a while. */
 export function anyAgentWaiting(
@@ -46,6 +49,11 @@ export function PanelTab({ api, containerApi }: IDockviewPanelHeaderProps) {
   const waiting = useAgentStore((state) =>
     kind === 'agents' ? anyAgentWaiting(state.agents, state.acknowledgedAgents, state.agentLastOutput, now) : false,
   );
+  // The Agents tab starts to glow when an agent's output has been quiet long enough, which no
+  // change of the store announces.
+  const lastOutput = useAgentStore((state) => (kind === 'agents' ? state.agentLastOutput : NO_OUTPUT));
+  const acknowledged = useAgentStore((state) => state.acknowledgedAgents);
+  useRedrawWhenOutputGoesQuiet(lastOutput, (id) => !acknowledged.has(id));
 
   useEffect(() => {
     const subscription = api.onDidTitleChange((event) => setTitle(event.title));

@@ -5,8 +5,11 @@ import {
   focusPanelByType,
   hideWorkspacePanels,
   initialDockSizes,
+  isUsableLayout,
+  layoutSnapshot,
   layoutToBox,
   openDiffViewer,
+  rebuildDefaultLayout,
   restoreOrCreateLayout,
   showWorkspacePanels,
   takeAgentDiffViewers,
@@ -72,12 +75,57 @@ describe('restoring a stored layout', () => {
   it.each<[string, unknown]>([
     ['malformed', { grid: 'nonsense' }],
     ['a number', 42],
+    ['a grid of no width', zeroSized('width')],
+    ['a grid of no height', zeroSized('height')],
   ])('builds the default layout when the stored one is %s', (_name, stored) => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const api = createTestDock();
     restoreOrCreateLayout(api, stored);
     expect(groupsOf(api)).toEqual([['agents'], ['chat'], ['diff'], ['run', 'terminal', 'gstack']]);
+    expect(api.getPanel('agents')!.group.api.width).toBe(300);
     expect(error).toHaveBeenCalledWith('[DockLayout] Failed to restore layout, using default:', expect.anything());
+  });
+});
+
+/** A stored default layout whose grid lost its size in one direction. */
+function zeroSized(direction: 'width' | 'height') {
+  const saved = defaultDock().toJSON();
+  return { ...saved, grid: { ...saved.grid, [direction]: 0 } };
+}
+
+describe('resetting the layout', () => {
+  it('builds the default layout at the dock\'s size, whatever the dock showed, and forgets the remembered sizes', () => {
+    const api = defaultDock();
+    const sizes = initialDockSizes();
+    api.getPanel('agents')!.group.api.setSize({ width: 420 });
+    layoutToBox(api, sizes, 1200, 800);
+    hideWorkspacePanels(api, sizes);
+    api.addPanel({ id: 'run-1', component: 'run', title: 'Run' });
+    rebuildDefaultLayout(api, sizes);
+    expect(groupsOf(api)).toEqual([['agents'], ['chat'], ['diff'], ['run', 'terminal', 'gstack']]);
+    expect([api.width, api.height]).toEqual([1200, 800]);
+    expect(api.groups.map((group) => group.api.width)).toEqual([300, 600, 300, 300]);
+    expect(sizes).toEqual(initialDockSizes());
+    // What a save then stores comes back as it was, also with the workspace column hidden.
+    for (const hidden of [false, true]) {
+      if (hidden) hideWorkspacePanels(api, sizes);
+      const saved = layoutSnapshot(api);
+      expect(isUsableLayout(saved)).toBe(true);
+      const restored = createTestDock();
+      restoreOrCreateLayout(restored, saved);
+      expect(restored.groups.map((group) => [group.api.width, group.api.height])).toEqual(
+        hidden
+          ? [[300, 800], [900, 800], [0, 0], [0, 0]]
+          : [[300, 800], [600, 800], [300, 400], [300, 400]],
+      );
+    }
+  });
+
+  it('gives no snapshot to store while the dock has no size', () => {
+    const api = createTestDock(0, 0);
+    createDefaultLayout(api);
+    expect(layoutSnapshot(api)).toBeNull();
+    expect(isUsableLayout(api.toJSON())).toBe(false);
   });
 });
 
@@ -186,6 +234,18 @@ describe('workspace panels and sizes', () => {
     expect(api.getPanel('diff')!.group.api.isVisible).toBe(true);
     expect(api.getPanel('run')!.group.api.isVisible).toBe(true);
     expect(api.getPanel('diff')!.group.api.width).toBe(340);
+  });
+
+  it('take hidden groups out of the keyboard\'s reach, also in a restored layout', () => {
+    const api = defaultDock();
+    const inert = (dock: typeof api) => dock.groups.map((group) => group.element.hasAttribute('inert'));
+    hideWorkspacePanels(api, initialDockSizes());
+    expect(inert(api)).toEqual([false, false, true, true]);
+    const restored = createTestDock();
+    restoreOrCreateLayout(restored, api.toJSON());
+    expect(inert(restored)).toEqual([false, false, true, true]);
+    showWorkspacePanels(api, initialDockSizes(), immediateFrame);
+    expect(inert(api)).toEqual([false, false, false, false]);
   });
 
   it('keep the side columns when the dock is resized and ignore empty sizes', () => {

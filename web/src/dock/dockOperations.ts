@@ -1,7 +1,7 @@
 // What the dock does to the library's layout: the default arrangement, focusing and adding
 // panels, diff viewers, and hiding the panels that need a workspace. Plain functions over the
 // dock API, so they run against the real library in tests without React.
-import type { DockviewApi, DockviewGroupPanel, IDockviewPanel } from 'dockview';
+import { Orientation, type DockviewApi, type DockviewGroupPanel, type IDockviewPanel } from 'dockview';
 import { DEFAULT_SIDE_WIDTH, MAX_PANEL_GROUPS, titleForComponent } from './panelKinds';
 import {
   DIFF_VIEWER_PREFIX,
@@ -93,6 +93,47 @@ export function createDefaultLayout(api: DockviewApi): void {
   }
 }
 
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null;
+}
+
+/**
+ * True for a stored dock whose grid has a size in both directions and a branch at its root. A grid
+ * of no size lays every group out to nothing: a blank dock that takes no click.
+ */
+export function isUsableLayout(layout: unknown): boolean {
+  if (!isObject(layout) || !isObject(layout.grid)) return false;
+  const { width, height, root } = layout.grid;
+  return (
+    typeof width === 'number' && width > 0 && typeof height === 'number' && height > 0 && isObject(root) && root.type === 'branch'
+  );
+}
+
+/** The dock as the library serialises it, or null when it has no size to store. */
+export function layoutSnapshot(api: DockviewApi): unknown {
+  const snapshot = api.toJSON();
+  return isUsableLayout(snapshot) ? snapshot : null;
+}
+
+/**
+ * Empties the dock and builds the default layout in its place, at the dock's present size:
+ * emptying the library's grid forgets its width, and groups added to a grid of no width stay
+ * without one until the dock's box changes size.
+ */
+export function rebuildDefaultLayout(api: DockviewApi, sizes?: DockSizes): void {
+  const { width, height } = api;
+  // The library's `clear` turns its empty grid on its side (a vertical root of no width), so the
+  // default layout would be built one level deeper, and a save of it restores squashed. An empty
+  // grid of the dock's size, laid out like a fresh dock's, is read in instead.
+  api.fromJSON({
+    grid: { root: { type: 'branch', data: [], size: height }, width, height, orientation: Orientation.HORIZONTAL },
+    panels: {},
+  });
+  if (width > 0 && height > 0) api.layout(width, height, true);
+  if (sizes) Object.assign(sizes, initialDockSizes());
+  createDefaultLayout(api);
+}
+
 /** Restores a stored layout, falling back to the default layout when the library rejects it. */
 export function restoreOrCreateLayout(api: DockviewApi, initialLayout: unknown): void {
   if (initialLayout == null) {
@@ -100,12 +141,22 @@ export function restoreOrCreateLayout(api: DockviewApi, initialLayout: unknown):
     return;
   }
   try {
+    // The library would take a grid of no size and show a blank dock.
+    if (!isUsableLayout(initialLayout)) throw new Error('the stored grid has no size');
     api.fromJSON(initialLayout as Parameters<DockviewApi['fromJSON']>[0]);
+    markHiddenGroupsInert(api);
   } catch (error) {
     console.error('[DockLayout] Failed to restore layout, using default:', error);
-    api.clear();
-    createDefaultLayout(api);
+    rebuildDefaultLayout(api);
   }
+}
+
+/**
+ * Takes hidden groups out of the keyboard's reach. The library lays a hidden group out to no size
+ * but leaves its tabs and buttons in the document, where Tab would still land on them.
+ */
+export function markHiddenGroupsInert(api: DockviewApi): void {
+  for (const group of api.groups) group.element.toggleAttribute('inert', !group.api.isVisible);
 }
 
 /** Hides Source Control and the Terminal group, remembering their sizes. Nothing is closed. */
@@ -116,6 +167,7 @@ export function hideWorkspacePanels(api: DockviewApi, sizes: DockSizes): void {
   if (terminalGroup && terminalGroup.api.height > 0) sizes.terminalHeight = terminalGroup.api.height;
   diffGroup?.api.setVisible(false);
   if (terminalGroup && terminalGroup !== diffGroup) terminalGroup.api.setVisible(false);
+  markHiddenGroupsInert(api);
 }
 
 /** Shows them again and, a frame later, puts back the remembered sizes. */
@@ -124,6 +176,7 @@ export function showWorkspacePanels(api: DockviewApi, sizes: DockSizes, nextFram
   const terminalGroup = groupOf(api, 'terminal');
   diffGroup?.api.setVisible(true);
   if (terminalGroup && terminalGroup !== diffGroup) terminalGroup.api.setVisible(true);
+  markHiddenGroupsInert(api);
   nextFrame(() => {
     // Looked up again: the panels may have been closed in the meantime.
     groupOf(api, 'diff')?.api.setSize({ width: sizes.diffWidth });

@@ -28,14 +28,15 @@ function ChatPanel() {
   );
 }
 
+// The shell starts while its tab is the shown one of a shown group, whichever group is active.
 function TerminalPanelHost({ api }: IDockviewPanelProps) {
-  const [active, setActive] = useState(api.isActive);
+  const [visible, setVisible] = useState(api.isVisible);
   useEffect(() => {
-    setActive(api.isActive);
-    const subscription = api.onDidActiveChange((event) => setActive(event.isActive));
+    setVisible(api.isVisible);
+    const subscription = api.onDidVisibilityChange((event) => setVisible(event.isVisible));
     return () => subscription.dispose();
   }, [api]);
-  return <TerminalPanel active={active} />;
+  return <TerminalPanel visible={visible} />;
 }
 
 function DiffViewerPanelHost({ params }: IDockviewPanelProps<DiffViewerParams>) {

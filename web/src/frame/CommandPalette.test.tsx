@@ -197,7 +197,7 @@ describe('starting a workspace agent', () => {
     expect(isOpen()).toBe(false);
   });
 
-  it('stays on the name with the fixed text when the spawn is refused, and may try again', async () => {
+  it('stays on the name with the fixed text and the reason when the spawn is refused, and may try again', async () => {
     memoryTransport.answer('spawn_agent', () => {
       throw 'Workspace path cannot be empty. Use a free agent (no workspace) instead.';
     });
@@ -205,7 +205,9 @@ describe('starting a workspace agent', () => {
     type('Scout');
     press('Enter');
     await settle();
-    expect(errorStrip()).toBe('Failed to spawn agent');
+    expect(errorStrip()).toBe(
+      'Failed to spawn agent: Workspace path cannot be empty. Use a free agent (no workspace) instead.',
+    );
     expect(field().value).toBe('Scout');
     expect(isOpen()).toBe(true);
     memoryTransport.answer('spawn_agent', () => agentRecord('x'));
@@ -249,7 +251,8 @@ describe('starting a workspace agent', () => {
   it.each<[string, () => Promise<string | null>, string | null]>([
     ['cancelled', async () => null, null],
     ['failing with an error object', async () => Promise.reject(new Error('portal gone')), 'portal gone'],
-    ['failing with a text', async () => Promise.reject('no dialog'), 'Failed to open folder dialog'],
+    ['failing with a text', async () => Promise.reject('no dialog'), 'Failed to open folder dialog: no dialog'],
+    ['failing without a text', async () => Promise.reject(''), 'Failed to open folder dialog'],
   ])('stays in search with its query when the folder dialog is %s', async (_name, answer, shown) => {
     chooseFolder.mockImplementation(answer);
     renderPalette();

@@ -4,9 +4,10 @@
 // folder, instruction, name). Mounted once and never unmounted, so its values survive closing.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { backendApi } from '../bridge/backendApi';
-import { failureText } from '../bridge/invoke';
+import { failureText, failureWithReason } from '../bridge/invoke';
 import { pickFolder } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
+import { useModalKeys } from '../ui/dialogs/useModalKeys';
 import { formatShortcutLabel } from '../ui/menus/platform';
 import type { AgentType } from '../types/agent';
 import { frameServices } from './frameServices';
@@ -30,12 +31,6 @@ function closePalette(): void {
 
 function dispatch(name: string, detail?: object): void {
   window.dispatchEvent(new CustomEvent(name, detail ? { detail } : undefined));
-}
-
-// An error object's message, else the fixed text: the core's plain-text rejections give the
-// fixed text here.
-function errorObjectMessage(reason: unknown, fallback: string): string {
-  return reason instanceof Error && reason.message !== '' ? reason.message : fallback;
 }
 
 function defaultAgentType(): AgentType {
@@ -83,6 +78,10 @@ export function CommandPalette() {
     }
   }
 
+  // A modal layer while open: Escape closes it first, Tab stays in it, and the focus goes back
+  // where it was (a terminal, the sidebar) when it closes.
+  useModalKeys(closePalette, boxRef, open);
+
   useEffect(() => {
     if (!open) return;
     // Steps without a text field focus the box itself, so Enter and Escape still reach it.
@@ -99,7 +98,7 @@ export function CommandPalette() {
         setSpawnWorkspace(folder);
         setMode('spawn-instruction');
       },
-      (reason) => setError(errorObjectMessage(reason, 'Failed to open folder dialog')),
+      (reason) => setError(failureWithReason(reason, 'Failed to open folder dialog')),
     );
   };
 
@@ -168,7 +167,7 @@ export function CommandPalette() {
           store.selectAgent(info.id);
           closePalette();
         },
-        (reason) => setError(errorObjectMessage(reason, 'Failed to spawn agent')),
+        (reason) => setError(failureWithReason(reason, 'Failed to spawn agent')),
       )
       .finally(() => {
         spawnInFlight.current = false;
@@ -268,6 +267,7 @@ export function CommandPalette() {
         ref={boxRef}
         tabIndex={-1}
         role="dialog"
+        aria-modal="true"
         aria-label="Command palette"
         onKeyDown={onKeyDown}
         className="relative h-fit w-full max-w-[520px] overflow-hidden rounded-[8px] border border-border bg-bg-1 shadow-2xl outline-none"

@@ -1,5 +1,5 @@
 // The list of menu shortcuts, grouped by menu; opened by Help › Keyboard Shortcuts.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { CloseIcon } from '../ui/icons';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
 import { buildShortcutGroups, type ShortcutGroup } from './shortcuts';
@@ -22,7 +22,10 @@ export function KeyboardShortcutsDialog() {
 
 function ShortcutsPanel({ groups, onClose }: { groups: ShortcutGroup[]; onClose: () => void }) {
   // Escape closes only this dialog: a menu or the palette underneath never sees it.
-  useModalKeys(onClose);
+  const panelRef = useRef<HTMLDivElement>(null);
+  const closeRef = useRef<HTMLButtonElement>(null);
+  useModalKeys(onClose, panelRef);
+  useEffect(() => closeRef.current?.focus(), []);
 
   return (
     <div
@@ -32,6 +35,7 @@ function ShortcutsPanel({ groups, onClose }: { groups: ShortcutGroup[]; onClose:
       }}
     >
       <div
+        ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-labelledby="keyboard-shortcuts-title"
@@ -41,7 +45,7 @@ function ShortcutsPanel({ groups, onClose }: { groups: ShortcutGroup[]; onClose:
           <h2 id="keyboard-shortcuts-title" className="font-display text-[16px] font-bold text-text-0">
             Keyboard Shortcuts
           </h2>
-          <button type="button" aria-label="Close" onClick={onClose} className="text-text-3 hover:text-text-0">
+          <button ref={closeRef} type="button" aria-label="Close" onClick={onClose} className="text-text-3 hover:text-text-0">
             <CloseIcon />
           </button>
         </div>

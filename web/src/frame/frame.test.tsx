@@ -45,6 +45,15 @@ describe('StatusBar', () => {
     expect(screen.queryByText('second')).toBeNull();
   });
 
+  it('announces its messages through a polite live region that is there before the first one', () => {
+    render(<StatusBar />);
+    const region = screen.getByRole('status');
+    expect(region.getAttribute('aria-live')).toBe('polite');
+    act(() => useAgentStore.getState().setStatusMessage('Agent killed'));
+    expect(screen.getByRole('status')).toBe(region);
+    expect(region.textContent).toBe('Agent killed');
+  });
+
   it('an update text hides the message, whose time still runs', () => {
     vi.useFakeTimers();
     provideFrameServices({ updateSource: fixedUpdate({ status: 'downloading', progress: 37, readySince: null }) });
@@ -217,6 +226,7 @@ describe('MenuBar', () => {
   it('an item runs its action and closes the menu', () => {
     const shown = vi.fn();
     window.addEventListener('vorn:show-about', shown);
+    provideFrameServices({ aboutView: true });
     render(<MenuBar />);
     fireEvent.click(screen.getByText('Help'));
     fireEvent.click(screen.getByText('About Vorn'));

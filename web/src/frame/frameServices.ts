@@ -57,6 +57,13 @@ export interface FrameServices {
   /** The agents in the sidebar's order, for Ctrl+1 ... Ctrl+0. */
   getOrderedAgents: (() => readonly StoreAgent[]) | null;
 
+  // Views of other subsystems that answer the menus' window events: `vorn:show-settings`,
+  // `vorn:show-about` and `vorn:check-for-updates`. A view that listens provides `true`; until
+  // then its menu item (and Ctrl+,) stays disabled rather than sending an event nobody answers.
+  settingsView: boolean;
+  aboutView: boolean;
+  updateCheck: boolean;
+
   // The update flow. The update store itself serves as the source: it has both members.
   updateSource: UpdateSource | null;
   getPendingUpdate: (() => PendingUpdate | null) | null;
@@ -74,6 +81,9 @@ const NOT_PROVIDED: FrameServices = {
   getDefaultAgentType: null,
   findNextUnread: null,
   getOrderedAgents: null,
+  settingsView: false,
+  aboutView: false,
+  updateCheck: false,
   updateSource: null,
   getPendingUpdate: null,
   installStarted: null,

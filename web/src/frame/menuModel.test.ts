@@ -69,7 +69,7 @@ describe('menu model', () => {
       '|',
       'open-recent',
       '|',
-      'settings',
+      '-settings',
       '|',
       'exit',
     ]);
@@ -82,6 +82,23 @@ describe('menu model', () => {
       'new-codex-workspace-agent',
       'new-codex-free-agent',
     ]);
+  });
+
+  it('Settings, About and Check for Updates stay disabled until a view answers them', () => {
+    const opened: string[] = [];
+    const events = ['vorn:show-settings', 'vorn:show-about', 'vorn:check-for-updates'];
+    const record = (event: Event) => opened.push(event.type);
+    for (const event of events) window.addEventListener(event, record);
+    expect(outline(menu('help'))).toEqual(['-check-updates', 'keyboard-shortcuts', '|', '-about']);
+    expect(outline(menu('file'))).toContain('-settings');
+    provideFrameServices({ settingsView: true, aboutView: true, updateCheck: true });
+    expect(outline(menu('help'))).toEqual(['check-updates', 'keyboard-shortcuts', '|', 'about']);
+    expect(outline(menu('file'))).toContain('settings');
+    menuActions.settings();
+    menuActions.about();
+    menuActions.checkForUpdates();
+    for (const event of events) window.removeEventListener(event, record);
+    expect(opened).toEqual(events);
   });
 
   it('Open Recent holds a hint when empty, else shortened paths and Clear Recently Opened', () => {

@@ -46,6 +46,9 @@ const canQuickSpawn = () => frameServices.quickSpawn !== null;
 const canQuickSpawnFree = () => frameServices.quickSpawnFree !== null;
 const canKillAll = () => frameServices.removeAllAgents !== null && hasAgents();
 const canStepUnread = () => frameServices.findNextUnread !== null && hasUnreadAgents();
+const canShowSettings = () => frameServices.settingsView;
+const canShowAbout = () => frameServices.aboutView;
+const canCheckForUpdates = () => frameServices.updateCheck;
 
 // ---- Actions ----
 
@@ -212,6 +215,7 @@ function fileMenu(recentWorkspaces: readonly string[]): MenuItem {
         label: 'Settings',
         type: 'item',
         shortcut: 'Ctrl+,',
+        enabled: canShowSettings,
         action: menuActions.settings,
       },
       separator('sep-exit'),
@@ -333,6 +337,7 @@ function helpMenu(): MenuItem {
         id: 'check-updates',
         label: 'Check for Updates',
         type: 'item',
+        enabled: canCheckForUpdates,
         action: menuActions.checkForUpdates,
       },
       {
@@ -342,7 +347,7 @@ function helpMenu(): MenuItem {
         action: menuActions.keyboardShortcuts,
       },
       separator('sep-about'),
-      { id: 'about', label: 'About Vorn', type: 'item', action: menuActions.about },
+      { id: 'about', label: 'About Vorn', type: 'item', enabled: canShowAbout, action: menuActions.about },
     ],
   };
 }

@@ -159,6 +159,23 @@ describe('handleGlobalKeyDown', () => {
     expect(useAgentStore.getState()).toMatchObject({ selectedAgentId: null, commandPaletteOpen: true });
   });
 
+  it('does nothing at all while a modal dialog is open', () => {
+    withAgents(2);
+    provideFrameServices({ quickSpawn: spawned });
+    const dialog = document.createElement('div');
+    dialog.setAttribute('aria-modal', 'true');
+    document.body.appendChild(dialog);
+    try {
+      expect(press({ key: '1', ctrl: true })).toBe(false);
+      expect(press({ key: 'n', ctrl: true })).toBe(false);
+      expect(press({ key: 'k', ctrl: true })).toBe(false);
+    } finally {
+      dialog.remove();
+    }
+    expect(spawned).not.toHaveBeenCalled();
+    expect(useAgentStore.getState()).toMatchObject({ selectedAgentId: null, commandPaletteOpen: false });
+  });
+
   it('Ctrl+K opens the palette and stops the key', () => {
     const event = keyEvent({ key: 'k', ctrl: true });
     handleGlobalKeyDown(event, false);

@@ -103,35 +103,53 @@ export function buildShortcutGroups(modifierLabel: string = modKeyLabel): Shortc
 
 type HandledKeyEvent = KeyFacts & Pick<KeyboardEvent, 'preventDefault' | 'stopPropagation'>;
 
-/** Ctrl or Cmd (either, on every platform) with a digit: the agent at that place, 0 being 10th. */
-function selectAgentByDigit(event: HandledKeyEvent): boolean {
-  if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return false;
-  if (!/^[0-9]$/.test(event.key)) return false;
-  const ordered = frameServices.getOrderedAgents?.();
-  const place = event.key === '0' ? 10 : Number(event.key);
-  if (!ordered || ordered.length < place) return false;
-  event.preventDefault();
-  event.stopPropagation();
-  const agent = ordered[place - 1];
-  const store = useAgentStore.getState();
-  if (agent.workspace_path) {
-    const group = normalizePath(agent.workspace_path);
-    if (store.collapsedWorkspaces.has(group)) store.toggleWorkspaceCollapse(group);
-  }
-  store.selectAgent(agent.id);
-  return true;
+/** True while a modal dialog is open: the frame's shortcuts rest under it. */
+export function isModalOpen(): boolean {
+  return typeof document !== 'undefined' && document.querySelector('[aria-modal="true"]') !== null;
 }
 
-/** The window's keydown handler; the command palette handles its own keys while open. */
-export function handleGlobalKeyDown(event: HandledKeyEvent, mac: boolean = isMac): void {
-  if (useAgentStore.getState().commandPaletteOpen) return;
-  if (selectAgentByDigit(event)) return;
+/** Ctrl or Cmd (either, on every platform) with a digit: the agent at that place, 0 being 10th. */
+function agentByDigit(event: KeyFacts): (() => void) | null {
+  if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return null;
+  if (!/^[0-9]$/.test(event.key)) return null;
+  const ordered = frameServices.getOrderedAgents?.();
+  const place = event.key === '0' ? 10 : Number(event.key);
+  if (!ordered || ordered.length < place) return null;
+  const agent = ordered[place - 1];
+  return () => {
+    const store = useAgentStore.getState();
+    if (agent.workspace_path) {
+      const group = normalizePath(agent.workspace_path);
+      if (store.collapsedWorkspaces.has(group)) store.toggleWorkspaceCollapse(group);
+    }
+    store.selectAgent(agent.id);
+  };
+}
+
+/**
+ * The action the frame binds to this key at this moment, or null when the key is not one of its
+ * shortcuts now (a menu item that is disabled, a digit beyond the agent count, the palette or a
+ * modal dialog open). Nothing is run.
+ */
+export function globalShortcutFor(event: KeyFacts, mac: boolean = isMac): (() => void) | null {
+  if (useAgentStore.getState().commandPaletteOpen || isModalOpen()) return null;
+  const byDigit = agentByDigit(event);
+  if (byDigit) return byDigit;
   // Built afresh for each key, so the bindings follow the menus' enabled states exactly.
   for (const [text, action] of buildShortcutMap()) {
-    if (!matchesShortcut(event, parseShortcut(text), mac)) continue;
-    event.preventDefault();
-    event.stopPropagation();
-    action();
-    return;
+    if (matchesShortcut(event, parseShortcut(text), mac)) return action;
   }
+  return null;
+}
+
+/**
+ * The window's keydown handler. The command palette and modal dialogs handle their own keys while
+ * open; terminals leave the keys it claims to it (see `globalShortcutFor`).
+ */
+export function handleGlobalKeyDown(event: HandledKeyEvent, mac: boolean = isMac): void {
+  const action = globalShortcutFor(event, mac);
+  if (!action) return;
+  event.preventDefault();
+  event.stopPropagation();
+  action();
 }

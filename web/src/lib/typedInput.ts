@@ -5,6 +5,10 @@ import { TYPED_INPUT_LIMIT } from './agentUtils';
 
 const DELETE = '\x7f';
 const BACKSPACE = '\b';
+// A terminal wraps pasted text in these when its program asked for bracketed pastes (agents do),
+// so that the line breaks of the paste do not submit anything.
+const PASTE_START = '\x1b[200~';
+const PASTE_END = '\x1b[201~';
 
 // Page memory only: an entry exists while a line is being typed.
 const buffers = new Map<string, string>();
@@ -35,6 +39,13 @@ function cutToLimit(text: string, limit: number): string {
  * text, for Enter on an empty line) or null when nothing was submitted.
  */
 export function trackTypedInput(agentId: string, chunk: string): string | null {
+  if (chunk.startsWith(PASTE_START)) {
+    // A bracketed paste is typed text, line breaks included; the next Enter submits it.
+    const end = chunk.indexOf(PASTE_END, PASTE_START.length);
+    const text = chunk.slice(PASTE_START.length, end < 0 ? undefined : end).replace(/\r\n?/g, '\n');
+    if (text.length > 0) append(agentId, text);
+    return null;
+  }
   if (chunk.length > 1 && chunk.includes('\r')) {
     // A paste or a typed-ahead burst: what was typed before it is not part of the line.
     buffers.delete(agentId);
@@ -57,9 +68,13 @@ export function trackTypedInput(agentId: string, chunk: string): string | null {
   }
   // Escape sequences of cursor and function keys, Tab and other control keys are ignored.
   if (chunk.length === 0 || chunk.charCodeAt(0) < 32) return null;
-  // Past the limit the start of the line is kept and later typing is lost.
-  buffers.set(agentId, cutToLimit((buffers.get(agentId) ?? '') + chunk, TYPED_INPUT_LIMIT));
+  append(agentId, chunk);
   return null;
+}
+
+function append(agentId: string, text: string): void {
+  // Past the limit the start of the line is kept and later typing is lost.
+  buffers.set(agentId, cutToLimit((buffers.get(agentId) ?? '') + text, TYPED_INPUT_LIMIT));
 }
 
 /** Drops the line being typed for an agent (the agent was removed). */

@@ -119,6 +119,21 @@ describe('session restore', () => {
     await vi.waitFor(() => expect(argsOf('cleanup_orphan_worktrees')).toEqual([{ workspacePaths: ['/recent', '/repo'], activeAgentIds: [] }]));
   });
 
+  it('after a reload leaves the saved agents the core still runs as they are', async () => {
+    memoryTransport.answer('restore_session', () =>
+      session([saved(workspaceAgent('a'), { terminal_buffer: ['old screen'] }), saved(agentInfo({ id: 'b' }))]),
+    );
+    memoryTransport.answer('get_agents', () => [workspaceAgent('a')]);
+    memoryTransport.answer('spawn_agent', () => null);
+    await runSessionRestore(() => true);
+    expect(argsOf('spawn_agent').map((args) => args.agentId)).toEqual(['b']);
+    // Its screen is not put back over the output it goes on to write.
+    expect(store().conversationBuffers.a).toBeUndefined();
+    expect(store().statusMessage).toBe('1 resumed');
+    await vi.waitFor(() => expect(argsOf('cleanup_orphan_worktrees')).toHaveLength(1));
+    expect(argsOf('cleanup_orphan_worktrees')[0].activeAgentIds).toEqual(['a', 'b']);
+  });
+
   it('stops resuming once the page has gone', async () => {
     let active = true;
     memoryTransport.answer('restore_session', () => session([saved(agentInfo({ id: 'a' })), saved(agentInfo({ id: 'b' }))]));

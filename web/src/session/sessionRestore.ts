@@ -50,6 +50,16 @@ function reportUnreadable(reason: unknown): void {
   }
 }
 
+/** The ids of the agents the core runs now; none when it cannot tell. */
+async function runningAgentIds(): Promise<Set<string>> {
+  try {
+    const running = await backendApi.getAgents();
+    return new Set(Array.isArray(running) ? running.map((agent) => agent.id) : []);
+  } catch {
+    return new Set();
+  }
+}
+
 async function resumeAgent(saved: PersistedAgent): Promise<boolean> {
   const store = useAgentStore.getState();
   const { info } = saved;
@@ -114,10 +124,14 @@ export async function runSessionRestore(isActive: () => boolean): Promise<void> 
     const agents = session && Array.isArray(session.agents) ? session.agents : [];
     savedIds.push(...agents.map((saved) => saved.info.id));
     savedWorkspaces.push(...unique(workspacesOf(agents.map((saved) => saved.info.workspace_path))));
+    // A reloaded page (after a crash of the web process) finds the saved agents still running in
+    // the core: they are listed as they are, not started again over themselves.
+    const running = await runningAgentIds();
     let resumed = 0;
     let failed = 0;
     for (const saved of agents) {
       if (!isActive()) break;
+      if (running.has(saved.info.id)) continue;
       if (await resumeAgent(saved)) resumed++;
       else failed++;
     }

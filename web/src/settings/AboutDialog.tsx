@@ -1,9 +1,13 @@
 // The about view: the product name and the running version. Opened by "vorn:show-about".
 import { useEffect, useState } from 'react';
 import { getAppVersion } from '../bridge/transport';
+import { provideFrameServices } from '../frame/frameServices';
 import { SHOW_ABOUT_EVENT } from '../frame/windowEvents';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
 import { CloseIcon } from '../ui/icons';
+
+// The view answers "vorn:show-about": Help › About Vorn comes alive.
+provideFrameServices({ aboutView: true });
 
 export function AboutDialog() {
   const [open, setOpen] = useState(false);

@@ -2,6 +2,7 @@
 // applied at once, and every change saved as it is made. Toggled by "vorn:show-settings".
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../bridge/backendApi';
+import { provideFrameServices } from '../frame/frameServices';
 import { SHOW_SETTINGS_EVENT } from '../frame/windowEvents';
 import { applyTheme, DEFAULT_THEME_ID, resolveThemeId, THEMES } from '../lib/theme';
 import { setDefaultAgentType } from '../stores/agentActions';
@@ -26,6 +27,9 @@ import {
   type SettingDefinition,
   type SettingsCategory,
 } from './settingsModel';
+
+// The view answers "vorn:show-settings": File › Settings and Ctrl+, come alive.
+provideFrameServices({ settingsView: true });
 
 export const LOAD_NOTICE = 'Using defaults — could not load saved preferences.';
 export const SAVE_FAILED = 'Could not save — changes may not persist';

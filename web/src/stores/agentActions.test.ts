@@ -109,16 +109,19 @@ describe('quick spawns', () => {
     expect(asked[0].message.startsWith('"project" doesn\'t have')).toBe(true);
   });
 
-  it('reports failures with the fixed texts, since the core rejects with plain texts', async () => {
+  it('reports failures with the fixed texts followed by the core\'s own reason', async () => {
     memoryTransport.answer('check_git_repo', () => false);
     memoryTransport.answer('init_git_repo', () => Promise.reject('fatal: cannot init'));
     answer(true);
     await quickSpawn('/x');
-    expect(useAgentStore.getState().statusMessage).toBe('Failed to initialize git repository');
+    expect(useAgentStore.getState().statusMessage).toBe('Failed to initialize git repository: fatal: cannot init');
 
     memoryTransport.answer('spawn_agent', () => Promise.reject('Agent binary not found: claude'));
     await quickSpawnFree();
-    expect(useAgentStore.getState()).toMatchObject({ statusMessage: 'Failed to spawn agent', isSpawning: false });
+    expect(useAgentStore.getState()).toMatchObject({
+      statusMessage: 'Failed to spawn agent: Agent binary not found: claude',
+      isSpawning: false,
+    });
   });
 
   it('ignores a spawn started while another one runs', async () => {
@@ -236,7 +239,7 @@ describe('killing one agent', () => {
     expect(useAgentStore.getState().statusMessage).toBe(removed ? 'Agent killed' : null);
   });
 
-  it('deletes pasted images and reports a failed removal with the fixed text', async () => {
+  it('deletes pasted images and reports a failed removal with the fixed text and the reason', async () => {
     resetWith([agentInfo({ id: 'f' })]);
     useAgentStore.getState().addTempFile('f', '/tmp/vorn-1.png');
     answerDiffs({});
@@ -245,7 +248,7 @@ describe('killing one agent', () => {
     expect(argsOf('cleanup_temp_files')).toEqual([{ paths: ['/tmp/vorn-1.png'] }]);
     // A free agent has no worktree: no diff is asked for.
     expect(memoryTransport.callsOf('get_diff')).toHaveLength(0);
-    expect(useAgentStore.getState().statusMessage).toBe('Failed to kill agent');
+    expect(useAgentStore.getState().statusMessage).toBe('Failed to kill agent: Agent f not found');
   });
 });
 

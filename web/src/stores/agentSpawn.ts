@@ -2,6 +2,7 @@
 // git check, recent workspaces), the default agent type and the available types, and the sidebar
 // order.
 import { backendApi } from '../bridge/backendApi';
+import { failureWithReason } from '../bridge/invoke';
 import { pickFolder } from '../bridge/transport';
 import { MAX_RECENT_WORKSPACES } from '../lib/agentUtils';
 import { showConfirm } from './dialogStore';
@@ -9,15 +10,14 @@ import { useAgentStore } from './agentStore';
 import { orderAgents } from './agentOrder';
 import type { StoreAgent } from '../types/agent';
 
-
 let defaultAgentType = 'ClaudeCode';
 
 /**
- * The failure text the status bar shows: an Error's own message, else the fixed text. The command
- * client rejects with plain texts, so a failed command shows the fixed text.
+ * The failure text the status bar shows: the fixed text with the core's own reason after it, or
+ * an Error's message (see `failureWithReason`).
  */
 export function errorObjectMessage(reason: unknown, fallback: string): string {
-  return reason instanceof Error && reason.message.length > 0 ? reason.message : fallback;
+  return failureWithReason(reason, fallback);
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {

@@ -11,6 +11,7 @@ import { SerializeAddon } from '@xterm/addon-serialize';
 import '@xterm/xterm/css/xterm.css';
 import { getTerminalTheme, THEME_CHANGED_EVENT } from '../lib/theme';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
+import { isClaimedByFrame } from './frameKeys';
 
 /** What the owner of a TerminalView may do with its terminal. */
 export interface TerminalHandle {
@@ -92,7 +93,11 @@ export function TerminalView(props: TerminalViewProps) {
     terminal.loadAddon(fitAddon);
     const serializeAddon = serializable ? new SerializeAddon() : null;
     if (serializeAddon) terminal.loadAddon(serializeAddon);
-    terminal.attachCustomKeyEventHandler((event) => !(propsRef.current.interceptKey?.(event) ?? false));
+    // The frame's shortcuts pass on to the frame; every other key is the program's, unless the
+    // owner takes it.
+    terminal.attachCustomKeyEventHandler(
+      (event) => !isClaimedByFrame(event) && !(propsRef.current.interceptKey?.(event) ?? false),
+    );
     terminal.open(element);
     safeFit(fitAddon);
 

@@ -1,7 +1,7 @@
 // One agent in the sidebar: its name, skill, diff summary, status and hotkey, with a kill button
 // and a right-click menu. Rows of running agents keep a one-second clock so that elapsed times
 // advance and "Working" turns into "Complete" when the output goes quiet.
-import { memo, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
 import { backendApi } from '../../bridge/backendApi';
@@ -9,10 +9,11 @@ import { ignoreFailure } from '../../bridge/invoke';
 import { entryOf } from '../../lib/copyOnWrite';
 import { isActiveWorkspaceAgent, WORKING_WINDOW_MS } from '../../lib/agentUtils';
 import { CloseIcon } from '../../ui/icons';
-import type { MenuItem } from '../../ui/menus';
+import { isContextMenuKey, menuKeyEvent, type MenuItem, type MenuOpenEvent } from '../../ui/menus';
 import type { StoreAgent } from '../../types/agent';
 import { AgentTypeIcon, agentTypeLabel } from './AgentTypeIcon';
 import { getAgentStatus, type StatusColorRole } from './agentStatus';
+import { focusConversation } from '../conversation/conversationFocus';
 
 const COLOR_CLASS: Record<StatusColorRole, string> = {
   error: 'text-status-error',
@@ -28,7 +29,7 @@ interface AgentRowProps {
   /** 1 to 9 for the first nine agents in sidebar order. */
   hotkey: number | null;
   hotkeyLabel: string;
-  openMenu: (event: MouseEvent, items: MenuItem[]) => void;
+  openMenu: (event: MenuOpenEvent, items: MenuItem[]) => void;
 }
 
 /** Redraws every second while `running`. */
@@ -83,11 +84,19 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
   const tooltip = tooltipLines.join('\n');
   // The tooltip keeps the text of the moment the pointer entered, so it does not flicker.
   const [frozenTooltip, setFrozenTooltip] = useState<string | null>(null);
-  const [hovered, setHovered] = useState(false);
   const rowRef = useRef<HTMLDivElement>(null);
 
-  const select = () => useAgentStore.getState().selectAgent(id);
+  // A click or Enter moves into the conversation; the list's arrow keys leave the focus here.
+  const select = () => {
+    useAgentStore.getState().selectAgent(id);
+    focusConversation(id);
+  };
   const onKeyDown = (event: KeyboardEvent) => {
+    // The menu key and Shift+F10 open the row's menu, also from its kill button.
+    if (isContextMenuKey(event) && rowRef.current) {
+      openMenu(menuKeyEvent(event, rowRef.current), menuItems());
+      return;
+    }
     if (event.target !== rowRef.current) return;
     if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
@@ -127,15 +136,9 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
       onClick={select}
       onKeyDown={onKeyDown}
       onContextMenu={(event) => openMenu(event, menuItems())}
-      onMouseEnter={() => {
-        setHovered(true);
-        setFrozenTooltip(tooltip);
-      }}
-      onMouseLeave={() => {
-        setHovered(false);
-        setFrozenTooltip(null);
-      }}
-      className={`relative mx-1 flex cursor-pointer flex-col gap-0.5 rounded-md border px-2 py-1.5 outline-none focus-visible:ring-1 focus-visible:ring-accent ${
+      onMouseEnter={() => setFrozenTooltip(tooltip)}
+      onMouseLeave={() => setFrozenTooltip(null)}
+      className={`group relative mx-1 flex cursor-pointer flex-col gap-0.5 rounded-md border px-2 py-1.5 outline-none focus-visible:ring-1 focus-visible:ring-accent ${
         selected ? 'border-border bg-bg-2' : 'border-transparent hover:bg-bg-1'
       }`}
     >
@@ -175,20 +178,20 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
           </span>
         )}
       </div>
-      {hovered && (
-        <button
-          type="button"
-          title="Kill agent"
-          aria-label="Kill agent"
-          onClick={(event) => {
-            event.stopPropagation();
-            void removeAgentWithConfirm(id);
-          }}
-          className="absolute top-1 right-1 rounded p-0.5 text-text-3 hover:bg-bg-3 hover:text-status-error"
-        >
-          <CloseIcon size={12} />
-        </button>
-      )}
+      {/* Shown under the pointer and while the row or the button has the keyboard focus; always
+          in the tab order, so the keyboard reaches it. */}
+      <button
+        type="button"
+        title="Kill agent"
+        aria-label="Kill agent"
+        onClick={(event) => {
+          event.stopPropagation();
+          void removeAgentWithConfirm(id);
+        }}
+        className="absolute top-1 right-1 rounded p-0.5 text-text-3 opacity-0 group-focus-within:opacity-100 group-hover:opacity-100 hover:bg-bg-3 hover:text-status-error focus-visible:opacity-100 focus-visible:ring-1 focus-visible:ring-accent focus-visible:outline-none"
+      >
+        <CloseIcon size={12} />
+      </button>
     </div>
   );
 });

@@ -176,3 +176,41 @@ describe('menus', () => {
     expect(memoryTransport.callsOf('infer_title').map((call) => call.args)).toEqual([{ agentId: 'r', message: 'add tests' }]);
   });
 });
+
+describe('the keyboard reaches everything the mouse does', () => {
+  it('the menu key and Shift+F10 open a row\'s or a group\'s menu, and Escape gives the focus back', async () => {
+    resetWith([workspaceAgent('r')]);
+    render(<AgentsPanel />);
+    const menuLabels = () => within(screen.getByRole('menu')).getAllByRole('menuitem').map((item) => item.textContent);
+
+    rowOf('r').focus();
+    fireEvent.keyDown(rowOf('r'), { key: 'F10', shiftKey: true });
+    expect(menuLabels()).toEqual(['Kill agent']);
+    fireEvent.keyDown(screen.getByRole('menu'), { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+    await act(() => Promise.resolve());
+    expect(document.activeElement).toBe(rowOf('r'));
+
+    const toggle = screen.getByLabelText('repo/ workspace group');
+    toggle.focus();
+    fireEvent.keyDown(toggle, { key: 'ContextMenu' });
+    expect(menuLabels()[0]).toBe('Add agent');
+    fireEvent.keyDown(screen.getByRole('menu'), { key: 'Escape' });
+    // F10 alone is no menu key.
+    fireEvent.keyDown(rowOf('r'), { key: 'F10' });
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('a row\'s kill button and a group\'s add button are in the tab order without the pointer over them', () => {
+    resetWith([workspaceAgent('r')]);
+    render(<AgentsPanel />);
+    const kill = within(rowOf('r')).getByRole('button', { name: 'Kill agent' });
+    const add = screen.getByRole('button', { name: 'Add agent to repo workspace' });
+    for (const button of [kill, add]) {
+      expect(button.tabIndex).toBe(0);
+      // Shown while it has the keyboard focus, not only under the pointer.
+      expect(button.className).toMatch(/focus-visible:opacity-100/);
+      expect(button.className).not.toMatch(/\binvisible\b/);
+    }
+  });
+});

@@ -1,17 +1,17 @@
 // The sidebar (dock component "agents"): every agent, grouped by workspace, free agents last. It
 // holds no agent data of its own; it derives what it shows from the agent store and calls the
 // lifecycle actions.
-import { useCallback, useEffect, useReducer, useRef, type KeyboardEvent, type MouseEvent } from 'react';
+import { useCallback, useRef, type KeyboardEvent } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
 import { groupAgentsByWorkspace, moveItem } from '../../stores/agentOrder';
-import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../ui/menus';
+import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem, type MenuOpenEvent } from '../../ui/menus';
 import type { StoreAgent } from '../../types/agent';
 import { AgentRow } from './AgentRow';
 import { AgentsEmptyState } from './AgentsEmptyState';
 import { WorkspaceGroup } from './WorkspaceGroup';
+import { KEEPS_FOCUS_ATTRIBUTE } from '../conversation/conversationFocus';
 import { isUnread } from './agentStatus';
-import { WORKING_WINDOW_MS } from '../../lib/agentUtils';
-import type { IdMap } from '../../lib/copyOnWrite';
+import { useRedrawWhenOutputGoesQuiet } from '../../hooks/useRedrawWhenOutputGoesQuiet';
 
 const MAX_GROUPS_WITH_EMPTY_CARD = 4;
 const HOTKEY_COUNT = 9;
@@ -24,23 +24,6 @@ export function AgentsPanel() {
   );
 }
 
-/**
- * Redraws the list when the next agent's output goes quiet long enough to count as unread, so the
- * group headers' counts change with the rows even when nothing else happens in the store.
- */
-function useRedrawWhenUnreadChanges(lastOutput: IdMap<number>, taskStartedAt: IdMap<number>): void {
-  const [, redraw] = useReducer((count: number) => count + 1, 0);
-  useEffect(() => {
-    const now = Date.now();
-    const upcoming = Object.entries(lastOutput)
-      .filter(([id, time]) => taskStartedAt[id] !== undefined && now - time <= WORKING_WINDOW_MS)
-      .map(([, time]) => time + WORKING_WINDOW_MS + 1 - now);
-    if (upcoming.length === 0) return undefined;
-    const timer = setTimeout(redraw, Math.max(0, Math.min(...upcoming)));
-    return () => clearTimeout(timer);
-  });
-}
-
 export function AgentList() {
   const agents = useAgentStore((state) => state.agents);
   const workspaceOrder = useAgentStore((state) => state.workspaceOrder);
@@ -51,7 +34,8 @@ export function AgentList() {
   const acknowledged = useAgentStore((state) => state.acknowledgedAgents);
   const lastOutput = useAgentStore((state) => state.agentLastOutput);
   const taskStartedAt = useAgentStore((state) => state.agentTaskStartedAt);
-  useRedrawWhenUnreadChanges(lastOutput, taskStartedAt);
+  // The group headers' unread counts change with the rows even when nothing else happens.
+  useRedrawWhenOutputGoesQuiet(lastOutput, (id) => taskStartedAt[id] !== undefined);
   const menu = useContextMenu<MenuItem[]>();
   const dragged = useRef<string | null>(null);
 
@@ -68,7 +52,7 @@ export function AgentList() {
   ];
 
   // Stable, so that rows (memoised) redraw only for their own agent's changes.
-  const openMenu = useCallback((event: MouseEvent, items: MenuItem[]) => menu.open(event, items), [menu.open]);
+  const openMenu = useCallback((event: MenuOpenEvent, items: MenuItem[]) => menu.open(event, items), [menu.open]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
@@ -106,6 +90,7 @@ export function AgentList() {
       role="group"
       aria-label="Agent list"
       tabIndex={0}
+      {...{ [KEEPS_FOCUS_ATTRIBUTE]: '' }}
       onKeyDown={onKeyDown}
       className="flex-1 overflow-y-auto py-1 outline-none"
     >

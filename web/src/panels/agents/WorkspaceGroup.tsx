@@ -1,7 +1,7 @@
 // One workspace in the sidebar: a header (collapse toggle, name, unread count, changed files, add
 // button, right-click menu) and, unless collapsed, the rows of its agents. The whole group can be
 // dragged onto another group to reorder the workspaces.
-import { useState, type DragEvent, type MouseEvent, type ReactNode } from 'react';
+import { useRef, type DragEvent, type ReactNode } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
 import {
   quickSpawn,
@@ -11,7 +11,7 @@ import {
   restartAllInWorkspace,
 } from '../../stores/agentActions';
 import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
-import type { MenuItem } from '../../ui/menus';
+import { isContextMenuKey, menuKeyEvent, type MenuItem, type MenuOpenEvent } from '../../ui/menus';
 import type { StoreAgent } from '../../types/agent';
 import { workspaceDisplayName } from './agentStatus';
 
@@ -23,7 +23,7 @@ interface WorkspaceGroupProps {
   groupKey: string;
   agents: readonly StoreAgent[];
   unread: number;
-  openMenu: (event: MouseEvent, items: MenuItem[]) => void;
+  openMenu: (event: MenuOpenEvent, items: MenuItem[]) => void;
   onDragStart: (key: string) => void;
   onDrop: (key: string) => void;
   children: ReactNode;
@@ -32,7 +32,7 @@ interface WorkspaceGroupProps {
 export function WorkspaceGroup({ groupKey, agents, unread, openMenu, onDragStart, onDrop, children }: WorkspaceGroupProps) {
   const collapsed = useAgentStore((state) => state.collapsedWorkspaces.has(groupKey));
   const isSpawning = useAgentStore((state) => state.isSpawning);
-  const [hovered, setHovered] = useState(false);
+  const headerRef = useRef<HTMLDivElement>(null);
   // Actions use the path as the core reported it; an empty group only has its key.
   const path = agents[0]?.workspace_path ?? groupKey;
   const name = workspaceDisplayName(path);
@@ -95,10 +95,13 @@ export function WorkspaceGroup({ groupKey, agents, unread, openMenu, onDragStart
       className="mb-1"
     >
       <div
+        ref={headerRef}
         className="group flex items-center gap-1 px-2 py-1"
-        onMouseEnter={() => setHovered(true)}
-        onMouseLeave={() => setHovered(false)}
         onContextMenu={(event) => openMenu(event, menuItems())}
+        onKeyDown={(event) => {
+          // The menu key and Shift+F10 on the header's buttons open the group's menu.
+          if (isContextMenuKey(event) && headerRef.current) openMenu(menuKeyEvent(event, headerRef.current), menuItems());
+        }}
       >
         <button
           type="button"
@@ -118,9 +121,8 @@ export function WorkspaceGroup({ groupKey, agents, unread, openMenu, onDragStart
           aria-label={`Add agent to ${name} workspace`}
           disabled={isSpawning}
           onClick={add}
-          className={`h-5 w-5 shrink-0 rounded text-[14px] leading-none text-text-2 hover:bg-bg-2 hover:text-text-0 disabled:opacity-40 ${
-            hovered ? 'visible' : 'invisible'
-          }`}
+          // Shown under the pointer and on keyboard focus; always in the tab order.
+          className="h-5 w-5 shrink-0 rounded text-[14px] leading-none text-text-2 opacity-0 group-hover:opacity-100 hover:bg-bg-2 hover:text-text-0 focus-visible:opacity-100 focus-visible:ring-1 focus-visible:ring-accent focus-visible:outline-none disabled:group-hover:opacity-40"
         >
           +
         </button>

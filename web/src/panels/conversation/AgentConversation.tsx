@@ -15,6 +15,7 @@ import { TerminalView, type TerminalHandle } from '../../ui/TerminalView';
 import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../ui/menus';
 import { findImageItem, insertPaths, pasteFromClipboard, pasteImage, pathsOfDroppedFiles } from './clipboardInput';
 import { registerTerminal } from './terminalRegistry';
+import { conversationTakesFocus } from './conversationFocus';
 
 /** Resets character attributes after replayed output, so no colour stays on for what follows. */
 export const ATTRIBUTE_RESET = '\x1b[0m';
@@ -113,8 +114,9 @@ export function AgentConversation({ agentId }: { agentId: string }) {
     current.terminal = terminal;
     current.waitingForSize = terminal.rows <= MIN_USABLE_ROWS;
     ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
-    const focusTimer = setTimeout(() => terminal.focus(), 0);
-    current.focusPending = true;
+    // Decided once, now: while the user walks the sidebar with the arrow keys the focus stays there.
+    current.focusPending = conversationTakesFocus(agentId);
+    const focusTimer = current.focusPending ? setTimeout(() => terminal.focus(), 0) : undefined;
     const unregister = registerTerminal(agentId, terminal);
     if (!current.waitingForSize) startFollowing(terminal);
     return () => {

@@ -21,3 +21,8 @@ export function registerTerminal(agentId: string, terminal: TerminalHandle): () 
     if (serializers[agentId] === terminal) delete serializers[agentId];
   };
 }
+
+/** The open conversation terminal of the agent, if any. */
+export function terminalOf(agentId: string): TerminalHandle | undefined {
+  return window.__xterm_terminals?.[agentId];
+}

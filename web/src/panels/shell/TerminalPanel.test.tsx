@@ -33,13 +33,13 @@ async function waitForListeners() {
 }
 
 describe('TerminalPanel', () => {
-  it('starts a shell only while the panel is active, in the worktree, and routes its output and input', async () => {
+  it('starts a shell only while the panel is shown, in the worktree, and routes its output and input', async () => {
     select('a');
-    const { rerender } = render(<TerminalPanel active={false} />);
+    const { rerender } = render(<TerminalPanel visible={false} />);
     await waitForListeners();
     expect(memoryTransport.callsOf('spawn_shell')).toHaveLength(0);
 
-    rerender(<TerminalPanel active />);
+    rerender(<TerminalPanel visible />);
     expect(screen.getByText('Starting terminal...')).toBeTruthy();
     // The prompt may arrive before the terminal exists; it is written once it does.
     emit('shell-output', { agent_id: 'shell-1', data: 'PS> ' });
@@ -58,7 +58,7 @@ describe('TerminalPanel', () => {
 
   it('gives each agent its own shell and keeps the first one\'s screen while the other is shown', async () => {
     select('a');
-    render(<TerminalPanel active />);
+    render(<TerminalPanel visible />);
     await waitFor(() => expect(Terminal.live).toHaveLength(1));
     const first = Terminal.latest();
     emit('shell-output', { agent_id: 'shell-1', data: 'first screen' });
@@ -77,7 +77,7 @@ describe('TerminalPanel', () => {
 
   it('after "exit" starts no shell while the agent stays selected; selecting it again starts a fresh one', async () => {
     select('a');
-    render(<TerminalPanel active />);
+    render(<TerminalPanel visible />);
     await waitFor(() => expect(Terminal.live).toHaveLength(1));
     // The shell's record carries its id as `id`, without `agent_id`.
     emit('shell-exited', { id: 'shell-1', name: 'Shell' });
@@ -94,7 +94,7 @@ describe('TerminalPanel', () => {
 
   it('kills every shell it started when the panel closes, and a removed agent\'s shell at once', async () => {
     select('a');
-    const { unmount } = render(<TerminalPanel active />);
+    const { unmount } = render(<TerminalPanel visible />);
     await waitFor(() => expect(Terminal.live).toHaveLength(1));
     select('free');
     await waitFor(() => expect(Terminal.live).toHaveLength(2));
@@ -107,11 +107,24 @@ describe('TerminalPanel', () => {
     expect(memoryTransport.listenerCount('shell-output')).toBe(0);
   });
 
+  it('kills a shell whose start answers after the panel closed', async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    memoryTransport.answer('spawn_shell', () => new Promise((resolve) => (answer = resolve)));
+    select('a');
+    const { unmount } = render(<TerminalPanel visible />);
+    await waitFor(() => expect(memoryTransport.callsOf('spawn_shell')).toHaveLength(1));
+    expect(screen.getByText('Starting terminal...')).toBeTruthy();
+    unmount();
+    answer({ shell_id: 'late-shell' });
+    await waitFor(() => expect(argsOf('kill_shell')).toEqual([{ shellId: 'late-shell' }]));
+    expect(Terminal.live).toHaveLength(0);
+  });
+
   it('reports a failed start once and tries again only when the selection changes', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     memoryTransport.answer('spawn_shell', () => Promise.reject('pwsh not found'));
     select('a');
-    render(<TerminalPanel active />);
+    render(<TerminalPanel visible />);
     await waitFor(() => expect(useAgentStore.getState().statusMessage).toBe('Failed to spawn terminal'));
     expect(error).toHaveBeenCalledWith('Failed to spawn terminal:', 'pwsh not found');
     await new Promise((resolve) => setTimeout(resolve, 10));
@@ -121,7 +134,7 @@ describe('TerminalPanel', () => {
   });
 
   it('asks for a selection when no agent is selected', () => {
-    render(<TerminalPanel active />);
+    render(<TerminalPanel visible />);
     expect(screen.getByText('Select an agent to open a terminal')).toBeTruthy();
     expect(memoryTransport.callsOf('spawn_shell')).toHaveLength(0);
   });

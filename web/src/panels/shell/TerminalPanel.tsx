@@ -25,7 +25,11 @@ function shellIdOfExit(payload: unknown): string | null {
   return typeof id === 'string' ? id : null;
 }
 
-export function TerminalPanel({ active }: { active: boolean }) {
+/**
+ * `visible`: the panel is the shown tab of its group and its group is shown, whichever group has
+ * the focus (selecting an agent in the sidebar makes the sidebar's group the active one).
+ */
+export function TerminalPanel({ visible }: { visible: boolean }) {
   const selectedAgentId = useAgentStore((state) => state.selectedAgentId);
   const agents = useAgentStore((state) => state.agents);
   // Agent id to the shell id of its live shell.
@@ -40,6 +44,8 @@ export function TerminalPanel({ active }: { active: boolean }) {
   const liveShells = useRef(new Set<string>());
   // The inputs of the last failed start; a new start waits until one of them changes.
   const failedAttempt = useRef<unknown[] | null>(null);
+  // Set when the panel goes away: a shell whose start answers after that is killed at once.
+  const closed = useRef(false);
 
   // Output and ends of shells. Registered once; events after unmount are ignored.
   useEffect(() => {
@@ -75,8 +81,10 @@ export function TerminalPanel({ active }: { active: boolean }) {
       }),
     );
     const live = liveShells.current;
+    closed.current = false;
     return () => {
       stopped = true;
+      closed.current = true;
       for (const remove of removers) remove();
       for (const shellId of live) ignoreFailure(backendApi.killTerminal(shellId));
       live.clear();
@@ -114,16 +122,21 @@ export function TerminalPanel({ active }: { active: boolean }) {
 
   // Starts the selected agent's shell when the panel is shown and it has none.
   useEffect(() => {
-    const inputs = [selectedAgentId, agents, shells, active];
+    const inputs = [selectedAgentId, agents, shells, visible];
     if (failedAttempt.current && inputs.every((input, index) => input === failedAttempt.current![index])) return;
     failedAttempt.current = null;
     const agent = agents.find((candidate) => candidate.id === selectedAgentId);
-    if (!agent || shells[agent.id] !== undefined || !active || exited.has(agent.id) || spawningRef.current) return;
+    if (!agent || shells[agent.id] !== undefined || !visible || exited.has(agent.id) || spawningRef.current) return;
     spawningRef.current = true;
     setSpawning(true);
     backendApi
       .spawnTerminal(agent.worktree_path ?? undefined)
       .then(({ shell_id: shellId }) => {
+        if (closed.current) {
+          // The panel closed while the shell was starting: nobody will ever show or end it.
+          ignoreFailure(backendApi.killTerminal(shellId));
+          return;
+        }
         liveShells.current.add(shellId);
         setShells((current) => ({ ...current, [agent.id]: shellId }));
       })
@@ -136,7 +149,7 @@ export function TerminalPanel({ active }: { active: boolean }) {
         spawningRef.current = false;
         setSpawning(false);
       });
-  }, [selectedAgentId, agents, shells, active, exited, spawning]);
+  }, [selectedAgentId, agents, shells, visible, exited, spawning]);
 
   if (selectedAgentId === null) return <ShellEmptyState />;
   const visibleShell = shells[selectedAgentId];

@@ -12,14 +12,15 @@ interface ErrorDialogProps {
 
 export function ErrorDialog({ title = 'Error', message, onClose }: ErrorDialogProps) {
   const okRef = useRef<HTMLButtonElement>(null);
-  useModalKeys(onClose);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useModalKeys(onClose, panelRef);
 
   useEffect(() => {
     okRef.current?.focus();
   }, []);
 
   return (
-    <ModalFrame titleId="error-dialog-title" title={title} onDismiss={onClose}>
+    <ModalFrame titleId="error-dialog-title" title={title} onDismiss={onClose} panelRef={panelRef}>
       {/* One paragraph: line breaks in the message fold into spaces. */}
       <p className="mt-2 text-[13px] text-text-1">{message}</p>
       <div className="mt-4 flex justify-end">

@@ -1,5 +1,5 @@
 // The right-click menu at the pointer. Its owner renders it while useContextMenu has a position.
-import { useCallback, useRef } from 'react';
+import { useCallback, useLayoutEffect, useRef } from 'react';
 import { MenuPanel, MenuRow, MenuSeparator } from './MenuPanel';
 import { isItemEnabled, navigableItems, runItemAction, type MenuItem, type Point } from './types';
 import { useCloseOnOutsidePress, useCloseOnResize } from './useClickOutside';
@@ -26,6 +26,17 @@ export function ContextMenu({ items, position, onClose }: ContextMenuProps) {
     onSelect: (index) => choose(navigable[index]),
     onClose,
   });
+
+  // The menu takes the focus as it opens; once it is gone, the focus goes back where it was.
+  useLayoutEffect(() => {
+    const before = document.activeElement;
+    return () => {
+      queueMicrotask(() => {
+        const active = document.activeElement;
+        if (before instanceof HTMLElement && before.isConnected && (active === null || active === document.body)) before.focus();
+      });
+    };
+  }, []);
 
   const isInside = useCallback((target: Node) => panelRef.current?.contains(target) ?? false, []);
   useCloseOnOutsidePress(isInside, onClose);

@@ -1,0 +1,8 @@
+#include "commands/commands.h"
+
+namespace vorn::commands {
+
+// The version this program was built as.
+Result<Json> get_app_version(CommandContext&, Args const&) { return Json(VORN_VERSION); }
+
+}

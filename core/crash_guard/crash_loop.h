@@ -1,0 +1,28 @@
+#pragma once
+// The check for a new version that keeps failing right after start, and the record of a rollback
+// that the next start reports once.
+
+#include "crash_guard/crash_guard_files.h"
+
+#include <optional>
+
+namespace vorn {
+
+// What a rollback abandons and what it restores; also the content of rollback-info.json.
+struct RollbackInfo {
+    std::string current_version;  // the version that kept failing
+    std::string previous_version; // the stable version the backup holds
+    bool operator==(RollbackInfo const&) const = default;
+};
+
+// Three or more launches within the last 60 s while the running version is not the stable one and
+// a backup exists: the pair to roll back. Never fails; every error means no crash loop.
+std::optional<RollbackInfo> check_crash_loop(std::filesystem::path const& config, std::string const& version, WallTime now);
+
+Result<void> write_rollback_info(std::filesystem::path const& config, RollbackInfo const& info);
+
+// Reads and deletes rollback-info.json: nothing when there is none or it is corrupt. A read
+// failure is returned and leaves the file for the next call.
+Result<std::optional<RollbackInfo>> take_rollback_info(std::filesystem::path const& config);
+
+}

@@ -1,0 +1,165 @@
+#include "crash_guard/rollback.h"
+
+#include "base/file_io.h"
+#include "base/log.h"
+#include "base/uuid.h"
+#include "platform/known_folders.h"
+#include "platform/process.h"
+#include "updater/package_install.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::string_view script_text = R"SCRIPT(#!/bin/sh
+# Restores Vorn's backed-up version once the failing one has ended, then starts it.
+# Arguments: process id, its start time, backup folder, install folder, program, rollback record.
+pid=$1 started=$2 backup=$3 install=$4 program=$5 record=$6
+
+# The failing process still runs while its id is alive, not a zombie, and (when known) started at
+# the same time, so a later process that reuses the id is not waited for.
+running() {
+    kill -0 "$pid" 2>/dev/null || return 1
+    [ -r "/proc/$pid/stat" ] || return 0
+    stat=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) || return 1
+    set -f
+    set -- $stat
+    set +f
+    [ "$1" != Z ] && { [ -z "$started" ] || [ "${20}" = "$started" ]; }
+}
+
+while running; do
+    sleep 1
+done
+
+if ! cp -R -- "$backup/." "$install/"; then
+    # Nothing was rolled back: the next start must not announce that it was.
+    rm -f -- "$record"
+fi
+"$program" </dev/null >/dev/null 2>&1 &
+rm -f -- "$0"
+rmdir -- "$(dirname -- "$0")" 2>/dev/null
+exit 0
+)SCRIPT";
+
+// Starts the script in the background of a shell that ends at once, so the script outlives us.
+constexpr std::string_view detach_line = R"(sh "$@" </dev/null >/dev/null 2>&1 &)";
+
+Result<std::filesystem::path> make_private_folder(std::filesystem::path const& temp)
+{
+    std::string pattern = (temp / "vorn-rollback-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return AppError::from_errno(errno);
+    return std::filesystem::path(pattern);
+}
+
+Result<void> write_and_start_script(std::filesystem::path const& config, RollbackTarget const& target, std::filesystem::path const& install)
+{
+    auto folder = TRY(make_private_folder(target.temp));
+    auto script = folder / ("vorn-rollback-" + new_uuid_v4() + ".sh");
+    auto written = create_file_exclusive(script, rollback_script_text());
+    if (!written) {
+        std::error_code ignored;
+        std::filesystem::remove(folder, ignored);
+        return written;
+    }
+    auto cleanup = [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    };
+    auto started = run_process(ProcessSpec {
+        .program = "/bin/sh",
+        .arguments = {"-c", std::string(detach_line), "sh", script.string(), std::to_string(target.pid), target.start_time,
+            (config / backup_folder).string(), install.string(), target.executable.string(), (config / rollback_info_file).string()},
+        .new_session = true,
+    });
+    if (!started) {
+        cleanup();
+        return AppError {ErrorKind::SpawnFailed, "Failed to spawn rollback script: " + started.error().detail};
+    }
+    if (!started->success()) {
+        cleanup();
+        return AppError {ErrorKind::SpawnFailed, "Failed to spawn rollback script: exit status " + std::to_string(started->exit_code)};
+    }
+    return {};
+}
+
+}
+
+std::string_view rollback_script_text() { return script_text; }
+
+Result<std::filesystem::path> current_executable()
+{
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return AppError {ErrorKind::InvalidPath, "Cannot find current exe: " + os_error_text(error.value())};
+    return path;
+}
+
+Result<std::filesystem::path> install_dir_of(std::filesystem::path const& executable)
+{
+    // An installed package is the whole folder around bin/vorn: the update replaces all of it.
+    if (auto root = install_root_of(executable))
+        return *root;
+    auto folder = executable.parent_path();
+    if (folder.empty() || executable.filename().empty())
+        return AppError {ErrorKind::InvalidPath, "Cannot find install directory"};
+    return folder;
+}
+
+std::optional<std::string> process_start_time(pid_t pid)
+{
+    auto text = read_file(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+    if (!text)
+        return std::nullopt;
+    // "pid (name) state ...": the name may hold anything, so count the fields after its last ')'.
+    auto close = text->rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::string_view rest = std::string_view(*text).substr(close + 1);
+    // The start time is the 22nd field, the 20th after the name.
+    for (int field = 1;; ++field) {
+        auto begin = rest.find_first_not_of(' ');
+        if (begin == std::string_view::npos)
+            return std::nullopt;
+        rest.remove_prefix(begin);
+        auto end = rest.find(' ');
+        if (field == 20)
+            return std::string(rest.substr(0, end == std::string_view::npos ? rest.size() : end));
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        rest.remove_prefix(end);
+    }
+}
+
+Result<RollbackTarget> this_process_target()
+{
+    auto executable = TRY(current_executable());
+    pid_t pid = ::getpid();
+    return RollbackTarget {executable, pid, process_start_time(pid).value_or(""), temp_dir()};
+}
+
+Result<void> start_rollback(std::filesystem::path const& config, RollbackInfo const& info, RollbackTarget const& target)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(config / backup_folder, error))
+        return AppError {ErrorKind::InvalidPath, "No previous-version backup directory found"};
+    auto install = TRY(install_dir_of(target.executable));
+    TRY(write_rollback_info(config, info));
+    std::filesystem::remove(config / launches_file, error);
+    log_warn(crash_guard_log, "crash_guard: executing rollback from v" + info.current_version + " to v" + info.previous_version);
+    auto started = write_and_start_script(config, target, install);
+    if (!started) {
+        // The record would make the next start announce a rollback that never happened.
+        std::filesystem::remove(config / rollback_info_file, error);
+        return started;
+    }
+    return {};
+}
+
+}

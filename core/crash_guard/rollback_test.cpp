@@ -1,0 +1,199 @@
+#include "crash_guard/rollback.h"
+#include "base/file_io.h"
+#include "support/test_env.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace vorn;
+using namespace vorn::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string file_text(fs::path const& path) { return read_file(path).value_or("<missing>"); }
+
+void write(fs::path const& path, std::string const& text, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    fs::permissions(path, mode);
+}
+
+bool wait_until(std::function<bool()> const& condition, std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A process of our own for the script to wait for; killed and reaped by the test.
+struct DummyProcess {
+    pid_t pid = 0;
+    DummyProcess()
+    {
+        char const* argv[] = {"sleep", "60", nullptr};
+        EXPECT_EQ(::posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    }
+    void end()
+    {
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+    void reap()
+    {
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+    ~DummyProcess()
+    {
+        end();
+        reap();
+    }
+};
+
+fs::perms const executable = fs::perms::owner_all;
+
+struct Rollback : ::testing::Test {
+    TempDir root;
+    fs::path config = root.path() / "config";
+    // Quotes, blanks and a command substitution: paths must reach the script as data.
+    fs::path install = root.path() / "inst 'a' $(touch PWNED) \"b\"";
+    fs::path temp = root.path() / "tmp";
+
+    void SetUp() override
+    {
+        fs::create_directories(temp);
+        write(config / "launches.json", "[]");
+        write(config / "previous-version" / "vorn", "#!/bin/sh\necho restored > \"$(dirname \"$0\")/restarted\"\n", executable);
+        write(config / "previous-version" / "lib" / "data.txt", "old");
+        write(config / "previous-version" / ".hidden", "old hidden");
+        fs::create_directories(config / "previous-version" / "empty");
+        write(install / "vorn", "#!/bin/sh\nexit 1\n", executable);
+        write(install / "lib" / "data.txt", "new");
+        write(install / "new-only.txt", "new");
+    }
+
+    std::vector<fs::path> private_folders()
+    {
+        std::vector<fs::path> found;
+        for (auto const& entry : fs::directory_iterator(temp))
+            found.push_back(entry.path());
+        return found;
+    }
+};
+
+}
+
+TEST_F(Rollback, TheScriptWaitsForTheProcessThenRestoresTheBackupAndStartsIt)
+{
+    DummyProcess failing;
+    auto started = process_start_time(failing.pid);
+    ASSERT_TRUE(started);
+    RollbackTarget target {install / "vorn", failing.pid, *started, temp};
+    auto result = start_rollback(config, {"0.2.0", "0.1.5"}, target);
+    ASSERT_TRUE(result) << result.error().shown();
+
+    EXPECT_EQ(file_text(config / "rollback-info.json"), "{\n  \"current_version\": \"0.2.0\",\n  \"previous_version\": \"0.1.5\"\n}");
+    EXPECT_FALSE(fs::exists(config / "launches.json"));
+    auto folders = private_folders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(folders[0].filename().string().starts_with("vorn-rollback-"));
+    EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // Nothing is touched while the process lives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(file_text(install / "lib" / "data.txt"), "new");
+    EXPECT_FALSE(fs::exists(install / "restarted"));
+
+    // Ended but not yet reaped (a zombie) counts as gone.
+    failing.end();
+    ASSERT_TRUE(wait_until([&] { return fs::exists(install / "restarted"); }));
+    failing.reap();
+    EXPECT_EQ(file_text(install / "lib" / "data.txt"), "old");
+    EXPECT_EQ(file_text(install / ".hidden"), "old hidden");
+    EXPECT_TRUE(fs::is_directory(install / "empty"));
+    EXPECT_EQ(file_text(install / "new-only.txt"), "new");
+    EXPECT_TRUE(wait_until([&] { return private_folders().empty(); }));
+    EXPECT_TRUE(fs::exists(config / "rollback-info.json"));
+    EXPECT_TRUE(fs::exists(config / "previous-version" / "lib" / "data.txt"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "PWNED"));
+    EXPECT_FALSE(fs::exists(root.path() / "PWNED"));
+}
+
+TEST_F(Rollback, AProcessIdReusedByAnotherProcessIsNotWaitedFor)
+{
+    DummyProcess other;
+    // The start time of the process the script was meant for differs from this one's.
+    RollbackTarget target {install / "vorn", other.pid, "1", temp};
+    ASSERT_TRUE(start_rollback(config, {"0.2.0", "0.1.5"}, target));
+    EXPECT_TRUE(wait_until([&] { return fs::exists(install / "restarted"); }));
+}
+
+TEST_F(Rollback, AFailedCopyWithdrawsTheRollbackRecord)
+{
+    // An install "folder" that is a file: the copy fails.
+    auto blocked = root.path() / "blocked";
+    write(blocked, "x");
+    DummyProcess ended;
+    pid_t pid = ended.pid;
+    ended.end();
+    ended.reap();
+    RollbackTarget target {blocked / "vorn", pid, "1", temp};
+    ASSERT_TRUE(start_rollback(config, {"0.2.0", "0.1.5"}, target));
+    EXPECT_TRUE(wait_until([&] { return private_folders().empty(); }));
+    EXPECT_FALSE(fs::exists(config / "rollback-info.json"));
+}
+
+TEST_F(Rollback, AScriptThatCannotBeWrittenLeavesNoRecord)
+{
+    DummyProcess failing;
+    RollbackTarget target {install / "vorn", failing.pid, "", root.path() / "no such folder"};
+    auto result = start_rollback(config, {"0.2.0", "0.1.5"}, target);
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(fs::exists(config / "rollback-info.json"));
+    EXPECT_EQ(file_text(install / "lib" / "data.txt"), "new");
+}
+
+TEST_F(Rollback, NoBackupNoRollback)
+{
+    fs::remove_all(config / "previous-version");
+    auto result = start_rollback(config, {"0.2.0", "0.1.5"}, RollbackTarget {install / "vorn", ::getpid(), "", temp});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().shown(), "Invalid path: No previous-version backup directory found");
+    EXPECT_FALSE(fs::exists(config / "rollback-info.json"));
+    EXPECT_TRUE(fs::exists(config / "launches.json"));
+}
+
+TEST(RollbackTargetOfThisProcess, NamesThisProgramAndItsStartTime)
+{
+    auto target = this_process_target();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->pid, ::getpid());
+    EXPECT_EQ(target->executable.filename(), "vorn_crash_guard_tests");
+    EXPECT_FALSE(target->start_time.empty());
+    EXPECT_EQ(process_start_time(::getpid()), target->start_time);
+    EXPECT_EQ(install_dir_of(target->executable).value(), target->executable.parent_path());
+    EXPECT_FALSE(install_dir_of("vorn"));
+}
+
+TEST(RollbackTargetOfThisProcess, AnInstalledPackageIsBackedUpAndRestoredWhole)
+{
+    TempDir temp;
+    fs::create_directories(temp.path() / "vorn" / "bin");
+    write_file_atomic(temp.path() / "vorn" / ".vorn-package", "0.1.5\n").value();
+    EXPECT_EQ(install_dir_of(temp.path() / "vorn" / "bin" / "vorn").value(), temp.path() / "vorn");
+    // Without the package's marker (a system prefix) only the program's own folder is.
+    EXPECT_EQ(install_dir_of(temp.path() / "usr" / "bin" / "vorn").value(), temp.path() / "usr" / "bin");
+}

@@ -1,0 +1,134 @@
+#include "updater/http_fetch.h"
+
+#include <cerrno>
+#include <curl/curl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+void init_curl_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    FetchOptions const& options;
+    std::function<bool(char const*, size_t)> sink;
+    uint64_t received = 0;
+    bool started = false;
+    bool too_large = false;
+    bool sink_failed = false;
+    CURL* handle = nullptr;
+};
+
+void start_once(Transfer& transfer)
+{
+    if (transfer.started)
+        return;
+    transfer.started = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (transfer.options.on_start)
+        transfer.options.on_start(length >= 0 ? std::optional<uint64_t>(static_cast<uint64_t>(length)) : std::nullopt);
+}
+
+size_t on_body(char* data, size_t, size_t size, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    start_once(transfer);
+    if (size > transfer.options.max_bytes - transfer.received) {
+        transfer.too_large = true;
+        return 0;
+    }
+    transfer.received += size;
+    if (!transfer.sink(data, size)) {
+        transfer.sink_failed = true;
+        return 0;
+    }
+    if (transfer.options.on_chunk)
+        transfer.options.on_chunk(size);
+    return size;
+}
+
+Result<void> fetch(std::string const& url, FetchOptions const& options, std::function<bool(char const*, size_t)> sink)
+{
+    TRY(check_fetch_address(url, options.https_only));
+    init_curl_once();
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return AppError::message("Cannot start a download");
+    Transfer transfer {options, std::move(sink)};
+    transfer.handle = handle;
+    char const* protocols = options.https_only ? "https" : "http,https";
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A transfer that stalls (under 1 byte a second for a minute) is given up.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Vorn/" VORN_VERSION);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    CURLcode code = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(handle);
+    if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
+        return AppError::message("The download from " + url + " is larger than " + std::to_string(options.max_bytes) + " bytes");
+    if (transfer.sink_failed)
+        return AppError::message("Cannot store the download from " + url + ": " + os_error_text(errno));
+    if (code == CURLE_HTTP_RETURNED_ERROR)
+        return AppError::message("The download from " + url + " failed with HTTP status " + std::to_string(status));
+    if (code != CURLE_OK)
+        return AppError::message("The download from " + url + " failed: " + curl_easy_strerror(code));
+    start_once(transfer);
+    return {};
+}
+
+}
+
+Result<void> check_fetch_address(std::string const& url, bool https_only)
+{
+    if (url.starts_with("https://") || (!https_only && url.starts_with("http://")))
+        return {};
+    return AppError::message("Updates are only fetched over " + std::string(https_only ? "HTTPS" : "HTTP or HTTPS")
+        + ", not from " + shown_argument(url));
+}
+
+Result<std::string> fetch_text(std::string const& url, FetchOptions const& options)
+{
+    std::string body;
+    TRY(fetch(url, options, [&](char const* data, size_t size) {
+        body.append(data, size);
+        return true;
+    }));
+    return body;
+}
+
+Result<void> fetch_to_fd(std::string const& url, int fd, FetchOptions const& options)
+{
+    return fetch(url, options, [fd](char const* data, size_t size) {
+        while (size > 0) {
+            auto count = ::write(fd, data, size);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return false;
+            data += count;
+            size -= static_cast<size_t>(count);
+        }
+        return true;
+    });
+}
+
+}

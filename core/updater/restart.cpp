@@ -1,0 +1,47 @@
+#include "updater/restart.h"
+
+#include "base/file_io.h"
+#include "crash_guard/rollback.h"
+#include "updater/package_install.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <linux/close_range.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vorn {
+
+Result<std::filesystem::path> program_to_restart()
+{
+    auto executable = TRY(current_executable());
+    if (auto root = install_root_of(executable))
+        return *root / "bin" / "vorn";
+    return executable;
+}
+
+Result<void> restart_into(std::filesystem::path const& program)
+{
+    // This run's arguments, after the program name.
+    auto command_line = read_file("/proc/self/cmdline");
+    std::vector<std::string> arguments {program.string()};
+    if (command_line) {
+        size_t start = command_line->find('\0');
+        while (start != std::string::npos && start + 1 < command_line->size()) {
+            auto end = command_line->find('\0', start + 1);
+            arguments.push_back(command_line->substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+            start = end;
+        }
+    }
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::close_range(3, UINT_MAX, CLOSE_RANGE_CLOEXEC);
+    ::execv(program.c_str(), argv.data());
+    return AppError::message("Failed to restart: " + os_error_text(errno));
+}
+
+}

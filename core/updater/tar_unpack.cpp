@@ -1,0 +1,379 @@
+#include "updater/tar_unpack.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace vorn {
+
+namespace {
+
+constexpr size_t block_size = 512;
+constexpr size_t max_name_bytes = 4096;
+constexpr size_t max_pax_bytes = 1 << 16;
+
+AppError refused(std::string text) { return AppError::message("Update package refused: " + std::move(text)); }
+
+AppError entry_refused(std::string_view name, std::string_view why)
+{
+    return refused("entry \"" + shown_argument(name) + "\" " + std::string(why));
+}
+
+// Closes a descriptor when it goes.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The decompressed bytes of a gzip stream read from a descriptor.
+class GzipReader {
+public:
+    explicit GzipReader(int fd) : m_fd(fd)
+    {
+        m_ok = inflateInit2(&m_stream, 15 + 16) == Z_OK;
+    }
+    ~GzipReader() { inflateEnd(&m_stream); }
+    GzipReader(GzipReader const&) = delete;
+    GzipReader& operator=(GzipReader const&) = delete;
+
+    // Fills exactly size bytes; an error when the stream ends before or is damaged.
+    Result<void> read_exact(char* out, size_t size)
+    {
+        if (!m_ok)
+            return refused("the archive cannot be decompressed");
+        m_stream.next_out = reinterpret_cast<Bytef*>(out);
+        m_stream.avail_out = static_cast<uInt>(size);
+        while (m_stream.avail_out > 0) {
+            if (m_stream.avail_in == 0) {
+                ssize_t count;
+                do
+                    count = ::read(m_fd, m_input.data(), m_input.size());
+                while (count < 0 && errno == EINTR);
+                if (count < 0)
+                    return AppError::message("Cannot read the update package: " + os_error_text(errno));
+                if (count == 0)
+                    return refused("the archive ends too early");
+                m_stream.next_in = reinterpret_cast<Bytef*>(m_input.data());
+                m_stream.avail_in = static_cast<uInt>(count);
+            }
+            int status = inflate(&m_stream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) {
+                if (m_stream.avail_out > 0)
+                    return refused("the archive ends too early");
+                break;
+            }
+            if (status != Z_OK && status != Z_BUF_ERROR)
+                return refused("the archive is damaged (" + std::string(m_stream.msg ? m_stream.msg : "inflate failed") + ")");
+        }
+        return {};
+    }
+
+private:
+    int m_fd;
+    z_stream m_stream {};
+    bool m_ok = false;
+    std::array<char, 1 << 16> m_input {};
+};
+
+std::optional<uint64_t> octal_field(char const* field, size_t size)
+{
+    // Base-256 sizes (high bit set) are for files far beyond any package's limit.
+    if (static_cast<unsigned char>(field[0]) & 0x80)
+        return std::nullopt;
+    uint64_t value = 0;
+    size_t i = 0;
+    while (i < size && (field[i] == ' ' || field[i] == '\0'))
+        ++i;
+    bool digits = false;
+    for (; i < size && field[i] >= '0' && field[i] <= '7'; ++i) {
+        if (value > (UINT64_MAX >> 3))
+            return std::nullopt;
+        value = value * 8 + static_cast<uint64_t>(field[i] - '0');
+        digits = true;
+    }
+    for (; i < size; ++i)
+        if (field[i] != ' ' && field[i] != '\0')
+            return std::nullopt;
+    if (!digits)
+        return std::nullopt;
+    return value;
+}
+
+std::string c_field(char const* field, size_t size) { return std::string(field, ::strnlen(field, size)); }
+
+bool checksum_matches(char const* header)
+{
+    auto stored = octal_field(header + 148, 8);
+    if (!stored)
+        return false;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < block_size; ++i)
+        sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(header[i]);
+    return sum == *stored;
+}
+
+// The path's components, or an error for an absolute path or one with "..".
+Result<std::vector<std::string>> components_of(std::string const& name)
+{
+    if (name.find('\0') != std::string::npos)
+        return entry_refused(name, "holds a NUL character");
+    if (name.starts_with('/'))
+        return entry_refused(name, "has an absolute path");
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        auto end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (part == "..")
+            return entry_refused(name, "leaves the package folder (\"..\")");
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// A link's target may only climb (leading "..") as far as the link's own depth, then descend: the
+// folders it climbs out of are real folders (no path of this archive passes through a link), so it
+// ends inside the package folder.
+bool link_target_stays_inside(std::string const& target, size_t depth)
+{
+    if (target.empty() || target.starts_with('/') || target.find('\0') != std::string::npos)
+        return false;
+    size_t climbs = 0;
+    bool descended = false;
+    size_t start = 0;
+    while (start <= target.size()) {
+        auto end = target.find('/', start);
+        if (end == std::string::npos)
+            end = target.size();
+        std::string_view part(target.data() + start, end - start);
+        if (part == "..") {
+            if (descended)
+                return false;
+            ++climbs;
+        } else if (!part.empty() && part != ".") {
+            descended = true;
+        }
+        start = end + 1;
+    }
+    return climbs <= depth;
+}
+
+// Opens (creating when missing) each folder of parts[0..count) below root, never following a link.
+Result<Fd> open_folder(int root, std::vector<std::string> const& parts, size_t count, std::string const& name)
+{
+    Fd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    if (current.get() < 0)
+        return AppError::from_errno(errno);
+    for (size_t i = 0; i < count; ++i) {
+        int next = ::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(current.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST)
+                return AppError::message("Cannot unpack the update: " + os_error_text(errno));
+            next = ::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            if (errno == ELOOP || errno == ENOTDIR)
+                return entry_refused(name, "passes through a link or a file");
+            return AppError::message("Cannot unpack the update: " + os_error_text(errno));
+        }
+        current = Fd(next);
+    }
+    return current;
+}
+
+Result<void> write_all(int fd, char const* data, size_t size)
+{
+    while (size > 0) {
+        auto count = ::write(fd, data, size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return AppError::message("Cannot unpack the update: " + os_error_text(errno));
+        data += count;
+        size -= static_cast<size_t>(count);
+    }
+    return {};
+}
+
+size_t padded(uint64_t size) { return static_cast<size_t>((block_size - size % block_size) % block_size); }
+
+// Reads an entry's data (a long name or a pax record) into memory, bounded.
+Result<std::string> read_small_data(GzipReader& reader, uint64_t size, size_t limit)
+{
+    if (size > limit)
+        return refused("an archive header record is too large");
+    std::string data(static_cast<size_t>(size) + padded(size), '\0');
+    TRY(reader.read_exact(data.data(), data.size()));
+    data.resize(static_cast<size_t>(size));
+    return data;
+}
+
+// "length key=value\n" records; only path, linkpath and size matter here.
+Result<void> read_pax(std::string_view records, std::optional<std::string>& path, std::optional<std::string>& link,
+    std::optional<uint64_t>& size)
+{
+    while (!records.empty()) {
+        auto space = records.find(' ');
+        if (space == std::string_view::npos)
+            return refused("an archive pax record is malformed");
+        size_t length = 0;
+        for (char c : records.substr(0, space)) {
+            if (c < '0' || c > '9' || length > max_pax_bytes)
+                return refused("an archive pax record is malformed");
+            length = length * 10 + static_cast<size_t>(c - '0');
+        }
+        if (length <= space + 1 || length > records.size() || records[length - 1] != '\n')
+            return refused("an archive pax record is malformed");
+        auto record = records.substr(space + 1, length - space - 2);
+        auto equals = record.find('=');
+        if (equals == std::string_view::npos)
+            return refused("an archive pax record is malformed");
+        auto key = record.substr(0, equals);
+        std::string value(record.substr(equals + 1));
+        if (key == "path")
+            path = value;
+        else if (key == "linkpath")
+            link = value;
+        else if (key == "size") {
+            uint64_t decimal = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9' || decimal > UINT64_MAX / 10 - 9)
+                    return refused("an archive pax size is malformed");
+                decimal = decimal * 10 + static_cast<uint64_t>(c - '0');
+            }
+            size = decimal;
+        }
+        records.remove_prefix(length);
+    }
+    return {};
+}
+
+}
+
+Result<void> unpack_tar_gz(int fd, std::filesystem::path const& destination, UnpackLimits limits)
+{
+    Fd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (root.get() < 0)
+        return AppError::message("Cannot unpack the update into " + destination.string() + ": " + os_error_text(errno));
+    GzipReader reader(fd);
+    std::optional<std::string> long_name, long_link;
+    std::optional<uint64_t> pax_size;
+    uint64_t total = 0;
+    size_t entries = 0;
+    std::array<char, block_size> header {};
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        TRY(reader.read_exact(header.data(), header.size()));
+        if (std::all_of(header.begin(), header.end(), [](char c) { return c == '\0'; }))
+            return {};
+        if (!checksum_matches(header.data()))
+            return refused("an archive header is damaged");
+        if (++entries > limits.max_entries)
+            return refused("the archive holds too many entries");
+        char type = header[156];
+        auto header_size = octal_field(header.data() + 124, 12);
+        if (!header_size)
+            return refused("an archive entry's size cannot be read");
+        uint64_t size = pax_size.value_or(*header_size);
+        pax_size.reset();
+
+        if (type == 'L' || type == 'K') {
+            auto text = TRY(read_small_data(reader, size, max_name_bytes));
+            text.resize(::strnlen(text.c_str(), text.size()));
+            (type == 'L' ? long_name : long_link) = std::move(text);
+            continue;
+        }
+        if (type == 'x' || type == 'g') {
+            auto records = TRY(read_small_data(reader, size, max_pax_bytes));
+            if (type == 'x')
+                TRY(read_pax(records, long_name, long_link, pax_size));
+            continue;
+        }
+
+        std::string name = long_name ? *long_name : [&] {
+            std::string base = c_field(header.data(), 100);
+            std::string prefix = std::memcmp(header.data() + 257, "ustar", 5) == 0 ? c_field(header.data() + 345, 155) : "";
+            return prefix.empty() ? base : prefix + "/" + base;
+        }();
+        std::string link = long_link ? *long_link : c_field(header.data() + 157, 100);
+        long_name.reset();
+        long_link.reset();
+        auto mode = octal_field(header.data() + 100, 8).value_or(0644);
+
+        auto parts = TRY(components_of(name));
+        if (type == '1')
+            return entry_refused(name, "is a hard link, which packages may not hold");
+        if (type != '0' && type != '\0' && type != '7' && type != '5' && type != '2')
+            return entry_refused(name, "is a device, pipe or other special file");
+        if (type != '0' && type != '\0' && type != '7' && size != 0)
+            return entry_refused(name, "carries data it should not have");
+        if (parts.empty()) {
+            // The archive's own top folder ("./").
+            if (type == '5')
+                continue;
+            return entry_refused(name, "has no name");
+        }
+        auto parent = TRY(open_folder(root.get(), parts, parts.size() - 1, name));
+        auto const& last = parts.back();
+
+        if (type == '5') {
+            if (::mkdirat(parent.get(), last.c_str(), 0755) != 0) {
+                struct stat info {};
+                if (errno != EEXIST || ::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+                    return entry_refused(name, "cannot be made as a folder");
+            }
+            continue;
+        }
+        if (type == '2') {
+            if (!link_target_stays_inside(link, parts.size() - 1))
+                return entry_refused(name, "is a link that points outside the package (\"" + shown_argument(link) + "\")");
+            if (::symlinkat(link.c_str(), parent.get(), last.c_str()) != 0)
+                return entry_refused(name, "cannot be made as a link: " + os_error_text(errno));
+            continue;
+        }
+        if (size > limits.max_total_bytes - total)
+            return refused("the unpacked package would be larger than " + std::to_string(limits.max_total_bytes >> 20) + " MiB");
+        total += size;
+        Fd file(::openat(parent.get(), last.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            (mode & 0111) ? 0755 : 0644));
+        if (file.get() < 0)
+            return entry_refused(name, errno == EEXIST ? "appears twice" : "cannot be written: " + os_error_text(errno));
+        uint64_t left = size;
+        while (left > 0) {
+            size_t piece = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+            TRY(reader.read_exact(buffer.data(), piece));
+            TRY(write_all(file.get(), buffer.data(), piece));
+            left -= piece;
+        }
+        TRY(reader.read_exact(buffer.data(), padded(size)));
+    }
+}
+
+}
