@@ -84,4 +84,10 @@ void print_comparison(std::string_view command_name, BenchComparison const& figu
     std::printf("%-28s %8.2f\n", "ratio command / raw:", figures.command_ms / figures.raw_ms);
 }
 
+void print_figure(std::string const& figure, std::string const& goal, std::string const& measured, std::string const& ratio)
+{
+    std::printf("FIGURE|%s|%s|%s|%s\n", figure.c_str(), goal.c_str(), measured.c_str(), ratio.c_str());
+    std::fflush(stdout);
+}
+
 }
