@@ -3,10 +3,10 @@
 // answered too. The large reply is the review data of a workspace whose skill history was written
 // to $HOME/.gstack beforehand.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { gitIdentity, makeRepository } from './lib/git.mjs';
 import { launchApp, slow } from './lib/vorn.mjs';
 
 describe('large replies', () => {
@@ -23,8 +23,7 @@ describe('large replies', () => {
 
   test('a reply of several MiB arrives whole and equal, beside small ones', { timeout: slow * 2 }, async () => {
     const workspace = path.join(app.folders.tmp, 'big');
-    fs.mkdirSync(workspace);
-    execFileSync('git', ['init', '-q', workspace], { env: app.folders.env });
+    makeRepository(workspace, { ...app.folders.env, ...gitIdentity });
     // Characters of one, two, three and four bytes, and ones JSON escapes, all over the text.
     const line = 'é😀€ "quoted" \\ tab\t end\n'.repeat(40);
     const records = Array.from({ length: 6000 }, (_, i) => ({ repo: 'big', skill: `review-${i}`, note: `${i}:${line}` }));
