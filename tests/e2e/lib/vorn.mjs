@@ -79,6 +79,9 @@ export function isolatedFolders(name) {
     XDG_RUNTIME_DIR: folders.runtime,
     // Mesa's shader cache is written by WebKit's helpers in the background; the tests need none.
     MESA_SHADER_CACHE_DISABLE: 'true',
+    // The page checks for updates at start; a test program never asks the release server (a
+    // refused loopback port answers at once). Tests of the updater serve their own manifest.
+    VORN_UPDATE_MANIFEST_URL: 'http://127.0.0.1:1/v1/manifest.json',
   };
   return {
     root,
