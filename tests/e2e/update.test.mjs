@@ -24,18 +24,6 @@ function dialogTitled(app, title) {
   }, { what: `the dialog "${title}"` });
 }
 
-/** Clicks, with the real pointer, the first element matching css whose text starts with text. */
-async function clickText(app, css, text) {
-  await waitFor(
-    () => app.exec(`document.querySelectorAll('[data-e2e-target]').forEach((e) => e.removeAttribute('data-e2e-target'));
-      const found = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim().startsWith(arguments[1]));
-      found?.setAttribute('data-e2e-target', '');
-      return Boolean(found);`, css, text),
-    { what: `"${text}" in ${css}` },
-  );
-  await app.click('[data-e2e-target]');
-}
-
 function stored(app, key) {
   return app.exec('return localStorage.getItem(arguments[0]);', key);
 }
@@ -69,7 +57,7 @@ describe('start-up notices', () => {
     assert.match(rollback.text, /We noticed v0\.1\.6 wasn't working right, so we restored your previous version \(v0\.1\.5\)\./);
     assert.equal(fs.existsSync(rollbackFile), false);
     await app.screenshot('update-rollback-notice');
-    await clickText(app, '[role="dialog"] button', 'Got it');
+    await app.clickText('[role="dialog"] button', 'Got it');
 
     const whatsNew = await dialogTitled(app, "What's New in Vorn");
     assert.match(whatsNew.heading, new RegExp(`^v${running.replaceAll('.', '\\.')} — `));
@@ -120,8 +108,8 @@ describe('Help › Check for Updates', () => {
     await app.waitForPage();
     const running = await waitFor(() => stored(app, 'vorn-previous-version'), { what: 'the start notes' });
 
-    await clickText(app, '[role="menubar"] [role="menuitem"]', 'Help');
-    await clickText(app, '[role="menu"] [role="menuitem"]', 'Check for Updates');
+    await app.clickText('[role="menubar"] [role="menuitem"]', 'Help');
+    await app.clickText('[role="menu"] [role="menuitem"]', 'Check for Updates');
     await waitFor(async () => (await statusLine(app)) === 'Checking for updates...', { what: 'the check in the status bar' });
     await app.screenshot('update-checking');
     // Only the menu asked: automatic checks are off.

@@ -404,6 +404,21 @@ export class App {
     await this.wd('POST', this.session(`/element/${await this.find(css)}/click`), {});
   }
 
+  /**
+   * Clicks, with the real pointer, the first element matching the selector whose trimmed text
+   * starts with text, once there is one.
+   */
+  async clickText(css, text) {
+    await waitFor(
+      () => this.exec(`document.querySelectorAll('[data-e2e-target]').forEach((e) => e.removeAttribute('data-e2e-target'));
+        const found = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim().startsWith(arguments[1]));
+        found?.setAttribute('data-e2e-target', '');
+        return Boolean(found);`, css, text),
+      { what: `"${text}" in ${css}` },
+    );
+    await this.click('[data-e2e-target]');
+  }
+
   /** Moves the real pointer over the middle of the first element matching the selector. */
   async hover(css) {
     const [x, y] = await this.exec(
