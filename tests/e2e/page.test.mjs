@@ -253,7 +253,7 @@ describe('the page', () => {
     const terminal = '.dv-groupview:has(.dv-tab[data-panel-type="chat"]) .xterm-screen';
     const pasteFromMenu = async () => {
       await app.rightClick(terminal);
-      await clickText(app, '[role="menu"] [role="menuitem"]', 'Paste');
+      await app.clickText('[role="menu"] [role="menuitem"]', 'Paste');
     };
 
     const text = 'from the clipboard';
