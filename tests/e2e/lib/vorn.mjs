@@ -393,17 +393,6 @@ export class App {
     for (const character of text) await this.keys(character);
   }
 
-  /** The WebDriver id of the first element matching the selector. */
-  async find(css) {
-    const found = await this.wd('POST', this.session('/element'), { using: 'css selector', value: css });
-    return Object.values(found)[0];
-  }
-
-  /** Clicks the middle of the first element matching the selector with the real pointer. */
-  async click(css) {
-    await this.wd('POST', this.session(`/element/${await this.find(css)}/click`), {});
-  }
-
   /**
    * Clicks, with the real pointer, the first element matching the selector whose trimmed text
    * starts with text, once there is one.
@@ -448,11 +437,6 @@ export class App {
         ] }],
     });
     await this.wd('DELETE', this.session('/actions'));
-  }
-
-  /** The text of the first element matching the selector, or null when there is none. */
-  text(css) {
-    return this.exec('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', css);
   }
 
   /** Reloads the page, as the desktop layer does after its web process crashed, and waits for it. */
