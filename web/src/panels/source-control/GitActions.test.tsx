@@ -10,7 +10,8 @@ import { resetWith } from '../../test/panelFixtures';
 import type { AgentInfo } from '../../types/agent';
 import { GitActions } from './GitActions';
 import { MergeDialog, mergeConflictTitle } from './MergeDialog';
-import { PullRequestDialog, prCreatedText } from './PullRequestDialog';
+import { prCreatedText } from './PrForm';
+import { PullRequestDialog } from './PullRequestDialog';
 import { commandsCalled, deferred, emitAgentEvent, recordWindowEvents, settle } from './scmTestSupport';
 
 const CONFLICTS = [
