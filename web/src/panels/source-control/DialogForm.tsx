@@ -1,7 +1,7 @@
 // Blocks the source-control dialogs share: the error box, the message box that an agent program
 // fills (the commit and merge dialogs) and the footer with Cancel, the dialog's action and its key
 // hint.
-import type { KeyboardEvent } from 'react';
+import { useEffect, type KeyboardEvent, type RefObject } from 'react';
 import type { GeneratedText } from './useGeneratedText';
 import { primaryButtonClass, secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
 import { GeneratingIndicator } from '../../ui/toasts/GeneratingIndicator';
@@ -104,4 +104,17 @@ export function ErrorBox({ text, margin = 'mt-2' }: { text: string | null; margi
       {text}
     </p>
   );
+}
+
+/**
+ * While `when` holds, a dialog whose content has no field of its own to take the keyboard (a list
+ * of conflicts) takes it on its first control, the close button, when the focus is outside it:
+ * left behind the dialog, or dropped with the part that went away. Enter then only closes.
+ */
+export function useFocusInside(panelRef: RefObject<HTMLElement | null>, when = true): void {
+  useEffect(() => {
+    const panel = panelRef.current;
+    if (!when || !panel || panel.contains(document.activeElement)) return;
+    panel.querySelector<HTMLElement>('button:not([disabled])')?.focus();
+  }, [panelRef, when]);
 }

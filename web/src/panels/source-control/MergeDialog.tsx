@@ -12,7 +12,7 @@ import type { AgentInfo } from '../../types/agent';
 import type { ConflictInfo } from '../../types/git';
 import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
-import { DialogFooter, GeneratedMessageBox, onCommitKey } from './DialogForm';
+import { DialogFooter, GeneratedMessageBox, onCommitKey, useFocusInside } from './DialogForm';
 import { MergeConflictList } from './MergeConflictList';
 import { useTakeBackOnLeave } from './useCleanupOnLeave';
 import { useGeneratedText } from './useGeneratedText';
@@ -50,6 +50,8 @@ export function MergeDialog({
   const conflictsShownRef = useRef(false);
   const panelRef = useRef<HTMLDivElement>(null);
   useModalKeys(onClose, panelRef);
+  // The message box goes away with the conflicts; the keyboard stays in the dialog.
+  useFocusInside(panelRef, conflicts !== null);
 
   // A merge still running when the dialog goes away decides what is to be taken back.
   const takeBack = useTakeBackOnLeave(agentId, autoCommitHash, () => conflictsShownRef.current);

@@ -8,7 +8,7 @@ import { useAgentStore } from '../../../stores/agentStore';
 import type { ConflictInfo } from '../../../types/git';
 import { ModalFrame, primaryButtonClass, secondaryButtonClass } from '../../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../../ui/dialogs/useModalKeys';
-import { ErrorBox } from '../DialogForm';
+import { ErrorBox, useFocusInside } from '../DialogForm';
 
 interface PullConflictsDialogProps {
   workspacePath: string;
@@ -25,6 +25,7 @@ export function PullConflictsDialog({ workspacePath, conflicts, onClose }: PullC
   const [error, setError] = useState<string | null>(null);
   const panelRef = useRef<HTMLDivElement>(null);
   useModalKeys(onClose, panelRef);
+  useFocusInside(panelRef);
 
   const run = async (which: 'abort' | 'resolve') => {
     if (running) return;
