@@ -1,18 +1,30 @@
 #!/bin/sh
 # Installs Vorn for the current user, without root: copies this folder to PREFIX (by default
-# ${XDG_DATA_HOME:-~/.local/share}/vorn) and registers its menu entry and icons with the desktop.
+# ${XDG_DATA_HOME:-~/.local/share}/vorn/app) and registers its menu entry and icons with the
+# desktop. An update replaces the whole folder, so it must not hold Vorn's own data
+# (${XDG_DATA_HOME:-~/.local/share}/vorn) or settings (${XDG_CONFIG_HOME:-~/.config}/vorn).
 # Usage: ./install.sh [PREFIX]
 set -eu
 
 here=$(cd -- "$(dirname -- "$0")" && pwd -P)
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
-prefix=${1:-$data_home/vorn}
+config_home=${XDG_CONFIG_HOME:-$HOME/.config}
+prefix=${1:-$data_home/vorn/app}
 
 [ -x "$here/bin/vorn" ] && [ -f "$here/.vorn-package" ] || { echo "install.sh: run me from an unpacked Vorn package" >&2; exit 1; }
 case $prefix in
   /*) ;;
   *) prefix=$(pwd -P)/$prefix ;;
 esac
+
+# An update swaps the install folder whole: Vorn's data and settings must not be inside it.
+for own in "$data_home/vorn" "$config_home/vorn"; do
+  case "${own%/}/" in
+    "${prefix%/}"/*)
+      echo "install.sh: $prefix would hold $own, which an update would replace; choose another folder" >&2
+      exit 1 ;;
+  esac
+done
 
 if [ "$here" != "$(cd -- "$prefix" 2>/dev/null && pwd -P || true)" ]; then
   # Only a folder that holds an earlier Vorn, or none, is replaced.

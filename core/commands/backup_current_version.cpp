@@ -1,6 +1,8 @@
 #include "commands/commands.h"
 #include "crash_guard/backup.h"
 #include "crash_guard/rollback.h"
+#include "platform/known_folders.h"
+#include "updater/package_install.h"
 
 namespace vorn::commands {
 
@@ -10,6 +12,9 @@ Result<Json> backup_current_version(CommandContext&, Args const&)
     auto config = TRY(crash_guard_dir());
     auto executable = TRY(current_executable());
     auto install = TRY(install_dir_of(executable));
+    // The rollback copies the backup over the install folder: it must not take the user's data back.
+    if (auto data = app_data_dir())
+        TRY(check_install_root_keeps(install, {*data}));
     TRY(backup_current_install(config, install));
     return Json(nullptr);
 }

@@ -385,6 +385,17 @@ TEST(InstallRoot, OnlyAPackageFolderWithItsMarkerCanBeUpdated)
     }
 }
 
+TEST(InstallRoot, NeverHoldsTheDataOrConfigFolders)
+{
+    TempDir temp;
+    auto share = temp.path() / "share";
+    EXPECT_TRUE(check_install_root_keeps(share / "vorn" / "app", {share / "vorn", temp.path() / "config" / "vorn"}));
+    auto refused = check_install_root_keeps(share / "vorn", {share / "vorn", temp.path() / "config" / "vorn"});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().shown().find("which an update would replace"), std::string::npos) << refused.error().shown();
+    EXPECT_FALSE(check_install_root_keeps(temp.path(), {temp.path() / "config" / "vorn"}));
+}
+
 TEST(UpdateCommands, CheckDownloadWithProgressAndTheCommandsAroundThem)
 {
     AppFixture app;

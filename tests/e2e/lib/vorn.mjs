@@ -151,17 +151,18 @@ function isAlive(pid) {
  * Starts WebKitWebDriver and a session whose browser is the program (with --automation and
  * args), in isolated folders. Resolves once the session exists; call waitForPage() next.
  * Passing the folders of an earlier run (from isolatedFolders) starts the program again on the
- * same data, as a restart does; the caller then removes them.
+ * same data, as a restart does; the caller then removes them. program names another build of
+ * the program (an installed package) to start instead of the one under test.
  */
-export async function launchApp({ name = 'app', args = [], env = {}, folders: reused } = {}) {
-  if (!fs.existsSync(binary)) throw new Error(`no program at ${binary}: build it first (make build)`);
+export async function launchApp({ name = 'app', args = [], env = {}, folders: reused, program = binary } = {}) {
+  if (!fs.existsSync(program)) throw new Error(`no program at ${program}: build it first (make build)`);
   const folders = reused ?? isolatedFolders(name);
   // The launcher's records of an earlier run must not answer for this one.
   for (const record of fs.readdirSync(folders.state)) fs.rmSync(path.join(folders.state, record), { force: true });
   const port = await freePort();
   const driverLog = [];
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...folders.env, ...env, VORN_E2E_BINARY: binary, VORN_E2E_STATE: folders.state },
+    env: { ...folders.env, ...env, VORN_E2E_BINARY: program, VORN_E2E_STATE: folders.state },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   driver.stdout.on('data', (chunk) => driverLog.push(String(chunk)));
