@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of a build folder and prints its figures. Benchmarks are not
-# tests: they assert nothing and only report.
+# Runs every benchmark program of a build folder and prints its figures, then the table of the
+# figures with their goals. Benchmarks are not tests: they assert nothing and only report.
 set -euo pipefail
 build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+figures=$(mktemp)
+trap 'rm -f "$figures"' EXIT
 shopt -s nullglob
 found=0
+# Each benchmark prints its own lines; rows "FIGURE|figure|goal|measured|ratio" go to the table.
+run() {
+  "$@" | while IFS= read -r line; do
+    if [[ "$line" == FIGURE\|* ]]; then echo "$line" >> "$figures"; else echo "$line"; fi
+  done
+}
 for bench in "$build"/tests/*_bench; do
   [[ -x "$bench" ]] || continue
   found=1
   echo "== $(basename "$bench")"
-  "$bench"
+  run "$bench"
 done
 ((found)) || echo "no benchmark programs in $build/tests"
 if [[ -x "$build/desktop/vorn" ]]; then
   echo "== desktop program"
-  "$(dirname "$0")/../tests/e2e/measure.sh" "$build/desktop/vorn"
+  run "$here/../tests/e2e/measure.sh" "$build/desktop/vorn" "$build"
+  echo "== terminal output in the program"
+  run "$here/../tests/e2e/flow_bench.sh" "$build/desktop/vorn"
+fi
+echo
+echo "== table"
+if [[ -s "$figures" ]]; then
+  awk -F'|' 'BEGIN { printf "| %s | %s | %s | %s |\n|---|---|---|---|\n", "figure", "goal", "measured", "ratio" }
+             { printf "| %s | %s | %s | %s |\n", $2, $3, $4, $5 }' "$figures"
 fi

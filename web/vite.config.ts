@@ -14,7 +14,18 @@ export default defineConfig({
     target: 'es2022',
     // The page is served from the executable; no source maps are embedded.
     sourcemap: false,
-    chunkSizeWarningLimit: 4096,
+    rollupOptions: {
+      output: {
+        // Libraries change less often than the page and are parsed in parallel with it.
+        manualChunks(id) {
+          if (!id.includes('/node_modules/')) return undefined;
+          if (/\/node_modules\/(react|react-dom|scheduler)\//.test(id)) return 'react';
+          if (id.includes('/node_modules/@xterm/')) return 'xterm';
+          if (id.includes('/node_modules/dockview')) return 'dockview';
+          return undefined;
+        },
+      },
+    },
   },
   test: {
     environment: 'jsdom',

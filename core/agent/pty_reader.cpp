@@ -132,21 +132,32 @@ private:
             return;
         auto& core = m_core;
         auto text = decode_utf8_lossy(bytes);
+        // Without an escape byte (and none carried from the last read) the text is its own
+        // escape-free form. Otherwise it is decoded again after stripping: dropping an escape and
+        // the byte after it can split a character.
+        std::string stripped;
+        std::string_view plain = text;
+        if (core.stripper.carried() != 0 || bytes.find('\x1b') != std::string::npos) {
+            stripped = decode_utf8_lossy(core.stripper.strip(bytes));
+            plain = stripped;
+        }
+        bool answer = core.answer_trust && core.trust.feed(plain);
+        std::vector<PtyEvent> events;
+        if (core.analyzer)
+            events = core.analyzer->analyze(plain);
+
         core.credit.sent(utf16_length(text));
         Json payload = Json::object();
         payload["agent_id"] = core.identity.id;
         payload["data"] = std::move(text);
         core.host.emit(core.output_event, std::move(payload));
 
-        // Decoded again: dropping an escape and the byte after it can split a character.
-        auto plain = decode_utf8_lossy(core.stripper.strip(bytes));
         // The answer goes through the input queue like keystrokes; when the queue is full or
         // closed it is dropped rather than holding up the output.
-        if (core.answer_trust && core.trust.feed(plain))
+        if (answer)
             core.input->try_send("\r");
-        if (core.analyzer)
-            for (auto const& event : core.analyzer->analyze(plain))
-                emit_pty_event(core.host, core.identity.id, event);
+        for (auto const& event : events)
+            emit_pty_event(core.host, core.identity.id, event);
     }
 
     void refill_pending()

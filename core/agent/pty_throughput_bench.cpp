@@ -8,6 +8,10 @@
 #include "agent/skill_detector.h"
 #include "app/host.h"
 #include "platform/pty.h"
+#include "support/bench_support.h"
+
+#include <algorithm>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <map>
@@ -100,7 +104,7 @@ uint64_t bare_read()
         std::fprintf(stderr, "spawn failed: %s\n", process.error().shown().c_str());
         return 0;
     }
-    std::vector<char> buffer(4096);
+    std::vector<char> buffer(64 * 1024);
     uint64_t total = 0;
     for (;;) {
         pollfd fd {process->master_fd(), POLLIN, 0};
@@ -114,28 +118,42 @@ uint64_t bare_read()
     return total;
 }
 
+// CPU time of this process (all its threads), in seconds: the reading side's cost, not the
+// writing programs'.
+double cpu_seconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](timeval const& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Figure {
     uint64_t bytes = 0;
     double seconds = 0;
+    double cpu = 0;
     double mb_per_second() const { return bytes / seconds / 1e6; }
+    double cpu_ms_per_mb() const { return cpu * 1000 / (bytes / 1e6); }
 };
 
 Figure run_bare(int sessions)
 {
     std::atomic<uint64_t> total = 0;
+    auto cpu = cpu_seconds();
     auto start = Clock::now();
     std::vector<std::thread> threads;
     for (int i = 0; i < sessions; ++i)
         threads.emplace_back([&] { total += bare_read(); });
     for (auto& thread : threads)
         thread.join();
-    return {total.load(), std::chrono::duration<double>(Clock::now() - start).count()};
+    return {total.load(), std::chrono::duration<double>(Clock::now() - start).count(), cpu_seconds() - cpu};
 }
 
 Figure run_sessions(int count)
 {
     CountingHost host;
     std::vector<std::shared_ptr<PtySession>> sessions;
+    auto cpu = cpu_seconds();
     auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
         auto command = flood_command();
@@ -159,16 +177,35 @@ Figure run_sessions(int count)
     }
     for (auto& session : sessions)
         session->wait_ended(std::chrono::hours(1));
-    return {host.bytes(), std::chrono::duration<double>(host.last_output() - start).count()};
+    return {host.bytes(), std::chrono::duration<double>(host.last_output() - start).count(), cpu_seconds() - cpu};
 }
 
-void report(char const* title, Figure bare, Figure session)
+// Bare and session runs alternate, so that a change in the machine's load hits both alike; the
+// figure is the median of the ratios.
+void measure(char const* title, int sessions, char const* figure, char const* goal)
 {
-    std::printf("%s\n", title);
-    std::printf("  bare read loop : %8.1f MB in %6.2f s = %8.1f MB/s\n", bare.bytes / 1e6, bare.seconds, bare.mb_per_second());
-    std::printf("  session events : %8.1f MB in %6.2f s = %8.1f MB/s\n", session.bytes / 1e6, session.seconds,
-        session.mb_per_second());
-    std::printf("  ratio session/bare: %.2f\n", session.mb_per_second() / bare.mb_per_second());
+    constexpr int pairs = 3;
+    std::vector<double> ratios;
+    Figure bare, session;
+    for (int pair = 0; pair < pairs; ++pair) {
+        bare = run_bare(sessions);
+        session = run_sessions(sessions);
+        ratios.push_back(session.mb_per_second() / bare.mb_per_second());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    double ratio = ratios[ratios.size() / 2];
+    std::printf("%s (last pair of %d)\n", title, pairs);
+    std::printf("  bare read loop : %8.1f MB in %6.2f s = %8.1f MB/s, %6.2f ms CPU per MB\n", bare.bytes / 1e6, bare.seconds,
+        bare.mb_per_second(), bare.cpu_ms_per_mb());
+    std::printf("  session events : %8.1f MB in %6.2f s = %8.1f MB/s, %6.2f ms CPU per MB\n", session.bytes / 1e6,
+        session.seconds, session.mb_per_second(), session.cpu_ms_per_mb());
+    std::printf("  ratio session/bare (median of %d pairs): %.2f\n", pairs, ratio);
+    char measured[128];
+    std::snprintf(measured, sizeof measured, "%.0f vs %.0f MB/s; %.2f vs %.2f ms CPU/MB", session.mb_per_second(),
+        bare.mb_per_second(), session.cpu_ms_per_mb(), bare.cpu_ms_per_mb());
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.2fx", ratio);
+    test::print_figure(figure, goal, measured, shown);
 }
 
 }
@@ -177,7 +214,7 @@ int main()
 {
     std::printf("pty throughput: a program writing %llu MB into its terminal\n",
         static_cast<unsigned long long>(flood_bytes / 1000000));
-    report("one session:", run_bare(1), run_sessions(1));
-    report("ten sessions at once (totals):", run_bare(10), run_sessions(10));
+    measure("one session:", 1, "pty reader vs a bare read loop, 1 session", ">= 0.95x");
+    measure("ten sessions at once (totals):", 10, "pty reader vs a bare read loop, 10 sessions", ">= 0.9x");
     return 0;
 }

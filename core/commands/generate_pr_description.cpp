@@ -14,8 +14,8 @@ Result<Json> generate_pr_description(CommandContext& ctx, Args const& args)
     auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Worktree));
     if (agent.source_branch)
         TRY(check_branch_argument(*agent.source_branch));
-    ctx.pool.submit([&host = ctx.host, request = pr_description_request(agent_id, *agent.worktree_path, agent.type_name,
-                                           agent.source_branch)] { generate_with_agent(host, request); });
+    TRY(ctx.pool.submit([&host = ctx.host, request = pr_description_request(agent_id, *agent.worktree_path, agent.type_name,
+                                           agent.source_branch)] { generate_with_agent(host, request); }));
     return Json(nullptr);
 }
 

@@ -21,9 +21,9 @@ Result<Json> generate_workspace_pr_description(CommandContext& ctx, Args const& 
                                          {"event", Json {{"type", "WorkspacePrDescriptionFailed"}}}});
         return Json(nullptr);
     }
-    ctx.pool.submit([&host = ctx.host, request = workspace_pr_description_request(workspace, target_branch, *type_name)] {
+    TRY(ctx.pool.submit([&host = ctx.host, request = workspace_pr_description_request(workspace, target_branch, *type_name)] {
         generate_with_agent(host, request);
-    });
+    }));
     return Json(nullptr);
 }
 

@@ -98,5 +98,10 @@ int main()
     std::printf("get_unified_diff:        %8.1f ms (median of %d)\n", command, rounds);
     std::printf("raw git, one after another: %5.1f ms (median of %d, %d git runs)\n", raw, rounds, worktree_count * 3);
     std::printf("ratio command / raw:     %8.2f\n", command / raw);
+    char measured[96];
+    std::snprintf(measured, sizeof measured, "%.1f ms vs %.1f ms", command, raw);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2fx", command / raw);
+    print_figure("get_unified_diff over 10 worktrees vs raw git one after another", "<= 0.5x", measured, ratio);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "platform/process.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vorn {
 
 std::string decode_utf8_lossy(std::string_view bytes)
@@ -11,8 +14,19 @@ std::string decode_utf8_lossy(std::string_view bytes)
     while (i < bytes.size()) {
         auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte < 0x80) {
-            out += static_cast<char>(byte);
-            ++i;
+            // A run of ASCII is copied whole, eight bytes looked at a time.
+            size_t end = i + 1;
+            while (end + 8 <= bytes.size()) {
+                uint64_t word;
+                std::memcpy(&word, bytes.data() + end, 8);
+                if (word & 0x8080808080808080ull)
+                    break;
+                end += 8;
+            }
+            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
+                ++end;
+            out.append(bytes.substr(i, end - i));
+            i = end;
             continue;
         }
         size_t length = 0;

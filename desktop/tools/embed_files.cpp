@@ -16,6 +16,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -24,6 +25,7 @@ struct Input {
     std::string request_path;
     std::string plain;
     std::string stored;
+    bool compressed = false;
 };
 
 int fail(std::string const& message)
@@ -39,6 +41,14 @@ bool read_whole(std::filesystem::path const& path, std::string& out)
         return false;
     out.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     return !stream.bad();
+}
+
+bool already_compressed(std::string_view path)
+{
+    for (std::string_view suffix : {".woff2", ".woff", ".png", ".jpg", ".jpeg", ".webp", ".gif", ".ico"})
+        if (path.ends_with(suffix))
+            return true;
+    return false;
 }
 
 bool compress(std::string const& plain, std::string& out)
@@ -113,7 +123,9 @@ int main(int argc, char** argv)
         input.request_path = "/" + relative;
         if (!read_whole(absolute, input.plain))
             return fail("cannot read " + absolute.string());
-        if (brotli) {
+        // Fonts and images are compressed already: Brotli would only cost a decode on every load.
+        input.compressed = brotli && !already_compressed(relative);
+        if (input.compressed) {
             if (!compress(input.plain, input.stored))
                 return fail("cannot compress " + absolute.string());
         } else {
@@ -137,7 +149,7 @@ int main(int argc, char** argv)
         out << "    {";
         write_literal(out, inputs[i].request_path);
         out << ", {file_" << i << ", " << inputs[i].stored.size() << "}, "
-            << inputs[i].plain.size() << ", " << (brotli ? "true" : "false") << "},\n";
+            << inputs[i].plain.size() << ", " << (inputs[i].compressed ? "true" : "false") << "},\n";
     }
     if (inputs.empty())
         out << "    {\"\", {}, 0, false},\n";

@@ -39,29 +39,32 @@ function children(pid) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 
+/** Start to first paint of one run of a program, in ms after the launcher started it. */
+async function firstPaint(app) {
+  const paint = await waitFor(
+    () => app.exec(`const fcp = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+                    return fcp && { origin: performance.timeOrigin, fcp: fcp.startTime,
+                                    load: performance.timing.loadEventEnd - performance.timeOrigin };`),
+    { what: 'the first paint', interval: 20 },
+  );
+  const started = Number(app.startedNs() / 1_000_000n);
+  return {
+    navigation: paint.origin - started,
+    load: paint.origin + paint.load - started,
+    paint: paint.origin + paint.fcp - started,
+  };
+}
+
+const prototype = process.env.VORN_PROTOTYPE_BINARY;
 const startup = [];
+const prototypeStartup = [];
 const memory = [];
+// Vorn and the prototype alternate, so that a change in the machine's load hits both alike.
 for (let run = 0; run < runs; ++run) {
   const app = await launchApp({ name: `measure-${run}` });
   try {
+    startup.push(await firstPaint(app));
     await app.waitForPage();
-    const paint = await waitFor(
-      () => app.exec(`const fcp = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-                      return fcp && { origin: performance.timeOrigin, fcp: fcp.startTime,
-                                      load: performance.timing.loadEventEnd - performance.timeOrigin };`),
-      { what: 'the first paint', interval: 20 },
-    ).catch(async (error) => {
-      const state = await app.exec('return [performance.now(), document.visibilityState, document.readyState]');
-      await app.paint();
-      const after = await app.exec('return performance.getEntriesByType("paint").map((e) => e.startTime)');
-      throw new Error(`${error.message}; page ${JSON.stringify(state)}, after a frame ${JSON.stringify(after)}`);
-    });
-    const started = Number(app.startedNs() / 1_000_000n);
-    startup.push({
-      navigation: paint.origin - started,
-      load: paint.origin + paint.load - started,
-      paint: paint.origin + paint.fcp - started,
-    });
     // Idle: the program's resident size no longer grows over a second.
     const pid = app.pid();
     let previous = 0;
@@ -78,6 +81,13 @@ for (let run = 0; run < runs; ++run) {
   } finally {
     await app.close();
   }
+  if (!prototype) continue;
+  const bare = await launchApp({ name: `measure-prototype-${run}`, program: prototype });
+  try {
+    prototypeStartup.push(await firstPaint(bare));
+  } finally {
+    await bare.close();
+  }
 }
 
 console.log(`machine: ${os.cpus().length} cores, load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
@@ -86,12 +96,26 @@ for (const key of ['navigation', 'load', 'paint']) {
   const values = startup.map((s) => Math.round(s[key]));
   console.log(`  ${key.padEnd(10)} ${median(values)}   (${values.join(', ')})`);
 }
+if (prototypeStartup.length > 0) {
+  const values = prototypeStartup.map((s) => Math.round(s.paint));
+  console.log(`  prototype  ${median(values)}   (${values.join(', ')})`);
+}
 console.log('memory when idle (median; resident, proportional):');
 for (const key of Object.keys(memory[0])) {
   const rss = median(memory.map((m) => m[key]?.rss ?? 0));
   const pss = median(memory.map((m) => m[key]?.pss ?? 0));
   console.log(`  ${key.padEnd(22)} ${mib(rss)}, ${mib(pss)}`);
 }
+
+const paintMs = median(startup.map((s) => s.paint));
+if (prototypeStartup.length > 0) {
+  const bareMs = median(prototypeStartup.map((s) => s.paint));
+  console.log(`FIGURE|start to first paint vs the bare WebKitGTK prototype|<= 1.0x|${Math.round(paintMs)} ms vs ${Math.round(bareMs)} ms|${(paintMs / bareMs).toFixed(2)}x`);
+} else {
+  console.log(`FIGURE|start to first paint vs the bare WebKitGTK prototype|<= 1.0x|${Math.round(paintMs)} ms (no prototype)|-`);
+}
+const idlePss = median(memory.map((m) => Object.values(m).reduce((sum, one) => sum + one.pss, 0)));
+console.log(`FIGURE|idle PSS, program + WebKit processes|< 200 MiB|${mib(idlePss)}|-`);
 
 const stripped = path.join(os.tmpdir(), `vorn-stripped-${process.pid}`);
 execFileSync('strip', ['-o', stripped, binary]);

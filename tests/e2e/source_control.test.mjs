@@ -4,11 +4,11 @@
 // workspace is a fresh repository with a bare remote. Screenshots go to
 // tests/e2e/artifacts/source-control-*.png.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+import { commitFile, git, isClean, makeRepository } from './lib/git.mjs';
+import { KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 
@@ -20,35 +20,8 @@ describe('source control', () => {
   let remote;
   let first;
 
-  const git = (cwd, ...args) => execFileSync('git', args, { cwd, env, encoding: 'utf8' }).trim();
-  const clean = (cwd) => git(cwd, 'status', '--porcelain', '--untracked-files=all') === '';
-
-  // ---- Small WebDriver helpers over the shared harness ----
-  const find = async (css) => {
-    const found = await app.wd('POST', app.session('/element'), { using: 'css selector', value: css });
-    return Object.values(found)[0];
-  };
-  const click = async (css) => app.wd('POST', app.session(`/element/${await find(css)}/click`), {});
-  const text = (css) => app.exec('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', css);
-  const waitForText = (css, expected, what) =>
-    waitFor(async () => (await text(css))?.includes(expected), { timeout: slow, what });
-  /** Clicks the button with this exact text inside the element (the open dialog by default). */
-  const clickButton = (label, within = '[role="dialog"]') =>
-    waitFor(
-      () =>
-        app.exec(
-          `const button = [...document.querySelectorAll(arguments[0] + ' button')]
-             .find((b) => b.textContent.trim() === arguments[1] && !b.disabled);
-           if (!button) return false;
-           button.click();
-           return true;`,
-          within,
-          label,
-        ),
-      { timeout: slow, what: `the enabled button "${label}"` },
-    );
   const selectAgent = async (agent) => {
-    await click(`[data-agent-id="${agent.id}"]`);
+    await app.click(`[data-agent-id="${agent.id}"]`);
     await app.exec('window.dispatchEvent(new CustomEvent("vorn:diff-refresh"))');
   };
   const spawn = async (name) => {
@@ -56,14 +29,20 @@ describe('source control', () => {
       workspace: repository, instruction: '', name, agentType: 'ClaudeCode',
     });
     assert.equal(spawned.ok, true, String(spawned.value));
-    await waitForText(`[data-agent-id="${spawned.value.id}"]`, 'Ready', `${name}'s row`);
+    await app.waitForText(`[data-agent-id="${spawned.value.id}"]`, 'Ready', `${name}'s row`);
     return spawned.value;
   };
-  const commitFile = (cwd, file, content, message) => {
-    fs.writeFileSync(path.join(cwd, file), content);
-    git(cwd, 'add', '--', file);
-    git(cwd, 'commit', '-q', '-m', message);
+  /** "Focus Source Control" (Ctrl+Shift+2) puts the keyboard on the panel's open tab. */
+  const focusSourceControl = async () => {
+    await app.press(KEY.CONTROL, KEY.SHIFT, '2');
+    await waitFor(() => app.focused('[data-testid="source-control"] [role="tab"][aria-selected="true"]'), {
+      timeout: slow, what: 'the keyboard on the source-control tabs',
+    });
   };
+  const waitForEnabled = (css) =>
+    waitFor(() => app.exec('return document.querySelector(arguments[0])?.disabled === false;', css), {
+      timeout: slow, what: `${css} enabled`,
+    });
 
   before(async () => {
     app = await launchApp({
@@ -74,14 +53,7 @@ describe('source control', () => {
     work = path.join(app.folders.root, 'work');
     repository = path.join(work, 'shop');
     remote = path.join(work, 'shop.git');
-    fs.mkdirSync(repository, { recursive: true });
-    git(work, 'init', '-q', '--bare', '-b', 'main', remote);
-    git(repository, 'init', '-q', '-b', 'main');
-    git(repository, 'config', 'user.email', 'e2e@example.com');
-    git(repository, 'config', 'user.name', 'E2E');
-    commitFile(repository, 'app.txt', 'one\ntwo\nthree\n', 'start');
-    git(repository, 'remote', 'add', 'origin', remote);
-    git(repository, 'push', '-q', '-u', 'origin', 'main');
+    makeRepository(repository, env, { remote });
     await app.waitForPage();
   }, { timeout: slow * 2 });
 
@@ -93,36 +65,57 @@ describe('source control', () => {
     first = await spawn('Notes Agent');
     fs.writeFileSync(path.join(first.worktree_path, 'notes.txt'), 'feature notes\n');
     await selectAgent(first);
-    await waitForText('[data-testid="source-control"]', 'notes.txt', 'the changed file in the list');
-    assert.match(await text('[data-testid="source-control"] [role="listbox"]'), /Uncommitted\s*\(\d+\)/i);
+    await app.waitForText('[data-testid="source-control"]', 'notes.txt', 'the changed file in the list');
+    assert.match(await app.text('[data-testid="source-control"] [role="listbox"]'), /Uncommitted\s*\(\d+\)/i);
     for (const label of ['Commit changes', 'Merge to main', 'Create pull request']) {
       const disabled = await app.exec('return document.querySelector(`button[aria-label="${arguments[0]}"]`)?.disabled;', label);
       assert.equal(disabled, false, label);
     }
-    assert.ok(clean(repository));
+    assert.ok(isClean(repository, env));
     await app.screenshot('source-control-changes');
   });
 
   test('pushes the workspace from the branch view after asking about main', async () => {
-    commitFile(repository, 'app.txt', 'one\ntwo\nthree on main\n', 'main changes three');
-    await clickButton('Branch', '[role="tablist"]');
-    await waitForText('[aria-label="Branch commits"]', 'main changes three', 'the commits ahead');
+    commitFile(repository, env, 'app.txt', 'one\ntwo\nthree on main\n', 'main changes three');
+    await focusSourceControl();
+    await app.press(KEY.ARROW_RIGHT);
+    await app.waitForText('[aria-label="Branch commits"]', 'main changes three', 'the commits ahead');
     await app.screenshot('source-control-branch-view');
-    await waitFor(() => app.exec('return document.querySelector(\'button[aria-label="Push"]\')?.disabled === false;'), {
-      timeout: slow, what: 'Push enabled',
-    });
-    await click('button[aria-label="Push"]');
-    await waitFor(async () => (await text('[role="dialog"]'))?.includes('Protected Branch'), {
-      timeout: slow, what: 'the protected-branch question',
-    });
+    await waitForEnabled('button[aria-label="Push"]');
+    await app.tabTo('button[aria-label="Push"]');
+    await app.press(KEY.ENTER);
+    await app.waitForText('[role="dialog"]', 'Protected Branch', 'the protected-branch question');
     await app.screenshot('source-control-push-confirm');
     await app.listen('push-completed');
-    await clickButton('Push');
+    // The question starts on its "Push" button.
+    await waitFor(() => app.focused('[role="dialog"] button', 'Push'), { timeout: slow, what: 'the keyboard on "Push"' });
+    await app.press(KEY.ENTER);
     // The notice "Pushed to origin" stays only until the refresh it asks for has answered.
     const pushed = await app.waitForEvent('push-completed', { timeout: slow });
     assert.deepEqual(pushed, { branch: 'main', remote: 'origin' });
-    assert.equal(git(remote, 'rev-parse', 'main'), git(repository, 'rev-parse', 'main'));
-    await waitForText('[data-testid="source-control"]', 'Up to date with remote', 'the refreshed branch view');
+    assert.equal(git(remote, env, 'rev-parse', 'main'), git(repository, env, 'rev-parse', 'main'));
+    await app.waitForText('[data-testid="source-control"]', 'Up to date with remote', 'the refreshed branch view');
     await app.screenshot('source-control-pushed');
+  });
+
+  test('pulls what someone else pushed from the branch view', async () => {
+    const other = path.join(work, 'other');
+    git(work, env, 'clone', '-q', remote, other);
+    git(other, env, 'config', 'user.email', 'other@example.com');
+    git(other, env, 'config', 'user.name', 'Other');
+    commitFile(other, env, 'other.txt', 'from elsewhere\n', 'someone else\'s change');
+    git(other, env, 'push', '-q', 'origin', 'main');
+
+    await focusSourceControl();
+    await waitForEnabled('button[aria-label="Pull"]');
+    await app.tabTo('button[aria-label="Pull"]');
+    await app.press(KEY.ENTER);
+    await waitFor(() => git(repository, env, 'rev-parse', 'main') === git(other, env, 'rev-parse', 'main'), {
+      timeout: slow, what: 'the pull to bring in the other change',
+    });
+    assert.equal(fs.readFileSync(path.join(repository, 'other.txt'), 'utf8'), 'from elsewhere\n');
+    assert.ok(isClean(repository, env));
+    await app.waitForText('[data-testid="source-control"]', 'Up to date with remote', 'the refreshed branch view');
+    await app.screenshot('source-control-pulled');
   });
 });

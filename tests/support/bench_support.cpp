@@ -1,5 +1,7 @@
 #include "support/bench_support.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 namespace vorn::test {
@@ -25,6 +27,12 @@ void write_generated_files(TestRepo const& repo, int count, std::function<std::s
     for (int index = 0; index < count; ++index)
         repo.write(generated_file_name(index), contents(index));
     repo.commit_all("generated files");
+}
+
+void print_figure(std::string const& figure, std::string const& goal, std::string const& measured, std::string const& ratio)
+{
+    std::printf("FIGURE|%s|%s|%s|%s\n", figure.c_str(), goal.c_str(), measured.c_str(), ratio.c_str());
+    std::fflush(stdout);
 }
 
 }

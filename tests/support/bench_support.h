@@ -18,6 +18,10 @@ double elapsed_ms(BenchClock::time_point started);
 // The middle sample (the upper one of an even count); samples must not be empty.
 double median_ms(std::vector<double> samples);
 
+// One row of `make bench`'s table: "FIGURE|<figure>|<goal>|<measured>|<ratio>". scripts/bench.sh
+// gathers these rows from every benchmark and prints them as one table at the end.
+void print_figure(std::string const& figure, std::string const& goal, std::string const& measured, std::string const& ratio);
+
 // The path of generated file index: spread over 100 folders so that no folder gets huge.
 std::string generated_file_name(int index);
 

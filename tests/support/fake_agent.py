@@ -8,7 +8,8 @@ the program's own arguments. What it does is chosen by environment variables:
   FAKE_AGENT_INPUT    file to append every input line to (as JSON strings, one a line)
   FAKE_AGENT_MODE     echo (default), exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
                       orphan-setsid, trust, utf8-split, print, reply; in echo mode the line
-                      "flood-for S" prints numbered lines for S seconds, then "FLOOD-DONE <count>"
+                      "flood-for S" prints numbered lines for S seconds ("flood-bytes N": about N bytes),
+                      then "FLOOD-DONE <count>"
   FAKE_AGENT_PRINT    text to print (exit, print modes)
   FAKE_AGENT_EXIT     exit status (exit, reply modes; default 0)
   FAKE_AGENT_SIGNAL   signal number to end itself with instead (exit mode)
@@ -20,6 +21,12 @@ the program's own arguments. What it does is chosen by environment variables:
   FAKE_AGENT_VERSION_EXIT  exit status of "--version" (default 0)
   FAKE_AGENT_ONESHOT_REPLY  when set, a one-shot run (the arguments "-p" and a prompt, nothing
                       else) prints this text and ends, whatever the mode
+  FAKE_AGENT_ONESHOT_REPLIES  the same, chosen by the prompt: a JSON object from a text to the
+                      reply of the first prompt line that contains it (first match in order)
+
+In echo mode the line "write FILE TEXT" writes TEXT, with each "\\n" made a line feed and a line
+feed added, to FILE in the working folder and answers "wrote:FILE", as an agent editing its
+worktree does.
 """
 import json
 import os
@@ -76,20 +83,44 @@ def echo_loop():
             out("size:%dx%d\r\n" % (size.lines, size.columns))
         elif line == "exit":
             sys.exit(0)
+        elif line.startswith("write "):
+            write_file(line)
         elif line.startswith("flood-for "):
-            flood_for(float(line.split()[1]))
+            flood_for(seconds=float(line.split()[1]))
+        elif line.startswith("flood-bytes "):
+            flood_for(size=int(line.split()[1]))
         else:
             out("got:%s\r\n" % line)
 
 
-def flood_for(seconds):
-    """Prints numbered lines without pause for that long, then FLOOD-DONE with the count."""
-    end = time.time() + seconds
+def write_file(line):
+    _, file, text = (line.split(" ", 2) + [""])[:3]
+    with open(file, "w") as f:
+        f.write(text.replace("\\n", "\n") + "\n")
+    out("wrote:%s\r\n" % file)
+
+
+def oneshot_reply(prompt):
+    """The scripted reply to a one-shot prompt, or None when none is scripted."""
+    if "FAKE_AGENT_ONESHOT_REPLIES" in env:
+        first_line = prompt.split("\n", 1)[0]
+        for text, reply in json.loads(env["FAKE_AGENT_ONESHOT_REPLIES"]).items():
+            if text in first_line:
+                return reply
+    return env.get("FAKE_AGENT_ONESHOT_REPLY")
+
+
+def flood_for(seconds=None, size=None):
+    """Prints numbered lines without pause for that long (or about that many bytes), then
+    FLOOD-DONE with the count."""
+    end = time.time() + seconds if seconds is not None else None
     count = 0
-    while time.time() < end:
+    written = 0
+    while (end is None or time.time() < end) and (size is None or written < size):
         block = "".join("flood line %08d 0123456789abcdefghijklmnopqrstuvwxyz\r\n" % (count + i) for i in range(256))
         out(block)
         count += 256
+        written += len(block)
     out("FLOOD-DONE %d\r\n" % count)
 
 
@@ -114,8 +145,8 @@ def main():
         print("%s 0.0.0-fake" % name)
         sys.exit(int(env.get("FAKE_AGENT_VERSION_EXIT", "0")))
     record()
-    if "FAKE_AGENT_ONESHOT_REPLY" in env and len(args) == 2 and args[0] == "-p":
-        sys.stdout.write(env["FAKE_AGENT_ONESHOT_REPLY"])
+    if len(args) == 2 and args[0] == "-p" and oneshot_reply(args[1]) is not None:
+        sys.stdout.write(oneshot_reply(args[1]))
         sys.stdout.flush()
         sys.exit(0)
     mode = env.get("FAKE_AGENT_MODE", "echo")

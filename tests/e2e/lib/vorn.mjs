@@ -26,6 +26,20 @@ const launcher = path.join(here, 'launch.sh');
 /** A generous default for anything that involves starting WebKit on a busy machine. */
 export const slow = 60_000;
 
+/** WebDriver's codes of the keys the tests press. */
+export const KEY = {
+  TAB: '\uE004',
+  ENTER: '\uE007',
+  SHIFT: '\uE008',
+  CONTROL: '\uE009',
+  ALT: '\uE00A',
+  ESCAPE: '\uE00C',
+  ARROW_LEFT: '\uE012',
+  ARROW_UP: '\uE013',
+  ARROW_RIGHT: '\uE014',
+  ARROW_DOWN: '\uE015',
+};
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Polls condition until it returns a truthy value, which is returned. Throws after timeout. */
@@ -217,6 +231,61 @@ export class App {
     return this.wd('POST', this.session('/execute/sync'), { script, args });
   }
 
+  /** The WebDriver id of the first element that matches the selector (throws when none does). */
+  async find(css) {
+    const found = await this.wd('POST', this.session('/element'), { using: 'css selector', value: css });
+    return Object.values(found)[0];
+  }
+
+  /** Clicks the element with the real pointer, as WebDriver does. */
+  async click(css) {
+    return this.wd('POST', this.session(`/element/${await this.find(css)}/click`), {});
+  }
+
+  /** The text of the first element that matches, or null when there is none. */
+  text(css) {
+    return this.exec('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', css);
+  }
+
+  /** Waits until the first element that matches contains the text. */
+  waitForText(css, expected, what = `"${expected}" in ${css}`) {
+    return waitFor(async () => (await this.text(css))?.includes(expected), { timeout: slow, what });
+  }
+
+  /** Presses the keys together, in order, and releases them in reverse, as a user does. */
+  async press(...keys) {
+    const actions = [
+      ...keys.map((value) => ({ type: 'keyDown', value })),
+      ...[...keys].reverse().map((value) => ({ type: 'keyUp', value })),
+    ];
+    await this.wd('POST', this.session('/actions'), { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.wd('DELETE', this.session('/actions'));
+  }
+
+  /** True when the focused element matches the selector (and, when given, has exactly this text). */
+  focused(css, label = null) {
+    return this.exec(
+      `const e = document.activeElement;
+       return !!e && e.matches(arguments[0]) && (arguments[1] === null || e.textContent.trim() === arguments[1]);`,
+      css,
+      label,
+    );
+  }
+
+  /**
+   * Presses Tab (Shift+Tab with backwards) until the focused element matches the selector (and
+   * label, its exact text, when given), as a keyboard user walks to a control; throws when it is
+   * not reached within limit presses.
+   */
+  async tabTo(css, { label = null, backwards = false, limit = 40 } = {}) {
+    for (let presses = 0; presses <= limit; presses += 1) {
+      if (await this.focused(css, label)) return;
+      await (backwards ? this.press(KEY.SHIFT, KEY.TAB) : this.press(KEY.TAB));
+    }
+    const at = await this.exec('const e = document.activeElement; return e ? e.outerHTML.slice(0, 200) : null;');
+    throw new Error(`Tab did not reach ${css} within ${limit} presses (focus on ${at})`);
+  }
+
   /** Runs an asynchronous script; it finishes by calling `done`, its last argument. */
   execAsync(body, ...args) {
     const script = `const done = arguments[arguments.length - 1]; ${body}`;
@@ -230,8 +299,10 @@ export class App {
    */
   async waitForPage({ timeout = slow, keepWelcome = false } = {}) {
     const ready = await waitFor(
-      () => this.exec(`return document.readyState === "complete" && typeof window.__VORN__ === "object"
-        && document.getElementById('root')?.childElementCount > 0`),
+      // The static frame of index.html stands in #root until the page's first render replaces it.
+      () => this.exec(`const root = document.getElementById('root');
+        return document.readyState === "complete" && typeof window.__VORN__ === "object"
+          && root?.childElementCount > 0 && !root.querySelector('.boot-frame')`),
       { timeout, what: 'the page with its bridge' },
     );
     if (!keepWelcome) {

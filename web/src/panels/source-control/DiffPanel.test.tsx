@@ -259,6 +259,23 @@ describe('tabs', () => {
     act(() => useAgentStore.getState().selectAgent('a2'));
     expect(screen.getByRole('tab', { name: 'Changes' }).getAttribute('aria-selected')).toBe('true');
   });
+
+  it('"Focus Source Control" puts the keyboard on the open tab; other panels\' focus requests do not', async () => {
+    resetWith([workspaceAgent('a1')]);
+    act(() => useAgentStore.getState().selectAgent('a1'));
+    answerLoads([diffOf('a1', [['x', 1, 0]])]);
+    render(<DiffPanel />);
+    await settle();
+    const focusRequest = async (type: string) => {
+      (document.activeElement as HTMLElement | null)?.blur();
+      act(() => void window.dispatchEvent(new CustomEvent('vorn:focus-panel', { detail: { type } })));
+      await act(() => new Promise((resolve) => window.requestAnimationFrame(() => resolve(undefined))));
+    };
+    await focusRequest('chat');
+    expect(document.activeElement).toBe(document.body);
+    await focusRequest('diff');
+    expect(document.activeElement).toBe(screen.getByRole('tab', { name: 'Changes' }));
+  });
 });
 
 it('findOverlappingFiles lists each agent once per path, in order of appearance', () => {

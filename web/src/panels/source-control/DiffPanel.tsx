@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
 import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
-import { OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { FOCUS_PANEL_EVENT, OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 import { LoadingAnimation } from '../../ui/toasts/GeneratingIndicator';
 import { BranchView } from './branch/BranchView';
 import { ChangesList, type SelectModifiers } from './ChangesList';
@@ -42,6 +42,19 @@ export function DiffPanel() {
     lastClicked.current = -1;
     setCommitFiles(null);
   }, [selectedAgentId]);
+
+  // "Focus Source Control" (menu, palette, shortcut) brings the keyboard here: to the open tab,
+  // from which Tab reaches the toolbar and the list. The dock shows the panel first.
+  const tabRef = useRef(tab);
+  tabRef.current = tab;
+  useEffect(() => {
+    const onFocusPanel = (event: Event) => {
+      if ((event as CustomEvent<{ type?: unknown } | null>).detail?.type !== 'diff') return;
+      window.requestAnimationFrame(() => (tabRef.current === 'branch' ? branchTab : changesTab).current?.focus());
+    };
+    window.addEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+    return () => window.removeEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+  }, []);
 
   const files = useMemo(
     () => (activeAgent ? (results.find((record) => record.agent_id === activeAgent.id)?.changes ?? []) : []),

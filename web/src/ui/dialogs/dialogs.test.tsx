@@ -91,6 +91,16 @@ describe('DialogHost', () => {
     expect(document.activeElement).toBe(ok);
   });
 
+  it('Tab brings focus that is outside the panel back in (the focused part of the dialog went away)', () => {
+    render(<DialogHost />);
+    void ask(() => showPrompt({ title: 'T', message: 'M', defaultValue: 'x' }));
+    for (const [shiftKey, name] of [[false, 'Close'], [true, 'OK']] as const) {
+      (document.activeElement as HTMLElement | null)?.blur();
+      fireEvent.keyDown(document.body, { key: 'Tab', shiftKey });
+      expect(document.activeElement).toBe(screen.getByRole('button', { name }));
+    }
+  });
+
   it('shows line breaks of the message; the error dialog folds them into one paragraph', () => {
     render(<DialogHost />);
     void ask(() => showConfirm({ title: 'T', message: 'one\ntwo' }));
