@@ -438,7 +438,11 @@ TEST(UpdateCommands, CheckDownloadWithProgressAndTheCommandsAroundThem)
     }
     EXPECT_EQ(total, package.size());
 
-    // The test program is no installed package: it cannot put the update in place.
+    // The test program is no installed package: it neither backs up its folder (that would copy
+    // the whole build tree) nor puts the update in place.
+    auto backup = app.call("backup_current_version");
+    ASSERT_FALSE(backup.ok);
+    EXPECT_NE(backup.error_text().find("does not run from an installed package"), std::string::npos) << backup.error_text();
     auto installed = app.call("install_update");
     ASSERT_FALSE(installed.ok);
     EXPECT_NE(installed.error_text().find("does not run from an installed package"), std::string::npos) << installed.error_text();
