@@ -2,23 +2,13 @@
 // and its pull request opened through the fake gh (the remote's address is GitHub's, pushes go to
 // a local bare repository); a pull that stops on conflicts is handed to a new agent, then aborted.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { commitFile, git } from './lib/git.mjs';
 import { isolatedFolders, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
-
-function git(cwd, env, ...args) {
-  return execFileSync('git', args, { cwd, env, encoding: 'utf8' }).trim();
-}
-
-function commitFile(folder, env, file, content, message) {
-  fs.writeFileSync(path.join(folder, file), content);
-  git(folder, env, 'add', file);
-  git(folder, env, 'commit', '-q', '-m', message);
-}
 
 describe('pushes, pull requests and pulls', () => {
   let folders;

@@ -5,14 +5,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
-import { isolatedFolders, launchApp, slow, waitFor } from './lib/vorn.mjs';
+import { isolatedFolders, KEY, launchApp, slow, waitFor } from './lib/vorn.mjs';
 
-// WebDriver's key codes.
-const CONTROL = '\uE009';
-const ALT = '\uE00A';
-const ESCAPE = '\uE00C';
-const ENTER = '\uE007';
-const ARROW_RIGHT = '\uE014';
+const { CONTROL, ALT, ESCAPE, ENTER, ARROW_RIGHT } = KEY;
 
 const THEMES = [
   { id: 'vorn', bg0: 'rgb(26, 27, 35)' },
@@ -23,15 +18,8 @@ const THEMES = [
   { id: 'vorn-light', bg0: 'rgb(245, 244, 242)' },
 ];
 
-/** Presses the keys together (in order) and releases them (in reverse), as a user does. */
-async function chord(app, ...keys) {
-  const actions = [...keys.map((value) => ({ type: 'keyDown', value })), ...[...keys].reverse().map((value) => ({ type: 'keyUp', value }))];
-  await app.wd('POST', app.session('/actions'), { actions: [{ type: 'key', id: 'keyboard', actions }] });
-  await app.wd('DELETE', app.session('/actions'));
-}
-
 async function typeText(app, text) {
-  for (const character of text) await chord(app, character);
+  for (const character of text) await app.press(character);
 }
 
 /** Drags with the mouse from a point by an offset, in small steps. */
@@ -122,7 +110,7 @@ describe('the frame', () => {
   });
 
   test('the palette opens with Ctrl+K and closes with Escape', { timeout: slow }, async () => {
-    await chord(app, CONTROL, 'k');
+    await app.press(CONTROL, 'k');
     const palette = await waitFor(
       () =>
         app.exec(`const box = document.querySelector('[role="dialog"][aria-label="Command palette"]');
@@ -132,7 +120,7 @@ describe('the frame', () => {
     );
     assert.deepEqual(palette.slice(0, 2), ['New Workspace Agent', 'New Free Agent']);
     await app.screenshot('frame-palette');
-    await chord(app, ESCAPE);
+    await app.press(ESCAPE);
     await waitFor(() => app.exec(`return !document.querySelector('[aria-label="Command palette"]');`), {
       what: 'the palette to close',
     });
@@ -143,14 +131,14 @@ describe('the frame', () => {
       app.exec(`const open = document.querySelector('[role="menubar"] [aria-expanded="true"]');
         const list = document.querySelector('[role="menu"]');
         return open && list ? [open.textContent, list.querySelector('[role="menuitem"]')?.textContent] : null;`);
-    await chord(app, ALT);
+    await app.press(ALT);
     const [menu, firstItem] = await waitFor(openMenu, { what: 'the File menu' });
     assert.equal(menu, 'File');
     assert.match(firstItem, /^New Workspace Agent/);
     await app.screenshot('frame-file-menu');
-    await chord(app, ARROW_RIGHT);
+    await app.press(ARROW_RIGHT);
     await waitFor(async () => (await openMenu())?.[0] === 'View', { what: 'the View menu' });
-    await chord(app, ESCAPE);
+    await app.press(ESCAPE);
     await waitFor(async () => (await openMenu()) === null, { what: 'the menu to close' });
   });
 
@@ -187,18 +175,18 @@ describe('the frame', () => {
       return width > 350 ? width : null;
     }, { what: 'the Agents column to widen' });
 
-    await chord(app, CONTROL, 'k');
+    await app.press(CONTROL, 'k');
     await waitFor(() => app.exec(`return document.activeElement?.placeholder === 'Type a command...';`), {
       what: 'the palette',
     });
     await typeText(app, 'save');
-    await chord(app, ENTER);
+    await app.press(ENTER);
     await waitFor(() => app.exec(`return document.activeElement?.value === 'default';`), {
       what: 'the Save Layout prompt offering "default"',
     });
     await app.exec(`document.activeElement.select();`);
     await typeText(app, 'wide');
-    await chord(app, ENTER);
+    await app.press(ENTER);
     const saved = await waitFor(
       () => (fs.existsSync(layoutsFile) ? JSON.parse(fs.readFileSync(layoutsFile, 'utf8')) : null),
       { what: 'layouts.json' },

@@ -3,36 +3,27 @@
 // the branch the agent started from, and the git-status-changed events reach the page, whose
 // agent store follows them.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
+import { git, gitIdentity } from './lib/git.mjs';
 import { launchApp, repositoryRoot, slow } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
-const identity = {
-  GIT_AUTHOR_NAME: 'Vorn E2E',
-  GIT_AUTHOR_EMAIL: 'e2e@vorn.invalid',
-  GIT_COMMITTER_NAME: 'Vorn E2E',
-  GIT_COMMITTER_EMAIL: 'e2e@vorn.invalid',
-};
-
-function git(folder, ...args) {
-  return execFileSync('git', args, { cwd: folder, env: { ...process.env, ...identity }, encoding: 'utf8' }).trim();
-}
+const env = { ...process.env, ...gitIdentity };
 
 test('an agent\'s change is committed and merged, and the page hears of each step', { timeout: slow * 3 }, async () => {
   const app = await launchApp({
     name: 'merge',
-    env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo', ...identity },
+    env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo', ...gitIdentity },
   });
   try {
     const repo = path.join(app.folders.home, 'project');
     fs.mkdirSync(repo);
-    git(repo, 'init', '--quiet', '-b', 'main');
+    git(repo, env, 'init', '--quiet', '-b', 'main');
     fs.writeFileSync(path.join(repo, 'README.md'), 'hello\n');
-    git(repo, 'add', '-A');
-    git(repo, 'commit', '--quiet', '-m', 'Initial commit');
+    git(repo, env, 'add', '-A');
+    git(repo, env, 'commit', '--quiet', '-m', 'Initial commit');
 
     await app.waitForPage();
     await app.listen('git-status-changed');
@@ -42,7 +33,7 @@ test('an agent\'s change is committed and merged, and the page hears of each ste
     const agent = spawned.value;
     assert.equal(agent.source_branch, 'main');
     // The agent's worktree holds Vorn's own settings file, which is no change of the agent's.
-    assert.equal(git(agent.worktree_path, 'status', '--porcelain'), '');
+    assert.equal(git(agent.worktree_path, env, 'status', '--porcelain'), '');
 
     fs.writeFileSync(path.join(agent.worktree_path, 'feature.txt'), 'made by the agent\n');
     const committed = await app.invoke('commit_changes', { agentId: agent.id, message: null, files: null });
@@ -59,9 +50,9 @@ test('an agent\'s change is committed and merged, and the page hears of each ste
     const afterMerge = await app.waitForEvent('git-status-changed', { count: 2, where: (p) => p.id === agent.id });
     assert.equal(afterMerge.git_status, 'Merged');
     assert.equal(typeof afterMerge.pre_merge_hash, 'string');
-    assert.equal(git(repo, 'log', '-1', '--format=%s'), `Merge ${agent.name} into main`);
+    assert.equal(git(repo, env, 'log', '-1', '--format=%s'), `Merge ${agent.name} into main`);
     assert.equal(fs.readFileSync(path.join(repo, 'feature.txt'), 'utf8'), 'made by the agent\n');
-    assert.equal(git(repo, 'status', '--porcelain'), '');
+    assert.equal(git(repo, env, 'status', '--porcelain'), '');
 
     // The page's agent list follows the events.
     const listed = await app.invoke('get_agents', {});

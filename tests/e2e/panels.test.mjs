@@ -4,31 +4,16 @@
 // The agent programs and the shell are the fake ones of tests/support/fake_bin; the workspace is a
 // fresh git repository. Screenshots of every state go to tests/e2e/artifacts/panels-*.png.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { git, makeRepository } from './lib/git.mjs';
 import { launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 // WebDriver's key for Enter.
 const ENTER = '\uE007';
-
-function git(cwd, env, ...args) {
-  return execFileSync('git', args, { cwd, env, encoding: 'utf8' }).trim();
-}
-
-/** A repository on branch main with one committed file of five lines. */
-function makeRepository(folder, env) {
-  fs.mkdirSync(folder, { recursive: true });
-  git(folder, env, 'init', '-q', '-b', 'main');
-  git(folder, env, 'config', 'user.email', 'e2e@example.com');
-  git(folder, env, 'config', 'user.name', 'E2E');
-  fs.writeFileSync(path.join(folder, 'app.txt'), 'one\ntwo\nthree\nfour\nfive\n');
-  git(folder, env, 'add', '.');
-  git(folder, env, 'commit', '-q', '-m', 'start');
-}
 
 describe('agent panels', () => {
   let app;
@@ -37,13 +22,8 @@ describe('agent panels', () => {
   let shellRecord;
 
   // ---- Small WebDriver helpers over the shared harness ----
-  const find = async (css) => {
-    const found = await app.wd('POST', app.session('/element'), { using: 'css selector', value: css });
-    return Object.values(found)[0];
-  };
-  const click = async (css) => app.wd('POST', app.session(`/element/${await find(css)}/click`), {});
   const typeInto = async (css, text) =>
-    app.wd('POST', app.session(`/element/${await find(css)}/value`), { text, value: [...text] });
+    app.wd('POST', app.session(`/element/${await app.find(css)}/value`), { text, value: [...text] });
   /** Moves the real pointer over the middle of the element. */
   const hover = async (css) => {
     const box = await app.exec(
@@ -55,9 +35,6 @@ describe('agent panels', () => {
         actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(box[0]), y: Math.round(box[1]) }] }],
     });
   };
-  const text = (css) => app.exec('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', css);
-  const waitForText = (css, expected, what) =>
-    waitFor(async () => (await text(css))?.includes(expected), { timeout: slow, what });
   /** The conversation terminal's screen as text (its serialized form, escapes included). */
   const conversation = () =>
     app.exec('const t = window.__xterm_serialize_addons?.[arguments[0]]; return t ? t.serialize() : "";', agent.id);
@@ -76,10 +53,10 @@ describe('agent panels', () => {
       env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo', FAKE_PWSH_RECORD: shellRecord },
     });
     repository = path.join(app.folders.root, 'work', 'shop');
-    makeRepository(repository, app.folders.env);
+    makeRepository(repository, app.folders.env, { content: 'one\ntwo\nthree\nfour\nfive\n' });
     await app.waitForPage();
     await app.listen('agent-removed');
-    await waitForText('body', 'Workspace Agent', 'the sidebar\'s empty state');
+    await app.waitForText('body', 'Workspace Agent', 'the sidebar\'s empty state');
     await app.screenshot('panels-empty');
   }, { timeout: slow * 2 });
 
@@ -98,30 +75,30 @@ describe('agent panels', () => {
     agent = spawned.value;
     assert.ok(agent.worktree_path.startsWith(path.join(repository, '.worktrees', 'vorn')), agent.worktree_path);
     const row = `[data-agent-id="${agent.id}"]`;
-    await waitForText(row, agent.name, 'the agent\'s row');
-    await waitForText(row, 'Ready', 'the row\'s status');
-    assert.match(await text('[aria-label="shop/ workspace group"]'), /shop\//);
+    await app.waitForText(row, agent.name, 'the agent\'s row');
+    await app.waitForText(row, 'Ready', 'the row\'s status');
+    assert.match(await app.text('[aria-label="shop/ workspace group"]'), /shop\//);
     await app.screenshot('panels-sidebar');
   });
 
   test('selecting it shows its output in the conversation terminal, which takes typing', async () => {
-    await click(`[data-agent-id="${agent.id}"]`);
+    await app.click(`[data-agent-id="${agent.id}"]`);
     await waitFor(async () => (await conversation()).includes('READY'), { timeout: slow, what: 'the agent\'s READY' });
     // The terminal takes the keyboard focus once shown; on a loaded machine something else (the
     // window itself gaining focus late) can take it back, so click into it as a user would.
     const focused = () => app.exec('return document.activeElement?.classList.contains("xterm-helper-textarea")');
-    if (!(await focused())) await click('.xterm-screen');
+    if (!(await focused())) await app.click('.xterm-screen');
     await waitFor(focused, { timeout: slow, what: 'the terminal\'s focus' });
     await typeInto('.xterm-helper-textarea', `hello panels${ENTER}`);
     await waitFor(async () => (await conversation()).includes('got:hello panels'), {
       timeout: slow, what: 'the echo of the typed line',
     });
-    await waitForText(`[data-agent-id="${agent.id}"]`, 'Working', 'the row to show the task at work');
+    await app.waitForText(`[data-agent-id="${agent.id}"]`, 'Working', 'the row to show the task at work');
     await app.screenshot('panels-conversation');
   });
 
   test('the shell terminal opens in the agent\'s worktree and echoes', async () => {
-    await click('.dv-tab[data-panel-type="terminal"]');
+    await app.click('.dv-tab[data-panel-type="terminal"]');
     await waitFor(() => screenWith('PS READY'), { timeout: slow, what: 'the shell\'s prompt' });
     // The shell takes the focus when it opens; wait for that rather than clicking into it.
     await waitFor(
@@ -133,7 +110,7 @@ describe('agent panels', () => {
     // The fake shell wrote down the folder it was started in.
     assert.equal(fs.readFileSync(shellRecord, 'utf8').split('\n')[0], agent.worktree_path);
     await app.screenshot('panels-shell');
-    await click('.dv-tab[data-panel-type="chat"]');
+    await app.click('.dv-tab[data-panel-type="chat"]');
   });
 
   test('a changed file\'s diff opens in the diff viewer', async () => {
@@ -142,8 +119,8 @@ describe('agent panels', () => {
       'window.dispatchEvent(new CustomEvent("vorn:open-diff-viewer", { detail: { agentId: arguments[0], filePath: "app.txt" } }))',
       agent.id,
     );
-    await waitForText('[data-testid="diff-grid"]', 'THREE changed', 'the diff grid');
-    const grid = await text('[data-testid="diff-grid"]');
+    await app.waitForText('[data-testid="diff-grid"]', 'THREE changed', 'the diff grid');
+    const grid = await app.text('[data-testid="diff-grid"]');
     assert.match(grid, /@@ -1,5 \+1,6 @@/);
     assert.match(grid, /six/);
     await app.screenshot('panels-diff');
@@ -152,12 +129,12 @@ describe('agent panels', () => {
   test('killing the agent asks about its uncommitted file first, then removes it and its worktree', async () => {
     const row = `[data-agent-id="${agent.id}"]`;
     // Once the output has been quiet for a while the task is no longer at work.
-    await waitFor(async () => !(await text(row)).includes('Working'), { timeout: slow, what: 'the task to finish' });
+    await waitFor(async () => !(await app.text(row)).includes('Working'), { timeout: slow, what: 'the task to finish' });
     await hover(row);
-    await click(`${row} button[aria-label="Kill agent"]`);
+    await app.click(`${row} button[aria-label="Kill agent"]`);
     // The edit's counts, with those of any untracked file in the worktree.
     const question = await waitFor(async () => {
-      const shown = await text('[role="dialog"]');
+      const shown = await app.text('[role="dialog"]');
       return shown?.includes('Kill anyway?') ? shown : null;
     }, { timeout: slow, what: 'the question' });
     assert.match(question, /^Uncommitted changesThis agent has \d+ uncommitted files? \(\+\d+\/-1\)\. Kill anyway\?CancelKill$/);
@@ -167,10 +144,10 @@ describe('agent panels', () => {
          .find((button) => button.textContent.trim() === 'Kill').click()`,
     );
     await app.waitForEvent('agent-removed', { where: (payload) => payload.agent_id === agent.id });
-    await waitFor(async () => (await text(row)) === null, { timeout: slow, what: 'the row to go' });
+    await waitFor(async () => (await app.text(row)) === null, { timeout: slow, what: 'the row to go' });
     await waitFor(() => !fs.existsSync(agent.worktree_path), { timeout: slow, what: 'the worktree to go' });
     // The workspace's group stays, empty, until the workspace itself is removed.
-    assert.match(await text('[aria-label="shop/ workspace group"]'), /shop\//);
+    assert.match(await app.text('[aria-label="shop/ workspace group"]'), /shop\//);
     await app.screenshot('panels-killed');
   });
 

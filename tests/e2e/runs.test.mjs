@@ -4,29 +4,13 @@
 // home holds the review records of the workspace's branch, which the review panel shows.
 // Screenshots go to tests/e2e/artifacts/runs-*.png.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+import { git } from './lib/git.mjs';
+import { freePort, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
-
-function git(cwd, env, ...args) {
-  return execFileSync('git', args, { cwd, env, encoding: 'utf8' }).trim();
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
 
 /** A repository on main whose package.json has a "dev" script serving HTTP on the port. */
 function makeProject(folder, env, port) {
@@ -49,14 +33,6 @@ describe('runs and the review pipeline', () => {
   let agent;
   let port;
 
-  const find = async (css) => {
-    const found = await app.wd('POST', app.session('/element'), { using: 'css selector', value: css });
-    return Object.values(found)[0];
-  };
-  const click = async (css) => app.wd('POST', app.session(`/element/${await find(css)}/click`), {});
-  const text = (css) => app.exec('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', css);
-  const waitForText = (css, expected, what) =>
-    waitFor(async () => (await text(css))?.includes(expected), { timeout: slow, what });
   /** The visible text of every xterm screen whose rows contain `marker`. */
   const screenWith = (marker) =>
     app.exec(
@@ -92,8 +68,8 @@ describe('runs and the review pipeline', () => {
     });
     assert.equal(spawned.ok, true, String(spawned.value));
     agent = spawned.value;
-    await waitForText(`[data-agent-id="${agent.id}"]`, agent.name, 'the agent\'s row');
-    await click(`[data-agent-id="${agent.id}"]`);
+    await app.waitForText(`[data-agent-id="${agent.id}"]`, agent.name, 'the agent\'s row');
+    await app.click(`[data-agent-id="${agent.id}"]`);
   }, { timeout: slow * 2 });
 
   after(async () => {
@@ -101,31 +77,31 @@ describe('runs and the review pipeline', () => {
   });
 
   test('the Run panel runs "dev" in the worktree, shows its output and address, and stops it', async () => {
-    await click('.dv-tab[data-panel-type="run"]');
+    await app.click('.dv-tab[data-panel-type="run"]');
     // The detected project preselects its first script.
     await waitFor(
       () => app.exec(`return [...document.querySelectorAll('button[aria-haspopup="listbox"]')].some((b) => b.textContent === 'dev')`),
       { timeout: slow, what: 'the script picker with "dev"' },
     );
-    await waitForText('body', 'Select a script and click Run', 'the empty terminal area');
+    await app.waitForText('body', 'Select a script and click Run', 'the empty terminal area');
     assert.equal(await portAvailable(), true);
 
-    await click('button[aria-label="Run"]');
+    await app.click('button[aria-label="Run"]');
     await waitFor(() => screenWith('Serving HTTP on 127.0.0.1'), { timeout: slow, what: 'the server\'s output' });
     const address = `http://127.0.0.1:${port}/`;
-    await waitFor(async () => (await text(runStatus))?.includes(`Running · ${address}`), {
+    await waitFor(async () => (await app.text(runStatus))?.includes(`Running · ${address}`), {
       timeout: slow, what: 'the running health with the address',
     });
-    assert.ok(await find(`button[title^="Open ${address}"]`));
+    assert.ok(await app.find(`button[title^="Open ${address}"]`));
     assert.equal(await portAvailable(), false);
     // The run started in the agent's worktree: the server lists its files.
     const listing = await (await fetch(address)).text();
     assert.match(listing, /package\.json/);
     await app.screenshot('runs-running');
 
-    await click('button[aria-label="Stop"]');
-    await waitFor(async () => (await text(runStatus))?.includes('Stopped'), { timeout: slow, what: 'the stopped health' });
-    assert.ok(await find('button[aria-label="Run"]'));
+    await app.click('button[aria-label="Stop"]');
+    await waitFor(async () => (await app.text(runStatus))?.includes('Stopped'), { timeout: slow, what: 'the stopped health' });
+    assert.ok(await app.find('button[aria-label="Run"]'));
     // The whole process group ended: nothing holds the port any more.
     await waitFor(portAvailable, { timeout: slow, what: 'the port to be free' });
     assert.ok(await screenWith('Serving HTTP on 127.0.0.1'), 'the output stays on screen');
@@ -133,12 +109,12 @@ describe('runs and the review pipeline', () => {
   });
 
   test('the review panel shows the recorded steps of the workspace\'s branch', async () => {
-    await click('.dv-tab[data-panel-type="gstack"]');
-    await waitForText('body', 'CLEARED', 'the pipeline status');
-    await waitFor(() => find('button[aria-label="office hours: done"]'), { timeout: slow, what: 'the office-hours step' });
-    assert.ok(await find('button[aria-label="eng review: done"]'));
-    assert.ok(await find('button[aria-label="ship: pending"]'));
-    await waitForText('body', 'Next: /plan-ceo-review', 'the next step');
+    await app.click('.dv-tab[data-panel-type="gstack"]');
+    await app.waitForText('body', 'CLEARED', 'the pipeline status');
+    await waitFor(() => app.find('button[aria-label="office hours: done"]'), { timeout: slow, what: 'the office-hours step' });
+    assert.ok(await app.find('button[aria-label="eng review: done"]'));
+    assert.ok(await app.find('button[aria-label="ship: pending"]'));
+    await app.waitForText('body', 'Next: /plan-ceo-review', 'the next step');
     await app.screenshot('runs-review');
   });
 });

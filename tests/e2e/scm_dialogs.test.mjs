@@ -187,7 +187,8 @@ describe('source-control dialogs', () => {
     assert.match(git(workspace, env, 'status', '--porcelain'), /^UU app\.txt$/m);
     await app.screenshot('scm-merge-conflicts');
 
-    // The message box went away with the conflict; Tab brings the keyboard back into the dialog.
+    // The message box went away with the conflict; the keyboard stays in the dialog.
+    await waitFor(() => app.focused(`${dialog} button[aria-label="Close"]`), { timeout: slow, what: 'the keyboard in the dialog' });
     await app.tabTo(`${dialog} button`, { label: 'Abort Merge' });
     await app.press(KEY.ENTER);
     await waitForNoDialog();

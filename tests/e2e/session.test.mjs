@@ -4,27 +4,13 @@
 // git state. Then the settings, about and welcome views. The agent programs are the fake ones of
 // tests/support/fake_bin. Screenshots go to tests/e2e/artifacts/session-*.png.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
+import { git, makeRepository } from './lib/git.mjs';
 import { isolatedFolders, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
-
-function git(cwd, env, ...args) {
-  return execFileSync('git', args, { cwd, env, encoding: 'utf8' }).trim();
-}
-
-function makeRepository(folder, env) {
-  fs.mkdirSync(folder, { recursive: true });
-  git(folder, env, 'init', '-q', '-b', 'main');
-  git(folder, env, 'config', 'user.email', 'e2e@example.com');
-  git(folder, env, 'config', 'user.name', 'E2E');
-  fs.writeFileSync(path.join(folder, 'app.txt'), 'one\n');
-  git(folder, env, 'add', '.');
-  git(folder, env, 'commit', '-q', '-m', 'start');
-}
 
 /** WebDriver helpers over one running program. */
 function helpers(app) {
@@ -66,7 +52,7 @@ describe('session save and resume', () => {
   });
 
   test('two agents are spawned, typed into, one committed, and saved on close', { timeout: slow * 4 }, async () => {
-    makeRepository(repository, folders.env);
+    makeRepository(repository, folders.env, { content: 'one\n' });
     app = await launchApp({ name: 'session-1', folders, env });
     await app.waitForPage();
     const ui = helpers(app);

@@ -1,18 +1,24 @@
 // The source-control panel in the real program: an agent's changed files are listed under the git
-// actions, and the branch view shows the workspace's commits ahead of its remote and pushes them
-// after asking about main. The agent programs are the fake ones of tests/support/fake_bin; the
-// workspace is a fresh repository with a bare remote. Screenshots go to
+// actions, and the branch view, driven from the keyboard, shows the workspace's commits ahead of
+// its remote, pushes them after asking about main, pulls, aborts a pull that stopped on a
+// conflict, and opens a pull request for the workspace's branch ("PR Branch"). The agent programs
+// are the fake ones of tests/support/fake_bin (which also write the pull-request text), the forge
+// is the fake gh; the workspace is a fresh repository with a bare remote. Screenshots go to
 // tests/e2e/artifacts/source-control-*.png.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { commitFile, git, isClean, makeRepository } from './lib/git.mjs';
-import { KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+import { isolatedFolders, KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
+const PR_TITLE = 'Ship the feature branch';
+const PR_DESCRIPTION = 'Everything on feature that main lacks.';
 
 describe('source control', () => {
+  let folders;
+  let forgeLog;
   let app;
   let env;
   let work;
@@ -44,13 +50,26 @@ describe('source control', () => {
       timeout: slow, what: `${css} enabled`,
     });
 
+  const dialogTitle = () => app.text('[role="dialog"] h2');
+  const waitForNoDialog = () =>
+    waitFor(async () => (await app.text('[role="dialog"]')) === null, { timeout: slow, what: 'the dialog to close' });
+  const refreshBranchView = () => app.exec('window.dispatchEvent(new CustomEvent("vorn:diff-refresh"))');
+
   before(async () => {
+    folders = isolatedFolders('source-control');
+    forgeLog = path.join(folders.tmp, 'forge.log');
     app = await launchApp({
       name: 'source-control',
-      env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' },
+      folders,
+      env: {
+        PATH: `${fakeBin}:${process.env.PATH}`,
+        FAKE_AGENT_MODE: 'echo',
+        FAKE_AGENT_ONESHOT_REPLIES: JSON.stringify({ 'pull request': `${PR_TITLE}\n\n${PR_DESCRIPTION}` }),
+        FAKE_FORGE_LOG: forgeLog,
+      },
     });
-    env = { ...app.folders.env, LC_ALL: 'C' };
-    work = path.join(app.folders.root, 'work');
+    env = { ...folders.env, LC_ALL: 'C' };
+    work = path.join(folders.root, 'work');
     repository = path.join(work, 'shop');
     remote = path.join(work, 'shop.git');
     makeRepository(repository, env, { remote });
@@ -59,6 +78,7 @@ describe('source control', () => {
 
   after(async () => {
     await app?.close();
+    if (!process.env.VORN_E2E_KEEP) folders?.remove();
   });
 
   test('lists an agent\'s changed files under the git actions', async () => {
@@ -117,5 +137,71 @@ describe('source control', () => {
     assert.ok(isClean(repository, env));
     await app.waitForText('[data-testid="source-control"]', 'Up to date with remote', 'the refreshed branch view');
     await app.screenshot('source-control-pulled');
+  });
+
+  test('a pull that stops on a conflict is aborted from its dialog, leaving the workspace as it was', async () => {
+    const other = path.join(work, 'other');
+    commitFile(other, env, 'app.txt', 'one\nTWO (theirs)\nthree on main\n', 'theirs');
+    git(other, env, 'push', '-q', 'origin', 'main');
+    commitFile(repository, env, 'app.txt', 'one\nTWO (ours)\nthree on main\n', 'ours');
+    const before = git(repository, env, 'rev-parse', 'HEAD');
+
+    await focusSourceControl();
+    await waitForEnabled('button[aria-label="Pull"]');
+    await app.tabTo('button[aria-label="Pull"]');
+    await app.press(KEY.ENTER);
+    await waitFor(async () => (await dialogTitle()) === 'Pull Conflicts (1 file)', { timeout: slow, what: 'the pull-conflicts dialog' });
+    assert.match(await app.text('[role="dialog"] [aria-label="Conflicted files"]'), /app\.txt/);
+    await app.screenshot('source-control-pull-conflicts');
+
+    // The keyboard moves from the Pull button behind the dialog into the dialog.
+    await waitFor(() => app.focused('[role="dialog"] button[aria-label="Close"]'), { timeout: slow, what: 'the keyboard in the dialog' });
+    await app.tabTo('[role="dialog"] button', { label: 'Abort pull' });
+    await app.press(KEY.ENTER);
+    await waitForNoDialog();
+    assert.equal(git(repository, env, 'rev-parse', 'HEAD'), before);
+    assert.ok(isClean(repository, env), git(repository, env, 'status', '--porcelain'));
+    assert.equal(fs.existsSync(path.join(repository, '.git', 'MERGE_HEAD')), false);
+    await app.waitForText('body', 'Pull aborted', 'the status text');
+  });
+
+  test('"PR Branch" opens a pull request for the workspace\'s branch with the generated text', async () => {
+    git(repository, env, 'checkout', '-q', '-b', 'feature');
+    git(repository, env, 'push', '-q', '-u', 'origin', 'feature');
+    commitFile(repository, env, 'feature.txt', 'new feature\n', 'Add the feature');
+    // Forge detection reads the fetch address (GitHub's, with a proxy that refuses at once, so
+    // nothing leaves the machine); pushes use the push address, the local bare repository.
+    git(repository, env, 'config', 'remote.origin.url', 'https://github.com/vorn-test/shop.git');
+    git(repository, env, 'config', 'remote.origin.pushurl', remote);
+    git(repository, env, 'config', 'http.proxy', 'http://127.0.0.1:9');
+
+    await refreshBranchView();
+    await focusSourceControl();
+    await app.waitForText('[aria-label="Branch commits"]', 'Add the feature', 'the commit ahead on feature');
+    await waitForEnabled('button[aria-label="Create pull request for branch"]');
+    await app.tabTo('button[aria-label="Create pull request for branch"]');
+    await app.press(KEY.ENTER);
+    await waitFor(async () => (await dialogTitle()) === 'PR Branch', { timeout: slow, what: 'the PR Branch dialog' });
+    await waitFor(
+      () => app.exec(
+        `const input = document.querySelector('[role="dialog"] input[type="text"]');
+         return !!input && input.value === arguments[0] && document.activeElement === input;`,
+        PR_TITLE,
+      ),
+      { timeout: slow, what: 'the generated title, focused' },
+    );
+    assert.equal(await app.exec('return document.querySelector(\'[role="dialog"] textarea\').value;'), PR_DESCRIPTION);
+    assert.match(await app.text('[role="dialog"]'), /feature\s*→/);
+    await app.screenshot('source-control-pr-branch');
+    await app.press(KEY.CONTROL, KEY.ENTER);
+    await waitForNoDialog();
+
+    const calls = fs.readFileSync(forgeLog, 'utf8').trim().split('\n').map((line) => JSON.parse(line))
+      .filter((call) => call.argv[1] === 'create');
+    assert.equal(calls.length, 1);
+    assert.deepEqual(calls[0].argv, [
+      'pr', 'create', '--base', 'main', '--head', 'feature', '--title', PR_TITLE, '--body', PR_DESCRIPTION,
+    ]);
+    assert.equal(git(remote, env, 'rev-parse', 'feature'), git(repository, env, 'rev-parse', 'HEAD'));
   });
 });

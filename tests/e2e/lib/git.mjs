@@ -34,17 +34,17 @@ export function isClean(folder, env) {
 }
 
 /**
- * A repository on branch main with the committed file app.txt (content, by default three lines),
- * its own user name and address, and pulls that merge. With remote (a path), a bare repository
- * is made there and main is pushed to it as origin's main, with upstream.
+ * A repository on branch main with one committed file (app.txt of three lines unless given), its
+ * own user name and address, and pulls that merge. With remote (a path), a bare repository is
+ * made there and main is pushed to it as origin's main, with upstream.
  */
-export function makeRepository(folder, env, { content = 'one\ntwo\nthree\n', remote } = {}) {
+export function makeRepository(folder, env, { file = 'app.txt', content = 'one\ntwo\nthree\n', remote } = {}) {
   fs.mkdirSync(folder, { recursive: true });
   git(folder, env, 'init', '-q', '-b', 'main');
   git(folder, env, 'config', 'user.email', gitIdentity.GIT_AUTHOR_EMAIL);
   git(folder, env, 'config', 'user.name', gitIdentity.GIT_AUTHOR_NAME);
   git(folder, env, 'config', 'pull.rebase', 'false');
-  commitFile(folder, env, 'app.txt', content, 'start');
+  commitFile(folder, env, file, content, 'start');
   if (remote) {
     git(path.dirname(remote), env, 'init', '-q', '--bare', '-b', 'main', remote);
     git(folder, env, 'remote', 'add', 'origin', remote);

@@ -117,7 +117,8 @@ export function runProgram(args, { env, timeout = slow } = {}) {
   });
 }
 
-function freePort() {
+/** A loopback port that nothing listens on at this moment. */
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.listen(0, '127.0.0.1', () => {

@@ -1,15 +1,13 @@
 // Commits an agent's uncommitted work, or chosen files of it, with a message that an agent program
 // writes while the dialog opens (or the user's own).
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { failureText } from '../../bridge/invoke';
 import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
-import { ModalFrame, primaryButtonClass, secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
+import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
-import { GeneratingIndicator } from '../../ui/toasts/GeneratingIndicator';
-import { Spinner } from '../../ui/toasts/Spinner';
-import { modKeyLabel } from '../../ui/menus/platform';
+import { DialogFooter, ErrorBox, GeneratedMessageBox, onCommitKey } from './DialogForm';
 import { StatusBadge } from './FileRow';
 import { useGeneratedText } from './useGeneratedText';
 
@@ -18,10 +16,6 @@ interface CommitDialogProps {
   files?: string[] | null;
   onClose: () => void;
   onRefreshing?: (text: string) => void;
-}
-
-export function isCommitKey(event: KeyboardEvent): boolean {
-  return event.key === 'Enter' && (event.ctrlKey || event.metaKey);
 }
 
 export function commitDialogTitle(files: readonly string[] | null | undefined): string {
@@ -75,12 +69,7 @@ export function CommitDialog({ agentId, files, onClose, onRefreshing }: CommitDi
       onDismiss={onClose}
       panelRef={panelRef}
       widthClass="max-w-[480px]"
-      onKeyDown={(event) => {
-        if (isCommitKey(event)) {
-          event.preventDefault();
-          void commit();
-        }
-      }}
+      onKeyDown={onCommitKey(() => void commit())}
     >
       {openedFiles && (
         <ul aria-label="Files to commit" className="mt-3 max-h-[120px] overflow-y-auto">
@@ -92,46 +81,23 @@ export function CommitDialog({ agentId, files, onClose, onRefreshing }: CommitDi
           ))}
         </ul>
       )}
-      <div className="mt-3">
-        {generation.generating ? (
-          <GeneratingIndicator agentType={agentType} onSkip={generation.takeOver} />
-        ) : (
-          <>
-            <textarea
-              autoFocus
-              aria-label="Commit message"
-              value={message}
-              placeholder={openedFiles ? 'Commit message for selected files...' : 'Commit message...'}
-              onChange={(event) => {
-                generation.takeOver();
-                setMessage(event.target.value);
-              }}
-              className="h-[120px] w-full resize-none rounded-md border border-border bg-bg-0 p-2 font-mono text-[13px] text-text-0 placeholder:text-text-3 focus:border-accent focus:outline-none"
-            />
-            {generation.failed && <p className="mt-1 text-[12px] text-text-3">Generation failed, write your own</p>}
-          </>
-        )}
-      </div>
-      {error && (
-        <p role="alert" className="mt-2 rounded-md bg-status-error-dim px-2 py-1.5 text-[12px] text-status-error">
-          {error}
-        </p>
-      )}
-      <div className="mt-4 flex justify-end gap-2">
-        <button type="button" className={secondaryButtonClass} onClick={onClose}>
-          Cancel
-        </button>
-        <button
-          type="button"
-          className={`${primaryButtonClass} flex items-center gap-1.5`}
-          disabled={!canCommit}
-          onClick={() => void commit()}
-        >
-          {committing && <Spinner size={14} />}
-          Commit
-        </button>
-      </div>
-      <p className="mt-2 text-right text-[11px] text-text-3">{modKeyLabel}+Enter to commit</p>
+      <GeneratedMessageBox
+        generation={generation}
+        agentType={agentType}
+        ariaLabel="Commit message"
+        placeholder={openedFiles ? 'Commit message for selected files...' : 'Commit message...'}
+        value={message}
+        onChange={setMessage}
+      />
+      <ErrorBox text={error} />
+      <DialogFooter
+        onCancel={onClose}
+        label="Commit"
+        busy={committing}
+        disabled={!canCommit}
+        onAction={() => void commit()}
+        keyAction="commit"
+      />
     </ModalFrame>
   );
 }

@@ -10,7 +10,8 @@ import { resetWith } from '../../test/panelFixtures';
 import type { AgentInfo } from '../../types/agent';
 import { GitActions } from './GitActions';
 import { MergeDialog, mergeConflictTitle } from './MergeDialog';
-import { PullRequestDialog, prCreatedText } from './PullRequestDialog';
+import { prCreatedText } from './PrForm';
+import { PullRequestDialog } from './PullRequestDialog';
 import { commandsCalled, deferred, emitAgentEvent, recordWindowEvents, settle } from './scmTestSupport';
 
 const CONFLICTS = [
@@ -164,6 +165,8 @@ describe('merge dialog', () => {
     fireEvent.click(button('Merge'));
     await settle();
     expect(screen.getByRole('dialog', { name: 'Merge Conflicts (2 files)' })).toBeTruthy();
+    // The message box went away with the keyboard in it; the keyboard stays in the dialog.
+    expect(document.activeElement).toBe(button('Close'));
     expect(screen.getByText('both modified')).toBeTruthy();
     expect(screen.getByText('deleted by them')).toBeTruthy();
     memoryTransport.calls.length = 0;

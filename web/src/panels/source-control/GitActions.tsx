@@ -1,7 +1,7 @@
 // The toolbar above the change list: Commit, Merge and PR for the selected agent. Before a merge
 // or a pull request the agent's uncommitted work is committed as "wip"; the dialog that opens
 // takes that commit back if the user leaves it without finishing.
-import { useRef, useState, type ReactNode } from 'react';
+import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
@@ -9,10 +9,8 @@ import { ErrorDialog } from '../../ui/dialogs/ErrorDialog';
 import { CommitDialog } from './CommitDialog';
 import { MergeDialog } from './MergeDialog';
 import { PullRequestDialog } from './PullRequestDialog';
+import { LABEL_MIN_WIDTH, ToolbarButton, toolbarIconProps } from './ToolbarButton';
 import { useElementWidth } from './useElementWidth';
-
-/** The toolbar shows its buttons' words from this width on. */
-export const LABEL_MIN_WIDTH = 250;
 
 const AUTO_COMMIT_FAILED = 'Auto-commit failed. Please commit your changes manually first.';
 
@@ -25,63 +23,14 @@ interface GitActionsProps {
 
 type Auto = { hash: string | null } | 'failed';
 
-function ToolbarButton({
-  label,
-  showLabel,
-  title,
-  ariaLabel,
-  disabled,
-  onClick,
-  badge,
-  icon,
-}: {
-  label: string;
-  showLabel: boolean;
-  title?: string;
-  ariaLabel: string;
-  disabled: boolean;
-  onClick: () => void;
-  badge?: number;
-  icon: ReactNode;
-}) {
-  return (
-    <button
-      type="button"
-      title={title}
-      aria-label={ariaLabel}
-      disabled={disabled}
-      onClick={onClick}
-      className="flex items-center gap-1 rounded-md px-2 py-1 text-[12px] text-text-1 hover:bg-bg-2 disabled:cursor-default disabled:opacity-40 disabled:hover:bg-transparent"
-    >
-      {icon}
-      {showLabel && <span>{label}</span>}
-      {badge !== undefined && badge > 0 && (
-        <span className="rounded-full bg-accent-dim px-1.5 text-[10px] font-medium text-accent">{badge}</span>
-      )}
-    </button>
-  );
-}
-
-const iconProps = {
-  width: 14,
-  height: 14,
-  viewBox: '0 0 16 16',
-  fill: 'none',
-  stroke: 'currentColor',
-  strokeWidth: 1.5,
-  strokeLinecap: 'round' as const,
-  strokeLinejoin: 'round' as const,
-  'aria-hidden': true,
-};
-
 export const CommitIcon = () => (
-  <svg {...iconProps}>
+  <svg {...toolbarIconProps}>
     <circle cx="8" cy="8" r="2.5" />
     <path d="M1.5 8h4M10.5 8h4" />
   </svg>
 );
 export const MergeIcon = () => (
-  <svg {...iconProps}>
+  <svg {...toolbarIconProps}>
     <circle cx="4" cy="3" r="1.5" />
     <circle cx="4" cy="13" r="1.5" />
     <circle cx="12" cy="9" r="1.5" />
@@ -89,7 +38,7 @@ export const MergeIcon = () => (
   </svg>
 );
 export const PrIcon = () => (
-  <svg {...iconProps}>
+  <svg {...toolbarIconProps}>
     <circle cx="4" cy="3" r="1.5" />
     <circle cx="4" cy="13" r="1.5" />
     <circle cx="12" cy="13" r="1.5" />

@@ -6,6 +6,7 @@ import { failureText } from '../../bridge/invoke';
 import type { AgentInfo } from '../../types/agent';
 import type { ConflictInfo, ConflictType } from '../../types/git';
 import { primaryButtonClass, secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
+import { ErrorBox } from './DialogForm';
 
 export const CONFLICT_LABEL: Record<ConflictType, string> = {
   BothModified: 'both modified',
@@ -53,11 +54,7 @@ export function MergeConflictList({ agentId, conflicts, onAbort, onResolverSpawn
 
   return (
     <div className="mt-3">
-      {error && (
-        <p role="alert" className="mb-2 rounded-md bg-status-error-dim px-2 py-1.5 text-[12px] text-status-error">
-          {error}
-        </p>
-      )}
+      <ErrorBox text={error} margin="mb-2" />
       <ul aria-label="Conflicted files" className="max-h-[200px] overflow-y-auto rounded-md border border-border bg-bg-0 py-1">
         {conflicts.map((conflict) => (
           <li key={conflict.file_path} className="flex items-center gap-2 px-2 py-1 text-[12px]">

@@ -4,20 +4,17 @@
 // auto-commit.
 import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { failureText, ignoreFailure } from '../../bridge/invoke';
+import { failureText } from '../../bridge/invoke';
 import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { showToast } from '../../stores/toastStore';
 import type { AgentInfo } from '../../types/agent';
 import type { ConflictInfo } from '../../types/git';
-import { ModalFrame, primaryButtonClass, secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
+import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
-import { GeneratingIndicator } from '../../ui/toasts/GeneratingIndicator';
-import { Spinner } from '../../ui/toasts/Spinner';
-import { modKeyLabel } from '../../ui/menus/platform';
-import { isCommitKey } from './CommitDialog';
+import { DialogFooter, GeneratedMessageBox, onCommitKey, useFocusInside } from './DialogForm';
 import { MergeConflictList } from './MergeConflictList';
-import { useCleanupOnLeave } from './useCleanupOnLeave';
+import { useTakeBackOnLeave } from './useCleanupOnLeave';
 import { useGeneratedText } from './useGeneratedText';
 
 interface MergeDialogProps {
@@ -37,13 +34,6 @@ export function mergeConflictTitle(count: number): string {
   return `Merge Conflicts (${count} ${count === 1 ? 'file' : 'files'})`;
 }
 
-/** Takes back what an unfinished dialog started, in order; each failure is dropped. */
-async function takeBack(agentId: string, abortMerge: boolean, autoCommitHash: string | null): Promise<void> {
-  if (abortMerge) await backendApi.abortMerge(agentId).catch(() => undefined);
-  if (autoCommitHash) await backendApi.undoLastCommit(agentId, autoCommitHash).catch(() => undefined);
-  dispatchWindowEvent(DIFF_REFRESH_EVENT);
-}
-
 export function MergeDialog({
   agentId,
   sourceBranch,
@@ -57,20 +47,14 @@ export function MergeDialog({
   const [merging, setMerging] = useState(false);
   const [conflicts, setConflicts] = useState<ConflictInfo[] | null>(null);
   const agentType = useAgentStore((state) => state.agents.find((agent) => agent.id === agentId)?.agent_type);
-  const doneRef = useRef(false);
   const conflictsShownRef = useRef(false);
-  // A merge still running when the dialog goes away decides what is to be taken back.
-  const mergeRunRef = useRef<Promise<void>>(Promise.resolve());
   const panelRef = useRef<HTMLDivElement>(null);
   useModalKeys(onClose, panelRef);
+  // The message box goes away with the conflicts; the keyboard stays in the dialog.
+  useFocusInside(panelRef, conflicts !== null);
 
-  useCleanupOnLeave(() => {
-    ignoreFailure(
-      mergeRunRef.current.then(() => {
-        if (!doneRef.current) return takeBack(agentId, conflictsShownRef.current, autoCommitHash);
-      }),
-    );
-  });
+  // A merge still running when the dialog goes away decides what is to be taken back.
+  const takeBack = useTakeBackOnLeave(agentId, autoCommitHash, () => conflictsShownRef.current);
 
   const generation = useGeneratedText({
     eventAgentId: agentId,
@@ -84,7 +68,7 @@ export function MergeDialog({
   const merge = () => {
     const text = message.trim();
     if (text === '' || merging || generation.generating) return;
-    mergeRunRef.current = runMerge(text);
+    takeBack.track(runMerge(text));
   };
 
   const runMerge = async (text: string) => {
@@ -92,7 +76,7 @@ export function MergeDialog({
     try {
       const result = await backendApi.mergeAgent(agentId, 'Squash', text);
       if (result?.success) {
-        doneRef.current = true;
+        takeBack.finish();
         const done = `Merged into ${sourceBranch}`;
         onRefreshing?.(done);
         useAgentStore.getState().setStatusMessage(done);
@@ -119,7 +103,7 @@ export function MergeDialog({
 
   const onResolverSpawned = (agent: AgentInfo) => {
     // The merge stays in progress for the new agent, and the auto-commit is part of it.
-    doneRef.current = true;
+    takeBack.finish();
     useAgentStore.getState().selectAgent(agent.id);
     dispatchWindowEvent(DIFF_REFRESH_EVENT);
     onClose();
@@ -138,52 +122,28 @@ export function MergeDialog({
       onDismiss={onClose}
       panelRef={panelRef}
       widthClass="max-w-[480px]"
-      onKeyDown={(event) => {
-        if (isCommitKey(event) && !conflicts) {
-          event.preventDefault();
-          merge();
-        }
-      }}
+      onKeyDown={conflicts ? undefined : onCommitKey(merge)}
     >
       {conflicts ? (
         <MergeConflictList agentId={agentId} conflicts={conflicts} onAbort={onAborted} onResolverSpawned={onResolverSpawned} />
       ) : (
         <>
-          <div className="mt-3">
-            {generation.generating ? (
-              <GeneratingIndicator agentType={agentType} onSkip={generation.takeOver} />
-            ) : (
-              <>
-                <textarea
-                  autoFocus
-                  aria-label="Merge message"
-                  value={message}
-                  placeholder="Write a merge message..."
-                  onChange={(event) => {
-                    generation.takeOver();
-                    setMessage(event.target.value);
-                  }}
-                  className="h-[120px] w-full resize-none rounded-md border border-border bg-bg-0 p-2 font-mono text-[13px] text-text-0 placeholder:text-text-3 focus:border-accent focus:outline-none"
-                />
-                {generation.failed && <p className="mt-1 text-[12px] text-text-3">Generation failed, write your own</p>}
-              </>
-            )}
-          </div>
-          <div className="mt-4 flex justify-end gap-2">
-            <button type="button" className={secondaryButtonClass} onClick={onClose}>
-              Cancel
-            </button>
-            <button
-              type="button"
-              className={`${primaryButtonClass} flex items-center gap-1.5`}
-              disabled={merging || generation.generating || message.trim() === ''}
-              onClick={() => merge()}
-            >
-              {merging && <Spinner size={14} />}
-              Merge
-            </button>
-          </div>
-          <p className="mt-2 text-right text-[11px] text-text-3">{modKeyLabel}+Enter to merge</p>
+          <GeneratedMessageBox
+            generation={generation}
+            agentType={agentType}
+            ariaLabel="Merge message"
+            placeholder="Write a merge message..."
+            value={message}
+            onChange={setMessage}
+          />
+          <DialogFooter
+            onCancel={onClose}
+            label="Merge"
+            busy={merging}
+            disabled={merging || generation.generating || message.trim() === ''}
+            onAction={merge}
+            keyAction="merge"
+          />
         </>
       )}
     </ModalFrame>

@@ -1,18 +1,62 @@
-// The form both pull-request dialogs share: the error box, the title and description fields (hidden
-// while the text is being generated), the buttons and the key hint.
-import { primaryButtonClass, secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
-import { Spinner } from '../../ui/toasts/Spinner';
-import { modKeyLabel } from '../../ui/menus/platform';
+// What both pull-request dialogs share: the form (the error box, the title and description fields,
+// hidden while the text is being generated, the footer) and the creation run with its outcome.
+import { useState } from 'react';
+import { failureText } from '../../bridge/invoke';
+import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { useAgentStore } from '../../stores/agentStore';
+import type { PrResult } from '../../types/git';
+import { DialogFooter, ErrorBox } from './DialogForm';
+import type { GeneratedText } from './useGeneratedText';
+
+/** The status-bar text of a created pull request. */
+export function prCreatedText(url: string | null | undefined): string {
+  return typeof url === 'string' && url !== '' ? `PR created: ${url}` : 'Pull request created';
+}
+
+export interface PrCreation {
+  creating: boolean;
+  error: string | null;
+  /**
+   * Runs one creation: on success the status bar names the pull request, the panels refresh and
+   * onCreated is called; a refusal or failure becomes the error, shown in the form.
+   */
+  run: (create: () => Promise<PrResult | null | undefined>, onCreated: () => void) => Promise<void>;
+}
+
+export function usePrCreation(): PrCreation {
+  const [creating, setCreating] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const run: PrCreation['run'] = async (create, onCreated) => {
+    setCreating(true);
+    setError(null);
+    try {
+      const result = await create();
+      if (result?.success) {
+        useAgentStore.getState().setStatusMessage(prCreatedText(result.url));
+        dispatchWindowEvent(DIFF_REFRESH_EVENT);
+        onCreated();
+      } else {
+        setError(result?.error ? result.error : 'PR creation failed');
+      }
+    } catch (reason) {
+      setError(failureText(reason, 'PR creation failed'));
+    } finally {
+      setCreating(false);
+    }
+  };
+  return { creating, error, run };
+}
 
 interface PrFormProps {
-  error: string | null;
-  generating: boolean;
-  failed?: boolean;
+  creation: PrCreation;
+  /** Typing in a field takes over from the generation. */
+  generation: GeneratedText;
+  /** Says "Generation failed, write your own" after a failed generation. */
+  noteFailure?: boolean;
   title: string;
   description: string;
   onTitle: (value: string) => void;
   onDescription: (value: string) => void;
-  creating: boolean;
   createDisabled: boolean;
   createTooltip?: string;
   onCancel: () => void;
@@ -23,14 +67,13 @@ const fieldClass =
   'w-full rounded-md border border-border bg-bg-0 px-2 py-1.5 text-[13px] text-text-0 placeholder:text-text-3 focus:border-accent focus:outline-none';
 
 export function PrForm({
-  error,
-  generating,
-  failed = false,
+  creation,
+  generation,
+  noteFailure = false,
   title,
   description,
   onTitle,
   onDescription,
-  creating,
   createDisabled,
   createTooltip,
   onCancel,
@@ -38,12 +81,8 @@ export function PrForm({
 }: PrFormProps) {
   return (
     <>
-      {error && (
-        <p role="alert" className="mt-2 whitespace-pre-wrap break-words rounded-md bg-status-error-dim px-2 py-1.5 text-[12px] text-status-error">
-          {error}
-        </p>
-      )}
-      {!generating && (
+      <ErrorBox text={creation.error} />
+      {!generation.generating && (
         <div className="mt-3 flex flex-col gap-2">
           <label className="flex flex-col gap-1 text-[12px] text-text-2">
             Title
@@ -52,7 +91,10 @@ export function PrForm({
               type="text"
               value={title}
               placeholder="PR title..."
-              onChange={(event) => onTitle(event.target.value)}
+              onChange={(event) => {
+                generation.takeOver();
+                onTitle(event.target.value);
+              }}
               className={fieldClass}
             />
           </label>
@@ -61,30 +103,25 @@ export function PrForm({
             <textarea
               value={description}
               placeholder="PR description..."
-              onChange={(event) => onDescription(event.target.value)}
+              onChange={(event) => {
+                generation.takeOver();
+                onDescription(event.target.value);
+              }}
               className={`${fieldClass} h-[140px] resize-none`}
             />
           </label>
-          {failed && <p className="text-[12px] text-text-3">Generation failed, write your own</p>}
+          {noteFailure && generation.failed && <p className="text-[12px] text-text-3">Generation failed, write your own</p>}
         </div>
       )}
-      <div className="mt-4 flex justify-end gap-2">
-        <button type="button" className={secondaryButtonClass} onClick={onCancel}>
-          Cancel
-        </button>
-        <span title={createTooltip}>
-          <button
-            type="button"
-            className={`${primaryButtonClass} flex items-center gap-1.5`}
-            disabled={createDisabled}
-            onClick={onCreate}
-          >
-            {creating && <Spinner size={14} />}
-            {creating ? 'Creating...' : 'Create PR'}
-          </button>
-        </span>
-      </div>
-      <p className="mt-2 text-right text-[11px] text-text-3">{modKeyLabel}+Enter to create</p>
+      <DialogFooter
+        onCancel={onCancel}
+        label={creation.creating ? 'Creating...' : 'Create PR'}
+        busy={creation.creating}
+        disabled={createDisabled}
+        tooltip={createTooltip}
+        onAction={onCreate}
+        keyAction="create"
+      />
     </>
   );
 }

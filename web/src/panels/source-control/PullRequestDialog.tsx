@@ -3,15 +3,13 @@
 // the panel's "wip" auto-commit.
 import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { failureText, ignoreFailure } from '../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
 import { GeneratingIndicator } from '../../ui/toasts/GeneratingIndicator';
-import { isCommitKey } from './CommitDialog';
-import { PrForm } from './PrForm';
-import { useCleanupOnLeave } from './useCleanupOnLeave';
+import { onCommitKey } from './DialogForm';
+import { PrForm, usePrCreation } from './PrForm';
+import { useTakeBackOnLeave } from './useCleanupOnLeave';
 import { splitPrText, useGeneratedText } from './useGeneratedText';
 
 interface PullRequestDialogProps {
@@ -21,31 +19,15 @@ interface PullRequestDialogProps {
   onRefreshing?: (text: string) => void;
 }
 
-/** The status-bar text of a created pull request. */
-export function prCreatedText(url: string | null | undefined): string {
-  return typeof url === 'string' && url !== '' ? `PR created: ${url}` : 'Pull request created';
-}
-
 export function PullRequestDialog({ agentId, autoCommitHash, onClose, onRefreshing }: PullRequestDialogProps) {
   const [title, setTitle] = useState('');
   const [description, setDescription] = useState('');
-  const [creating, setCreating] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const creation = usePrCreation();
   const agentType = useAgentStore((state) => state.agents.find((agent) => agent.id === agentId)?.agent_type);
-  const doneRef = useRef(false);
-  const createRunRef = useRef<Promise<void>>(Promise.resolve());
   const panelRef = useRef<HTMLDivElement>(null);
   useModalKeys(onClose, panelRef);
 
-  useCleanupOnLeave(() => {
-    ignoreFailure(
-      createRunRef.current.then(async () => {
-        if (doneRef.current) return;
-        if (autoCommitHash) await backendApi.undoLastCommit(agentId, autoCommitHash).catch(() => undefined);
-        dispatchWindowEvent(DIFF_REFRESH_EVENT);
-      }),
-    );
-  });
+  const takeBack = useTakeBackOnLeave(agentId, autoCommitHash);
 
   const generation = useGeneratedText({
     eventAgentId: agentId,
@@ -60,32 +42,20 @@ export function PullRequestDialog({ agentId, autoCommitHash, onClose, onRefreshi
     onAgentRemoved: onClose,
   });
 
-  const runCreate = async (trimmedTitle: string) => {
-    setCreating(true);
-    setError(null);
-    try {
-      const body = description.trim();
-      const result = await backendApi.createPr(agentId, trimmedTitle, body === '' ? null : body);
-      if (result?.success) {
-        doneRef.current = true;
-        onRefreshing?.('PR created');
-        useAgentStore.getState().setStatusMessage(prCreatedText(result.url));
-        dispatchWindowEvent(DIFF_REFRESH_EVENT);
-        onClose();
-      } else {
-        setError(result?.error ? result.error : 'PR creation failed');
-      }
-    } catch (reason) {
-      setError(failureText(reason, 'PR creation failed'));
-    } finally {
-      setCreating(false);
-    }
-  };
-
   const create = () => {
     const trimmedTitle = title.trim();
-    if (trimmedTitle === '' || creating || generation.generating) return;
-    createRunRef.current = runCreate(trimmedTitle);
+    if (trimmedTitle === '' || creation.creating || generation.generating) return;
+    const body = description.trim();
+    takeBack.track(
+      creation.run(
+        () => backendApi.createPr(agentId, trimmedTitle, body === '' ? null : body),
+        () => {
+          takeBack.finish();
+          onRefreshing?.('PR created');
+          onClose();
+        },
+      ),
+    );
   };
 
   return (
@@ -95,12 +65,7 @@ export function PullRequestDialog({ agentId, autoCommitHash, onClose, onRefreshi
       onDismiss={onClose}
       panelRef={panelRef}
       widthClass="max-w-[520px]"
-      onKeyDown={(event) => {
-        if (isCommitKey(event)) {
-          event.preventDefault();
-          create();
-        }
-      }}
+      onKeyDown={onCommitKey(create)}
     >
       {generation.generating ? (
         <div className="mt-3">
@@ -108,21 +73,14 @@ export function PullRequestDialog({ agentId, autoCommitHash, onClose, onRefreshi
         </div>
       ) : null}
       <PrForm
-        error={error}
-        generating={generation.generating}
-        failed={generation.failed}
+        creation={creation}
+        generation={generation}
+        noteFailure
         title={title}
         description={description}
-        onTitle={(value) => {
-          generation.takeOver();
-          setTitle(value);
-        }}
-        onDescription={(value) => {
-          generation.takeOver();
-          setDescription(value);
-        }}
-        creating={creating}
-        createDisabled={creating || generation.generating || title.trim() === ''}
+        onTitle={setTitle}
+        onDescription={setDescription}
+        createDisabled={creation.creating || generation.generating || title.trim() === ''}
         onCancel={onClose}
         onCreate={create}
       />

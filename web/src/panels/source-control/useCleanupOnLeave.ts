@@ -2,6 +2,9 @@
 // removal, the panel closing). Runs once, after the component is really gone: strict mode's trial
 // unmount, which mounts the component again at once, does not count.
 import { useEffect, useRef } from 'react';
+import { backendApi } from '../../bridge/backendApi';
+import { ignoreFailure } from '../../bridge/invoke';
+import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 
 export function useCleanupOnLeave(cleanup: () => void): void {
   const cleanupRef = useRef(cleanup);
@@ -17,4 +20,43 @@ export function useCleanupOnLeave(cleanup: () => void): void {
       });
     };
   }, []);
+}
+
+export interface TakeBack {
+  /** The dialog finished its job: nothing is taken back. */
+  finish: () => void;
+  /** The dialog's run in flight; what is taken back is decided once it has ended. */
+  track: (run: Promise<void>) => void;
+}
+
+/**
+ * An agent's merge or pull-request dialog left unfinished takes back what it started, in order and
+ * dropping each failure: the merge in progress (when abortMerge says so at that time), then the
+ * panel's "wip" auto-commit; then the panels refresh.
+ */
+export function useTakeBackOnLeave(
+  agentId: string,
+  autoCommitHash: string | null,
+  abortMerge: () => boolean = () => false,
+): TakeBack {
+  const doneRef = useRef(false);
+  const runRef = useRef<Promise<void>>(Promise.resolve());
+  useCleanupOnLeave(() => {
+    ignoreFailure(
+      runRef.current.then(async () => {
+        if (doneRef.current) return;
+        if (abortMerge()) await backendApi.abortMerge(agentId).catch(() => undefined);
+        if (autoCommitHash) await backendApi.undoLastCommit(agentId, autoCommitHash).catch(() => undefined);
+        dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      }),
+    );
+  });
+  return {
+    finish: () => {
+      doneRef.current = true;
+    },
+    track: (run) => {
+      runRef.current = run;
+    },
+  };
 }

@@ -209,6 +209,8 @@ describe('push and pull', () => {
     await settle();
     expect(useAgentStore.getState().statusMessage).toBeNull();
     expect(screen.getByRole('dialog', { name: 'Pull Conflicts (1 file)' })).toBeTruthy();
+    // The keyboard leaves the Pull button behind the dialog for the dialog's close button.
+    expect(document.activeElement).toBe(button('Close'));
     fireEvent.click(button('Abort pull'));
     await settle();
     expect(memoryTransport.callsOf('abort_pull')[0].args).toEqual({ workspacePath: '/work/repo' });

@@ -1,7 +1,7 @@
 // The "Branch" tab: the selected agent's workspace (not its worktree) against its remote: the
 // commits ahead and behind with their files, and Push, Pull and "PR Branch" for the workspace's
 // checked-out branch.
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
 import { failureText } from '../../../bridge/invoke';
 import { DIFF_REFRESH_EVENT, OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
@@ -10,7 +10,7 @@ import { Spinner } from '../../../ui/toasts/Spinner';
 import type { StoreAgent } from '../../../types/agent';
 import type { BranchCommits, BranchStatus, CommitInfo, FileChange, PullResult } from '../../../types/git';
 import { useTransientNote } from '../useTransientNote';
-import { LABEL_MIN_WIDTH } from '../GitActions';
+import { LABEL_MIN_WIDTH, ToolbarButton, toolbarIconProps } from '../ToolbarButton';
 import { useElementWidth } from '../useElementWidth';
 import { CommitRow, Placeholders } from './CommitRow';
 import { PullConflictsDialog } from './PullConflictsDialog';
@@ -40,53 +40,6 @@ function toggled(set: ReadonlySet<string>, key: string, on: boolean): Set<string
   if (on) next.add(key);
   else next.delete(key);
   return next;
-}
-
-const actionIcon = {
-  width: 14,
-  height: 14,
-  viewBox: '0 0 16 16',
-  fill: 'none',
-  stroke: 'currentColor',
-  strokeWidth: 1.5,
-  strokeLinecap: 'round' as const,
-  strokeLinejoin: 'round' as const,
-  'aria-hidden': true,
-};
-
-function ToolbarButton({
-  label,
-  ariaLabel,
-  showLabel,
-  disabled,
-  title,
-  running,
-  onClick,
-  icon,
-}: {
-  label: string;
-  ariaLabel?: string;
-  showLabel: boolean;
-  disabled: boolean;
-  title?: string;
-  running: boolean;
-  onClick: () => void;
-  icon: ReactNode;
-}) {
-  return (
-    <button
-      type="button"
-      aria-label={ariaLabel ?? label}
-      title={title}
-      disabled={disabled}
-      onClick={onClick}
-      className="flex items-center gap-1 rounded-md px-2 py-1 text-[12px] text-text-1 hover:bg-bg-2 disabled:cursor-default disabled:opacity-40 disabled:hover:bg-transparent"
-    >
-      {running ? <Spinner size={14} /> : icon}
-      {showLabel && <span>{label}</span>}
-      {running && <span className="animate-pulse">...</span>}
-    </button>
-  );
 }
 
 export function BranchView({ agent }: { agent: StoreAgent }) {
@@ -284,7 +237,7 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
             running={running === 'push'}
             onClick={() => void actions.push(workspace, localBranch)}
             icon={
-              <svg {...actionIcon}>
+              <svg {...toolbarIconProps}>
                 <path d="M8 13V3M4 7l4-4 4 4" />
               </svg>
             }
@@ -297,7 +250,7 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
             running={running === 'pull'}
             onClick={() => void actions.pull(workspace)}
             icon={
-              <svg {...actionIcon}>
+              <svg {...toolbarIconProps}>
                 <path d="M8 3v10M4 9l4 4 4-4" />
               </svg>
             }
@@ -308,10 +261,9 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
             showLabel={showLabels}
             disabled={!hasRemote || running !== null || noAhead}
             title={!hasRemote ? noRemoteTip : noAhead ? 'No unpushed commits' : undefined}
-            running={false}
             onClick={() => setPrOpen(true)}
             icon={
-              <svg {...actionIcon}>
+              <svg {...toolbarIconProps}>
                 <circle cx="4" cy="3" r="1.5" />
                 <circle cx="4" cy="13" r="1.5" />
                 <circle cx="12" cy="13" r="1.5" />

@@ -1,6 +1,6 @@
 // The files a pull left in conflict, with the two ways out: abort the pull, or hand it to a new
 // agent that resolves it in the workspace.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
 import { failureText } from '../../../bridge/invoke';
 import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
@@ -8,6 +8,7 @@ import { useAgentStore } from '../../../stores/agentStore';
 import type { ConflictInfo } from '../../../types/git';
 import { ModalFrame, primaryButtonClass, secondaryButtonClass } from '../../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../../ui/dialogs/useModalKeys';
+import { ErrorBox, useFocusInside } from '../DialogForm';
 
 interface PullConflictsDialogProps {
   workspacePath: string;
@@ -22,7 +23,9 @@ export function pullConflictsTitle(count: number): string {
 export function PullConflictsDialog({ workspacePath, conflicts, onClose }: PullConflictsDialogProps) {
   const [running, setRunning] = useState<'abort' | 'resolve' | null>(null);
   const [error, setError] = useState<string | null>(null);
-  useModalKeys(onClose);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useModalKeys(onClose, panelRef);
+  useFocusInside(panelRef);
 
   const run = async (which: 'abort' | 'resolve') => {
     if (running) return;
@@ -46,12 +49,8 @@ export function PullConflictsDialog({ workspacePath, conflicts, onClose }: PullC
   };
 
   return (
-    <ModalFrame titleId="pull-conflicts-title" title={pullConflictsTitle(conflicts.length)} onDismiss={onClose} widthClass="max-w-[480px]">
-      {error && (
-        <p role="alert" className="mt-2 whitespace-pre-wrap break-words rounded-md bg-status-error-dim px-2 py-1.5 text-[12px] text-status-error">
-          {error}
-        </p>
-      )}
+    <ModalFrame titleId="pull-conflicts-title" title={pullConflictsTitle(conflicts.length)} onDismiss={onClose} panelRef={panelRef} widthClass="max-w-[480px]">
+      <ErrorBox text={error} />
       <ul aria-label="Conflicted files" className="mt-3 max-h-[200px] overflow-y-auto rounded-md border border-border bg-bg-0 py-1">
         {conflicts.map((conflict) => (
           <li key={conflict.file_path} className="flex items-center gap-2 px-2 py-1 text-[12px]">

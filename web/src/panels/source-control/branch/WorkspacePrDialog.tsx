@@ -2,15 +2,11 @@
 // picks, with a title and description an agent program writes.
 import { useRef, useState } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
-import { failureText } from '../../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
-import { useAgentStore } from '../../../stores/agentStore';
 import { ModalFrame, secondaryButtonClass } from '../../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../../ui/dialogs/useModalKeys';
 import { Select } from '../../../ui/menus/Select';
-import { isCommitKey } from '../CommitDialog';
-import { PrForm } from '../PrForm';
-import { prCreatedText } from '../PullRequestDialog';
+import { onCommitKey } from '../DialogForm';
+import { PrForm, usePrCreation } from '../PrForm';
 import { splitPrText, useGeneratedText, workspaceEventId } from '../useGeneratedText';
 
 interface WorkspacePrDialogProps {
@@ -33,8 +29,7 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
   const [description, setDescription] = useState('');
   const [target, setTarget] = useState('main');
   const [branches, setBranches] = useState<string[]>([]);
-  const [creating, setCreating] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const creation = usePrCreation();
   const panelRef = useRef<HTMLDivElement>(null);
   useModalKeys(onClose, panelRef);
 
@@ -62,27 +57,17 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
 
   const toSelf = target === currentBranch;
 
-  const create = async () => {
+  const create = () => {
     const trimmedTitle = title.trim();
-    if (trimmedTitle === '' || toSelf || creating || generation.generating) return;
-    setCreating(true);
-    setError(null);
-    try {
-      const body = description.trim();
-      const result = await backendApi.createWorkspacePr(workspacePath, target, trimmedTitle, body === '' ? null : body);
-      if (result?.success) {
+    if (trimmedTitle === '' || toSelf || creation.creating || generation.generating) return;
+    const body = description.trim();
+    void creation.run(
+      () => backendApi.createWorkspacePr(workspacePath, target, trimmedTitle, body === '' ? null : body),
+      () => {
         onCreated('PR created');
-        useAgentStore.getState().setStatusMessage(prCreatedText(result.url));
-        dispatchWindowEvent(DIFF_REFRESH_EVENT);
         onClose();
-      } else {
-        setError(result?.error ? result.error : 'PR creation failed');
-      }
-    } catch (reason) {
-      setError(failureText(reason, 'PR creation failed'));
-    } finally {
-      setCreating(false);
-    }
+      },
+    );
   };
 
   const options = (branches.includes(target) ? branches : [target, ...branches]).map((branch) => ({
@@ -97,12 +82,7 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
       onDismiss={onClose}
       panelRef={panelRef}
       widthClass="max-w-[520px]"
-      onKeyDown={(event) => {
-        if (isCommitKey(event)) {
-          event.preventDefault();
-          void create();
-        }
-      }}
+      onKeyDown={onCommitKey(create)}
     >
       <div className="mt-3 flex flex-col gap-1">
         <span className="text-[12px] text-text-2">Target branch</span>
@@ -124,23 +104,16 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
         </div>
       )}
       <PrForm
-        error={error}
-        generating={generation.generating}
+        creation={creation}
+        generation={generation}
         title={title}
         description={description}
-        onTitle={(value) => {
-          generation.takeOver();
-          setTitle(value);
-        }}
-        onDescription={(value) => {
-          generation.takeOver();
-          setDescription(value);
-        }}
-        creating={creating}
-        createDisabled={creating || generation.generating || title.trim() === '' || toSelf}
+        onTitle={setTitle}
+        onDescription={setDescription}
+        createDisabled={creation.creating || generation.generating || title.trim() === '' || toSelf}
         createTooltip={toSelf ? SELF_PR_TEXT : undefined}
         onCancel={onClose}
-        onCreate={() => void create()}
+        onCreate={create}
       />
     </ModalFrame>
   );
