@@ -58,18 +58,6 @@ function hitTest(app, css) {
     return r.width > 0 && r.height > 0 && target.contains(hit);`, css);
 }
 
-/** Marks the first element of the selector whose text starts with `text`, for a WebDriver click. */
-async function clickText(app, css, text) {
-  await waitFor(
-    () => app.exec(`document.querySelectorAll('[data-e2e-target]').forEach((e) => e.removeAttribute('data-e2e-target'));
-      const found = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim().startsWith(arguments[1]));
-      found?.setAttribute('data-e2e-target', '');
-      return Boolean(found);`, css, text),
-    { what: `"${text}" in ${css}` },
-  );
-  await app.click('[data-e2e-target]');
-}
-
 describe('the page', () => {
   const folders = isolatedFolders('page');
   const layoutsFile = path.join(folders.data, 'vorn', 'layouts.json');
@@ -134,8 +122,8 @@ describe('the page', () => {
 
   test('View › Reset Layout gives the default layout at once, clickable, and a save of it comes back whole', { timeout: slow * 4 }, async () => {
     await waitForDefaultLayout(app, 'the default layout at start');
-    await clickText(app, '[role="menubar"] [role="menuitem"]', 'View');
-    await clickText(app, '[role="menu"] [role="menuitem"]', 'Reset Layout');
+    await app.clickText('[role="menubar"] [role="menuitem"]', 'View');
+    await app.clickText('[role="menu"] [role="menuitem"]', 'Reset Layout');
     const groups = await waitForDefaultLayout(app, 'the default layout after the reset');
     assert.deepEqual(groups.map(([kind]) => kind), ['agents', 'chat', 'diff', 'run']);
     await app.screenshot('page-reset-layout');

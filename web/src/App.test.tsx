@@ -241,3 +241,28 @@ describe('layout presets', () => {
     }
   });
 });
+
+describe('update checks', () => {
+  const checks = () => memoryTransport.callsOf('check_for_update').length;
+
+  it('checks at start unless the preferences turn it off; the Help menu checks either way', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    memoryTransport.answer('check_for_update', () => null);
+    memoryTransport.answer('get_preferences', () => ({ autoCheckUpdates: false }));
+    const view = await renderApp();
+    expect(memoryTransport.callsOf('get_preferences').length).toBeGreaterThan(0);
+    expect(checks()).toBe(0);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Check for Updates' }));
+    await waitFor(() => expect(checks()).toBe(1));
+    view.unmount();
+
+    // Preferences that cannot be read count as on.
+    memoryTransport.answer('get_preferences', () => {
+      throw 'Corrupt preferences';
+    });
+    await renderApp();
+    await waitFor(() => expect(checks()).toBe(2));
+    vi.restoreAllMocks();
+  });
+});

@@ -23,18 +23,20 @@ import { SettingsModal } from './settings/SettingsModal';
 import { WelcomeCard } from './settings/WelcomeCard';
 import { DialogHost } from './ui/dialogs/DialogHost';
 import { Toaster } from './ui/toasts/Toaster';
+import { useAutoUpdater } from './update/autoUpdater';
+import { UpdateNotices } from './update/UpdateNotices';
+import { useAutoCheckPreference, useCheckForUpdatesEvent } from './update/useUpdateChecks';
 
 export function App() {
-  // Page-wide hooks, in this order. The hooks of subsystems whose page code has not landed yet
-  // take their numbered places when it does.
+  // Page-wide hooks, in this order.
   useGlobalShortcuts(); // 1.
   useBackendEvents(); // 2.
   useSessionRestore(); // 3.
   useCloseConfirmation(); // 4.
   useSessionAutosave(); // 5.
-  //   6. the read of the `autoCheckUpdates` preference (absent or failed: on)
-  //   7. useAutoUpdater(autoCheck), giving performCheck
-  //   8. the listener of `vorn:check-for-updates`, calling performCheck
+  const autoCheck = useAutoCheckPreference(); // 6.
+  const performCheck = useAutoUpdater(autoCheck); // 7.
+  useCheckForUpdatesEvent(performCheck); // 8.
   useSuppressContextMenu(); // 9.
   const layouts = useInitialLayout(); // 10.
   useDocumentTitle(); // 11.
@@ -43,7 +45,7 @@ export function App() {
 
   return (
     <>
-      {/* Overlays, in this document order; the missing ones land with their subsystems. */}
+      {/* Overlays, in this document order. */}
       <StatusAnnouncer />
       <WelcomeCard />
       <CommandPalette />
@@ -51,7 +53,7 @@ export function App() {
       <SettingsModal />
       <Toaster />
       <AboutDialog />
-      {/* UpdateNotices */}
+      <UpdateNotices />
       <DialogHost />
       <div className="flex h-full flex-col overflow-hidden bg-bg-0">
         <TitleBar />

@@ -79,6 +79,9 @@ export function isolatedFolders(name) {
     XDG_RUNTIME_DIR: folders.runtime,
     // Mesa's shader cache is written by WebKit's helpers in the background; the tests need none.
     MESA_SHADER_CACHE_DISABLE: 'true',
+    // The page checks for updates at start; a test program never asks the release server (a
+    // refused loopback port answers at once). Tests of the updater serve their own manifest.
+    VORN_UPDATE_MANIFEST_URL: 'http://127.0.0.1:1/v1/manifest.json',
   };
   return {
     root,
@@ -400,6 +403,21 @@ export class App {
   /** Clicks the middle of the first element matching the selector with the real pointer. */
   async click(css) {
     await this.wd('POST', this.session(`/element/${await this.find(css)}/click`), {});
+  }
+
+  /**
+   * Clicks, with the real pointer, the first element matching the selector whose trimmed text
+   * starts with text, once there is one.
+   */
+  async clickText(css, text) {
+    await waitFor(
+      () => this.exec(`document.querySelectorAll('[data-e2e-target]').forEach((e) => e.removeAttribute('data-e2e-target'));
+        const found = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim().startsWith(arguments[1]));
+        found?.setAttribute('data-e2e-target', '');
+        return Boolean(found);`, css, text),
+      { what: `"${text}" in ${css}` },
+    );
+    await this.click('[data-e2e-target]');
   }
 
   /** Moves the real pointer over the middle of the first element matching the selector. */

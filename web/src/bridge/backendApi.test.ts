@@ -89,6 +89,11 @@ const cases: Case[] = [
   ['killPortProcess', [3000], 'kill_port_process', { port: 3000 }],
   ['backupCurrentVersion', [], 'backup_current_version', {}],
   ['getRollbackInfo', [], 'get_rollback_info', {}],
+  ['checkForUpdate', [], 'check_for_update', {}],
+  ['downloadUpdate', [], 'download_update', {}],
+  ['installUpdate', [], 'install_update', {}],
+  ['releaseUpdate', [], 'release_update', {}],
+  ['restartApp', [], 'restart_app', {}],
   ['checkGitRepo', ['/w'], 'check_git_repo', { path: '/w' }],
   ['initGitRepo', ['/w'], 'init_git_repo', { path: '/w' }],
   ['readGStackData', ['/w'], 'read_gstack_data', { workspace: '/w' }],
@@ -101,10 +106,10 @@ afterEach(() => {
 describe('backendApi', () => {
   it('has one method per command of the surface except get_session_state', () => {
     const methods = Object.keys(backendApi);
-    expect(methods).toHaveLength(69);
+    expect(methods).toHaveLength(74);
     expect(new Set(cases.map(([method]) => method))).toEqual(new Set(methods));
     const commands = new Set(cases.map(([, , command]) => command));
-    expect(commands.size).toBe(69);
+    expect(commands.size).toBe(74);
     expect(commands.has('get_session_state')).toBe(false);
   });
 

@@ -19,6 +19,7 @@ import type {
 } from '../types/git';
 import type {
   ChainLink,
+  FoundUpdateRecord,
   GStackData,
   LayoutsRecord,
   PortStatus,
@@ -181,6 +182,14 @@ export const backendApi = {
   // ---- Crash guard and updates ----
   backupCurrentVersion: () => invoke<null>('backup_current_version'),
   getRollbackInfo: () => invoke<RollbackInfo | null>('get_rollback_info'),
+  /** Looks for a newer version; the core holds a found one as its pending update. */
+  checkForUpdate: () => invoke<FoundUpdateRecord | null>('check_for_update'),
+  /** Downloads and verifies the pending update; progress comes as `update-download-progress`. */
+  downloadUpdate: () => invoke<null>('download_update'),
+  installUpdate: () => invoke<null>('install_update'),
+  releaseUpdate: () => invoke<null>('release_update'),
+  /** Starts the installed program anew in place of this process. */
+  restartApp: () => invoke<null>('restart_app'),
 } as const;
 
 export type BackendApi = typeof backendApi;

@@ -24,6 +24,7 @@ export const SHELL_OUTPUT = 'shell-output';
 export const SHELL_EXITED = 'shell-exited';
 export const CONFIRM_CLOSE = 'confirm-close';
 export const WINDOW_RESIZED = 'window-resized';
+export const UPDATE_DOWNLOAD_PROGRESS = 'update-download-progress';
 
 /** One read of a terminal: `agent_id` is the agent's, the run's or the shell's id. */
 export interface TerminalOutputPayload {
@@ -94,6 +95,13 @@ export interface RunUrlDetectedPayload {
   url: string;
 }
 
+/** One report of `download_update`: its start (with the size when the server states it), each
+ * received chunk, and its end. */
+export type UpdateDownloadProgressPayload =
+  | { event: 'Started'; content_length: number | null }
+  | { event: 'Progress'; chunk_length: number }
+  | { event: 'Finished' };
+
 /** Every event's payload by name. */
 export interface EventPayloads {
   [AGENT_STATE_CHANGED]: AgentInfo;
@@ -116,6 +124,7 @@ export interface EventPayloads {
   [SHELL_EXITED]: AgentInfo;
   [CONFIRM_CLOSE]: null;
   [WINDOW_RESIZED]: WindowSize;
+  [UPDATE_DOWNLOAD_PROGRESS]: UpdateDownloadProgressPayload;
 }
 
 export type EventName = keyof EventPayloads;

@@ -85,7 +85,7 @@ describe('StatusBar', () => {
     const calls: string[] = [];
     const setUpdateError = vi.fn();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    memoryTransport.answer('plugin:process|restart', () => calls.push('restart'));
+    memoryTransport.answer('restart_app', () => calls.push('restart'));
     provideFrameServices({
       updateSource: fixedUpdate({ status: 'ready', progress: 100, readySince: Date.now() - 90_000_000 }),
       getPendingUpdate: () => ({ install: async () => calls.push('install') }),

@@ -6,6 +6,8 @@ import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { initialAgentState } from '../stores/agentStoreState';
 import { resolveDialog, useDialogStore } from '../stores/dialogStore';
+import { INITIAL_UPDATE_FIELDS, useUpdateStore } from '../stores/updateStore';
+import { resetUpdateFlow } from '../update/autoUpdater';
 import type { AgentInfo } from '../types/agent';
 
 export { agentRecord } from './agentFixtures';
@@ -19,6 +21,8 @@ export function resetPageState(): void {
   memoryTransport.reset();
   useAgentStore.setState(initialAgentState(new Set()));
   while (useDialogStore.getState().current) resolveDialog(null);
+  useUpdateStore.setState(INITIAL_UPDATE_FIELDS);
+  resetUpdateFlow();
 }
 
 export function addAgents(...records: AgentInfo[]): void {

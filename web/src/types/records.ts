@@ -87,6 +87,13 @@ export interface RollbackInfo {
   previous_version: string;
 }
 
+/** What `check_for_update` answers when a newer version is offered. */
+export interface FoundUpdateRecord {
+  version: string;
+  date: string | null;
+  body: string | null;
+}
+
 export interface ShellSpawnResult {
   shell_id: string;
 }

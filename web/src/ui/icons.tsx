@@ -49,3 +49,12 @@ export function ChevronDownIcon({ size = 10, className = '' }: IconProps) {
     </LineIcon>
   );
 }
+
+export function WarningIcon({ size = 20, className = '' }: IconProps) {
+  return (
+    <LineIcon size={size} box={20} className={className}>
+      <path d="M10 2.5L18 16.5H2z" />
+      <path d="M10 8v4M10 14.2v.1" />
+    </LineIcon>
+  );
+}

@@ -1,0 +1,187 @@
+// The update flow: checks at start, every four hours and on request; a found update is downloaded
+// after the installed version has been backed up, and installed when the program quits (or, after
+// a day, on the status bar's "Restart to update"). Failures never reach the user as errors: they
+// go to the update store and the console.
+import { useCallback, useEffect } from 'react';
+import { backendApi } from '../bridge/backendApi';
+import { getAppVersion } from '../bridge/transport';
+import { provideFrameServices } from '../frame/frameServices';
+import { checkForUpdate, type FoundUpdate } from './updater';
+import { useUpdateStore, type UpdateInfo } from '../stores/updateStore';
+import { PREVIOUS_VERSION_KEY, readStored, writeStored } from './versionMarkers';
+
+export const UPDATE_CHECK_INTERVAL_MS = 14_400_000;
+export const UPDATE_RETRY_DELAY_MS = 3_600_000;
+
+// The update of the last successful check. Held outside the store: it is an object with
+// operations, not state to draw.
+let pendingUpdate: FoundUpdate | null = null;
+// The one retry a failed check may have scheduled.
+let retryTimer: ReturnType<typeof setTimeout> | null = null;
+
+export function getPendingUpdate(): FoundUpdate | null {
+  return pendingUpdate;
+}
+
+const store = () => useUpdateStore.getState();
+
+/** A failure's message: an error object's message, anything else as text. */
+function messageOf(failure: unknown): string {
+  return failure instanceof Error ? failure.message : String(failure);
+}
+
+function cancelRetry(): void {
+  if (retryTimer !== null) clearTimeout(retryTimer);
+  retryTimer = null;
+}
+
+function infoOf(update: FoundUpdate): UpdateInfo {
+  const info: UpdateInfo = { version: update.version };
+  if (update.date !== null) info.date = update.date;
+  if (update.body !== null) info.body = update.body;
+  return info;
+}
+
+/** Backs up the installed version, then downloads the pending update with progress. */
+async function downloadPendingUpdate(): Promise<void> {
+  const update = pendingUpdate;
+  if (update === null) return;
+  store().downloadStarted();
+  try {
+    await backendApi.backupCurrentVersion();
+  } catch (failure) {
+    console.warn('Backup failed, skipping update:', failure);
+    store().setError('Backup failed — update skipped');
+    return;
+  }
+  let total = 0;
+  let received = 0;
+  try {
+    await update.download((event) => {
+      if (event.event === 'Started') {
+        total = event.contentLength ?? 0;
+      } else if (event.event === 'Progress') {
+        received += event.chunkLength;
+        if (total > 0) store().downloadProgress(Math.round((received / total) * 100));
+      }
+    });
+    store().downloadComplete();
+  } catch (failure) {
+    const message = messageOf(failure);
+    console.error('Update download failed:', message);
+    store().setError(message);
+  }
+}
+
+/** One check now, if no other update work is under way; a found update is downloaded at once. */
+export async function performCheck(): Promise<void> {
+  if (store().status !== 'idle') return;
+  store().checkStarted();
+  if (pendingUpdate !== null) {
+    const old = pendingUpdate;
+    pendingUpdate = null;
+    // Awaited: a release still on its way could otherwise drop the update this check finds.
+    await old.release().catch(() => undefined);
+  }
+  let found: FoundUpdate | null;
+  try {
+    found = await checkForUpdate();
+  } catch (failure) {
+    const message = messageOf(failure);
+    console.error('Auto-update check failed:', message);
+    store().setError(message);
+    // A package whose signature does not verify will not verify in an hour either.
+    if (!message.toLowerCase().includes('signature')) {
+      cancelRetry();
+      retryTimer = setTimeout(() => {
+        retryTimer = null;
+        store().reset();
+        void performCheck();
+      }, UPDATE_RETRY_DELAY_MS);
+    }
+    return;
+  }
+  if (found === null) {
+    store().noUpdate();
+    return;
+  }
+  pendingUpdate = found;
+  store().updateFound(infoOf(found));
+  await downloadPendingUpdate();
+}
+
+/** Installs a downloaded update before the program exits; never rejects. */
+export async function installUpdateOnQuit(): Promise<void> {
+  const update = pendingUpdate;
+  if (store().status !== 'ready' || update === null) return;
+  store().installStarted();
+  try {
+    await update.install();
+  } catch (failure) {
+    console.error('Install-on-quit failed:', failure);
+  }
+}
+
+/**
+ * Start of the page: a version change asks for What's New, a rollback for its notice. What's New
+ * is asked for only once the rollback record is known, so it can never open (and mark its notes
+ * as shown) ahead of the notice that must come first.
+ */
+async function noteStartNotices(): Promise<void> {
+  let versionChanged = false;
+  try {
+    const running = await getAppVersion();
+    const previous = readStored(PREVIOUS_VERSION_KEY);
+    versionChanged = previous !== null && previous !== running;
+    writeStored(PREVIOUS_VERSION_KEY, running);
+  } catch {
+    // Without the version there is nothing to compare.
+  }
+  try {
+    const rollback = await backendApi.getRollbackInfo();
+    if (rollback) store().setRollbackInfo(rollback);
+  } catch {
+    // The core keeps an unreadable record for the next start.
+  }
+  if (versionChanged) store().setShowWhatsNew(true);
+}
+
+/**
+ * Mounted once by the root. `autoCheck` is the `autoCheckUpdates` preference, null until it has
+ * been read; automatic checks (at once and every four hours) run only when it is true. Returns
+ * `performCheck` for the menu's "Check for Updates", which checks whatever the preference says.
+ */
+export function useAutoUpdater(autoCheck: boolean | null): () => Promise<void> {
+  useEffect(() => {
+    // The results are not tied to this mount: the core hands the rollback record out only once.
+    void noteStartNotices();
+  }, []);
+
+  useEffect(() => {
+    if (autoCheck !== true) return;
+    void performCheck();
+    const interval = setInterval(() => {
+      if (store().status === 'idle') void performCheck();
+    }, UPDATE_CHECK_INTERVAL_MS);
+    return () => clearInterval(interval);
+  }, [autoCheck]);
+
+  // A retry scheduled by any check, automatic or asked for, ends with the page.
+  useEffect(() => cancelRetry, []);
+
+  return useCallback(() => performCheck(), []);
+}
+
+/** Forgets the pending update and any scheduled retry; for tests. */
+export function resetUpdateFlow(): void {
+  pendingUpdate = null;
+  cancelRetry();
+}
+
+provideFrameServices({
+  updateSource: useUpdateStore,
+  getPendingUpdate,
+  installStarted: () => store().installStarted(),
+  setUpdateError: (message) => store().setError(message),
+  installUpdateOnQuit,
+});
