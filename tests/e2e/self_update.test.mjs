@@ -1,9 +1,10 @@
 // Self-update and rollback through packages made by scripts/package.sh. The program under test is
 // packaged and installed with the package's install.sh; a "new version" of it (the same program
 // with its version text raised, packaged and signed with a key made for the test) is served from
-// loopback. The installed program finds it, backs itself up, downloads it with progress, verifies
-// and installs it on quit. Then the new version crashes at start three times over; its next start
-// rolls back to the backup, and the start after that reports the rollback once.
+// loopback. Help › Check for Updates finds it, backs the installed program up, downloads it with
+// progress and verifies it; closing the window installs it. Then the new version crashes at start
+// three times over; its next start rolls back to the backup and starts the restored program, whose
+// page takes the rollback record (to show its notice); the start after that is told nothing.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -46,6 +47,8 @@ function replaceVersion(bytes, from, to) {
   }
   return replaced;
 }
+
+const statusLine = (app) => app.text('[role="contentinfo"] [role="status"]');
 
 function readText(file) {
   try {
@@ -140,19 +143,18 @@ describe('self-update and rollback', () => {
     try {
       await app.waitForPage();
       assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: oldVersion });
+      await app.listen('update-download-progress');
 
-      const found = await app.invoke('check_for_update', {});
-      assert.equal(found.ok, true, found.value);
-      assert.equal(found.value.version, newVersion);
-      assert.equal(found.value.body, 'Faster merges');
-      assert.match(found.value.date, /^\d{4}-\d\d-\d\dT/);
-
-      assert.deepEqual(await app.invoke('backup_current_version', {}), { ok: true, value: null });
+      // Help › Check for Updates finds the update, backs up the installed version and downloads it.
+      await app.clickText('[role="menubar"] [role="menuitem"]', 'Help');
+      await app.clickText('[role="menu"] [role="menuitem"]', 'Check for Updates');
+      await waitFor(async () => (await statusLine(app)) === 'Update ready — will install on restart', {
+        timeout: slow,
+        what: 'the update to be ready',
+      });
+      await app.screenshot('update-ready');
       assert.deepEqual(fs.readFileSync(path.join(config, 'previous-version', 'bin', 'vorn')), fs.readFileSync(installedProgram));
       assert.ok(fs.existsSync(path.join(config, '.just-updated')));
-
-      await app.listen('update-download-progress');
-      assert.deepEqual(await app.invoke('download_update', {}), { ok: true, value: null });
       const progress = await app.events('update-download-progress');
       assert.deepEqual(progress[0], { event: 'Started', content_length: packageSize });
       assert.deepEqual(progress.at(-1), { event: 'Finished' });
@@ -166,10 +168,9 @@ describe('self-update and rollback', () => {
         what: 'the running version to be marked stable',
       });
 
-      // Quitting: the downloaded update is installed, then the program ends.
-      assert.deepEqual(await app.invoke('install_update', {}), { ok: true, value: null });
-      app.invoke('exit_app', {}).catch(() => {});
-      assert.equal(await app.waitForExit(), 0);
+      // Quitting (no agent runs, so the window's Close does not ask) installs the update.
+      await app.click('[aria-label="Window controls"] button[aria-label="Close"]');
+      assert.equal(await app.waitForExit({ timeout: slow }), 0);
     } finally {
       await app.close();
     }
@@ -224,25 +225,25 @@ describe('self-update and rollback', () => {
       previous_version: oldVersion,
     });
 
-    // The rollback script restores the backup and starts the restored program.
-    await waitFor(() => holdsVersion(installedProgram, oldVersion), {
-      timeout: slow,
-      what: 'the backup to be restored',
-    });
+    // The rollback script restores the backup and starts the restored program, whose page takes
+    // the record and shows the notice.
+    await waitFor(() => holdsVersion(installedProgram, oldVersion), { timeout: slow, what: 'the backup to be restored' });
     const restored = await waitFor(() => processesOf(installedProgram)[0], { timeout: slow, what: 'the restored program to start' });
+    await waitFor(() => !fs.existsSync(path.join(config, 'rollback-info.json')), {
+      timeout: slow,
+      what: 'the restored program to take the rollback record',
+    });
     process.kill(restored, 'SIGTERM');
     await waitFor(() => !isAlive(restored), { timeout: slow, what: 'the restored program to end' });
 
-    // Started again, the program is the old version and reports the rollback once.
+    // Started again, the program is the old version, and the rollback is not told twice.
     const app = await launchApp({ name: 'rolled-back', folders, program: installedProgram, env: updateEnv });
     try {
       await app.waitForPage();
       assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: oldVersion });
-      assert.deepEqual(await app.invoke('get_rollback_info', {}), {
-        ok: true,
-        value: { current_version: newVersion, previous_version: oldVersion },
-      });
       assert.deepEqual(await app.invoke('get_rollback_info', {}), { ok: true, value: null });
+      await app.paint();
+      assert.equal(await app.exec(`return [...document.querySelectorAll('[role="dialog"] h2')].some((e) => e.textContent === 'Version Rolled Back');`), false);
       await app.screenshot('update-rolled-back');
     } finally {
       await app.close();
