@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -224,4 +225,151 @@ TEST(PageOutbox, BatchesInOrderAndDropsRepliesOfEarlierDocuments)
     outbox.push_event("agent-output", Json {{"data", std::string("a\xff\xfe" "b")}});
     auto batch = outbox.take_batch();
     EXPECT_TRUE(BridgeFixture::parse_batch(batch).is_array()) << batch;
+}
+
+namespace {
+
+// Takes batches as the page's thread would until the outbox asks for no more, and joins them as
+// the bridge script does: pieces of one item are joined and parsed whole.
+struct Delivered {
+    std::vector<std::string> batches;
+    Json items = Json::array();
+    size_t pieces = 0;
+};
+
+Delivered drain(PageOutbox& outbox, int& schedules)
+{
+    Delivered delivered;
+    std::optional<std::pair<Json, std::string>> joining; // stream id, text so far
+    for (;;) {
+        int const before = schedules;
+        auto batch = outbox.take_batch();
+        if (!batch.empty()) {
+            delivered.batches.push_back(batch);
+            // A piece cut inside a UTF-8 character would not parse.
+            for (auto& item : BridgeFixture::parse_batch(batch)) {
+                if (item.at(0) != "p") {
+                    EXPECT_FALSE(joining) << "an item arrived between the pieces of another: " << item;
+                    delivered.items.push_back(item);
+                    continue;
+                }
+                ++delivered.pieces;
+                if (joining && joining->first != item.at(1))
+                    ADD_FAILURE() << "the pieces of two items interleave";
+                if (!joining)
+                    joining.emplace(item.at(1), "");
+                joining->second += item.at(2).get<std::string>();
+                if (item.at(3).get<bool>()) {
+                    delivered.items.push_back(parse_json(joining->second).value_or(Json("unreadable")));
+                    joining.reset();
+                }
+            }
+        }
+        if (schedules == before)
+            break;
+    }
+    EXPECT_FALSE(joining) << "a stream was left unfinished";
+    return delivered;
+}
+
+}
+
+TEST(PageOutbox, KeepsEveryBatchWithinItsLimitAndDeliversLargeItemsInPiecesThatJoinWhole)
+{
+    constexpr size_t limit = 100;
+    // A reply of this many characters of text is exactly as large as a batch may be.
+    size_t const filling_the_limit = limit - 2 - dump_json(reply(1, true, "")).size();
+    auto text_of = [](size_t length, std::string_view unit) {
+        std::string text;
+        while (text.size() + unit.size() <= length)
+            text += unit;
+        return text + std::string(length - text.size(), 'x');
+    };
+    struct Case {
+        std::string name;
+        std::vector<Json> items; // replies and events, in the order they are queued
+        bool in_pieces;
+    };
+    std::vector<Case> cases {
+        {"nothing", {}, false},
+        {"an empty reply", {reply(1, true, "")}, false},
+        {"a reply exactly at the limit", {reply(1, true, std::string(filling_the_limit, 'a'))}, false},
+        {"a reply one byte over it", {reply(1, true, std::string(filling_the_limit + 1, 'a'))}, true},
+        {"many small replies fill several batches", {}, false},
+        {"a large reply between small items keeps its place",
+            {reply(1, true, "before"), reply(2, true, std::string(1000, 'b')),
+                Json::array({"e", "agent-output", {{"data", "after"}}}), reply(3, false, "last")},
+            true},
+        {"escaped characters cost more than one byte",
+            {reply(1, true, text_of(700, "\"\\\n\x01")), reply(2, true, text_of(300, "\x7f\t"))}, true},
+        {"two large items in a row", {reply(1, true, std::string(500, 'c')), reply(2, true, std::string(500, 'd'))}, true},
+    };
+    for (int i = 0; i < 300; ++i)
+        cases[4].items.push_back(reply(i, true, i));
+    // Every offset of the cut inside two-, three- and four-byte characters.
+    for (size_t pad = 0; pad < 8; ++pad)
+        cases.push_back({"multibyte characters at the cut, after " + std::to_string(pad),
+            {reply(1, true, std::string(pad, 'a') + text_of(600, "\u00e9\U0001F600\u20ac"))}, true});
+
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        int schedules = 0;
+        PageOutbox outbox([&] { ++schedules; }, limit);
+        for (auto const& item : test.items) {
+            if (item[0] == "e")
+                outbox.push_event(item[1].get<std::string>(), item[2]);
+            else
+                outbox.push_reply(0, item[1], item[2].get<bool>(), item[3]);
+        }
+        auto delivered = drain(outbox, schedules);
+        EXPECT_EQ(delivered.items, Json(test.items));
+        EXPECT_EQ(delivered.pieces > 0, test.in_pieces);
+        for (auto const& batch : delivered.batches)
+            EXPECT_LE(batch.size(), limit) << batch;
+        if (test.items.size() > 100)
+            EXPECT_GT(delivered.batches.size(), 1u);
+        // Nothing is left behind, and the next item starts a new batch.
+        outbox.push_event("tick", 1);
+        EXPECT_EQ(outbox.take_batch(), "[[\"e\",\"tick\",1]]");
+    }
+}
+
+TEST(PageOutbox, AReplyOfSeveralMebibytesTravelsInBoundedBatches)
+{
+    int schedules = 0;
+    PageOutbox outbox([&] { ++schedules; });
+    std::string text;
+    while (text.size() < (size_t(5) << 20))
+        text += "line \u00e9\U0001F600 \"quoted\" \\ and a tab\t\n";
+    outbox.push_reply(0, 1, true, Json {{"diff", text}});
+    outbox.push_reply(0, 2, true, "small");
+    auto delivered = drain(outbox, schedules);
+    EXPECT_EQ(delivered.items, Json::array({reply(1, true, Json {{"diff", text}}), reply(2, true, "small")}));
+    EXPECT_GE(delivered.batches.size(), 5u);
+    for (auto const& batch : delivered.batches)
+        EXPECT_LE(batch.size(), PageOutbox::default_batch_limit);
+}
+
+TEST(PageOutbox, TheRestOfAnItemInPiecesIsDroppedWhenANewDocumentTakesOver)
+{
+    int schedules = 0;
+    PageOutbox outbox([&] { ++schedules; }, 100);
+    outbox.set_document(1);
+    for (bool is_reply : {true, false}) {
+        SCOPED_TRACE(is_reply ? "a reply" : "an event");
+        if (is_reply)
+            outbox.push_reply(outbox.current_document(), 1, true, std::string(1000, 'r'));
+        else
+            outbox.push_event("agent-output", std::string(1000, 'e'));
+        auto first = BridgeFixture::parse_batch(outbox.take_batch());
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0][0], "p");
+        EXPECT_EQ(first[0][3], false);
+        outbox.set_document(outbox.current_document() + 1);
+        outbox.push_reply(outbox.current_document(), 1, true, "new");
+        // The new document gets no tail of an item it never saw the start of.
+        auto delivered = drain(outbox, schedules);
+        EXPECT_EQ(delivered.items, Json::array({reply(1, true, "new")}));
+        EXPECT_EQ(delivered.pieces, 0u);
+    }
 }

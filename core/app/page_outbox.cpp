@@ -1,6 +1,45 @@
 #include "app/page_outbox.h"
 
+#include <algorithm>
+
 namespace vorn {
+
+namespace {
+
+// What the batch's text costs when it ends with its closing bracket and gets one more item.
+size_t used_with_one_more(std::string const& batch) { return batch.empty() ? 2 : batch.size() + 2; }
+
+// The bytes of the UTF-8 character that begins with lead (the text is valid UTF-8).
+size_t character_length(unsigned char lead)
+{
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// At most what the character costs inside a JSON string: quotes, backslashes and control
+// characters are escaped, everything else is taken as it is.
+size_t escaped_length(std::string_view character)
+{
+    if (character.size() > 1)
+        return character.size();
+    auto c = static_cast<unsigned char>(character[0]);
+    if (c == '"' || c == '\\')
+        return 2;
+    return c < 0x20 || c == 0x7F ? 6 : 1;
+}
+
+}
+
+PageOutbox::PageOutbox(std::function<void()> schedule, size_t batch_limit)
+    : m_schedule(std::move(schedule))
+    , m_batch_limit(std::max(batch_limit, minimum_batch_limit))
+{
+}
 
 void PageOutbox::push_event(std::string_view name, Json payload)
 {
@@ -28,25 +67,87 @@ void PageOutbox::push(Item item)
         m_schedule();
 }
 
+bool PageOutbox::append_piece(std::string& batch, uint64_t document)
+{
+    auto& stream = *m_stream;
+    std::string const head = "[\"p\"," + std::to_string(stream.id) + ",";
+    constexpr std::string_view more = ",false]";
+    constexpr std::string_view last = ",true]";
+    // The piece's quotes, and room for at least one character, however it is escaped.
+    size_t const needed = used_with_one_more(batch) + head.size() + 2 + more.size() + 6;
+    if (needed > m_batch_limit)
+        return false;
+    size_t const budget = m_batch_limit - needed + 6;
+
+    std::string_view rest = std::string_view(stream.item.entry).substr(stream.sent);
+    size_t cut = 0;
+    size_t cost = 0;
+    while (cut < rest.size()) {
+        size_t length = std::min(character_length(static_cast<unsigned char>(rest[cut])), rest.size() - cut);
+        size_t character_cost = escaped_length(rest.substr(cut, length));
+        if (cost + character_cost > budget)
+            break;
+        cost += character_cost;
+        cut += length;
+    }
+    if (stream.sent == 0)
+        stream.document = document;
+    stream.sent += cut;
+    bool const complete = stream.sent == stream.item.entry.size();
+    batch += batch.empty() ? '[' : ',';
+    batch += head;
+    batch += dump_json(Json(std::string(rest.substr(0, cut))));
+    batch += complete ? last : more;
+    return complete;
+}
+
 std::string PageOutbox::take_batch()
 {
-    std::vector<Item> items;
-    {
-        std::lock_guard lock(m_mutex);
-        items.swap(m_items);
-        m_scheduled = false;
-    }
-    auto document = m_document.load();
-    size_t size = 2;
-    for (auto const& item : items)
-        size += item.entry.size() + 1;
+    auto const document = m_document.load();
     std::string batch;
-    batch.reserve(size);
-    for (auto const& item : items) {
-        if (item.is_reply && item.document != document)
+    bool left_over = false;
+    for (;;) {
+        if (m_stream) {
+            // The rest of an item whose start went to a document that is gone has no reader.
+            bool const stale = is_stale(m_stream->item, document) || (m_stream->sent > 0 && m_stream->document != document);
+            if (stale)
+                m_stream.reset();
+            else if (append_piece(batch, document))
+                m_stream.reset();
+            else {
+                left_over = true;
+                break;
+            }
             continue;
-        batch += batch.empty() ? '[' : ',';
-        batch += item.entry;
+        }
+        std::lock_guard lock(m_mutex);
+        while (!m_items.empty() && is_stale(m_items.front(), document))
+            m_items.pop_front();
+        if (m_items.empty()) {
+            m_scheduled = false;
+            break;
+        }
+        auto& front = m_items.front();
+        size_t const used = used_with_one_more(batch);
+        if (used + front.entry.size() <= m_batch_limit) {
+            batch += batch.empty() ? '[' : ',';
+            batch += front.entry;
+            m_items.pop_front();
+        } else if (front.entry.size() + 2 > m_batch_limit) {
+            m_stream = Stream {std::move(front), m_next_stream++};
+            m_items.pop_front();
+        } else {
+            // It fits in a batch of its own: the next one.
+            left_over = true;
+            break;
+        }
+    }
+    if (left_over) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_scheduled = true;
+        }
+        m_schedule();
     }
     if (!batch.empty())
         batch += ']';

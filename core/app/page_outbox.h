@@ -1,16 +1,25 @@
 #pragma once
 // What goes from the core to the page: events and the replies to the page's calls, queued from
-// any thread and delivered in batches. Everything queued before the page's thread next takes the
+// any thread and delivered in batches. What is queued before the page's thread next takes the
 // queue goes to the page in one call of its fixed delivery function, in the order it was queued,
 // so a burst of terminal output costs one call instead of hundreds. Each item is written as JSON
 // on the thread that queues it; the page's thread only joins the texts.
+//
+// No batch is larger than the outbox's limit (1 MiB of JSON text unless told otherwise): what
+// does not fit waits for the next batch, which the outbox schedules itself. An item larger than
+// the limit on its own (a large diff or file) travels as a stream of pieces of its JSON text,
+// ["p", stream, piece, last], each cut between whole UTF-8 characters; the bridge joins them and
+// parses the whole. Nothing else is delivered between the pieces of one item.
 
 #include "base/json.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +28,14 @@ namespace vorn {
 
 class PageOutbox {
 public:
-    // schedule is called, on the queuing thread, when the first item of a new batch arrives; it
-    // must make the page's thread call take_batch() soon. It is not called again until then.
-    explicit PageOutbox(std::function<void()> schedule) : m_schedule(std::move(schedule)) {}
+    static constexpr size_t default_batch_limit = size_t(1) << 20;
+    // The smallest limit the outbox accepts: room for a piece of a few characters.
+    static constexpr size_t minimum_batch_limit = 64;
+
+    // schedule is called when the first item of a new batch arrives, or by take_batch() when it
+    // left something for the next batch; it must make the page's thread call take_batch() soon.
+    // It is not called again until then.
+    explicit PageOutbox(std::function<void()> schedule, size_t batch_limit = default_batch_limit);
 
     void push_event(std::string_view name, Json payload);
     // document: the page document that made the call (current_document() when it arrived).
@@ -33,8 +47,9 @@ public:
     void set_document(uint64_t document) { m_document.store(document); }
     uint64_t current_document() const { return m_document.load(); }
 
-    // Takes everything queued and returns it as the JSON text of one array (the argument of the
-    // bridge's delivery function), or an empty text when nothing is left to deliver.
+    // Takes what fits in one batch and returns it as the JSON text of one array (the argument of
+    // the bridge's delivery function), or an empty text when nothing is to be delivered now.
+    // Called on the page's thread only.
     std::string take_batch();
 
 private:
@@ -43,14 +58,28 @@ private:
         uint64_t document = 0;
         std::string entry; // JSON text
     };
+    // An item being sent in pieces: the page's thread alone touches it.
+    struct Stream {
+        Item item;
+        uint64_t id = 0;
+        uint64_t document = 0; // the document that received its first piece
+        size_t sent = 0;       // bytes of item.entry already sent
+    };
 
     void push(Item item);
+    bool is_stale(Item const& item, uint64_t document) const { return item.is_reply && item.document != document; }
+    // Appends the next piece of the stream that fits in what is left of the batch; returns
+    // whether the stream is complete.
+    bool append_piece(std::string& batch, uint64_t document);
 
     std::function<void()> m_schedule;
+    size_t const m_batch_limit;
     std::atomic<uint64_t> m_document {0};
     std::mutex m_mutex;
-    std::vector<Item> m_items;
+    std::deque<Item> m_items;
     bool m_scheduled = false;
+    std::optional<Stream> m_stream;
+    uint64_t m_next_stream = 1;
 };
 
 }

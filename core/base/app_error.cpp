@@ -106,7 +106,7 @@ std::string shown_argument(std::string_view text, size_t max_characters)
     return shown;
 }
 
-std::string shown_path(std::string_view path) { return shown_argument(path, 1000); }
+std::string shown_path(std::string_view path) { return shown_argument(path, shown_path_characters); }
 
 std::string AppError::diagnostic() const
 {

@@ -55,10 +55,12 @@ std::string_view kind_name(ErrorKind kind);
 // A text from outside (an argument of a call) as an error text repeats it: control characters
 // written as escapes (\n, \t, \u{1b}), and cut after max_characters characters with "…" after
 // it, so a megabyte of input never makes a megabyte of error text.
-std::string shown_argument(std::string_view text, size_t max_characters = 100);
+constexpr size_t shown_argument_characters = 100;
+std::string shown_argument(std::string_view text, size_t max_characters = shown_argument_characters);
 
 // A path from outside as error texts repeat it: like shown_argument, but long enough for any real
 // path (1000 characters).
+constexpr size_t shown_path_characters = 1000;
 std::string shown_path(std::string_view path);
 
 // The first max_characters characters (UTF-8 sequences) of text, never half of one.

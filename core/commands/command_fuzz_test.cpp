@@ -4,6 +4,7 @@
 
 #include "app/command.h"
 #include "support/app_fixture.h"
+#include "support/test_repo.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -126,4 +127,52 @@ TEST(CommandFuzz, EveryCommandAnswersMalformedArgumentsWithAClearText)
     }
     EXPECT_FALSE(std::filesystem::exists("/tmp/vorn-fuzz-written"));
     std::filesystem::current_path(previous_folder);
+}
+
+// The arguments that reach git (branch and remote names, paths in a commit): git's complaint
+// repeats them, and the text that reaches the page shows them as other argument errors do.
+TEST(CommandFuzz, GitComplaintsRepeatTheCallsArgumentsReadably)
+{
+    AppFixture app;
+    TestRepo repo({.with_remote = true});
+    auto const head = repo.git({"rev-parse", "HEAD"});
+    std::string const workspace = repo.dir();
+    struct Target {
+        std::string command;
+        Json args; // the malformed text goes to the key "?"
+    };
+    std::vector<Target> const targets {
+        {"get_workspace_branch_diff", {{"workspacePath", workspace}, {"targetBranch", "?"}}},
+        {"get_workspace_branch_file_diff", {{"workspacePath", workspace}, {"filePath", "README.md"}, {"targetBranch", "?"}}},
+        {"get_branch_commits", {{"workspacePath", workspace}, {"targetBranch", "?"}}},
+        {"push_branch", {{"workspacePath", workspace}, {"branch", "?"}}},
+        {"push_branch", {{"workspacePath", workspace}, {"remote", "?"}}},
+        {"get_commit_file_diff", {{"workspacePath", workspace}, {"commitHash", head}, {"filePath", "?"}}},
+    };
+    std::string const marked = "bad\nname\x1b[31m\x7f";
+    std::vector<std::pair<std::string, std::string>> const values {
+        {"control characters", marked},
+        {"ten kilobytes", std::string(10'000, 'n')},
+        {"ten kilobytes after control characters", marked + std::string(10'000, 'n')},
+        {"megabyte text", std::string(1 << 20, 'm')},
+    };
+    for (auto const& target : targets) {
+        for (auto const& [kind, value] : values) {
+            Json args = target.args;
+            for (auto& [key, entry] : args.items())
+                if (entry == "?")
+                    entry = value;
+            auto what = target.command + " with " + kind + " in " + dump_json(target.args);
+            auto result = app.call(target.command, args);
+            expect_readable_answer(result, what);
+            // A push that git refused answers with git's text inside its result.
+            std::string text = result.ok ? "" : result.error_text();
+            if (result.ok && result.value.is_object() && result.value.contains("error") && result.value["error"].is_string())
+                text = result.value["error"].get<std::string>();
+            for (std::string_view raw : {"bad\n", "\x1b", "\x7f"})
+                EXPECT_EQ(text.find(raw), std::string::npos) << what << ": " << text.substr(0, 300);
+            EXPECT_LT(text.size(), 2000u) << what << ": " << text.substr(0, 300);
+        }
+    }
+    EXPECT_TRUE(app.call("get_agents").ok);
 }

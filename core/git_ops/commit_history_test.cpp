@@ -49,10 +49,7 @@ TEST(BranchCommits, AheadAndBehindTheRemoteCopy)
     repo.git({"remote", "set-head", "origin", "main"});
     EXPECT_TRUE(list_branch_commits(repo.dir(), std::nullopt)->ahead.empty());
 
-    auto clone = repo.clone_remote("elsewhere");
-    repo.write_in(clone, "r.txt", "r\n");
-    auto remote_hash = repo.commit_all_in(clone, "remote work");
-    repo.git_in(clone, {"push", "--quiet", "origin", "main"});
+    auto remote_hash = repo.push_from_clone("elsewhere", {{"r.txt", "r\n"}}, "remote work");
 
     // A merge commit on HEAD counts once; its second parent's commits are not listed.
     repo.git({"checkout", "--quiet", "-b", "side"});

@@ -73,4 +73,57 @@ AppError classify_git_error(std::string_view error_text)
     return AppError {ErrorKind::SpawnFailed, "Git error: " + std::string(error_text)};
 }
 
+namespace {
+
+// The argument as git's error reports write it: control characters other than tab and line feed
+// become "?".
+std::string sanitized_as_git_reports(std::string_view argument)
+{
+    std::string text(argument);
+    for (char& c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 || byte == 0x7f) && c != '\t' && c != '\n')
+            c = '?';
+    }
+    return text;
+}
+
+// Replaces each run of text that repeats form (all of it, or as much of it as the text holds
+// once its first max_characters characters match) with shown.
+void replace_repeats(std::string& text, std::string_view form, size_t max_characters, std::string_view shown)
+{
+    auto const key = leading_characters(form, max_characters);
+    if (key.empty())
+        return;
+    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + shown.size())) {
+        size_t end = at + key.size();
+        while (end < text.size() && end - at < form.size() && text[end] == form[end - at])
+            ++end;
+        text.replace(at, end - at, shown);
+    }
+}
+
+}
+
+std::string with_arguments_shown(std::string_view git_text, std::vector<std::string> const& arguments)
+{
+    std::string text(git_text);
+    bool paths = false;
+    for (auto const& argument : arguments) {
+        if (argument == "--" && !paths) {
+            paths = true;
+            continue;
+        }
+        size_t const max_characters = paths || argument.starts_with('/') ? shown_path_characters : shown_argument_characters;
+        auto const shown = shown_argument(argument, max_characters);
+        if (shown == argument)
+            continue;
+        replace_repeats(text, argument, max_characters, shown);
+        auto const sanitized = sanitized_as_git_reports(argument);
+        if (sanitized != argument)
+            replace_repeats(text, sanitized, max_characters, shown);
+    }
+    return text;
+}
+
 }

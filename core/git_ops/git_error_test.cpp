@@ -70,3 +70,40 @@ TEST(ClassifyGitError, UnknownTextsFallBackToSpawnFailed)
     }
     EXPECT_EQ(classify_git_error("").shown(), "Failed to spawn agent process: Git error: ");
 }
+
+TEST(WithArgumentsShown, AnArgumentGitRepeatsIsCutAndEscapedWhereverItAppears)
+{
+    std::string const long_branch = "origin/" + std::string(200, 'n');
+    std::string const shown_branch = "origin/" + std::string(93, 'n') + "\u2026";
+    std::string const long_path = "deep/" + std::string(1200, 'p');
+    std::string const shown_long_path = "deep/" + std::string(995, 'p') + "\u2026";
+    std::string const absolute = "/work/" + std::string(300, 'w');
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string text;
+        std::string expected;
+    };
+    std::vector<Case> const cases {
+        {"plain arguments are left as git wrote them", {"diff", "main", "--", "a b.txt"},
+            "fatal: bad revision 'main'\n", "fatal: bad revision 'main'\n"},
+        {"a line break repeated as given", {"push", "-u", "origin", "a\nb"},
+            "error: src refspec a\nb does not match any\nerror: failed to push some refs\n",
+            "error: src refspec a\\nb does not match any\nerror: failed to push some refs\n"},
+        {"control characters git turned into ?", {"push", "origin", "x\x1b[31m\x7f"},
+            "fatal: invalid refspec 'x?[31m?'\n", "fatal: invalid refspec 'x\\u{1b}[31m\\u{7f}'\n"},
+        {"a long argument, every time it appears", {"log", long_branch + "..HEAD"},
+            "fatal: ambiguous argument '" + long_branch + "..HEAD': unknown revision\nuse '" + long_branch + "..HEAD'\n",
+            "fatal: ambiguous argument '" + shown_branch + "': unknown revision\nuse '" + shown_branch + "'\n"},
+        {"a long argument in a message git cut short", {"log", long_branch},
+            "fatal: ambiguous argument '" + long_branch.substr(0, 150), "fatal: ambiguous argument '" + shown_branch},
+        {"paths after -- keep a path's length", {"show", "--", long_path},
+            "fatal: path '" + long_path + "' does not exist\n", "fatal: path '" + shown_long_path + "' does not exist\n"},
+        {"an absolute path is a path", {"worktree", "add", absolute}, "fatal: '" + absolute + "' already exists\n",
+            "fatal: '" + absolute + "' already exists\n"},
+        {"an argument git did not repeat", {"push", "origin", std::string(500, 'z')}, "fatal: no remote\n",
+            "fatal: no remote\n"},
+    };
+    for (auto const& test : cases)
+        EXPECT_EQ(with_arguments_shown(test.text, test.arguments), test.expected) << test.name;
+}

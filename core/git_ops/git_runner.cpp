@@ -46,7 +46,13 @@ Result<ProcessOutput> run_in_folder(ProcessSpec const& spec)
 {
     if (spec.working_directory.empty())
         return AppError {ErrorKind::InvalidPath, "Working directory does not exist: "};
-    return run_process(spec);
+    auto output = run_process(spec);
+    // Whatever reads git's complaints (the error classifier, the texts shown to the user) gets
+    // the arguments it repeats in a readable form: a ten-kilobyte branch name or one holding line
+    // breaks and terminal escapes must not reach the page as it is.
+    if (output)
+        output->stderr_text = with_arguments_shown(output->stderr_text, spec.arguments);
+    return output;
 }
 
 // A start failure as the runners report it. A missing folder stays InvalidPath: telling the user
@@ -95,7 +101,7 @@ Result<void> require_work_tree(std::filesystem::path const& folder)
         return AppError {ErrorKind::NotGitRepo, trimmed(output->stderr_text)};
     // "false" inside a .git folder or a bare repository: there is no work tree to compare with.
     if (trimmed(output->stdout_text) != "true")
-        return AppError {ErrorKind::NotGitRepo, "not inside a work tree: " + folder.string()};
+        return AppError {ErrorKind::NotGitRepo, "not inside a work tree: " + shown_path(folder.string())};
     return {};
 }
 

@@ -34,10 +34,7 @@ TEST(PullWorkspace, UpToDateAndPulledAreSuccesses)
     EXPECT_EQ(calls[0].prompt, "0");
     EXPECT_EQ(calls[0].stdin_target, "/dev/null");
 
-    auto other = repo.clone_remote("other");
-    repo.write_in(other, "new.txt", "theirs\n");
-    auto theirs = repo.commit_all_in(other, "theirs");
-    repo.git_in(other, {"push", "-q", "origin", "main"});
+    auto theirs = repo.push_from_clone("other", {{"new.txt", "theirs\n"}}, "theirs");
     ASSERT_TRUE(pull_workspace(locks, repo.dir()).value().success);
     EXPECT_EQ(repo.git({"rev-parse", "HEAD"}), theirs);
 }

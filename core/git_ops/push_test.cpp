@@ -32,10 +32,7 @@ TEST(PushWithUpstream, ARefusedPushIsAResultWithGitsTextNotAnError)
 {
     IsolatedHome home;
     TestRepo repo({.with_remote = true});
-    auto other = repo.clone_remote("other");
-    repo.write_in(other, "b.txt", "theirs\n");
-    repo.commit_all_in(other, "theirs");
-    repo.git_in(other, {"push", "-q", "origin", "main"});
+    repo.push_from_clone("other", {{"b.txt", "theirs\n"}}, "theirs");
     repo.git({"fetch", "-q"});
     repo.write("b.txt", "ours\n");
     repo.commit_all("ours");

@@ -29,11 +29,7 @@ TEST(RemoteBranchDiff, LocalBranchAgainstItsRemoteCopy)
 {
     IsolatedHome home;
     TestRepo repo({.with_remote = true});
-    auto clone = repo.clone_remote("elsewhere");
-    repo.write_in(clone, "README.md", "hello\nfrom remote\n");
-    repo.write_in(clone, "remote.txt", "r\n");
-    repo.commit_all_in(clone, "remote work");
-    repo.git_in(clone, {"push", "--quiet", "origin", "main"});
+    repo.push_from_clone("elsewhere", {{"README.md", "hello\nfrom remote\n"}, {"remote.txt", "r\n"}}, "remote work");
     repo.git({"fetch", "--quiet"});
     repo.git({"remote", "set-head", "origin", "main"});
 
@@ -97,10 +93,7 @@ TEST(RemoteBranchDiff, OnlyWhatTheRemoteHasThatTheLocalBranchLacks)
 {
     IsolatedHome home;
     TestRepo repo({.with_remote = true});
-    auto other = repo.clone_remote("other");
-    repo.write_in(other, "remote-only.txt", "r\n");
-    repo.commit_all_in(other, "remote");
-    repo.git_in(other, {"push", "--quiet", "origin", "main"});
+    repo.push_from_clone("other", {{"remote-only.txt", "r\n"}}, "remote");
     repo.git({"fetch", "--quiet"});
     repo.write("local-only.txt", "l\n1\n2\n");
     repo.commit_all("local");

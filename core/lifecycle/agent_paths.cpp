@@ -88,11 +88,13 @@ Result<void> validate_resumed_worktree_path(fs::path const& worktree_path, std::
         return {};
     if (workspace && is_inside_worktrees_folder(worktree_path, *workspace))
         return {};
-    std::string allowed = "the agent's own folder " + free_agent_folder(agent_id).string();
+    // Both paths come from the call (a session file can hold anything): shown as error texts show
+    // an argument.
+    std::string allowed = "the agent's own folder " + shown_path(free_agent_folder(agent_id).string());
     if (workspace)
-        allowed = "a folder below " + (normal(*workspace) / ".worktrees").string() + " or " + allowed;
+        allowed = "a folder below " + shown_path((normal(*workspace) / ".worktrees").string()) + " or " + allowed;
     return AppError {ErrorKind::InvalidPath,
-        worktree_path.string() + " (a resumed worktree must be " + allowed + ")"};
+        shown_path(worktree_path.string()) + " (a resumed worktree must be " + allowed + ")"};
 }
 
 }

@@ -132,6 +132,11 @@ TEST(SpawnAgent, RefusalsLeaveNoTrace)
                   {"worktreePath", outside.string()}},
                  "Invalid path: " + outside.string() + " (a resumed worktree must be the agent's own folder "
                      + (lifecycle.app.home.temp() / "vorn-free-a1").string() + ")"},
+             // A path from a session file is repeated readably: escaped, and cut after 1000 characters.
+             {{{"instruction", ""}, {"name", "n"}, {"resume", true}, {"agentId", "a1"},
+                  {"worktreePath", "/tmp/a\nb\x1b" + std::string(2000, 'x')}},
+                 "Invalid path: /tmp/a\\nb\\u{1b}" + std::string(991, 'x') + "\u2026 (a resumed worktree must be the agent's own folder "
+                     + (lifecycle.app.home.temp() / "vorn-free-a1").string() + ")"},
              {{{"name", "n"}}, "invalid args `instruction` for command `spawn_agent`: command spawn_agent missing required key instruction"},
              // Texts that reach the program's command line, and folders, are checked before anything is made.
              {{{"instruction", std::string("fix\0--yolo", 11)}, {"name", "n"}},

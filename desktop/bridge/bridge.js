@@ -84,18 +84,44 @@
     invoke('plugin:window|internal_close_heard', { listeners: count }).catch(() => {});
   }
 
-  // Called by the desktop layer with everything queued during one main-loop turn, in order, as
-  // the JSON text of an array: ['e', event, payload] for an event, ['r', id, ok, value] for a
-  // reply.
+  function take(item) {
+    if (item[0] === 'r') settle(item[1], item[2], item[3]);
+    else if (item[0] === 'e') {
+      const asked = item[1] === 'confirm-close' ? (listeners.get(item[1])?.size ?? 0) : -1;
+      emit(item[1], item[2]);
+      if (asked >= 0) reportCloseQuestion(asked);
+    }
+  }
+
+  // An item too large for one delivery comes as consecutive pieces of its JSON text; nothing
+  // else arrives between them, so only one item is ever being joined.
+  let joining = null;
+
+  function takePiece(stream, piece, last) {
+    if (!joining || joining.stream !== stream) joining = { stream, pieces: [] };
+    joining.pieces.push(piece);
+    if (!last) return;
+    const text = joining.pieces.join('');
+    joining = null;
+    let item;
+    try {
+      item = JSON.parse(text);
+    } catch (error) {
+      // The start went to an earlier document of this page.
+      console.error('[bridge] an item delivered in pieces could not be read:', error);
+      return;
+    }
+    take(item);
+  }
+
+  // Called by the desktop layer with what was queued during one main-loop turn (up to a size
+  // limit), in order, as the JSON text of an array: ['e', event, payload] for an event,
+  // ['r', id, ok, value] for a reply, ['p', stream, piece, last] for a piece of a larger one.
   function deliver(batch) {
     const items = typeof batch === 'string' ? JSON.parse(batch) : batch;
     for (const item of items) {
-      if (item[0] === 'r') settle(item[1], item[2], item[3]);
-      else if (item[0] === 'e') {
-        const asked = item[1] === 'confirm-close' ? (listeners.get(item[1])?.size ?? 0) : -1;
-        emit(item[1], item[2]);
-        if (asked >= 0) reportCloseQuestion(asked);
-      }
+      if (item[0] === 'p') takePiece(item[1], item[2], item[3]);
+      else take(item);
     }
   }
 

@@ -128,6 +128,33 @@ describe('the bridge script', () => {
     assert.deepEqual(seen, ['first']);
   });
 
+  test('joins an item delivered in pieces, across batches, and reads it whole', async () => {
+    const seen = [];
+    await page.bridge.listen('agent-output', (payload) => seen.push(payload));
+    const errors = [];
+    page.window.console.error = (...args) => errors.push(args.join(' '));
+    const call = settle(page.bridge.invoke('get_unified_diff', { agentId: 'a' }));
+    const value = { diff: 'é😀 "quoted" \\ line\n'.repeat(3) };
+    const text = JSON.stringify(['r', 1, true, value]);
+    // Cut between whole characters, as the core cuts, never inside a surrogate pair.
+    const characters = [...text];
+    const cuts = [0, 5, 17, 40, characters.length];
+    const pieces = cuts.slice(1).map((end, i) => characters.slice(cuts[i], end).join(''));
+    page.deliver(JSON.stringify([['e', 'agent-output', 'before'], ['p', 7, pieces[0], false]]));
+    page.deliver(JSON.stringify([['p', 7, pieces[1], false], ['p', 7, pieces[2], false]]));
+    page.deliver(JSON.stringify([['p', 7, pieces[3], true], ['e', 'agent-output', 'after']]));
+    // Parsed in the page's realm: compared as data.
+    assert.deepEqual(JSON.parse(JSON.stringify(await call)), { ok: true, value });
+    assert.deepEqual(seen, ['before', 'after']);
+
+    // The tail of an item whose start went to an earlier document is dropped with a note, and
+    // what follows is delivered.
+    page.deliver(JSON.stringify([['p', 8, pieces[3], true], ['e', 'agent-output', 'next']]));
+    assert.deepEqual(seen, ['before', 'after', 'next']);
+    assert.equal(errors.length, 1);
+    assert.match(errors[0], /pieces/);
+  });
+
   test('the object is frozen and is not replaced by a second injection', () => {
     const original = page.bridge;
     assert.equal(Object.isFrozen(original), true);

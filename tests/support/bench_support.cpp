@@ -1,8 +1,9 @@
 #include "support/bench_support.h"
 
-#include <cstdio>
+#include "support/programless_agent.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vorn::test {
 
@@ -22,11 +23,65 @@ std::string generated_file_name(int index)
     return "src/dir" + std::to_string(index % 100) + "/file" + std::to_string(index) + ".txt";
 }
 
+std::string generated_file_text(int index, std::string const& extra)
+{
+    std::string text;
+    for (int line = 0; line < 20; ++line)
+        text += "line " + std::to_string(line) + " of file " + std::to_string(index) + "\n";
+    return text + extra;
+}
+
 void write_generated_files(TestRepo const& repo, int count, std::function<std::string(int)> const& contents)
 {
     for (int index = 0; index < count; ++index)
         repo.write(generated_file_name(index), contents(index));
     repo.commit_all("generated files");
+}
+
+void run_git_raw(std::filesystem::path const& folder, std::vector<std::string> arguments, std::string input)
+{
+    ProcessSpec spec {"git", std::move(arguments)};
+    spec.working_directory = folder;
+    if (!input.empty())
+        spec.stdin_text = std::move(input);
+    (void)run_process(spec);
+}
+
+std::shared_ptr<ProgramlessAgent> add_bench_agent(AppFixture& app, std::string const& id, std::filesystem::path const& worktree)
+{
+    auto agent = std::make_shared<ProgramlessAgent>(id, "Bench");
+    agent->set_worktree_path(worktree);
+    agent->set_source_branch("main");
+    app.state->agent_list.lock()->push_back(agent);
+    return agent;
+}
+
+BenchComparison compare_with_raw_git(int rounds, std::function<void()> const& prepare, std::function<void()> const& command,
+    std::function<void()> const& raw)
+{
+    auto timed = [&](std::function<void()> const& run) {
+        prepare();
+        auto started = BenchClock::now();
+        run();
+        return elapsed_ms(started);
+    };
+    (void)timed(command);
+    (void)timed(raw);
+    std::vector<double> command_ms, raw_ms;
+    for (int round = 0; round < rounds; ++round) {
+        command_ms.push_back(timed(command));
+        raw_ms.push_back(timed(raw));
+    }
+    return {median_ms(command_ms), median_ms(raw_ms)};
+}
+
+void print_comparison(std::string_view command_name, BenchComparison const& figures, int rounds, int git_runs)
+{
+    std::printf("%-28.*s %8.1f ms (median of %d)\n", static_cast<int>(command_name.size()), command_name.data(),
+        figures.command_ms, rounds);
+    std::printf("%-28s %8.1f ms (median of %d, %d git runs)\n", "raw git, one after another:", figures.raw_ms, rounds,
+        git_runs);
+    std::printf("%-28s %8.2f\n", "ratio command / raw:", figures.command_ms / figures.raw_ms);
 }
 
 void print_figure(std::string const& figure, std::string const& goal, std::string const& measured, std::string const& ratio)

@@ -68,11 +68,7 @@ void diverge_for_pull_conflict(TestRepo const& repo)
     repo.write("a.txt", "base\n");
     repo.commit_all("base");
     repo.git({"push", "-q", "origin", "main"});
-    auto other = repo.clone_remote("other-side");
-    repo.write_in(other, "a.txt", "theirs\n");
-    repo.write_in(other, "b.txt", "theirs\n");
-    repo.commit_all_in(other, "theirs");
-    repo.git_in(other, {"push", "-q", "origin", "main"});
+    repo.push_from_clone("other-side", {{"a.txt", "theirs\n"}, {"b.txt", "theirs\n"}}, "theirs");
     repo.write("a.txt", "ours\n");
     repo.write("b.txt", "ours\n");
     repo.commit_all("ours");

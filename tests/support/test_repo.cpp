@@ -121,6 +121,17 @@ std::filesystem::path TestRepo::clone_remote(std::string const& name) const
     return clone;
 }
 
+std::string TestRepo::push_from_clone(std::string const& name,
+    std::vector<std::pair<std::string, std::string>> const& files, std::string const& message) const
+{
+    auto clone = clone_remote(name);
+    for (auto const& [relative, content] : files)
+        write_in(clone, relative, content);
+    auto hash = commit_all_in(clone, message);
+    git_in(clone, {"push", "--quiet", "origin", "main"});
+    return hash;
+}
+
 std::filesystem::path TestRepo::add_worktree(std::string const& name, std::string const& branch,
     std::string const& start_point) const
 {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::test {
@@ -44,6 +45,10 @@ public:
 
     // A clone of the remote in a fresh folder, to make commits the repository does not have yet.
     std::filesystem::path clone_remote(std::string const& name) const;
+    // Another person's work: in a fresh clone named name, writes the files, commits them on main
+    // and pushes main to the remote. Answers the commit's full hash; the repository is not fetched.
+    std::string push_from_clone(std::string const& name, std::vector<std::pair<std::string, std::string>> const& files,
+        std::string const& message) const;
     // A linked worktree on a new branch started from start_point.
     std::filesystem::path add_worktree(std::string const& name, std::string const& branch,
         std::string const& start_point = "main") const;
