@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <linux/close_range.h>
 #include <unistd.h>
@@ -102,6 +103,10 @@ void GtkFrameworkOperations::run(std::string_view name, Json const& args, Dispat
         reply(true, "granted");
     } else if (operation == "opener|open_url") {
         open_url(args, std::move(reply));
+    } else if (operation == "clipboard-manager|read_text") {
+        read_clipboard_text(std::move(reply));
+    } else if (operation == "clipboard-manager|read_image") {
+        read_clipboard_image(std::move(reply));
     }
     // Process control.
     else if (operation == "process|exit") {
@@ -115,6 +120,49 @@ void GtkFrameworkOperations::run(std::string_view name, Json const& args, Dispat
         // the page-side event registry, ...).
         reply(true, nullptr);
     }
+}
+
+// The clipboard's owner may be slow or gone: both reads ask GTK for the data and answer from its
+// callback, which always comes (with nothing when the owner does not answer), so the main loop
+// never waits for another program.
+void GtkFrameworkOperations::read_clipboard_text(Dispatcher::Reply reply)
+{
+    gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+        [](GtkClipboard*, gchar const* text, gpointer data) {
+            std::unique_ptr<Dispatcher::Reply> reply(static_cast<Dispatcher::Reply*>(data));
+            run_guarded("the clipboard's text", [&] { (*reply)(true, text ? Json(text) : Json(nullptr)); });
+        },
+        new Dispatcher::Reply(std::move(reply)));
+}
+
+// Answers the image as a base64 PNG, or null when the clipboard holds none.
+void GtkFrameworkOperations::read_clipboard_image(Dispatcher::Reply reply)
+{
+    gtk_clipboard_request_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+        [](GtkClipboard*, GdkPixbuf* image, gpointer data) {
+            std::unique_ptr<Dispatcher::Reply> reply(static_cast<Dispatcher::Reply*>(data));
+            run_guarded("the clipboard's image", [&] {
+                if (!image) {
+                    (*reply)(true, nullptr);
+                    return;
+                }
+                gchar* png = nullptr;
+                gsize size = 0;
+                GError* error = nullptr;
+                if (!gdk_pixbuf_save_to_buffer(image, &png, &size, "png", &error, nullptr)) {
+                    std::string failure = error ? error->message : "unknown error";
+                    g_clear_error(&error);
+                    (*reply)(false, "Failed to read clipboard image: " + failure);
+                    return;
+                }
+                gchar* encoded = g_base64_encode(reinterpret_cast<guchar const*>(png), size);
+                g_free(png);
+                std::string text(encoded);
+                g_free(encoded);
+                (*reply)(true, std::move(text));
+            });
+        },
+        new Dispatcher::Reply(std::move(reply)));
 }
 
 void GtkFrameworkOperations::open_dialog(Json const& args, Dispatcher::Reply reply)

@@ -42,6 +42,8 @@ private:
     void open_dialog(Json const& args, Dispatcher::Reply reply);
     void notify(Json const& args, Dispatcher::Reply reply);
     void open_url(Json const& args, Dispatcher::Reply reply);
+    static void read_clipboard_text(Dispatcher::Reply reply);
+    static void read_clipboard_image(Dispatcher::Reply reply);
     void restart(Dispatcher::Reply const& reply);
 
     Context m_context;

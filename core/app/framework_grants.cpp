@@ -115,6 +115,10 @@ constexpr auto grants = std::to_array<std::string_view>({
     "plugin:tray|set_title",
     "plugin:tray|set_tooltip",
     "plugin:tray|set_visible",
+    // clipboard: read only, for the terminal's Paste (the web view's own read waits for a second
+    // confirmation by the user)
+    "plugin:clipboard-manager|read_image",
+    "plugin:clipboard-manager|read_text",
     // dialog
     "plugin:dialog|ask",
     "plugin:dialog|confirm",

@@ -12,7 +12,7 @@ TEST(FrameworkGrants, GrantsExactlyTheTableAndRefusesTheRest)
 {
     auto grants = granted_framework_operations();
     std::set<std::string_view> unique(grants.begin(), grants.end());
-    EXPECT_EQ(grants.size(), 122u);
+    EXPECT_EQ(grants.size(), 124u);
     EXPECT_EQ(unique.size(), grants.size());
     for (auto name : grants) {
         EXPECT_TRUE(name.starts_with("plugin:")) << name;
@@ -25,7 +25,8 @@ TEST(FrameworkGrants, GrantsExactlyTheTableAndRefusesTheRest)
              "plugin:window|is_maximized", "plugin:app|version", "plugin:dialog|open",
              "plugin:notification|notify", "plugin:opener|open_url", "plugin:process|exit",
              "plugin:process|restart", "plugin:resources|close", "plugin:updater|check",
-             "plugin:event|listen", "plugin:event|unlisten"})
+             "plugin:event|listen", "plugin:event|unlisten", "plugin:clipboard-manager|read_text",
+             "plugin:clipboard-manager|read_image"})
         EXPECT_TRUE(is_granted_framework_operation(name)) << name;
 
     // Window operations that change the window beyond its four controls, near-misses of granted
@@ -33,7 +34,8 @@ TEST(FrameworkGrants, GrantsExactlyTheTableAndRefusesTheRest)
     for (auto name : {"plugin:window|maximize", "plugin:window|unmaximize", "plugin:window|set_title",
              "plugin:window|hide", "plugin:window|set_size", "plugin:window|destroy", "plugin:Window|close",
              "plugin:window|close ", " plugin:window|close", "plugin:window|", "plugin:", "plugin:window",
-             "plugin:shell|execute", "plugin:fs|read_file", "plugin:process|kill", "plugin:opener|open_path"}) {
+             "plugin:shell|execute", "plugin:fs|read_file", "plugin:process|kill", "plugin:opener|open_path",
+             "plugin:clipboard-manager|write_text", "plugin:clipboard-manager|clear"}) {
         EXPECT_TRUE(is_framework_operation(name) || name[0] == ' ') << name;
         EXPECT_FALSE(is_granted_framework_operation(name)) << name;
     }

@@ -3,7 +3,7 @@
 // desktop layer does after its web process crashed) with agents running. The agents and the shell
 // are the fake programs of tests/support/fake_bin. Screenshots go to tests/e2e/artifacts/page-*.png.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn as spawnProcess } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -27,6 +27,24 @@ function makeRepository(folder, env) {
   fs.writeFileSync(path.join(folder, 'readme.txt'), 'hello\n');
   git(folder, env, 'add', '.');
   git(folder, env, 'commit', '-q', '-m', 'start');
+}
+
+/**
+ * Puts the data on the X clipboard with xclip, which owns it until it is ended (-quiet keeps it in
+ * the foreground, ours to end), and waits until the clipboard offers it.
+ */
+async function holdClipboard(type, data) {
+  const owner = spawnProcess('xclip', ['-selection', 'clipboard', '-t', type, '-quiet'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  owner.stdin.end(data);
+  await waitFor(() => {
+    try {
+      const targets = execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'TARGETS'], { encoding: 'utf8', timeout: 5_000 });
+      return targets.split('\n').includes(type);
+    } catch {
+      return false;
+    }
+  }, { what: `the clipboard to offer ${type}` });
+  return owner;
 }
 
 /** Each group of the dock: its first tab's kind and its width. */
@@ -226,5 +244,44 @@ describe('the page', () => {
     // The worktree is clean (the agent settings file is excluded from git), so the kill asks nothing.
     await app.waitForEvent('agent-removed', { where: (payload) => payload.agent_id === second.id });
     await waitFor(async () => (await app.text(`[data-agent-id="${second.id}"]`)) === null, { what: 'the row to go' });
+  });
+
+  // Last: after a right click WebKitWebDriver keeps reporting the right button as held, and the
+  // dock's tabs, which act on pointerdown, then ignore the real pointer.
+  test('Paste in the conversation terminal\'s context menu types the text of the X clipboard, or an image\'s saved path', { timeout: slow * 3 }, async () => {
+    const [first] = agents;
+    const terminal = '.dv-groupview:has(.dv-tab[data-panel-type="chat"]) .xterm-screen';
+    const pasteFromMenu = async () => {
+      await app.rightClick(terminal);
+      await app.clickText('[role="menu"] [role="menuitem"]', 'Paste');
+    };
+
+    const text = 'from the clipboard';
+    let owner = await holdClipboard('UTF8_STRING', text);
+    try {
+      await pasteFromMenu();
+      await waitFor(async () => (await conversation(first)).includes(text), { timeout: slow, what: 'the pasted text in the terminal' });
+      await app.screenshot('page-context-menu-paste');
+      await app.keys(ENTER);
+      await waitFor(async () => (await conversation(first)).includes(`got:${text}`), { timeout: slow, what: 'the agent to get the text' });
+    } finally {
+      owner.kill();
+    }
+
+    owner = await holdClipboard('image/png', fs.readFileSync(path.join(repositoryRoot, 'desktop/icons/16x16.png')));
+    try {
+      await pasteFromMenu();
+      // Typed without an Enter: sent, the line reaches the agent whole, however the screen wraps it.
+      await waitFor(async () => (await conversation(first)).includes('.png'), { timeout: slow, what: 'the saved image\'s path in the terminal' });
+      await app.screenshot('page-context-menu-paste-image');
+      await app.keys(ENTER);
+      const saved = await waitFor(() => {
+        const lines = fs.readFileSync(inputLog, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+        return lines.at(-1).match(/^'(.*\/vorn-[0-9a-f-]{36}\.png)'$/)?.[1];
+      }, { timeout: slow, what: 'the agent to get the image\'s path' });
+      assert.deepEqual([...fs.readFileSync(saved).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+    } finally {
+      owner.kill();
+    }
   });
 });

@@ -433,6 +433,24 @@ export class App {
     await this.wd('DELETE', this.session('/actions'));
   }
 
+  /** Presses and releases the real pointer's right button over the middle of the first match. */
+  async rightClick(css) {
+    const [x, y] = await this.exec(
+      'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];',
+      css,
+    );
+    // One sequence: releasing the actions forgets where the pointer was.
+    await this.wd('POST', this.session('/actions'), {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) },
+          { type: 'pointerDown', button: 2 },
+          { type: 'pointerUp', button: 2 },
+        ] }],
+    });
+    await this.wd('DELETE', this.session('/actions'));
+  }
+
   /** The text of the first element matching the selector, or null when there is none. */
   text(css) {
     return this.exec('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', css);

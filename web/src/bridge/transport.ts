@@ -122,3 +122,21 @@ export function restartProcess(): Promise<unknown> {
 export function exitProcess(code = 0): Promise<unknown> {
   return invokeRaw('plugin:process|exit', { code });
 }
+
+// ---- Clipboard (read only) ----
+
+/** The clipboard's text, read by the desktop layer; null when it holds none. */
+export async function readClipboardText(): Promise<string | null> {
+  const text = await invokeRaw('plugin:clipboard-manager|read_text', {});
+  return typeof text === 'string' ? text : null;
+}
+
+/** The clipboard's image as PNG bytes, read by the desktop layer; null when it holds none. */
+export async function readClipboardImage(): Promise<Uint8Array<ArrayBuffer> | null> {
+  const encoded = await invokeRaw('plugin:clipboard-manager|read_image', {});
+  if (typeof encoded !== 'string') return null;
+  const binary = atob(encoded);
+  const bytes = new Uint8Array(binary.length);
+  for (let index = 0; index < binary.length; index += 1) bytes[index] = binary.charCodeAt(index);
+  return bytes;
+}

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { UPDATE_DOWNLOAD_PROGRESS, type UpdateDownloadProgressPayload } from '../bridge/events';
 import { memoryTransport } from '../bridge/transport';
 import { StatusBar } from '../frame/StatusBar';
+import { runCloseFlow } from '../session/closeFlow';
 import { CHECK_FOR_UPDATES_EVENT } from '../frame/windowEvents';
 import type { FoundUpdateRecord } from '../types/records';
 import {
@@ -160,6 +161,7 @@ describe('performCheck', () => {
     await performCheck();
     expect(store()).toMatchObject({ status: 'error', error: 'connection reset' });
     expect(consoleError).toHaveBeenCalledWith('Update download failed:', 'connection reset');
+    expect(memoryTransport.listenerCount(UPDATE_DOWNLOAD_PROGRESS)).toBe(0);
     await elapse(UPDATE_RETRY_DELAY_MS * 2);
     expect(checks()).toBe(1);
     // Nothing was downloaded, so quitting installs nothing.
@@ -204,6 +206,15 @@ describe('performCheck', () => {
     await performCheck();
     expect(commands().slice(-2)).toEqual(['release_update', 'check_for_update']);
     expect(getPendingUpdate()).toBeNull();
+  });
+
+  it('closing the window installs the ready update before the program exits', async () => {
+    fakeCore();
+    memoryTransport.answer('persist_session', () => null);
+    memoryTransport.answer('exit_app', () => null);
+    await performCheck();
+    await runCloseFlow();
+    expect(commands().slice(-3)).toEqual(['persist_session', 'install_update', 'exit_app']);
   });
 
   it('a failed install on quit is logged and the quit goes on', async () => {

@@ -2,6 +2,7 @@
 // by the core as a temporary file, whose quoted path is typed (the agent program reads the file);
 // dropped files are typed as their quoted paths. No Enter follows, so the user goes on typing.
 import { backendApi } from '../../bridge/backendApi';
+import { isDesktopHost, readClipboardImage, readClipboardText } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
 import { errorObjectMessage } from '../../stores/agentActions';
 import { imageTooLargeMessage, quotePaths, shellQuote } from './pathQuoting';
@@ -72,33 +73,61 @@ export function pathsOfDroppedFiles(files: FileList | readonly File[] | null | u
   return paths;
 }
 
+/** What the clipboard holds for a paste, each part read when it is used. */
+interface ClipboardContent {
+  image: (() => Promise<Blob>) | null;
+  text: (() => Promise<string>) | null;
+}
+
 /**
- * The context menu's paste: the first clipboard item with an image is pasted as an image; without
- * one, the first item's plain text is typed.
+ * In the desktop window the web view's own read does not answer until the user confirms a second,
+ * native Paste; the desktop layer reads the clipboard for the page instead.
+ */
+async function desktopClipboard(): Promise<ClipboardContent> {
+  const image = await readClipboardImage();
+  if (image !== null) {
+    const blob = new Blob([image], { type: 'image/png' });
+    return { image: () => Promise.resolve(blob), text: null };
+  }
+  const text = await readClipboardText();
+  return { image: null, text: text === null ? null : () => Promise.resolve(text) };
+}
+
+/** The web view's clipboard: the first item holding an image, else the first item's text. */
+async function pageClipboard(): Promise<ClipboardContent> {
+  const items = await navigator.clipboard.read();
+  for (const item of items) {
+    const imageType = item.types.find((type) => type.startsWith('image/'));
+    if (imageType) return { image: () => item.getType(imageType), text: null };
+  }
+  const first = items[0];
+  if (!first || !first.types.includes('text/plain')) return { image: null, text: null };
+  return { image: null, text: async () => (await first.getType('text/plain')).text() };
+}
+
+/**
+ * The context menu's paste: the clipboard's image is pasted as an image; without one, its plain
+ * text is typed.
  */
 export async function pasteFromClipboard(agentId: string): Promise<void> {
-  let items: ClipboardItems;
+  let content: ClipboardContent;
   try {
-    items = await navigator.clipboard.read();
+    content = await (isDesktopHost() ? desktopClipboard() : pageClipboard());
   } catch {
     setStatus('Paste failed — clipboard access denied');
     return;
   }
-  for (const item of items) {
-    const imageType = item.types.find((type) => type.startsWith('image/'));
-    if (imageType) {
-      try {
-        await pasteImage(agentId, await item.getType(imageType));
-      } catch {
-        setStatus('Clipboard paste failed');
-      }
-      return;
+  if (content.image) {
+    try {
+      await pasteImage(agentId, await content.image());
+    } catch {
+      setStatus('Clipboard paste failed');
     }
+    return;
   }
-  const first = items[0];
-  if (!first || !first.types.includes('text/plain')) return;
+  if (!content.text) return;
   try {
-    const text = await (await first.getType('text/plain')).text();
+    const text = await content.text();
     if (text.length > 0) await backendApi.writePty(agentId, text);
   } catch {
     // A failed text paste is dropped like any terminal write.
