@@ -56,31 +56,49 @@ SkillSet discover_skills(AgentType type, std::optional<std::filesystem::path> co
 
 std::vector<PtyEvent> SkillDetector::analyze(std::string_view text)
 {
-    std::string input = std::move(m_carry);
-    m_carry.clear();
-    input.append(text);
-
     std::vector<PtyEvent> events;
+    auto look_up = [&](std::string_view run) {
+        if (!run.empty() && has_letter(run) && !m_skills.empty() && m_skills.contains(run))
+            events.push_back(SkillInvoked {std::string(run)});
+    };
+
     size_t i = 0;
-    while (i < input.size()) {
-        if (input[i] != '/') {
-            ++i;
-            continue;
-        }
-        size_t start = i + 1;
-        size_t end = start;
-        while (end < input.size() && is_name_char(input[end]))
+    if (!m_carry.empty()) {
+        // The carry is a slash and the start of a name; the name may go on in this text.
+        size_t end = 0;
+        while (end < text.size() && is_name_char(text[end]))
             ++end;
-        if (end == input.size()) {
+        size_t length = m_carry.size() - 1 + end;
+        if (end == text.size()) {
+            if (length <= max_name_length)
+                m_carry.append(text);
+            else
+                m_carry.clear();
+            return events;
+        }
+        m_carry.append(text.substr(0, end));
+        look_up(std::string_view(m_carry).substr(1));
+        m_carry.clear();
+        // The character that ended the name is looked at again below.
+        i = end;
+    }
+
+    while (i < text.size()) {
+        auto slash = text.find('/', i);
+        if (slash == std::string_view::npos)
+            break;
+        size_t start = slash + 1;
+        size_t end = start;
+        while (end < text.size() && is_name_char(text[end]))
+            ++end;
+        if (end == text.size()) {
             // A name longer than any folder name can be is no skill; not carrying it keeps a
             // flood of name characters from growing the carry.
             if (end - start <= max_name_length)
-                m_carry = input.substr(i);
+                m_carry.assign(text.substr(slash));
             break;
         }
-        std::string_view run(input.data() + start, end - start);
-        if (!run.empty() && has_letter(run) && !m_skills.empty() && m_skills.contains(std::string(run)))
-            events.push_back(SkillInvoked {std::string(run)});
+        look_up(text.substr(start, end - start));
         // The character that ended the run is looked at again: another slash starts a new name.
         i = end;
     }

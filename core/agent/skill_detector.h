@@ -9,11 +9,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace vorn {
 
-using SkillSet = std::unordered_set<std::string>;
+// Looked up by string_view: a name found in the output is compared without being copied.
+struct SkillNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view> {}(name); }
+};
+using SkillSet = std::unordered_set<std::string, SkillNameHash, std::equal_to<>>;
 
 // The names of the folders directly inside folder that hold a SKILL.md (symbolic links to folders
 // do not count). A folder that cannot be listed gives none.

@@ -35,6 +35,11 @@ TEST(SkillDetector, ReportsKnownSkillsAfterASlash)
         {{"/review /review "}, {{"review", "review"}}},
         {{"/reviewer "}, {{}}},
         {{"/rev\xc3\xa9 "}, {{}}},
+        {{"/re", "vi", "ew "}, {{}, {}, {"review"}}},
+        {{"/review", "/plan "}, {{}, {"review", "plan"}}},
+        {{"a/b", "/review/", "plan"}, {{}, {"review"}, {}}},
+        // A run longer than any name is dropped, also across reads; what follows it still counts.
+        {{"/" + std::string(200, 'a'), std::string(100, 'a'), "review /plan "}, {{}, {}, {"plan"}}},
     };
     for (auto const& c : cases) {
         SkillDetector detector({"review", "plan", "a-1", "123"});

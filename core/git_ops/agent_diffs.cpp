@@ -1,5 +1,6 @@
 #include "git_ops/agent_diffs.h"
 
+#include "base/each_bounded.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/worktree_changes.h"
 
@@ -42,19 +43,26 @@ std::vector<FileChange> combine_branch_and_working(std::vector<FileChange> branc
 
 std::vector<WorktreeDiff> unified_diffs(std::vector<AgentDiffTarget> const& targets)
 {
-    std::vector<WorktreeDiff> records;
-    for (auto const& target : targets) {
+    // Each target's git runs touch only its own folder, so a few targets are read at once; every
+    // answer has the slot of its target, and the records come out in target order.
+    std::vector<std::optional<WorktreeDiff>> slots(targets.size());
+    for_each_index_bounded(targets.size(), parallel_read_width(), [&](size_t index) {
+        auto const& target = targets[index];
         if (!target.folder || target.folder->empty() || !path_exists(*target.folder))
-            continue;
+            return;
         auto branch = branch_changes(*target.folder, target.base);
         if (!branch)
-            continue;
+            return;
         auto working = worktree_changes(*target.folder);
         if (!working)
-            continue;
-        records.push_back(make_worktree_diff(target.agent_id, *target.folder,
-            combine_branch_and_working(std::move(*branch), *working)));
-    }
+            return;
+        slots[index] = make_worktree_diff(target.agent_id, *target.folder,
+            combine_branch_and_working(std::move(*branch), *working));
+    });
+    std::vector<WorktreeDiff> records;
+    for (auto& slot : slots)
+        if (slot)
+            records.push_back(std::move(*slot));
     return records;
 }
 

@@ -30,8 +30,9 @@ Result<WorktreeDiff> agent_branch_diff(AgentDiffTarget const& target);
 // by the working entries whose path the branch list does not name.
 std::vector<FileChange> combine_branch_and_working(std::vector<FileChange> branch, std::vector<FileChange> const& working);
 
-// One record per target whose folder exists and whose listings succeed, in target order, one
-// target after the other. Never fails: a target that cannot be read is left out.
+// One record per target whose folder exists and whose listings succeed, in target order; a few
+// targets are read at once (parallel_read_width). Never fails: a target that cannot be read is
+// left out.
 std::vector<WorktreeDiff> unified_diffs(std::vector<AgentDiffTarget> const& targets);
 
 }

@@ -153,6 +153,36 @@ TEST_F(AgentChanges, UnifiedRecordMarksCommittedRenamesAndDeletions)
     EXPECT_EQ(by_path["big.txt"].insertions, 75'000u);
 }
 
+// Several worktrees are read at once; each record still belongs to its own target and the records
+// come in target order, with the unreadable targets left out.
+TEST(UnifiedDiffs, RecordsFollowTargetOrderWhenReadTogether)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    std::vector<std::filesystem::path> worktrees;
+    for (int w = 0; w < 6; ++w) {
+        auto worktree = repo.add_worktree("agent-" + std::to_string(w), "vorn/agent-" + std::to_string(w));
+        // Worktrees of different sizes finish in a different order than they were started.
+        for (int k = 0; k <= (5 - w) * 30; ++k)
+            repo.write_in(worktree, "of-" + std::to_string(w) + "/" + std::to_string(k) + ".txt", "x\n");
+        worktrees.push_back(worktree);
+    }
+    auto target = [&](int w) { return AgentDiffTarget {"a" + std::to_string(w), worktrees[w].string(), "main"}; };
+    std::vector<AgentDiffTarget> targets {target(5), target(0), {"gone", (repo.path() / "no-such").string(), "main"},
+        target(3), {"free", std::nullopt, "main"}, target(1), target(4), target(2)};
+
+    auto records = unified_diffs(targets);
+    std::vector<std::string> ids;
+    for (auto const& record : records) {
+        ids.push_back(record.agent_id);
+        int w = record.agent_id.back() - '0';
+        EXPECT_EQ(record.worktree_path, worktrees[w].string());
+        ASSERT_EQ(record.changes.size(), static_cast<size_t>((5 - w) * 30 + 1)) << record.agent_id;
+        EXPECT_TRUE(record.changes.front().path.starts_with("of-" + std::to_string(w) + "/")) << record.agent_id;
+    }
+    EXPECT_EQ(ids, (std::vector<std::string> {"a5", "a0", "a3", "a1", "a4", "a2"}));
+}
+
 TEST_F(AgentChanges, FileDiffsAreGitsOwn)
 {
     struct Case {

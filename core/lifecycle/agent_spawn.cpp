@@ -12,6 +12,7 @@
 #include "platform/known_folders.h"
 #include "worktree/starter_names.h"
 #include "worktree/worktree_create.h"
+#include "worktree/worktree_excludes.h"
 #include "worktree/worktree_lock.h"
 
 #include <mutex>
@@ -46,9 +47,12 @@ std::string text_or_none(std::optional<std::string> const& value) { return value
 // again: the orphan clean-up takes that lock and so never judges a worktree whose agent is not
 // listed yet.
 Result<std::optional<CreatedWorktree>> give_new_worktree(AgentAdapter& agent, fs::path const& workspace,
-    std::unique_lock<std::mutex>& hold)
+    WorkspaceHead const& head, std::unique_lock<std::mutex>& hold)
 {
     hold = std::unique_lock(*worktree_mutex(workspace));
+    // The exclude file is known from the branch query: creation then checks it without asking git.
+    if (head.exclude_file)
+        exclude_worktrees_folder(workspace, head.exclude_file);
     auto created = create_agent_worktree_locked(workspace, agent.id(), data_folder());
     if (!created) {
         hold.unlock();
@@ -137,14 +141,6 @@ Result<std::unique_ptr<AgentAdapter>> build_adapter(SpawnAgentRequest const& req
 
 }
 
-std::optional<std::string> current_branch(fs::path const& folder)
-{
-    auto branch = run_git(folder, {"rev-parse", "--abbrev-ref", "HEAD"});
-    if (!branch || *branch == "HEAD")
-        return std::nullopt;
-    return *branch;
-}
-
 Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest const& request)
 {
     if (request.workspace && request.workspace->empty())
@@ -186,12 +182,13 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
         if (!(request.resume && agent->worktree_path()))
             TRY(prepare_free_folder(*agent));
     } else {
-        agent->set_source_branch(current_branch(*workspace));
+        auto head = read_workspace_head(*workspace);
+        agent->set_source_branch(head.branch);
         bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
         if (reused) {
             restore_recorded_git_state(*agent, state.session_manager);
         } else {
-            made = TRY(give_new_worktree(*agent, *workspace, worktree_hold));
+            made = TRY(give_new_worktree(*agent, *workspace, head, worktree_hold));
             if (made)
                 agent->set_name("Agent " + title_case_words(made->folder.filename().string()));
         }
@@ -217,9 +214,10 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
 bool start_successor(AppState& state, Host& host, SuccessorConfig const& config)
 {
     auto agent = create_agent(config.agent_type, config.name);
-    agent->set_source_branch(current_branch(config.workspace));
+    auto head = read_workspace_head(config.workspace);
+    agent->set_source_branch(head.branch);
     std::unique_lock<std::mutex> worktree_hold;
-    auto made = give_new_worktree(*agent, config.workspace, worktree_hold);
+    auto made = give_new_worktree(*agent, config.workspace, head, worktree_hold);
     if (!made) {
         log_warn(log_target, "Chained agent not started: " + made.error().shown());
         return false;

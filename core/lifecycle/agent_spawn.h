@@ -40,7 +40,4 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
 // spawn_agent's, listed with a tray update. Failures are logged; the answer says whether it started.
 bool start_successor(AppState& state, Host& host, SuccessorConfig const& config);
 
-// The workspace's current branch; nothing when git fails or HEAD is detached.
-std::optional<std::string> current_branch(std::filesystem::path const& folder);
-
 }

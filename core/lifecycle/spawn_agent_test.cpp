@@ -1,3 +1,4 @@
+#include "base/file_io.h"
 #include "support/lifecycle_fixture.h"
 #include "support/test_repo.h"
 #include "worktree/starter_names.h"
@@ -270,6 +271,30 @@ TEST(SpawnAgent, AFailedSpawnInARepositoryRunsNothingAndLeavesNoWorktree)
         auto branches = repo.git({"branch", "--list", "vorn/*"});
         EXPECT_EQ(branches.empty(), !c.take_branch) << c.name << ": " << branches;
     }
+}
+
+// A spawn's cost is mostly the worktree git makes: before it, one git run answers both the
+// workspace's branch and where its exclude file is, for the first spawn as for later ones.
+TEST(SpawnAgent, AsksGitOnceBeforeAddingTheWorktree)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    test::RecordingGit recorder;
+    for (int round = 0; round < 2; ++round) {
+        recorder.clear();
+        auto info = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}});
+        std::vector<std::vector<std::string>> in_workspace;
+        for (auto const& call : recorder.calls())
+            if (call.cwd == repo.dir())
+                in_workspace.push_back(call.arguments);
+        ASSERT_EQ(in_workspace.size(), 2u) << "round " << round;
+        EXPECT_EQ(in_workspace[0], (std::vector<std::string> {"rev-parse", "--abbrev-ref", "HEAD", "--git-path", "info/exclude"}));
+        EXPECT_EQ(in_workspace[1], (std::vector<std::string> {"worktree", "add", "-b", "vorn/" + info["id"].get<std::string>(),
+                                       info["worktree_path"].get<std::string>(), "HEAD"}));
+    }
+    auto exclude = read_file(repo.path() / ".git" / "info" / "exclude");
+    ASSERT_TRUE(exclude);
+    EXPECT_NE(exclude->find(".worktrees/\n"), std::string::npos) << *exclude;
 }
 
 TEST(SpawnAgent, SimultaneousSpawnsIntoOneRepositoryEachGetAWorktree)

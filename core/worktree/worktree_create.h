@@ -38,11 +38,4 @@ Result<CreatedWorktree> create_agent_worktree_locked(std::filesystem::path const
 // started). The caller holds worktree_mutex(workspace). Failures are logged.
 void discard_agent_worktree(std::filesystem::path const& workspace, CreatedWorktree const& made);
 
-// Adds ".worktrees/" and ".claude/settings.local.json" to the repository's info/exclude unless a
-// line already names them. Without the first, `git status` in the workspace lists every agent's
-// worktree as untracked, and the merge flow then takes the workspace for dirty and stashes; without
-// the second, Vorn's own settings file of each worktree shows as the agent's change and is
-// committed with its work. Best effort: a failure is logged.
-void exclude_worktrees_folder(std::filesystem::path const& workspace);
-
 }

@@ -1,10 +1,10 @@
 // The about view: the product name and the running version. Opened by "vorn:show-about".
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { getAppVersion } from '../bridge/transport';
 import { provideFrameServices } from '../frame/frameServices';
 import { SHOW_ABOUT_EVENT } from '../frame/windowEvents';
+import { ModalFrame } from '../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
-import { CloseIcon } from '../ui/icons';
 
 // The view answers "vorn:show-about": Help › About Vorn comes alive.
 provideFrameServices({ aboutView: true });
@@ -24,7 +24,8 @@ export function AboutDialog() {
 
 function AboutPanel({ onClose }: { onClose: () => void }) {
   const [version, setVersion] = useState<string | null>(null);
-  useModalKeys(onClose);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useModalKeys(onClose, panelRef);
 
   useEffect(() => {
     let active = true;
@@ -40,31 +41,11 @@ function AboutPanel({ onClose }: { onClose: () => void }) {
   }, []);
 
   return (
-    <div
-      className="fixed inset-0 z-[1000] flex items-center justify-center bg-black/50"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="about-title"
-        className="w-[360px] rounded-lg border border-border bg-bg-0 shadow-2xl"
-      >
-        <div className="flex items-center justify-between border-b border-border px-5 py-3">
-          <h2 id="about-title" className="font-display text-[16px] font-bold text-text-0">
-            About Vorn
-          </h2>
-          <button type="button" aria-label="Close" onClick={onClose} className="text-text-3 hover:text-text-0">
-            <CloseIcon />
-          </button>
-        </div>
-        <div className="flex flex-col items-center gap-1 px-5 py-8">
-          <p className="font-display text-[32px] font-bold text-text-0">Vorn</p>
-          <p className="font-mono text-[13px] text-text-2">{version === null ? '\u00a0' : `v${version}`}</p>
-        </div>
+    <ModalFrame titleId="about-title" title="About Vorn" onDismiss={onClose} panelRef={panelRef} look="banded" widthClass="w-[360px]">
+      <div className="flex flex-col items-center gap-1 px-5 py-8">
+        <p className="font-display text-[32px] font-bold text-text-0">Vorn</p>
+        <p className="font-mono text-[13px] text-text-2">{version === null ? '\u00a0' : `v${version}`}</p>
       </div>
-    </div>
+    </ModalFrame>
   );
 }

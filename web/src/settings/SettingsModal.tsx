@@ -9,8 +9,8 @@ import { setDefaultAgentType } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
 import { showToast } from '../stores/toastStore';
 import type { Preferences } from '../types/records';
+import { ModalFrame } from '../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
-import { CloseIcon } from '../ui/icons';
 import { Select } from '../ui/menus/Select';
 import { saveAllPreferences, saveSetting } from './preferenceSaves';
 import {
@@ -125,104 +125,90 @@ function SettingsPanel({ onClose }: { onClose: () => void }) {
   const categories = SETTINGS_CATEGORIES.filter((category) => matches.some((setting) => setting.category === category));
 
   return (
-    <div
-      className="fixed inset-0 z-[1000] flex items-center justify-center bg-black/50"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
+    <ModalFrame
+      titleId="settings-title"
+      title="Settings"
+      onDismiss={onClose}
+      panelRef={panelRef}
+      look="banded"
+      widthClass="flex h-[min(600px,85vh)] w-[min(760px,92vw)] flex-col overflow-hidden"
     >
-      <div
-        ref={panelRef}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="settings-title"
-        className="flex h-[min(600px,85vh)] w-[min(760px,92vw)] flex-col overflow-hidden rounded-lg border border-border bg-bg-0 shadow-2xl"
-      >
-        <div className="flex items-center justify-between border-b border-border px-5 py-3">
-          <h2 id="settings-title" className="font-display text-[16px] font-bold text-text-0">
-            Settings
-          </h2>
-          <button type="button" aria-label="Close" onClick={onClose} className="text-text-3 hover:text-text-0">
-            <CloseIcon />
-          </button>
-        </div>
-        <div className="border-b border-border px-5 py-2">
-          <input
-            ref={searchRef}
-            type="text"
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
-            placeholder="Search settings..."
-            aria-label="Search settings"
-            className="w-full rounded-md border border-border bg-bg-1 px-2.5 py-1.5 text-[13px] text-text-0 outline-none focus:border-accent"
-          />
-          {notice && (
-            <p role="status" className="mt-2 text-[12px] text-status-error">
-              {LOAD_NOTICE}
-            </p>
-          )}
-        </div>
-        <div className="flex min-h-0 flex-1">
-          {wide && (
-            <nav aria-label="Settings categories" className="w-[170px] shrink-0 border-r border-border py-2">
-              {categories.map((category) => {
-                const modified =
-                  preferences !== null &&
-                  SETTING_DEFINITIONS.some((setting) => setting.category === category && isModified(preferences, setting));
-                return (
-                  <button
-                    key={category}
-                    type="button"
-                    aria-current={selected === category ? 'true' : undefined}
-                    onClick={() => selectCategory(category)}
-                    className={`flex w-full items-center gap-2 px-4 py-1.5 text-left text-[13px] ${
-                      selected === category ? 'bg-bg-2 text-text-0' : 'text-text-2 hover:bg-bg-1 hover:text-text-1'
-                    }`}
-                  >
-                    <span className="flex-1">{category}</span>
-                    {modified && <ModifiedDot />}
-                  </button>
-                );
-              })}
-            </nav>
-          )}
-          <div className="min-w-0 flex-1 overflow-y-auto px-5 py-3">
-            {categories.length === 0 && <p className="py-6 text-center text-[13px] text-text-3">No matching settings</p>}
-            {preferences !== null &&
-              categories.map((category) => (
-                <section
+      <div className="border-b border-border px-5 py-2">
+        <input
+          ref={searchRef}
+          type="text"
+          value={search}
+          onChange={(event) => setSearch(event.target.value)}
+          placeholder="Search settings..."
+          aria-label="Search settings"
+          className="w-full rounded-md border border-border bg-bg-1 px-2.5 py-1.5 text-[13px] text-text-0 outline-none focus:border-accent"
+        />
+        {notice && (
+          <p role="status" className="mt-2 text-[12px] text-status-error">
+            {LOAD_NOTICE}
+          </p>
+        )}
+      </div>
+      <div className="flex min-h-0 flex-1">
+        {wide && (
+          <nav aria-label="Settings categories" className="w-[170px] shrink-0 border-r border-border py-2">
+            {categories.map((category) => {
+              const modified =
+                preferences !== null &&
+                SETTING_DEFINITIONS.some((setting) => setting.category === category && isModified(preferences, setting));
+              return (
+                <button
                   key={category}
-                  id={sectionId(category)}
-                  className={`mb-4 rounded-md transition-colors ${highlighted === category ? 'bg-bg-1' : ''}`}
+                  type="button"
+                  aria-current={selected === category ? 'true' : undefined}
+                  onClick={() => selectCategory(category)}
+                  className={`flex w-full items-center gap-2 px-4 py-1.5 text-left text-[13px] ${
+                    selected === category ? 'bg-bg-2 text-text-0' : 'text-text-2 hover:bg-bg-1 hover:text-text-1'
+                  }`}
                 >
-                  <h3 className="mb-1 font-body text-[12px] font-medium tracking-[0.08em] text-text-3 uppercase">
-                    {category}
-                  </h3>
-                  {matches
-                    .filter((setting) => setting.category === category)
-                    .map((setting) => (
-                      <SettingRow
-                        key={setting.id}
-                        setting={setting}
-                        preferences={preferences}
-                        onChange={(value) => change(setting, value)}
-                      />
-                    ))}
-                </section>
-              ))}
-          </div>
-        </div>
-        <div className="flex justify-end border-t border-border px-5 py-2.5">
-          <button
-            type="button"
-            onClick={resetAll}
-            className="rounded-md border border-border px-3 py-1.5 text-[13px] text-text-1 hover:bg-bg-2"
-          >
-            Reset all to defaults
-          </button>
+                  <span className="flex-1">{category}</span>
+                  {modified && <ModifiedDot />}
+                </button>
+              );
+            })}
+          </nav>
+        )}
+        <div className="min-w-0 flex-1 overflow-y-auto px-5 py-3">
+          {categories.length === 0 && <p className="py-6 text-center text-[13px] text-text-3">No matching settings</p>}
+          {preferences !== null &&
+            categories.map((category) => (
+              <section
+                key={category}
+                id={sectionId(category)}
+                className={`mb-4 rounded-md transition-colors ${highlighted === category ? 'bg-bg-1' : ''}`}
+              >
+                <h3 className="mb-1 font-body text-[12px] font-medium tracking-[0.08em] text-text-3 uppercase">
+                  {category}
+                </h3>
+                {matches
+                  .filter((setting) => setting.category === category)
+                  .map((setting) => (
+                    <SettingRow
+                      key={setting.id}
+                      setting={setting}
+                      preferences={preferences}
+                      onChange={(value) => change(setting, value)}
+                    />
+                  ))}
+              </section>
+            ))}
         </div>
       </div>
-    </div>
+      <div className="flex justify-end border-t border-border px-5 py-2.5">
+        <button
+          type="button"
+          onClick={resetAll}
+          className="rounded-md border border-border px-3 py-1.5 text-[13px] text-text-1 hover:bg-bg-2"
+        >
+          Reset all to defaults
+        </button>
+      </div>
+    </ModalFrame>
   );
 }
 

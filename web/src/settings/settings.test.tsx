@@ -163,6 +163,19 @@ describe('about view', () => {
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
   });
+
+  it('is named by its title and keeps Tab on its close button, its only control', async () => {
+    memoryTransport.answer('plugin:app|version', () => '0.1.5');
+    render(<AboutDialog />);
+    send(SHOW_ABOUT_EVENT);
+    const dialog = await screen.findByRole('dialog', { name: 'About Vorn' });
+    const close = screen.getByRole('button', { name: 'Close' });
+    for (const shiftKey of [false, false, true]) {
+      fireEvent.keyDown(window, { key: 'Tab', shiftKey });
+      expect(document.activeElement).toBe(close);
+    }
+    expect(dialog.contains(close)).toBe(true);
+  });
 });
 
 describe('welcome card', () => {

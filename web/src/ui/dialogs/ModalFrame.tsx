@@ -1,7 +1,27 @@
-// The shared look of the small modal dialogs: a dimmed backdrop over the whole window at the
-// dialog layer, and a centred panel with a title row and a close button.
+// The shared frame of the modal dialogs: a dimmed backdrop over the whole window at the dialog
+// layer, and a centred panel with a title row and a close button, in one of two looks.
 import type { KeyboardEvent, ReactNode, RefObject } from 'react';
 import { CloseIcon } from '../icons';
+
+const LOOKS = {
+  // The small dialogs: the title row inside the panel's padding.
+  plain: {
+    panel: 'w-full rounded-lg border border-border bg-bg-1 p-4',
+    width: 'max-w-[400px]',
+    titleRow: 'flex items-center justify-between gap-2',
+    title: 'text-[16px] font-medium text-text-0',
+    close: 'rounded-sm p-0.5 text-text-3 hover:bg-bg-2 hover:text-text-1',
+  },
+  // The larger views (settings, shortcuts, about): the title on a band of its own above a line,
+  // the content reaching the panel's edges.
+  banded: {
+    panel: 'rounded-lg border border-border bg-bg-0 shadow-2xl',
+    width: '',
+    titleRow: 'flex items-center justify-between border-b border-border px-5',
+    title: 'font-display text-[16px] font-bold text-text-0',
+    close: 'text-text-3 hover:text-text-0',
+  },
+} as const;
 
 interface ModalFrameProps {
   titleId: string;
@@ -9,8 +29,13 @@ interface ModalFrameProps {
   /** Called by the close button and by a click on the backdrop itself. */
   onDismiss: () => void;
   panelRef?: RefObject<HTMLDivElement | null>;
-  /** The panel's width limit; 400 px unless given. */
+  /** The close button, for a dialog that starts with the focus on it. */
+  closeRef?: RefObject<HTMLButtonElement | null>;
+  look?: keyof typeof LOOKS;
+  /** The panel's size (and layout) classes; for the plain look a 400 px width limit unless given. */
   widthClass?: string;
+  /** The banded look's title band height: its vertical padding. */
+  titleBandClass?: string;
   /** Keys pressed anywhere inside the panel. */
   onKeyDown?: (event: KeyboardEvent<HTMLDivElement>) => void;
   children: ReactNode;
@@ -21,10 +46,15 @@ export function ModalFrame({
   title,
   onDismiss,
   panelRef,
-  widthClass = 'max-w-[400px]',
+  closeRef,
+  look = 'plain',
+  widthClass,
+  titleBandClass = 'py-3',
   onKeyDown,
   children,
 }: ModalFrameProps) {
+  const classes = LOOKS[look];
+  const titleRow = look === 'banded' ? `${classes.titleRow} ${titleBandClass}` : classes.titleRow;
   return (
     <div
       className="fixed inset-0 z-[1000] flex items-center justify-center bg-black/50"
@@ -38,18 +68,13 @@ export function ModalFrame({
         aria-modal="true"
         aria-labelledby={titleId}
         onKeyDown={onKeyDown}
-        className={`w-full ${widthClass} rounded-lg border border-border bg-bg-1 p-4`}
+        className={`${widthClass ?? classes.width} ${classes.panel}`}
       >
-        <div className="flex items-center justify-between gap-2">
-          <h2 id={titleId} className="text-[16px] font-medium text-text-0">
+        <div className={titleRow}>
+          <h2 id={titleId} className={classes.title}>
             {title}
           </h2>
-          <button
-            type="button"
-            aria-label="Close"
-            onClick={onDismiss}
-            className="rounded-sm p-0.5 text-text-3 hover:bg-bg-2 hover:text-text-1"
-          >
+          <button ref={closeRef} type="button" aria-label="Close" onClick={onDismiss} className={classes.close}>
             <CloseIcon />
           </button>
         </div>
