@@ -1,10 +1,12 @@
 # make run   installs what is missing, builds and starts Vorn
 # make test  installs what is missing, builds and runs every test (C++, page, end to end)
+# make package  a release build and its package in dist/ (install folder, .tar.gz); with
+#               SIGN_KEY=<minisign secret key> also its .minisig and the update manifest
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps web build run dev test test-core test-web test-e2e bench clean
+.PHONY: all deps web build run dev test test-core test-web test-e2e bench package clean
 
 all: build
 
@@ -37,8 +39,15 @@ test-web:
 test-e2e:
 	./tests/e2e/run.sh $(BUILD)/desktop/vorn
 
+# Release builds fetch updates only over HTTPS and accept only the compiled-in key.
+PACKAGE_BUILD ?= build-package
+package: web
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_UPDATE_OVERRIDE=OFF -DVORN_TESTS=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	SIGN_KEY="$(SIGN_KEY)" ./scripts/package.sh $(PACKAGE_BUILD) dist
+
 bench: build
 	./scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) web/dist
+	rm -rf $(BUILD) $(PACKAGE_BUILD) dist web/dist

@@ -1,5 +1,6 @@
 #include "framework_operations.h"
 
+#include "app/app_version.h"
 #include "app/framework_grants.h"
 #include "app/host.h"
 #include "app/page_policy.h"
@@ -82,7 +83,7 @@ void GtkFrameworkOperations::run(std::string_view name, Json const& args, Dispat
     }
     // Application identity.
     else if (operation == "app|version") {
-        reply(true, VORN_VERSION);
+        reply(true, app_version());
     } else if (operation == "app|name") {
         reply(true, "Vorn");
     } else if (operation == "app|identifier") {

@@ -2,6 +2,7 @@
 
 #include "embedded_files.h"
 #include "opener.h"
+#include "app/app_version.h"
 #include "app/page_bridge.h"
 #include "base/log.h"
 
@@ -244,7 +245,7 @@ void PageView::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "Vorn");
     unsigned major = 0, minor = 0, micro = 0;
-    std::sscanf(VORN_VERSION, "%u.%u.%u", &major, &minor, &micro);
+    std::sscanf(app_version(), "%u.%u.%u", &major, &minor, &micro);
     webkit_application_info_set_version(info, major, minor, micro);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);

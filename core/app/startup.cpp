@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/app_version.h"
 #include "base/file_io.h"
 #include "crash_guard/launch_guard.h"
 #include "crash_guard/launch_records.h"
@@ -32,11 +33,11 @@ void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
 {
     // A new version that keeps failing right after start hands over to the rollback script, which
     // waits for this process to end.
-    if (guard_launch(VORN_VERSION, std::chrono::system_clock::now(), this_process_target)) {
+    if (guard_launch(app_version(), std::chrono::system_clock::now(), this_process_target)) {
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    start_mark_stable_task(pool, VORN_VERSION, std::chrono::seconds(60));
+    start_mark_stable_task(pool, app_version(), std::chrono::seconds(60));
     start_spawn_request_task(state, host, pool);
 }
 

@@ -20,8 +20,9 @@ constexpr std::string_view script_text = R"SCRIPT(#!/bin/sh
 # Arguments: process id, its start time, backup folder, install folder, program, rollback record.
 pid=$1 started=$2 backup=$3 install=$4 program=$5 record=$6
 
-# The failing process still runs while its id is alive, not a zombie, and (when known) started at
-# the same time, so a later process that reuses the id is not waited for.
+# The failing process still runs while its id is alive and (when known) started at the same time,
+# so a later process that reuses the id is not waited for. An ended leader (a zombie) still runs
+# while its other threads are ending: they hold its program file, lock and bus name.
 running() {
     kill -0 "$pid" 2>/dev/null || return 1
     [ -r "/proc/$pid/stat" ] || return 0
@@ -29,14 +30,18 @@ running() {
     set -f
     set -- $stat
     set +f
-    [ "$1" != Z ] && { [ -z "$started" ] || [ "${20}" = "$started" ]; }
+    [ -z "$started" ] || [ "${20}" = "$started" ] || return 1
+    [ "$1" != Z ] && return 0
+    set -- "/proc/$pid/task/"*
+    [ "$#" -gt 1 ] && [ -e "$2" ]
 }
 
 while running; do
     sleep 1
 done
 
-if ! cp -R -- "$backup/." "$install/"; then
+# -f: a file that cannot be opened for writing (a program file still in use) is replaced.
+if ! cp -R -f -- "$backup/." "$install/"; then
     # Nothing was rolled back: the next start must not announce that it was.
     rm -f -- "$record"
 fi

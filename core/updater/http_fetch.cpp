@@ -1,5 +1,6 @@
 #include "updater/http_fetch.h"
 
+#include "app/app_version.h"
 #include <cerrno>
 #include <curl/curl.h>
 #include <mutex>
@@ -76,7 +77,8 @@ Result<void> fetch(std::string const& url, FetchOptions const& options, std::fun
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Vorn/" VORN_VERSION);
+    std::string agent = std::string("Vorn/") + app_version();
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     CURLcode code = curl_easy_perform(handle);

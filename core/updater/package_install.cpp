@@ -52,6 +52,19 @@ Result<std::filesystem::path> install_root_of(std::filesystem::path const& execu
     return bin.parent_path();
 }
 
+Result<void> check_install_root_keeps(std::filesystem::path const& install_root, std::vector<std::filesystem::path> const& kept)
+{
+    std::error_code error;
+    auto root = std::filesystem::weakly_canonical(install_root, error);
+    for (auto const& folder : kept) {
+        auto inside = std::filesystem::weakly_canonical(folder, error).lexically_relative(root);
+        if (!error && !inside.empty() && *inside.begin() != "..")
+            return AppError::message("The install folder " + install_root.string() + " holds " + folder.string()
+                + ", which an update would replace with it");
+    }
+    return {};
+}
+
 Result<void> install_package(int fd, std::filesystem::path const& install_root)
 {
     std::string pattern = (install_root.parent_path() / ("." + install_root.filename().string() + "-update-XXXXXX")).string();

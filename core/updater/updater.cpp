@@ -1,5 +1,6 @@
 #include "updater/updater.h"
 
+#include "app/app_version.h"
 #include "base/log.h"
 #include "platform/known_folders.h"
 #include "updater/http_fetch.h"
@@ -52,7 +53,7 @@ private:
 
 UpdaterSetup running_updater_setup()
 {
-    return UpdaterSetup {update_source(), VORN_VERSION, update_platform_key(), temp_dir()};
+    return UpdaterSetup {update_source(), app_version(), update_platform_key(), temp_dir()};
 }
 
 Updater::~Updater() { release(); }

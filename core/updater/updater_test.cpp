@@ -385,6 +385,17 @@ TEST(InstallRoot, OnlyAPackageFolderWithItsMarkerCanBeUpdated)
     }
 }
 
+TEST(InstallRoot, NeverHoldsTheDataOrConfigFolders)
+{
+    TempDir temp;
+    auto share = temp.path() / "share";
+    EXPECT_TRUE(check_install_root_keeps(share / "vorn" / "app", {share / "vorn", temp.path() / "config" / "vorn"}));
+    auto refused = check_install_root_keeps(share / "vorn", {share / "vorn", temp.path() / "config" / "vorn"});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().shown().find("which an update would replace"), std::string::npos) << refused.error().shown();
+    EXPECT_FALSE(check_install_root_keeps(temp.path(), {temp.path() / "config" / "vorn"}));
+}
+
 TEST(UpdateCommands, CheckDownloadWithProgressAndTheCommandsAroundThem)
 {
     AppFixture app;
@@ -427,7 +438,11 @@ TEST(UpdateCommands, CheckDownloadWithProgressAndTheCommandsAroundThem)
     }
     EXPECT_EQ(total, package.size());
 
-    // The test program is no installed package: it cannot put the update in place.
+    // The test program is no installed package: it neither backs up its folder (that would copy
+    // the whole build tree) nor puts the update in place.
+    auto backup = app.call("backup_current_version");
+    ASSERT_FALSE(backup.ok);
+    EXPECT_NE(backup.error_text().find("does not run from an installed package"), std::string::npos) << backup.error_text();
     auto installed = app.call("install_update");
     ASSERT_FALSE(installed.ok);
     EXPECT_NE(installed.error_text().find("does not run from an installed package"), std::string::npos) << installed.error_text();

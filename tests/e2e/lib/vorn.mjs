@@ -169,7 +169,8 @@ function isAlive(pid) {
  * Starts WebKitWebDriver and a session whose browser is the program (with --automation and
  * args), in isolated folders. Resolves once the session exists; call waitForPage() next.
  * Passing the folders of an earlier run (from isolatedFolders) starts the program again on the
- * same data, as a restart does; the caller then removes them.
+ * same data, as a restart does; the caller then removes them. program names another build of
+ * the program (an installed package) to start instead of the one under test.
  */
 export async function launchApp({ name = 'app', args = [], env = {}, folders: reused, program = binary } = {}) {
   if (!fs.existsSync(program)) throw new Error(`no program at ${program}: build it first (make build)`);

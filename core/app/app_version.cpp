@@ -1,0 +1,7 @@
+#include "app/app_version.h"
+
+namespace vorn {
+
+char const* app_version() { return VORN_VERSION; }
+
+}

@@ -1,0 +1,252 @@
+// Self-update and rollback through packages made by scripts/package.sh. The program under test is
+// packaged and installed with the package's install.sh; a "new version" of it (the same program
+// with its version text raised, packaged and signed with a key made for the test) is served from
+// loopback. Help › Check for Updates finds it, backs the installed program up, downloads it with
+// progress and verifies it; closing the window installs it. Then the new version crashes at start
+// three times over; its next start rolls back to the backup and starts the restored program, whose
+// page takes the rollback record (to show its notice); the start after that is told nothing.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { binary, isolatedFolders, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+
+const packageScript = path.join(repositoryRoot, 'scripts/package.sh');
+const buildFolder = path.dirname(path.dirname(binary));
+
+function cacheValue(cache, name) {
+  const line = cache.split('\n').find((entry) => entry.startsWith(`${name}:`));
+  return line ? line.slice(line.indexOf('=') + 1) : null;
+}
+
+/** A higher version text of the same length, so the program's bytes can carry it in place. */
+function raisedVersion(version) {
+  const parts = version.split('.');
+  for (let i = parts.length - 1; i >= 0; i--) {
+    const raised = [...parts];
+    raised[i] = String(Number(parts[i]) + 1);
+    if (raised.join('.').length === version.length) return raised.join('.');
+  }
+  throw new Error(`cannot raise ${version} in place`);
+}
+
+/** Whether the program's bytes carry the version text. */
+function holdsVersion(program, version) {
+  return fs.readFileSync(program).includes(Buffer.from(`\0${version}\0`));
+}
+
+/** Replaces the version text (one NUL-ended string, app_version's) in the program's bytes. */
+function replaceVersion(bytes, from, to) {
+  let replaced = 0;
+  const needle = Buffer.from(`\0${from}\0`);
+  for (let at = bytes.indexOf(needle); at !== -1; at = bytes.indexOf(needle, at + 1)) {
+    bytes.write(`\0${to}\0`, at);
+    replaced++;
+  }
+  return replaced;
+}
+
+const statusLine = (app) => app.text('[role="contentinfo"] [role="status"]');
+
+function readText(file) {
+  try {
+    return fs.readFileSync(file, 'utf8');
+  } catch {
+    return null;
+  }
+}
+
+function isAlive(pid) {
+  const stat = readText(`/proc/${pid}/stat`);
+  return stat !== null && stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+}
+
+/** Running processes whose program is the file at program. */
+function processesOf(program) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readlinkSync(`/proc/${entry}/exe`).replace(/ \(deleted\)$/, '') === program && isAlive(Number(entry))) found.push(Number(entry));
+    } catch {
+      // Ended meanwhile, or not ours to look at.
+    }
+  }
+  return found;
+}
+
+describe('self-update and rollback', () => {
+  const folders = isolatedFolders('update');
+  const work = path.join(folders.root, 'work');
+  const config = path.join(folders.config, 'vorn');
+  const installRoot = path.join(folders.data, 'vorn', 'app');
+  const installedProgram = path.join(installRoot, 'bin', 'vorn');
+  const cache = fs.readFileSync(path.join(buildFolder, 'CMakeCache.txt'), 'utf8');
+  const oldVersion = cacheValue(cache, 'CMAKE_PROJECT_VERSION');
+  const newVersion = raisedVersion(oldVersion);
+  let server;
+  let updateEnv;
+  let packageSize;
+
+  before(async () => {
+    fs.mkdirSync(work);
+    // The commands are driven from the test; the page's own automatic checks stay off.
+    fs.mkdirSync(path.join(folders.data, 'vorn'), { recursive: true });
+    fs.writeFileSync(path.join(folders.data, 'vorn', 'preferences.json'), JSON.stringify({ autoCheckUpdates: false }));
+    execFileSync('minisign', ['-G', '-W', '-p', 'test.pub', '-s', 'test.key'], { cwd: work, stdio: 'ignore' });
+    const publicKey = fs.readFileSync(path.join(work, 'test.pub'), 'utf8').split('\n')[1];
+
+    // The installed version: this build, packaged and installed as a user would.
+    execFileSync(packageScript, [buildFolder, path.join(work, 'old')], { stdio: 'ignore' });
+    execFileSync(path.join(work, 'old', 'vorn', 'install.sh'), [], { env: folders.env, stdio: 'ignore' });
+
+    // The new version: a build folder holding the same program with the higher version.
+    const newBuild = path.join(work, 'new-build');
+    fs.mkdirSync(path.join(newBuild, 'desktop'), { recursive: true });
+    fs.writeFileSync(path.join(newBuild, 'CMakeCache.txt'),
+      `CMAKE_PROJECT_VERSION:STATIC=${newVersion}\nVORN_UPDATE_MANIFEST_URL:STRING=unused\n`);
+    const program = fs.readFileSync(binary);
+    assert.ok(replaceVersion(program, oldVersion, newVersion) > 0, 'the version text is in the program');
+    fs.writeFileSync(path.join(newBuild, 'desktop', 'vorn'), program, { mode: 0o755 });
+
+    server = http.createServer((request, response) => {
+      const file = path.join(work, 'new', path.basename(request.url));
+      if (!request.url.startsWith('/v1/') || !fs.existsSync(file)) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Length': fs.statSync(file).size });
+      fs.createReadStream(file).pipe(response);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const base = `http://127.0.0.1:${server.address().port}/v1`;
+    execFileSync(packageScript, [newBuild, path.join(work, 'new')], {
+      env: { ...process.env, SIGN_KEY: path.join(work, 'test.key'), UPDATE_BASE_URL: base, NOTES: 'Faster merges' },
+      stdio: 'ignore',
+    });
+    const manifest = JSON.parse(fs.readFileSync(path.join(work, 'new', 'manifest.json'), 'utf8'));
+    packageSize = fs.statSync(path.join(work, 'new', path.basename(Object.values(manifest.platforms)[0].url))).size;
+    updateEnv = { VORN_UPDATE_MANIFEST_URL: `${base}/manifest.json`, VORN_UPDATE_PUBLIC_KEY: publicKey };
+  });
+
+  after(() => {
+    server?.close();
+    for (const pid of processesOf(installedProgram)) process.kill(pid, 'SIGKILL');
+    if (!process.env.VORN_E2E_KEEP) folders.remove();
+  });
+
+  test('a served update is found, backed up against, downloaded with progress, verified and installed on quit', { timeout: slow * 4 }, async () => {
+    assert.ok(fs.existsSync(path.join(folders.data, 'applications', 'vorn.desktop')), 'install.sh registered the menu entry');
+    const app = await launchApp({ name: 'update', folders, program: installedProgram, env: updateEnv });
+    try {
+      await app.waitForPage();
+      assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: oldVersion });
+      await app.listen('update-download-progress');
+
+      // Help › Check for Updates finds the update, backs up the installed version and downloads it.
+      await app.clickText('[role="menubar"] [role="menuitem"]', 'Help');
+      await app.clickText('[role="menu"] [role="menuitem"]', 'Check for Updates');
+      await waitFor(async () => (await statusLine(app)) === 'Update ready — will install on restart', {
+        timeout: slow,
+        what: 'the update to be ready',
+      });
+      await app.screenshot('update-ready');
+      assert.deepEqual(fs.readFileSync(path.join(config, 'previous-version', 'bin', 'vorn')), fs.readFileSync(installedProgram));
+      assert.ok(fs.existsSync(path.join(config, '.just-updated')));
+      const progress = await app.events('update-download-progress');
+      assert.deepEqual(progress[0], { event: 'Started', content_length: packageSize });
+      assert.deepEqual(progress.at(-1), { event: 'Finished' });
+      const received = progress.slice(1, -1).reduce((sum, report) => sum + report.chunk_length, 0);
+      assert.equal(received, packageSize);
+
+      // A start that stays up for a minute marks its version stable; the new version's failures
+      // only count as a crash loop against that mark.
+      await waitFor(() => readText(path.join(config, 'stable-version.json')) === `"${oldVersion}"`, {
+        timeout: slow * 2,
+        what: 'the running version to be marked stable',
+      });
+
+      // Quitting (no agent runs, so the window's Close does not ask) installs the update.
+      await app.click('[aria-label="Window controls"] button[aria-label="Close"]');
+      assert.equal(await app.waitForExit({ timeout: slow }), 0);
+    } finally {
+      await app.close();
+    }
+    assert.ok(holdsVersion(installedProgram, newVersion), 'the new version is installed');
+    assert.deepEqual(fs.readdirSync(path.dirname(installRoot)).filter((name) => name.startsWith('.app-update')), [], 'no staging folder is left');
+    assert.deepEqual(JSON.parse(fs.readFileSync(path.join(folders.data, 'vorn', 'preferences.json'), 'utf8')), { autoCheckUpdates: false },
+      "the user's data beside the install folder stays");
+  });
+
+  test('three crashing starts of the new version roll back to the backup, and the next start says so once', { timeout: slow * 6 }, async () => {
+    const launches = () => JSON.parse(readText(path.join(config, 'launches.json')) ?? '[]');
+    const env = { ...folders.env, ...updateEnv };
+    // A start whose program finds the application's name still held on the session bus (by the
+    // program just killed, until the bus notices) only hands over to it and ends: wait until the
+    // name is free.
+    const busNameFree = () =>
+      execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+        '--method', 'org.freedesktop.DBus.NameHasOwner', 'dev.vorn.desktop'], { encoding: 'utf8' }).includes('false');
+    let starts = 0;
+    const start = async () => {
+      await waitFor(busNameFree, { timeout: slow, what: 'the application name to be free on the bus' });
+      const log = fs.openSync(path.join(folders.tmp, `start-${++starts}.log`), 'w');
+      const child = spawn(installedProgram, [], { env, cwd: folders.tmp, stdio: ['ignore', log, log] });
+      fs.closeSync(log);
+      const ended = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
+      return { child, ended };
+    };
+
+    // Only the new version's starts may count as a crash loop: the old version's start of the
+    // test before must have left the one-minute window.
+    await waitFor(() => launches().every((entry) => Date.now() / 1000 - entry.timestamp > 61), {
+      timeout: slow * 2,
+      what: 'the earlier starts to leave the crash-loop window',
+    });
+    // The first start after the install is not counted; it crashes once it has taken the marker.
+    let run = await start();
+    await waitFor(() => !fs.existsSync(path.join(config, '.just-updated')), { timeout: slow, what: 'the just-updated marker to be taken' });
+    run.child.kill('SIGSEGV');
+    assert.equal((await run.ended).signal, 'SIGSEGV');
+    // Two recorded starts that crash.
+    for (const count of [1, 2]) {
+      run = await start();
+      await waitFor(() => launches().filter((entry) => entry.version === newVersion).length === count, { timeout: slow, what: `launch ${count}` });
+      run.child.kill('SIGSEGV');
+      assert.equal((await run.ended).signal, 'SIGSEGV');
+    }
+    // The third recorded start within a minute hands over to the rollback and ends by itself.
+    run = await start();
+    assert.deepEqual(await run.ended, { status: 0, signal: null });
+    assert.deepEqual(JSON.parse(readText(path.join(config, 'rollback-info.json'))), {
+      current_version: newVersion,
+      previous_version: oldVersion,
+    });
+
+    // The rollback script restores the backup and starts the restored program, whose page takes
+    // the record and shows the notice.
+    await waitFor(() => holdsVersion(installedProgram, oldVersion), { timeout: slow, what: 'the backup to be restored' });
+    const restored = await waitFor(() => processesOf(installedProgram)[0], { timeout: slow, what: 'the restored program to start' });
+    await waitFor(() => !fs.existsSync(path.join(config, 'rollback-info.json')), {
+      timeout: slow,
+      what: 'the restored program to take the rollback record',
+    });
+    process.kill(restored, 'SIGTERM');
+    await waitFor(() => !isAlive(restored), { timeout: slow, what: 'the restored program to end' });
+
+    // Started again, the program is the old version, and the rollback is not told twice.
+    const app = await launchApp({ name: 'rolled-back', folders, program: installedProgram, env: updateEnv });
+    try {
+      await app.waitForPage();
+      assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: oldVersion });
+      assert.deepEqual(await app.invoke('get_rollback_info', {}), { ok: true, value: null });
+      await app.paint();
+      assert.equal(await app.exec(`return [...document.querySelectorAll('[role="dialog"] h2')].some((e) => e.textContent === 'Version Rolled Back');`), false);
+      await app.screenshot('update-rolled-back');
+    } finally {
+      await app.close();
+    }
+  });
+});
