@@ -1,15 +1,18 @@
 import { cleanup, render } from '@testing-library/react';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, expect, it, vi, beforeAll } from 'vitest';
 import { installLayoutFakes, resetFakes, Terminal } from '../test/fakeTerminal';
 import { useAgentStore } from '../stores/agentStore';
 import { TerminalView } from '../ui/TerminalView';
 import { provideFrameServices } from './frameServices';
 import { resetFrameTestState, storeAgent } from './frameTestSupport';
 import { useGlobalShortcuts } from './useGlobalShortcuts';
+import { loadTerminalModules } from '../ui/terminalModules';
 
 vi.mock('@xterm/xterm', () => import('../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../test/fakeTerminal'));
 vi.mock('@xterm/addon-serialize', () => import('../test/fakeTerminal'));
+// xterm.js loads when the first terminal mounts; here it is loaded (as the fake) before any test.
+beforeAll(() => loadTerminalModules());
 
 beforeEach(() => {
   installLayoutFakes();

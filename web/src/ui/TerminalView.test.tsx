@@ -1,12 +1,15 @@
 import { act, cleanup, render } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import { installLayoutFakes, resetFakes, Terminal, TestResizeObserver } from '../test/fakeTerminal';
 import { THEME_CHANGED_EVENT } from '../lib/theme';
 import { TerminalView, type TerminalHandle } from './TerminalView';
+import { loadTerminalModules } from './terminalModules';
 
 vi.mock('@xterm/xterm', () => import('../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../test/fakeTerminal'));
 vi.mock('@xterm/addon-serialize', () => import('../test/fakeTerminal'));
+// xterm.js loads when the first terminal mounts; here it is loaded (as the fake) before any test.
+beforeAll(() => loadTerminalModules());
 
 beforeEach(() => {
   installLayoutFakes();
@@ -55,6 +58,20 @@ describe('TerminalView', () => {
     terminal.options.theme = 'after';
     window.dispatchEvent(new Event(THEME_CHANGED_EVENT));
     expect(terminal.options.theme).toBe('after');
+  });
+
+  it('opens once xterm.js has loaded, and not at all when unmounted before that', async () => {
+    vi.resetModules();
+    const fresh = await import('./TerminalView');
+    const modules = await import('./terminalModules');
+    const readyEarly = vi.fn();
+    const ready = vi.fn();
+    render(<fresh.TerminalView onReady={readyEarly} />).unmount();
+    render(<fresh.TerminalView onReady={ready} />);
+    expect(ready).not.toHaveBeenCalled();
+    await act(() => modules.loadTerminalModules().then(() => undefined));
+    expect(ready).toHaveBeenCalledTimes(1);
+    expect(readyEarly).not.toHaveBeenCalled();
   });
 
   it('keeps its first colours when it does not follow the theme', () => {

@@ -3,12 +3,12 @@
 // add-on), opens it in its own element, keeps it fitted to that element and disposes it on
 // unmount. Output never passes through React: the owner receives a TerminalHandle in `onReady`
 // and writes to it from its own subscription, so a chunk of output costs one xterm write and no
-// render. No other module imports xterm.js.
+// render. No other module imports xterm.js; it is loaded when the first terminal mounts
+// (terminalModules.ts).
 import { useEffect, useRef, type CSSProperties } from 'react';
-import { Terminal, type ITerminalOptions } from '@xterm/xterm';
-import { FitAddon } from '@xterm/addon-fit';
-import { SerializeAddon } from '@xterm/addon-serialize';
-import '@xterm/xterm/css/xterm.css';
+import type { ITerminalOptions } from '@xterm/xterm';
+import type { FitAddon } from '@xterm/addon-fit';
+import { loadedTerminalModules, loadTerminalModules, type TerminalModules } from './terminalModules';
 import { getTerminalTheme, THEME_CHANGED_EVENT } from '../lib/theme';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
 import { isClaimedByFrame } from './frameKeys';
@@ -88,6 +88,27 @@ export function TerminalView(props: TerminalViewProps) {
   useEffect(() => {
     const element = elementRef.current;
     if (!element) return;
+    // The first terminal waits for xterm.js to load; every later one opens at once.
+    let close: (() => void) | null = null;
+    let unmounted = false;
+    const ready = loadedTerminalModules();
+    if (ready) {
+      close = openTerminal(ready, element);
+    } else {
+      loadTerminalModules().then(
+        (modules) => {
+          if (!unmounted) close = openTerminal(modules, element);
+        },
+        (error: unknown) => console.error('the terminal could not be loaded', error),
+      );
+    }
+    return () => {
+      unmounted = true;
+      close?.();
+    };
+  }, [followTheme, serializable]);
+
+  function openTerminal({ Terminal, FitAddon, SerializeAddon }: TerminalModules, element: HTMLElement): () => void {
     const terminal = new Terminal(terminalOptions());
     const fitAddon = new FitAddon();
     terminal.loadAddon(fitAddon);
@@ -149,7 +170,7 @@ export function TerminalView(props: TerminalViewProps) {
       dataSubscription.dispose();
       terminal.dispose();
     };
-  }, [followTheme, serializable]);
+  }
 
   return <div ref={elementRef} className={props.className} style={props.style} />;
 }

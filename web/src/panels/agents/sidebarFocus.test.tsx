@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, expect, it, vi, beforeAll } from 'vitest';
 import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
 import { agentInfo } from '../../test/agentFixtures';
@@ -7,10 +7,13 @@ import { resetWith } from '../../test/panelFixtures';
 import { installLayoutFakes, resetFakes, Terminal } from '../../test/fakeTerminal';
 import { ConversationTerminal } from '../conversation/ConversationTerminal';
 import { AgentsPanel } from './AgentsPanel';
+import { loadTerminalModules } from '../../ui/terminalModules';
 
 vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-serialize', () => import('../../test/fakeTerminal'));
+// xterm.js loads when the first terminal mounts; here it is loaded (as the fake) before any test.
+beforeAll(() => loadTerminalModules());
 
 beforeEach(() => {
   installLayoutFakes();

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import { startEventBridge } from '../../bridge/eventBridge';
 import { flushTerminalOutput } from '../../bridge/outputFlow';
 import { memoryTransport } from '../../bridge/transport';
@@ -9,10 +9,13 @@ import { FakeResizeObserver } from '../../test/fakeResizeObserver';
 import { installLayoutFakes, resetFakes, Terminal } from '../../test/fakeTerminal';
 import { resetWith } from '../../test/panelFixtures';
 import { RunPanel } from './RunPanel';
+import { loadTerminalModules } from '../../ui/terminalModules';
 
 vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-serialize', () => import('../../test/fakeTerminal'));
+// xterm.js loads when the first terminal mounts; here it is loaded (as the fake) before any test.
+beforeAll(() => loadTerminalModules());
 
 const NODE_PROJECT = {
   scripts: [

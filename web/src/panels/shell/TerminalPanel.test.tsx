@@ -1,15 +1,18 @@
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
 import { agentInfo, workspaceAgent } from '../../test/agentFixtures';
 import { resetWith } from '../../test/panelFixtures';
 import { installLayoutFakes, resetFakes, Terminal } from '../../test/fakeTerminal';
 import { TerminalPanel } from './TerminalPanel';
+import { loadTerminalModules } from '../../ui/terminalModules';
 
 vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-serialize', () => import('../../test/fakeTerminal'));
+// xterm.js loads when the first terminal mounts; here it is loaded (as the fake) before any test.
+beforeAll(() => loadTerminalModules());
 
 let shellCount = 0;
 beforeEach(() => {
