@@ -138,8 +138,11 @@ void PageView::deliver(std::string const& batch)
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&arguments, "{sv}", "batch", g_variant_new_string(batch.c_str()));
-    webkit_web_view_call_async_javascript_function(m_view, body, -1, g_variant_builder_end(&arguments), nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    // WebKit only borrows the arguments: a floating value handed over would never be freed, and
+    // with it every delivered batch.
+    GVariant* value = g_variant_ref_sink(g_variant_builder_end(&arguments));
+    webkit_web_view_call_async_javascript_function(m_view, body, -1, value, nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(value);
 }
 
 void PageView::serve_page_file(WebKitURISchemeRequest* request, gpointer)

@@ -14,6 +14,9 @@ const floodSeconds = 20;
 // Generous, so a loaded machine's slower page never fails it: without flow control the output
 // piles up by gigabytes within these 20 s.
 const memoryGrowthLimitKiB = 1024 * 1024;
+// The program itself holds no output once the page has it: its own growth stays small whatever
+// the page's pace (a batch kept after delivery grew it by the whole flood, hundreds of MiB).
+const programGrowthLimitKiB = 128 * 1024;
 
 function residentKiB(pid) {
   try {
@@ -57,6 +60,7 @@ test('a flooding agent neither stalls the program nor another agent, and loses n
     await app.exec('document.querySelector(arguments[0]).click()', `[data-agent-id="${flooder.id}"]`);
     await waitFor(async () => (await screen()).includes('READY'), { timeout: slow, what: 'the flooder\'s READY' });
     const baseline = totalResidentKiB(app.pid());
+    const programBaseline = residentKiB(app.pid());
 
     const typed = await app.invoke('write_pty', { agentId: flooder.id, data: `flood-for ${floodSeconds}\r` });
     assert.equal(typed.ok, true, String(typed.value));
@@ -64,6 +68,11 @@ test('a flooding agent neither stalls the program nor another agent, and loses n
 
     // During the flood: keys typed into the other agent echo, and the program answers commands.
     let peakKiB = baseline;
+    let programPeakKiB = programBaseline;
+    const sample = () => {
+      peakKiB = Math.max(peakKiB, totalResidentKiB(app.pid()));
+      programPeakKiB = Math.max(programPeakKiB, residentKiB(app.pid()));
+    };
     let echoesDuringFlood = 0;
     for (let key = 0; key < 5; key++) {
       const sent = await app.invoke('write_pty', { agentId: echoer.id, data: `key ${key}\r` });
@@ -72,7 +81,7 @@ test('a flooding agent neither stalls the program nor another agent, and loses n
       const agents = await app.invoke('get_agents', {});
       assert.equal(agents.ok, true, String(agents.value));
       assert.equal(agents.value.length, 2);
-      peakKiB = Math.max(peakKiB, totalResidentKiB(app.pid()));
+      sample();
       if (!(await screen()).includes('FLOOD-DONE')) echoesDuringFlood++;
     }
     // The first echo cannot have waited for a 20-second flood to end.
@@ -81,7 +90,7 @@ test('a flooding agent neither stalls the program nor another agent, and loses n
     // After the flood the terminal shows its last line.
     await waitFor(
       async () => {
-        peakKiB = Math.max(peakKiB, totalResidentKiB(app.pid()));
+        sample();
         return /FLOOD-DONE \d+/.test(await screen());
       },
       { timeout: slow * 4, interval: 500, what: 'the flood\'s last line on screen' },
@@ -93,6 +102,10 @@ test('a flooding agent neither stalls the program nor another agent, and loses n
     assert.ok(
       peakKiB - baseline < memoryGrowthLimitKiB,
       `memory grew by ${Math.round((peakKiB - baseline) / 1024)} MiB during the flood`,
+    );
+    assert.ok(
+      programPeakKiB - programBaseline < programGrowthLimitKiB,
+      `the program's own memory grew by ${Math.round((programPeakKiB - programBaseline) / 1024)} MiB during the flood`,
     );
   } finally {
     await app.close();
