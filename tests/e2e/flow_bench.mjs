@@ -59,7 +59,8 @@ try {
   const screen = () =>
     app.exec('const t = window.__xterm_serialize_addons?.[arguments[0]]; return t ? t.serialize().slice(-8000) : "";', flooder.id);
 
-  // Idle round trips.
+  // Idle round trips, once the echoing agent has started (its start is not a round trip).
+  await roundTrip('warm-up');
   const idle = [];
   for (let key = 0; key < 100; key++) idle.push(await roundTrip(`idle${key}`));
   figure('keystroke round trip page -> core -> pty -> echo -> page, idle, p99', '< 10 ms', `${p99(idle).toFixed(1)} ms`);
