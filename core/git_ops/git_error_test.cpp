@@ -77,7 +77,7 @@ TEST(WithArgumentsShown, AnArgumentGitRepeatsIsCutAndEscapedWhereverItAppears)
     std::string const shown_branch = "origin/" + std::string(93, 'n') + "\u2026";
     std::string const long_path = "deep/" + std::string(1200, 'p');
     std::string const shown_long_path = "deep/" + std::string(995, 'p') + "\u2026";
-    std::string const absolute = "/work/" + std::string(300, 'w');
+    std::string const absolute = "/home/" + std::string(300, 'w');
     struct Case {
         std::string name;
         std::vector<std::string> arguments;

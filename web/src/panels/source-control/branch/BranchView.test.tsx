@@ -25,7 +25,7 @@ function status(overrides: Partial<BranchStatus> = {}): BranchStatus {
 let agent: StoreAgent;
 
 function setUp(overrides: Partial<AgentInfo> = {}, branchStatus: BranchStatus = status()) {
-  [agent] = resetWith([workspaceAgent('a1', { workspace_path: '/work/repo', ...overrides })]);
+  [agent] = resetWith([workspaceAgent('a1', { workspace_path: '/home/u/repo', ...overrides })]);
   memoryTransport.answer('get_default_branch', () => 'main');
   memoryTransport.answer('get_branch_status', () => branchStatus);
   memoryTransport.answer('get_branch_commits', () => ({ ahead: [commit('aaaaaaaa1')], behind: [commit('bbbbbbbb2')] }));
@@ -51,7 +51,7 @@ describe('commits', () => {
     ]);
     const events = recordWindowEvents('vorn:open-diff-viewer');
     await show();
-    expect(memoryTransport.callsOf('get_branch_commits')[0].args).toEqual({ workspacePath: '/work/repo', targetBranch: 'main' });
+    expect(memoryTransport.callsOf('get_branch_commits')[0].args).toEqual({ workspacePath: '/home/u/repo', targetBranch: 'main' });
     expect(screen.getByRole('group', { name: '1 commits ahead' })).toBeTruthy();
     expect(screen.getByText('subject aaaaaaaa1')).toBeTruthy();
     expect(screen.queryByText('subject bbbbbbbb2')).toBeNull();
@@ -59,7 +59,7 @@ describe('commits', () => {
     fireEvent.keyDown(item, { key: 'ArrowRight' });
     await settle();
     fireEvent.click(screen.getByText('x.ts'));
-    expect(events.seen[0].detail).toEqual({ commitDiff: { workspacePath: '/work/repo', commitHash: 'aaaaaaaa1' }, filePath: 'src/x.ts' });
+    expect(events.seen[0].detail).toEqual({ commitDiff: { workspacePath: '/home/u/repo', commitHash: 'aaaaaaaa1' }, filePath: 'src/x.ts' });
     // Closing and opening again uses the cached list.
     fireEvent.keyDown(item, { key: 'ArrowLeft' });
     fireEvent.keyDown(item, { key: 'Enter' });
@@ -171,7 +171,7 @@ describe('push and pull', () => {
     fireEvent.click(button('Pull'));
     await settle();
     expect(memoryTransport.callsOf('push_branch')).toEqual([
-      { command: 'push_branch', args: { workspacePath: '/work/repo', branch: null, remote: null } },
+      { command: 'push_branch', args: { workspacePath: '/home/u/repo', branch: null, remote: null } },
     ]);
     expect(memoryTransport.callsOf('pull_branch')).toHaveLength(0);
     expect(screen.getByText('Pushing...')).toBeTruthy();
@@ -213,7 +213,7 @@ describe('push and pull', () => {
     expect(document.activeElement).toBe(button('Close'));
     fireEvent.click(button('Abort pull'));
     await settle();
-    expect(memoryTransport.callsOf('abort_pull')[0].args).toEqual({ workspacePath: '/work/repo' });
+    expect(memoryTransport.callsOf('abort_pull')[0].args).toEqual({ workspacePath: '/home/u/repo' });
     expect(useAgentStore.getState().statusMessage).toBe('Pull aborted');
     expect(screen.queryByRole('dialog')).toBeNull();
   });
@@ -263,7 +263,7 @@ describe('push and pull', () => {
 });
 
 describe('workspace pull request', () => {
-  const EVENT_ID = 'workspace--work-repo';
+  const EVENT_ID = 'workspace--home-u-repo';
 
   beforeEach(() => {
     memoryTransport.answer('list_branches', () => ['feature', 'develop', 'main']);
@@ -280,7 +280,7 @@ describe('workspace pull request', () => {
     memoryTransport.answer('create_workspace_pr', () => ({ success: true, url: 'https://h/pr/3', number: 3, title: 'T', error: null }));
     await openDialog();
     expect(memoryTransport.callsOf('generate_workspace_pr_description')[0].args).toEqual({
-      workspacePath: '/work/repo',
+      workspacePath: '/home/u/repo',
       targetBranch: 'develop',
     });
     emitAgentEvent('workspace--other', { type: 'WorkspacePrDescriptionGenerated', message: 'Wrong' });
@@ -291,7 +291,7 @@ describe('workspace pull request', () => {
     fireEvent.keyDown(screen.getByLabelText('Title'), { key: 'Enter', ctrlKey: true });
     await settle();
     expect(memoryTransport.callsOf('create_workspace_pr')[0].args).toEqual({
-      workspacePath: '/work/repo',
+      workspacePath: '/home/u/repo',
       targetBranch: 'develop',
       title: 'Title line',
       body: 'Body line',
