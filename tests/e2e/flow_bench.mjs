@@ -190,15 +190,20 @@ try {
   let peak = baseline;
   const peaks = new Map(before);
   await app.invoke('write_pty', { agentId: flooder.id, data: `flood-for ${endlessSeconds}\r` });
-  const until = Date.now() + endlessSeconds * 1000;
+  const started = Date.now();
+  const until = started + endlessSeconds * 1000;
+  const timeline = [];
   while (Date.now() < until) {
-    peak = Math.max(peak, totalResidentKiB(app.pid()));
+    const total = totalResidentKiB(app.pid());
+    peak = Math.max(peak, total);
+    if (Date.now() - started >= timeline.length * 30_000) timeline.push(`${((total - baseline) / 1024).toFixed(0)}`);
     for (const [pid, kib] of residents()) peaks.set(pid, Math.max(peaks.get(pid) ?? 0, kib));
     await new Promise((resolve) => setTimeout(resolve, 1000));
   }
   const growth = [...peaks].map(([pid, kib]) => `${pid === app.pid() ? 'program' : `child ${pid}`} ` +
     `${((before.get(pid) ?? 0) / 1024).toFixed(0)} -> ${(kib / 1024).toFixed(0)} MiB`);
   console.log(`endless output: peak resident memory by process: ${growth.join(', ')}`);
+  console.log(`endless output: growth every 30 s: ${timeline.join(', ')} MiB`);
   figure(`endless output for ${endlessSeconds} s: growth of program + web process resident memory`, '< 150 MB',
     `${((peak - baseline) / 1024).toFixed(0)} MiB`);
 } finally {
