@@ -7,6 +7,7 @@
 #include "agent/pty_session.h"
 #include "agent/skill_detector.h"
 #include "app/host.h"
+#include "app/page_outbox.h"
 #include "platform/pty.h"
 #include "support/bench_support.h"
 
@@ -36,7 +37,8 @@ PtyCommand flood_command()
 }
 
 // Counts the bytes of every output event and remembers when the last one came. It acknowledges
-// each event at once, as a page that keeps up would.
+// each event at once, as a page that keeps up would. Like the program's own host it writes each
+// event as the JSON text that goes to the page, on the session's thread.
 class CountingHost : public Host {
 public:
     void emit(std::string_view event, Json payload) override
@@ -59,6 +61,7 @@ public:
                 ++m_ended;
             }
         }
+        m_entry_bytes += PageOutbox::event_entry(event, std::move(payload)).size();
         if (session)
             session->acknowledge_output(characters);
     }
@@ -89,6 +92,7 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::atomic<uint64_t> m_entry_bytes = 0;
     uint64_t m_bytes = 0;
     int m_ended = 0;
     Clock::time_point m_last_output;

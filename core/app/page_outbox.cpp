@@ -41,11 +41,13 @@ PageOutbox::PageOutbox(std::function<void()> schedule, size_t batch_limit)
 {
 }
 
-void PageOutbox::push_event(std::string_view name, Json payload)
+std::string PageOutbox::event_entry(std::string_view name, Json payload)
 {
     // dump_json replaces invalid UTF-8, so the batch is always well-formed JSON.
-    push({false, 0, dump_json(Json::array({"e", std::string(name), std::move(payload)}))});
+    return dump_json(Json::array({"e", std::string(name), std::move(payload)}));
 }
+
+void PageOutbox::push_event(std::string_view name, Json payload) { push({false, 0, event_entry(name, std::move(payload))}); }
 
 void PageOutbox::push_reply(uint64_t document, Json id, bool ok, Json value)
 {

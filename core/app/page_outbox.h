@@ -38,6 +38,8 @@ public:
     explicit PageOutbox(std::function<void()> schedule, size_t batch_limit = default_batch_limit);
 
     void push_event(std::string_view name, Json payload);
+    // The JSON text an event is queued as; written on the thread that pushes it.
+    static std::string event_entry(std::string_view name, Json payload);
     // document: the page document that made the call (current_document() when it arrived).
     void push_reply(uint64_t document, Json id, bool ok, Json value);
 

@@ -1,6 +1,10 @@
 #include "base/json.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vorn {
 
@@ -12,9 +16,131 @@ std::optional<Json> parse_json(std::string_view text)
     return value;
 }
 
-std::string dump_json(Json const& value, int indent)
+namespace {
+
+std::string library_dump(Json const& value, int indent)
 {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+// Whether any of the eight bytes is a control character, a quote or a backslash (the usual
+// tests for a zero byte and for bytes below a bound, on the whole word at once).
+bool word_needs_escape(char const* bytes)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
+    uint64_t below_space = (word - ones * 0x20) & ~word & highs;
+    return below_space | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\'));
+}
+
+// A string as the library writes it, with the text between escapes copied in runs rather than
+// character by character: terminal output travels to the page in such strings, megabytes a
+// second. Text that is not valid UTF-8 is left to the library, which replaces what is invalid.
+void append_string(std::string& out, std::string const& text)
+{
+    using namespace std::string_view_literals;
+    if (!is_valid_utf8(text)) {
+        out += library_dump(Json(text), -1);
+        return;
+    }
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // Eight bytes at a time while none of them needs an escape.
+        while (i + 8 <= text.size() && !word_needs_escape(text.data() + i))
+            i += 8;
+        if (i == text.size())
+            break;
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text, run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\""sv;
+            break;
+        case '\\':
+            out += "\\\\"sv;
+            break;
+        case '\b':
+            out += "\\b"sv;
+            break;
+        case '\f':
+            out += "\\f"sv;
+            break;
+        case '\n':
+            out += "\\n"sv;
+            break;
+        case '\r':
+            out += "\\r"sv;
+            break;
+        case '\t':
+            out += "\\t"sv;
+            break;
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\u00"sv;
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        }
+    }
+    out.append(text, run);
+    out += '"';
+}
+
+// The library's compact form, member order included; only strings are written here.
+void append_compact(std::string& out, Json const& value)
+{
+    switch (value.type()) {
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                out += ',';
+            first = false;
+            append_string(out, it.key());
+            out += ':';
+            append_compact(out, it.value());
+        }
+        out += '}';
+        break;
+    }
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (auto const& element : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            append_compact(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case Json::value_t::string:
+        append_string(out, value.get_ref<std::string const&>());
+        break;
+    default:
+        out += library_dump(value, -1);
+    }
+}
+
+}
+
+std::string dump_json(Json const& value, int indent)
+{
+    if (indent >= 0)
+        return library_dump(value, indent);
+    std::string out;
+    append_compact(out, value);
+    return out;
 }
 
 size_t json_nesting_depth(std::string_view text, size_t limit)

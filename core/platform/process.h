@@ -7,6 +7,7 @@
 // pipes together, so a child that fills one never hangs us; every child is reaped.
 
 #include "base/result.h"
+#include "base/utf8.h"
 
 #include <chrono>
 #include <filesystem>
@@ -45,13 +46,5 @@ struct ProcessOutput {
 // InvalidPath (the working folder is missing), SpawnFailed otherwise. A program that starts and
 // then fails is a success of this call with its exit code.
 Result<ProcessOutput> run_process(ProcessSpec const& spec);
-
-// Replaces invalid UTF-8 sequences by U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
-// Whether decode_utf8_lossy would give the bytes back unchanged.
-bool is_valid_utf8(std::string_view bytes);
-// decode_utf8_lossy for text that is usually valid already: valid text is handed back as it is,
-// without a copy.
-std::string make_valid_utf8(std::string bytes);
 
 }

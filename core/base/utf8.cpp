@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "base/utf8.h"
 
 #include <cstdint>
 #include <cstring>
