@@ -1,4 +1,5 @@
 #include "agent/output_credit.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,12 @@ TEST(Utf16Length, CountsAsJavaScriptStringsDo)
              // ASCII is counted eight bytes at a time: characters inside, across and after such words.
              {"0123456789abcdefgh", 18}, {"0123456\xF0\x9F\x98\x80" "0123456789", 19},
              {"01234567\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1" "01234567\xF0\x9F\x98\x80", 22}})
+    {
         EXPECT_EQ(utf16_length(c.text), c.units) << c.text;
+        // The reader counts valid text in the same pass as it checks it.
+        EXPECT_EQ(utf16_length_if_valid(c.text), std::optional<uint64_t>(c.units)) << c.text;
+    }
+    EXPECT_EQ(utf16_length_if_valid("0123456789\xFF"), std::nullopt);
 }
 
 }

@@ -138,8 +138,12 @@ private:
         bool escapes = core.stripper.carried() != 0 || bytes.find('\x1b') != std::string::npos;
         if (escapes)
             stripped = make_valid_utf8(core.stripper.strip(bytes));
-        // Output is nearly always valid UTF-8 already and then goes out as it was read.
-        std::string text = make_valid_utf8(std::move(bytes));
+        // Output is nearly always valid UTF-8 already and then goes out as it was read; the check
+        // counts the characters the page will acknowledge on the way.
+        auto characters = utf16_length_if_valid(bytes);
+        std::string text = characters ? std::move(bytes) : decode_utf8_lossy(bytes);
+        if (!characters)
+            characters = utf16_length(text);
         std::string_view plain = escapes ? std::string_view(stripped) : std::string_view(text);
 
         bool answer = core.answer_trust && core.trust.feed(plain);
@@ -147,7 +151,7 @@ private:
         if (core.analyzer)
             events = core.analyzer->analyze(plain);
 
-        core.credit.sent(utf16_length(text));
+        core.credit.sent(*characters);
         Json payload = Json::object();
         payload["agent_id"] = core.identity.id;
         payload["data"] = std::move(text);

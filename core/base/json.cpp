@@ -3,6 +3,7 @@
 #include "base/utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -23,17 +24,18 @@ std::string library_dump(Json const& value, int indent)
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-// Whether any of the eight bytes is a control character, a quote or a backslash (the usual
-// tests for a zero byte and for bytes below a bound, on the whole word at once).
-bool word_needs_escape(char const* bytes)
+// The bytes among these eight that need a look: control characters, quotes, backslashes and
+// bytes of characters beyond ASCII, each marked by the high bit of its byte. The usual tests for
+// a zero byte and for bytes below a bound on the whole word; the lowest mark is always exact.
+uint64_t marked_bytes(char const* bytes)
 {
     constexpr uint64_t ones = 0x0101010101010101ull;
     constexpr uint64_t highs = 0x8080808080808080ull;
     uint64_t word;
     std::memcpy(&word, bytes, 8);
-    auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
+    auto zero_bytes = [&](uint64_t v) { return (v - ones) & ~v & highs; };
     uint64_t below_space = (word - ones * 0x20) & ~word & highs;
-    return below_space | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\'));
+    return below_space | zero_bytes(word ^ (ones * '"')) | zero_bytes(word ^ (ones * '\\')) | (word & highs);
 }
 
 // A string as the library writes it, with the text between escapes copied in runs rather than
@@ -42,24 +44,38 @@ bool word_needs_escape(char const* bytes)
 void append_string(std::string& out, std::string const& text)
 {
     using namespace std::string_view_literals;
-    if (!is_valid_utf8(text)) {
-        out += library_dump(Json(text), -1);
-        return;
-    }
-    out.reserve(out.size() + text.size() + 2);
+    size_t const start = out.size();
+    out.reserve(start + text.size() + 2);
     out += '"';
     size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        // Eight bytes at a time while none of them needs an escape.
-        while (i + 8 <= text.size() && !word_needs_escape(text.data() + i))
-            i += 8;
-        if (i == text.size())
-            break;
+    size_t i = 0;
+    while (i < text.size()) {
+        // Eight bytes at a time up to the first that needs a look.
+        if (i + 8 <= text.size()) {
+            uint64_t marks = marked_bytes(text.data() + i);
+            if (marks == 0) {
+                i += 8;
+                continue;
+            }
+            i += static_cast<size_t>(std::countr_zero(marks)) / 8;
+        }
         auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        if (c >= 0x80) {
+            size_t length = utf8_character_at(text, i);
+            if (length == 0) {
+                out.resize(start);
+                out += library_dump(Json(text), -1);
+                return;
+            }
+            i += length;
             continue;
+        }
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
         out.append(text, run, i - run);
-        run = i + 1;
+        run = ++i;
         switch (c) {
         case '"':
             out += "\\\""sv;

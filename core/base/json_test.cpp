@@ -28,14 +28,13 @@ TEST(DumpJson, CompactTextIsTheLibrarysOwn)
         Json(1e300),
         Json::binary({1, 2, 3}),
     };
-    // Text is looked at eight bytes at a time: a character to escape (or one just outside the
-    // escaped range) at every place within and after such words.
-    for (char special : {'"', '\\', '\x01', '\n', '\x1f', ' ', '!', '#', '[', ']', '\x7f'})
-        for (size_t at = 0; at < 20; ++at) {
-            std::string text(20, 'a');
-            text[at] = special;
-            values.push_back(text);
-        }
+    // Text is looked at eight bytes at a time: a character to escape, one just outside the
+    // escaped range, characters beyond ASCII and invalid bytes at every place within and after
+    // such words.
+    for (std::string special : {"\"", "\\", "\x01", "\n", "\x1f", " ", "!", "#", "[", "]", "\x7f", "\xC3\xA9",
+             "\xE2\x9C\x93", "\xF0\x9F\x98\x80", "\xFF", "\xE2\x9C", "\xED\xA0\x80"})
+        for (size_t at = 0; at < 20; ++at)
+            values.push_back(std::string(at, 'a') + special + std::string(20 - at, 'b'));
     for (auto const& value : values)
         EXPECT_EQ(dump_json(value), value.dump(-1, ' ', false, Json::error_handler_t::replace)) << value.type_name();
     // The indented form is the library's as well.

@@ -65,22 +65,37 @@ size_t valid_sequence(std::string_view bytes, size_t i, size_t& taken)
 
 }
 
-bool is_valid_utf8(std::string_view bytes)
+size_t utf8_character_at(std::string_view bytes, size_t at)
 {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80)
+        return 1;
+    size_t taken = 0;
+    return valid_sequence(bytes, at, taken);
+}
+
+std::optional<uint64_t> utf16_length_if_valid(std::string_view bytes)
+{
+    uint64_t units = 0;
     size_t i = 0;
     while (i < bytes.size()) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            i = ascii_run_end(bytes, i);
+            size_t end = ascii_run_end(bytes, i);
+            units += end - i;
+            i = end;
             continue;
         }
         size_t taken = 0;
         size_t length = valid_sequence(bytes, i, taken);
         if (length == 0)
-            return false;
+            return std::nullopt;
+        // A four-byte character is a surrogate pair.
+        units += length == 4 ? 2 : 1;
         i += length;
     }
-    return true;
+    return units;
 }
+
+bool is_valid_utf8(std::string_view bytes) { return utf16_length_if_valid(bytes).has_value(); }
 
 std::string decode_utf8_lossy(std::string_view bytes)
 {
