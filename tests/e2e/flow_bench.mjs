@@ -2,6 +2,10 @@
 //   - keystroke round trip page -> core -> pty -> echo -> page, idle, p99;
 //   - during a 50 MB burst of one agent shown in the conversation terminal: another agent's key
 //     echo p99 and get_agents p99; afterwards whether the terminal shows the burst's last lines;
+//   - core -> page delivery of a burst of an agent whose terminal is off screen (its output is
+//     acknowledged as the store takes it) against xterm.js parsing the same text in the same page,
+//     in alternating pairs (VORN_BENCH_DELIVERY_MB, 20 by default; VORN_BENCH_PAIRS, 3), with the
+//     CPU time per MB of the program and its WebKit processes during the delivery;
 //   - endless output (VORN_BENCH_ENDLESS_SECONDS, 180 by default): growth of the resident memory
 //     of the program and its WebKit processes.
 // The agents are the fake claude (tests/support/fake_bin) in echo mode. Run through measure.sh's
@@ -13,6 +17,8 @@ import { childProcesses, launchApp, repositoryRoot, waitFor } from './lib/vorn.m
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const burstBytes = 50 * 1000 * 1000;
 const endlessSeconds = Number(process.env.VORN_BENCH_ENDLESS_SECONDS ?? 180);
+const deliveryBytes = Number(process.env.VORN_BENCH_DELIVERY_MB ?? 20) * 1000 * 1000;
+const pairs = Number(process.env.VORN_BENCH_PAIRS ?? 3);
 
 function residentKiB(pid) {
   try {
@@ -21,6 +27,19 @@ function residentKiB(pid) {
     return 0;
   }
 }
+/** CPU time (user + system) of a process in clock ticks (1/100 s). */
+function cpuTicks(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return Number(fields[11]) + Number(fields[12]);
+  } catch {
+    return 0;
+  }
+}
+const totalCpuTicks = (pid) => cpuTicks(pid) + childProcesses(pid).reduce((sum, child) => sum + cpuTicks(child), 0);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const spread = (values, digits = 1) => `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}`;
 const totalResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).reduce((sum, child) => sum + residentKiB(child), 0);
 const p99 = (values) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * 0.99))];
 const figure = (name, goal, measured, ratio = '-') => console.log(`FIGURE|${name}|${goal}|${measured}|${ratio}`);
@@ -87,18 +106,106 @@ try {
   const shown = (await screen()).includes(expected.join('\r\n')) ? 'equal' : 'different';
   figure('50 MB through the conversation terminal: the last lines shown', 'equal', shown);
 
-  // Endless output: memory growth.
+  // Delivery against xterm's parse of the same text, in the same page. The flooder is off screen
+  // (the echoing agent is selected), so its output is acknowledged as the store takes it and no
+  // terminal parses it; the page keeps the text as it arrived. Then a Terminal that is not on
+  // screen parses exactly that text, one write per arrived piece, timed to the last write's
+  // callback. xterm is taken from the page's own loaded module.
+  await app.exec('document.querySelector(arguments[0]).click()', `[data-agent-id="${echoer.id}"]`);
+  await app.execAsync(
+    `const [id] = arguments;
+     window.__delivery = (bytes) => new Promise((resolve) => {
+       const pieces = [];
+       let started = 0;
+       let tail = '';
+       let unlisten = null;
+       window.__VORN__.listen('agent-output', (payload) => {
+         if (payload.agent_id !== id) return;
+         const data = payload.data;
+         if (!started) {
+           if (!data.includes('flood line')) return;
+           started = performance.now();
+         }
+         pieces.push(data);
+         const end = tail + data;
+         tail = end.slice(-64);
+         if (!/FLOOD-DONE \\d+\\r*\\n/.test(end)) return;
+         const elapsed = performance.now() - started;
+         unlisten?.();
+         window.__delivered = pieces;
+         resolve({ elapsed, characters: pieces.reduce((sum, piece) => sum + piece.length, 0) });
+       }).then((stop) => {
+         unlisten = stop;
+         window.__VORN__.invoke('write_pty', { agentId: id, data: 'flood-bytes ' + bytes + '\\r' });
+       });
+     });
+     window.__parse = async () => {
+       // The page's xterm chunk: preloaded by a link when it was loaded, else named in the main script.
+       const chunk = /\\/xterm-[^/"]*\\.js$/;
+       let url = [...document.querySelectorAll('link[href]')].map((link) => link.href).find((href) => chunk.test(href));
+       if (!url) {
+         const main = document.querySelector('script[type=module][src]').src;
+         const name = /xterm-[^/"]*\\.js/.exec(await (await fetch(main)).text())[0];
+         url = new URL(name, main).href;
+       }
+       const loaded = Object.values(await import(url)).find((module) => typeof module?.Terminal === 'function');
+       const terminal = new loaded.Terminal({ cols: 120, rows: 40, scrollback: 5000 });
+       const pieces = window.__delivered;
+       const started = performance.now();
+       await new Promise((resolve) => pieces.forEach((piece, index) => terminal.write(piece, index === pieces.length - 1 ? resolve : undefined)));
+       const elapsed = performance.now() - started;
+       terminal.dispose();
+       window.__delivered = null;
+       return { elapsed, characters: pieces.reduce((sum, piece) => sum + piece.length, 0) };
+     };
+     done(true);`,
+    flooder.id,
+  );
+  const delivered = [];
+  const parsed = [];
+  const cpuPerMB = [];
+  for (let pair = 0; pair < pairs; pair++) {
+    const cpuBefore = totalCpuTicks(app.pid());
+    const delivery = await app.execAsync('window.__delivery(arguments[0]).then(done)', deliveryBytes);
+    cpuPerMB.push(((totalCpuTicks(app.pid()) - cpuBefore) * 10) / (delivery.characters / 1e6));
+    const parse = await app.execAsync('window.__parse().then(done, (error) => done({ error: String(error) }))');
+    if (parse.error) throw new Error(`xterm could not parse in the page: ${parse.error}`);
+    delivered.push(delivery.characters / 1e6 / (delivery.elapsed / 1000));
+    parsed.push(parse.characters / 1e6 / (parse.elapsed / 1000));
+    console.log(`pair ${pair + 1}: delivery ${delivered.at(-1).toFixed(1)} MB/s, xterm parse ${parsed.at(-1).toFixed(1)} MB/s`);
+  }
+  const ratios = delivered.map((rate, index) => rate / parsed[index]);
+  figure('core -> page delivery vs xterm.js parsing the same bytes in the same page', '>= 0.8x',
+    `${median(delivered).toFixed(1)} MB/s vs ${median(parsed).toFixed(1)} MB/s (median of ${pairs} pairs; ` +
+      `delivery ${spread(delivered)}, parse ${spread(parsed)} MB/s; delivery CPU ${median(cpuPerMB).toFixed(0)} ms/MB)`,
+    `${median(ratios).toFixed(2)}x (${spread(ratios, 2)})`);
+
+  // Endless output, shown in the conversation terminal: memory growth.
+  await app.exec('document.querySelector(arguments[0]).click()', `[data-agent-id="${flooder.id}"]`);
+  await waitFor(async () => /FLOOD-DONE \d+/.test(await screen()), { what: 'the flooder on screen again' });
+  // Each process's resident memory by pid: the program first, then its WebKit processes.
+  const residents = () => [app.pid(), ...childProcesses(app.pid())].map((pid) => [pid, residentKiB(pid)]);
+  const before = new Map(residents());
   const baseline = totalResidentKiB(app.pid());
   let peak = baseline;
+  const peaks = new Map(before);
   await app.invoke('write_pty', { agentId: flooder.id, data: `flood-for ${endlessSeconds}\r` });
-  const until = Date.now() + endlessSeconds * 1000;
+  const started = Date.now();
+  const until = started + endlessSeconds * 1000;
+  const timeline = [];
   while (Date.now() < until) {
-    peak = Math.max(peak, totalResidentKiB(app.pid()));
+    const total = totalResidentKiB(app.pid());
+    peak = Math.max(peak, total);
+    if (Date.now() - started >= timeline.length * 30_000) timeline.push(`${((total - baseline) / 1024).toFixed(0)}`);
+    for (const [pid, kib] of residents()) peaks.set(pid, Math.max(peaks.get(pid) ?? 0, kib));
     await new Promise((resolve) => setTimeout(resolve, 1000));
   }
+  const growth = [...peaks].map(([pid, kib]) => `${pid === app.pid() ? 'program' : `child ${pid}`} ` +
+    `${((before.get(pid) ?? 0) / 1024).toFixed(0)} -> ${(kib / 1024).toFixed(0)} MiB`);
+  console.log(`endless output: peak resident memory by process: ${growth.join(', ')}`);
+  console.log(`endless output: growth every 30 s: ${timeline.join(', ')} MiB`);
   figure(`endless output for ${endlessSeconds} s: growth of program + web process resident memory`, '< 150 MB',
     `${((peak - baseline) / 1024).toFixed(0)} MiB`);
-  figure('core -> page delivery vs xterm.js parsing the same bytes in the same page', '>= 0.8x', 'not measured');
 } finally {
   await app.close();
 }

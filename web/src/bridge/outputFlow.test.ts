@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startEventBridge } from './eventBridge';
-import { flushTerminalOutput, showOutputIn } from './outputFlow';
+import { EARLY_HANDOVER_CHARACTERS, flushTerminalOutput, showOutputIn } from './outputFlow';
 import { memoryTransport } from './transport';
 import { createAgentStore, type AgentStoreHook } from '../stores/agentStore';
 import { followOutput } from '../stores/followOutput';
@@ -96,6 +96,27 @@ describe('terminal output', () => {
     release();
     terminal.parse();
     expect((await acknowledgements()).slice(2)).toEqual([{ a: 2 }]);
+  });
+
+  it('is handed on before the frame once a flood has filled the early hand-over size', async () => {
+    const piece = 'x'.repeat(EARLY_HANDOVER_CHARACTERS / 4);
+    let changes = 0;
+    const unsubscribe = store.subscribe(() => changes++);
+    for (let index = 0; index < 3; index++) memoryTransport.emit('agent-output', { agent_id: 'a', data: piece });
+    memoryTransport.emit('shell-output', { agent_id: 's1', data: piece });
+    // The events of one delivery go together: nothing is handed on in its midst.
+    expect(changes).toBe(0);
+    await Promise.resolve();
+    expect(await acknowledgements()).toEqual([{ a: piece.length * 3, s1: piece.length }]);
+    expect(changes).toBe(1);
+    // Less than that waits for the frame.
+    memoryTransport.emit('agent-output', { agent_id: 'a', data: 'tail' });
+    await Promise.resolve();
+    expect(await acknowledgements()).toHaveLength(1);
+    flushTerminalOutput();
+    expect((await acknowledgements()).at(-1)).toEqual({ a: 4 });
+    unsubscribe();
+    expect(store.getState().conversationBuffers.a.chunks).toEqual([piece.repeat(3), 'tail']);
   });
 
   it('is still acknowledged after the page stopped listening', async () => {

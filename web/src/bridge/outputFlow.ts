@@ -2,8 +2,9 @@
 // session's terminal while too much of what it sent is unacknowledged, so the page acknowledges
 // every output event once it has taken it: for a terminal on screen when xterm has parsed it (its
 // write callback), otherwise when the store holds it. Output of agents and runs reaches the store
-// once per frame, each session's text of that frame as one chunk; shell output is written by the
-// shell panel as it arrives and only acknowledged here.
+// once per frame, each session's text of that frame as one chunk (sooner during a flood, so the
+// core never waits for a frame); shell output is written by the shell panel as it arrives and
+// only acknowledged here.
 //
 // Characters are counted as JavaScript counts them (UTF-16 code units), as the core does.
 import { backendApi } from './backendApi';
@@ -89,6 +90,16 @@ export type OutputTaker = (agents: ReadonlyMap<string, string>, runs: ReadonlyMa
 // A frame that the page may not draw (a hidden window draws none) still comes, a little later.
 const FRAME_FALLBACK_MS = 100;
 
+/**
+ * Collected output of this many characters is handed on at once (at the end of the current
+ * delivery) instead of at the next frame. The core reads a session again only once at most 256 KiB
+ * of it are unacknowledged; waiting for a frame to acknowledge more would leave the core idle
+ * whenever frames come late (a busy page, a hidden window), so a flood would run at the frame
+ * rate instead of the page's pace. At this size what is left waiting for the frame is always
+ * little enough for the core to read on.
+ */
+export const EARLY_HANDOVER_CHARACTERS = 256 * 1024;
+
 function nextFrame(run: () => void): void {
   let done = false;
   let frame = 0;
@@ -107,8 +118,8 @@ function nextFrame(run: () => void): void {
 const collectors = new Set<OutputCollector>();
 
 /**
- * Collects output events between frames and hands them to the store once per frame, then
- * acknowledges them.
+ * Collects output events between frames and hands them to the store once per frame (or as soon as
+ * `EARLY_HANDOVER_CHARACTERS` have come), then acknowledges them.
  */
 export class OutputCollector {
   private m_agents = new Map<string, string[]>();
@@ -116,6 +127,9 @@ export class OutputCollector {
   private m_shells = new Map<string, number>();
   private m_scheduled = false;
   private m_stopped = false;
+  /** Characters collected since the last hand-over, all sessions together. */
+  private m_characters = 0;
+  private m_earlyScheduled = false;
 
   constructor(private readonly m_take: OutputTaker) {
     collectors.add(this);
@@ -133,12 +147,13 @@ export class OutputCollector {
   shellOutput(id: string, data: string): void {
     if (this.m_stopped) return;
     this.m_shells.set(id, (this.m_shells.get(id) ?? 0) + data.length);
-    this.schedule();
+    this.schedule(data.length);
   }
 
   /** Hands everything collected to the store now. */
   flush(): void {
     this.m_scheduled = false;
+    this.m_characters = 0;
     const agents = joined(this.m_agents);
     const runs = joined(this.m_runs);
     const shells = this.m_shells;
@@ -164,10 +179,19 @@ export class OutputCollector {
     const chunks = target.get(id);
     if (chunks) chunks.push(data);
     else target.set(id, [data]);
-    this.schedule();
+    this.schedule(data.length);
   }
 
-  private schedule(): void {
+  private schedule(characters: number): void {
+    this.m_characters += characters;
+    if (this.m_characters >= EARLY_HANDOVER_CHARACTERS && !this.m_earlyScheduled) {
+      // After the rest of the batch being delivered, so that its events go together.
+      this.m_earlyScheduled = true;
+      queueMicrotask(() => {
+        this.m_earlyScheduled = false;
+        if (this.m_characters >= EARLY_HANDOVER_CHARACTERS) this.flush();
+      });
+    }
     if (this.m_scheduled) return;
     this.m_scheduled = true;
     nextFrame(() => {

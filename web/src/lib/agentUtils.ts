@@ -7,7 +7,9 @@ import type { AgentStateName } from '../types/agent';
 export const MAX_OUTPUT_CHUNKS = 5000;
 /**
  * Characters (UTF-16 code units) kept per output buffer: the oldest chunks are dropped beyond
- * this, so an agent that prints without end costs a bounded amount of memory.
+ * this, so an agent that prints without end costs a bounded amount of memory (at most 4 MB, plus
+ * the newest chunk) however large its chunks. It still refills a terminal that mounts with its
+ * whole scrollback (`TERMINAL_SCROLLBACK` lines) at 400 characters a line, escapes included.
  */
 export const MAX_OUTPUT_CHARACTERS = 2_000_000;
 /** An agent's last-output time is recorded at most this often while its output keeps coming. */

@@ -43,6 +43,35 @@ describe('appendChunks', () => {
     expect(replaced.chunks.length).toBe(1);
   });
 
+  // Output arrives as chunks of any size, from a key's echo to a frame's worth of a flood: what is
+  // kept is always the newest whole chunks, within both caps, and the sequence numbers stay exact.
+  it.each<[string, number, number]>([
+    ['many small chunks', 20_000, 10],
+    ['chunks of a merged read', 40, 256 * 1024],
+    ['a few huge chunks', 5, 900_000],
+    ['chunks larger than the character cap', 3, MAX_OUTPUT_CHARACTERS + 7],
+  ])('keeps the newest whole chunks within both caps: %s', (_name, count, size) => {
+    let buffer: OutputBuffer | undefined;
+    const appended: string[] = [];
+    for (let index = 0; index < count; index++) {
+      const chunk = String(index).padEnd(size, '.');
+      appended.push(chunk);
+      buffer = appendChunks(buffer, [chunk]);
+    }
+    const kept = buffer!.chunks;
+    const characters = kept.reduce((sum, chunk) => sum + chunk.length, 0);
+    expect(kept).toEqual(appended.slice(buffer!.start));
+    expect(outputEnd(buffer)).toBe(count);
+    expect(buffer!.characters).toBe(characters);
+    expect(kept.length).toBeLessThanOrEqual(MAX_OUTPUT_CHUNKS);
+    // Within the character cap, or the newest chunk alone when it is larger by itself.
+    if (kept.length > 1) expect(characters).toBeLessThanOrEqual(MAX_OUTPUT_CHARACTERS);
+    // Nothing more was dropped than the caps ask: the chunk before the first kept one did not fit.
+    if (buffer!.start > 0 && kept.length < MAX_OUTPUT_CHUNKS) {
+      expect(characters + appended[buffer!.start - 1].length).toBeGreaterThan(MAX_OUTPUT_CHARACTERS);
+    }
+  });
+
   it('never changes the old buffer', () => {
     const old = appendChunks(undefined, ['a']);
     appendChunks(old, ['b']);

@@ -60,6 +60,19 @@ describe('TerminalView', () => {
     expect(terminal.options.theme).toBe('after');
   });
 
+  it('hands a large write to xterm in slices, in order, and reports it parsed after the last', () => {
+    let handle: TerminalHandle | null = null;
+    render(<TerminalView onReady={(terminal) => void (handle = terminal)} />);
+    const terminal = Terminal.latest();
+    const output = Array.from({ length: 3000 }, (_, index) => `line ${index} \u{1F600}\r\n`).join('');
+    const parsedAt: number[] = [];
+    handle!.write(output, () => parsedAt.push(terminal.writes.length));
+    handle!.write('after', () => parsedAt.push(terminal.writes.length));
+    expect(terminal.writes.length).toBeGreaterThan(2);
+    expect(terminal.writes.join('')).toBe(output + 'after');
+    expect(parsedAt).toEqual([terminal.writes.length - 1, terminal.writes.length]);
+  });
+
   it('opens once xterm.js has loaded, and not at all when unmounted before that', async () => {
     vi.resetModules();
     const fresh = await import('./TerminalView');

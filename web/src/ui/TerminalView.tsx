@@ -2,8 +2,8 @@
 // TerminalView: it owns one xterm Terminal with the fit add-on (and, on request, the serialize
 // add-on), opens it in its own element, keeps it fitted to that element and disposes it on
 // unmount. Output never passes through React: the owner receives a TerminalHandle in `onReady`
-// and writes to it from its own subscription, so a chunk of output costs one xterm write and no
-// render. No other module imports xterm.js; it is loaded when the first terminal mounts
+// and writes to it from its own subscription, so a chunk of output costs no render (xterm takes it
+// in slices, terminalSlices.ts). No other module imports xterm.js; it is loaded when the first terminal mounts
 // (terminalModules.ts).
 import { useEffect, useRef, type CSSProperties } from 'react';
 import type { ITerminalOptions } from '@xterm/xterm';
@@ -12,10 +12,11 @@ import { loadedTerminalModules, loadTerminalModules, type TerminalModules } from
 import { getTerminalTheme, THEME_CHANGED_EVENT } from '../lib/theme';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
 import { isClaimedByFrame } from './frameKeys';
+import { writeInSlices } from './terminalSlices';
 
 /** What the owner of a TerminalView may do with its terminal. */
 export interface TerminalHandle {
-  /** Writes output; `done` runs once xterm has parsed it. */
+  /** Writes output, in order after every earlier write; `done` runs once xterm has parsed it. */
   write(data: string, done?: () => void): void;
   /** Fits the terminal to its element; a hidden or detached element leaves the size as it was. */
   fit(): void;
@@ -123,7 +124,8 @@ export function TerminalView(props: TerminalViewProps) {
     safeFit(fitAddon);
 
     const handle: TerminalHandle = {
-      write: (data, done) => terminal.write(data, done),
+      // In slices, so that xterm's parse of a large chunk lets the page take its turn between them.
+      write: (data, done) => writeInSlices((piece, parsed) => terminal.write(piece, parsed), data, done),
       fit: () => safeFit(fitAddon),
       get cols() {
         return terminal.cols;
