@@ -1,5 +1,8 @@
 #include "agent/output_processing.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace vorn {
 
 namespace {
@@ -22,9 +25,10 @@ bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 std::string Utf8Assembler::take(std::string_view bytes)
 {
-    std::string joined = std::move(m_tail);
+    std::string joined;
+    joined.reserve(m_tail.size() + bytes.size());
+    joined.append(m_tail).append(bytes);
     m_tail.clear();
-    joined.append(bytes);
     // Look back over at most three bytes for the lead byte of the last sequence.
     size_t size = joined.size();
     for (size_t back = 1; back <= 3 && back <= size; ++back) {
@@ -33,7 +37,7 @@ std::string Utf8Assembler::take(std::string_view bytes)
             continue;
         size_t length = sequence_length(byte);
         if (length > back) {
-            m_tail = joined.substr(size - back);
+            m_tail.assign(joined, size - back);
             joined.resize(size - back);
         }
         break;
@@ -46,24 +50,37 @@ std::string Utf8Assembler::flush() { return std::exchange(m_tail, std::string())
 std::string AnsiStripper::strip(std::string_view bytes)
 {
     enum class State { Normal, Escape, Csi, Osc, OscEscape };
-    std::string input = std::move(m_carry);
-    m_carry.clear();
-    input.append(bytes);
+    // A sequence carried from the last read is joined with the new bytes; otherwise the bytes are
+    // read where they are.
+    std::string joined;
+    std::string_view input = bytes;
+    if (!m_carry.empty()) {
+        joined = std::move(m_carry);
+        m_carry.clear();
+        joined.append(bytes);
+        input = joined;
+    }
 
     std::string output;
     output.reserve(input.size());
     State state = State::Normal;
-    size_t last_escape = 0;
-    for (size_t i = 0; i < input.size(); ++i) {
-        auto byte = static_cast<unsigned char>(input[i]);
-        if (byte == 0x1B)
-            last_escape = i;
+    size_t sequence_start = 0; // the escape byte that began the current sequence
+    size_t i = 0;
+    while (i < input.size()) {
+        if (state == State::Normal) {
+            // Plain text up to the next escape byte is taken whole.
+            size_t escape = input.find('\x1b', i);
+            output.append(input.substr(i, escape == std::string_view::npos ? std::string_view::npos : escape - i));
+            if (escape == std::string_view::npos)
+                break;
+            sequence_start = escape;
+            state = State::Escape;
+            i = escape + 1;
+            continue;
+        }
+        auto byte = static_cast<unsigned char>(input[i++]);
         switch (state) {
         case State::Normal:
-            if (byte == 0x1B)
-                state = State::Escape;
-            else
-                output += static_cast<char>(byte);
             break;
         case State::Escape:
             state = byte == '[' ? State::Csi : byte == ']' ? State::Osc : State::Normal;
@@ -83,9 +100,10 @@ std::string AnsiStripper::strip(std::string_view bytes)
             break;
         }
     }
-    // An unfinished sequence is examined again, from its last escape byte, with the next read.
-    if (state != State::Normal && input.size() - last_escape <= max_carry)
-        m_carry = input.substr(last_escape);
+    // An unfinished sequence is examined again, from its start, with the next read: an escape
+    // byte inside it (as in a title) must not be taken for the start of another.
+    if (state != State::Normal && input.size() - sequence_start <= max_carry)
+        m_carry = input.substr(sequence_start);
     return output;
 }
 
@@ -99,21 +117,37 @@ bool TrustPromptDetector::feed(std::string_view text)
 {
     if (m_answered)
         return false;
-    m_window.append(text);
-    if (m_window.find(phrase) != std::string::npos) {
+    bool found = false;
+    if (text.size() <= window_limit) {
+        m_window.append(text);
+        found = m_window.find(phrase) != std::string::npos;
+    } else {
+        // A long text is searched where it is: only a phrase that began in the window needs the
+        // two joined, and then no more of the text than would finish it.
+        m_window.append(text.substr(0, phrase.size() - 1));
+        found = m_window.find(phrase) != std::string::npos || text.find(phrase) != std::string_view::npos;
+        m_window.clear();
+    }
+    if (found) {
         m_answered = true;
         m_window.clear();
         m_window.shrink_to_fit();
         return true;
     }
-    if (m_window.size() <= window_limit)
-        return false;
-    // Keep the last part, cut at a character boundary so the window stays whole UTF-8.
-    size_t cut = m_window.size() - window_keep;
-    while (cut < m_window.size() && is_continuation(static_cast<unsigned char>(m_window[cut])))
-        ++cut;
-    m_window.erase(0, cut);
+    if (text.size() > window_limit)
+        keep_end_of(text);
+    else if (m_window.size() > window_limit)
+        keep_end_of(std::string(std::move(m_window)));
     return false;
+}
+
+void TrustPromptDetector::keep_end_of(std::string_view text)
+{
+    // The last part, cut at a character boundary so the window stays whole UTF-8.
+    size_t cut = text.size() - std::min(text.size(), window_keep);
+    while (cut < text.size() && is_continuation(static_cast<unsigned char>(text[cut])))
+        ++cut;
+    m_window.assign(text.substr(cut));
 }
 
 }

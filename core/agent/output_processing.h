@@ -54,6 +54,8 @@ public:
     bool answered() const { return m_answered; }
 
 private:
+    void keep_end_of(std::string_view text);
+
     std::string m_window;
     bool m_answered = false;
 };

@@ -38,6 +38,24 @@ TEST(StripAnsi, CarriesASequenceCutOffAtTheEndOfARead)
     EXPECT_EQ(stripper.carried(), 0u);
 }
 
+TEST(StripAnsi, AnyCutBetweenTwoReadsGivesTheTextOfOneRead)
+{
+    std::vector<std::string> texts {
+        "plain text without escapes, long enough to be copied in runs",
+        "\x1b[1;32mgreen\x1b[0m and \x1b]0;a title\x07after \x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ end",
+        "a\x1b" "7b\x1b(Bc\x1b[?25l\x1b[2J\xe2\x9c\x93 done\x1b",
+        "\x1b]title\x1b" "xstill\x07" "b\x1b\x1b[31mr",
+    };
+    for (auto const& text : texts) {
+        auto whole = strip_ansi(text);
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            AnsiStripper stripper;
+            auto first = stripper.strip(text.substr(0, cut));
+            EXPECT_EQ(first + stripper.strip(text.substr(cut)), whole) << text << " cut at " << cut;
+        }
+    }
+}
+
 TEST(StripAnsi, DropsAnUnfinishedSequenceLongerThanTheCap)
 {
     AnsiStripper stripper;
@@ -84,6 +102,29 @@ TEST(TrustPromptDetector, AnswersOnceAlsoWhenThePhraseIsSplit)
     EXPECT_TRUE(detector.feed("st this folder\n   2. No"));
     EXPECT_FALSE(detector.feed("Yes, I trust this folder"));
     EXPECT_TRUE(detector.answered());
+}
+
+TEST(TrustPromptDetector, FindsThePhraseInAndAcrossLongTexts)
+{
+    std::string filler(3000, '.');
+    struct Case {
+        std::vector<std::string> texts;
+        std::vector<bool> answers;
+    };
+    std::vector<Case> cases {
+        {{filler + "Yes, I trust this folder" + filler}, {true}},
+        {{"Yes, I tr", "ust this folder" + filler}, {false, true}},
+        {{filler + "Yes, I trust", " this folder"}, {false, true}},
+        {{filler + "Yes, I trust", filler + " this folder"}, {false, false}},
+        {{filler + "Yes, I trust", " this folder" + filler, "Yes, I trust this folder"}, {false, true, false}},
+    };
+    for (auto const& c : cases) {
+        TrustPromptDetector detector;
+        std::vector<bool> answers;
+        for (auto const& text : c.texts)
+            answers.push_back(detector.feed(text));
+        EXPECT_EQ(answers, c.answers) << c.texts.front().substr(0, 40);
+    }
 }
 
 TEST(TrustPromptDetector, FindsThePhraseAfterTheWindowWasCut)

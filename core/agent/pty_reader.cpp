@@ -98,20 +98,19 @@ private:
     // the end of output.
     bool read_available()
     {
-        m_batch.clear();
+        size_t size = 0;
         bool ended = false;
-        while (m_batch.size() < merge_limit) {
-            auto room = std::min(m_buffer.size(), merge_limit - m_batch.size());
-            auto result = m_core.process.read(std::span<char>(m_buffer.data(), room));
+        while (size < merge_limit) {
+            auto result = m_core.process.read(std::span<char>(m_buffer.data() + size, merge_limit - size));
             if (result.status == PtyReadStatus::End)
                 ended = true;
             if (result.status != PtyReadStatus::Data)
                 break;
-            m_batch.append(m_buffer.data(), result.size);
+            size += result.size;
         }
-        if (!m_batch.empty()) {
+        if (size != 0) {
             m_last_output = Clock::now();
-            process_chunk(m_core.utf8.take(m_batch));
+            process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), size)));
         }
         return !ended;
     }
@@ -119,28 +118,30 @@ private:
     void drain_after_kill()
     {
         for (int i = 0; i < reads_after_kill; ++i) {
-            auto result = m_core.process.read(m_buffer);
+            auto result = m_core.process.read(std::span<char>(m_buffer.data(), read_size));
             if (result.status != PtyReadStatus::Data)
                 return;
             process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), result.size)));
         }
     }
 
-    void process_chunk(std::string const& bytes)
+    void process_chunk(std::string bytes)
     {
         if (bytes.empty())
             return;
         auto& core = m_core;
-        auto text = decode_utf8_lossy(bytes);
-        // Without an escape byte (and none carried from the last read) the text is its own
-        // escape-free form. Otherwise it is decoded again after stripping: dropping an escape and
-        // the byte after it can split a character.
+        // The analysers see the output without its escape sequences. Without an escape byte (and
+        // none carried from the last read) the text is its own escape-free form. Stripping works
+        // on the bytes as read and the result is made valid again: dropping an escape and the
+        // byte after it can split a character.
         std::string stripped;
-        std::string_view plain = text;
-        if (core.stripper.carried() != 0 || bytes.find('\x1b') != std::string::npos) {
-            stripped = decode_utf8_lossy(core.stripper.strip(bytes));
-            plain = stripped;
-        }
+        bool escapes = core.stripper.carried() != 0 || bytes.find('\x1b') != std::string::npos;
+        if (escapes)
+            stripped = make_valid_utf8(core.stripper.strip(bytes));
+        // Output is nearly always valid UTF-8 already and then goes out as it was read.
+        std::string text = make_valid_utf8(std::move(bytes));
+        std::string_view plain = escapes ? std::string_view(stripped) : std::string_view(text);
+
         bool answer = core.answer_trust && core.trust.feed(plain);
         std::vector<PtyEvent> events;
         if (core.analyzer)
@@ -233,8 +234,8 @@ private:
     }
 
     PtySession::Core& m_core;
-    std::array<char, read_size> m_buffer {};
-    std::string m_batch;
+    // Reads land here directly, as many as make up one chunk.
+    std::vector<char> m_buffer = std::vector<char>(merge_limit);
     bool m_reading = true;
     std::optional<std::string> m_pending;
     size_t m_written = 0;

@@ -547,6 +547,44 @@ TEST_F(PtySessionTest, AnalyserEventsFollowTheirOutput)
     session->kill();
 }
 
+TEST_F(PtySessionTest, PageGetsValidTextAndAnalysersTheSameTextWithoutEscapes)
+{
+    struct Recorder : OutputAnalyzer {
+        explicit Recorder(std::shared_ptr<std::string> seen) : seen(std::move(seen)) {}
+        std::vector<PtyEvent> analyze(std::string_view text) override
+        {
+            seen->append(text);
+            return {};
+        }
+        std::shared_ptr<std::string> seen;
+    };
+    struct Case {
+        std::string printed; // printf format
+        std::string page;
+        std::string analysed;
+    };
+    std::vector<Case> cases {
+        {"plain \\342\\234\\223", "plain \xE2\x9C\x93", "plain \xE2\x9C\x93"},
+        {"a\\377b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},
+        {"\\033[31mred\\033[0m \\342\\234\\223", "\x1b[31mred\x1b[0m \xE2\x9C\x93", "red \xE2\x9C\x93"},
+        {"bad\\377\\033]0;t\\007ok", "bad\xEF\xBF\xBD\x1b]0;t\x07ok", "bad\xEF\xBF\xBDok"},
+        // The escape takes the first byte of a character with it; what is left of the character
+        // reaches the analyser as replacement characters, the page gets it all.
+        {"x\\033\\342\\234\\223y", "x\x1b\xE2\x9C\x93y", "x\xEF\xBF\xBD\xEF\xBF\xBDy"},
+    };
+    for (auto const& c : cases) {
+        test::RecordingHost recording;
+        auto seen = std::make_shared<std::string>();
+        auto r = request("sh", {"-c", "printf '" + c.printed + "'"});
+        r.analyzer = std::make_unique<Recorder>(seen);
+        auto session = PtySession::spawn(recording, std::move(r), make_shared_pty_state());
+        ASSERT_TRUE(session.has_value());
+        ASSERT_TRUE((*session)->wait_ended(20s));
+        EXPECT_EQ(joined_output(recording.events()), c.page) << c.printed;
+        EXPECT_EQ(*seen, c.analysed) << c.printed;
+    }
+}
+
 TEST_F(PtySessionTest, StartFailuresNameTheirCause)
 {
     auto not_executable = home.temp() / "bin" / "claude";

@@ -2,6 +2,8 @@
 
 #include "platform/known_folders.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -9,6 +11,10 @@ namespace {
 constexpr size_t max_name_length = 255;
 
 bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+
+// Names of 63 characters and more share one length slot; first letters are told apart by their
+// low six bits, which differ among the name characters.
+size_t shape_of(std::string_view name) { return std::min<size_t>(name.size(), 63) * 64 + (name[0] & 63); }
 
 bool has_letter(std::string_view run)
 {
@@ -54,11 +60,22 @@ SkillSet discover_skills(AgentType type, std::optional<std::filesystem::path> co
     return skills;
 }
 
+SkillDetector::SkillDetector(SkillSet skills) : m_skills(std::move(skills))
+{
+    for (auto const& name : m_skills)
+        if (!name.empty()) {
+            m_shapes.set(shape_of(name));
+            m_first_letters.set(static_cast<unsigned char>(name[0]));
+        }
+}
+
 std::vector<PtyEvent> SkillDetector::analyze(std::string_view text)
 {
     std::vector<PtyEvent> events;
+    if (m_skills.empty())
+        return events;
     auto look_up = [&](std::string_view run) {
-        if (!run.empty() && has_letter(run) && !m_skills.empty() && m_skills.contains(run))
+        if (!run.empty() && m_shapes.test(shape_of(run)) && has_letter(run) && m_skills.contains(run))
             events.push_back(SkillInvoked {std::string(run)});
     };
 
@@ -88,6 +105,11 @@ std::vector<PtyEvent> SkillDetector::analyze(std::string_view text)
         if (slash == std::string_view::npos)
             break;
         size_t start = slash + 1;
+        // A run that no skill's name starts like is passed over without being measured.
+        if (start < text.size() && !m_first_letters.test(static_cast<unsigned char>(text[start]))) {
+            i = start;
+            continue;
+        }
         size_t end = start;
         while (end < text.size() && is_name_char(text[end]))
             ++end;

@@ -6,6 +6,7 @@
 #include "agent/agent_info.h"
 #include "agent/pty_event.h"
 
+#include <bitset>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,7 +31,7 @@ SkillSet discover_skills(AgentType type, std::optional<std::filesystem::path> co
 
 class SkillDetector : public OutputAnalyzer {
 public:
-    explicit SkillDetector(SkillSet skills) : m_skills(std::move(skills)) {}
+    explicit SkillDetector(SkillSet skills);
 
     std::vector<PtyEvent> analyze(std::string_view text) override;
 
@@ -41,6 +42,10 @@ private:
     // continue in the next read.
     std::string m_carry;
     SkillSet m_skills;
+    // Which (length, first letter) pairs some skill has: most runs after a slash in the output
+    // (paths, dates) are ruled out by it without hashing them.
+    std::bitset<64 * 64> m_shapes;
+    std::bitset<256> m_first_letters;
 };
 
 }

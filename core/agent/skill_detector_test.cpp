@@ -33,6 +33,9 @@ TEST(SkillDetector, ReportsKnownSkillsAfterASlash)
         {{"src/review/file"}, {{"review"}}},
         {{"/review/plan "}, {{"review", "plan"}}},
         {{"/review /review "}, {{"review", "review"}}},
+        {{"//review "}, {{"review"}}},
+        {{"/home/u/review/x/plan.md"}, {{"review", "plan"}}},
+        {{"/x", "review "}, {{}, {}}},             // a run that starts like no skill stays out
         {{"/reviewer "}, {{}}},
         {{"/rev\xc3\xa9 "}, {{}}},
         {{"/re", "vi", "ew "}, {{}, {}, {"review"}}},

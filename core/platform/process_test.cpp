@@ -182,6 +182,16 @@ TEST(DecodeUtf8Lossy, ReplacesOnlyInvalidSequences)
              {"\xE2\x82", "\xEF\xBF\xBD"},
              {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
              {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-         })
-        EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
+             // Long ASCII runs are checked eight bytes at a time: a bad byte or a character at
+             // any place in or after such a run.
+             {"0123456789abcdef\xFF", "0123456789abcdef\xEF\xBF\xBD"},
+             {"0123456789\xC3\xA9" "abcdefgh", "0123456789\xC3\xA9" "abcdefgh"},
+             {"01234567\xC3", "01234567\xEF\xBF\xBD"},
+             {"0123456\xC0\xAF" "01234567", "0123456\xEF\xBF\xBD\xEF\xBF\xBD" "01234567"},
+         }) {
+        EXPECT_EQ(decode_utf8_lossy(c.in), c.out) << c.in;
+        // Valid text is the text the decoder gives back unchanged, and it is handed back as it is.
+        EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
+        EXPECT_EQ(make_valid_utf8(c.in), c.out) << c.in;
+    }
 }
