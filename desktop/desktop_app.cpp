@@ -55,6 +55,7 @@ public:
 
 private:
     static void on_activate(GtkApplication* application, gpointer self);
+    void start_page();
     void build(GtkApplication* application);
     void flush_outbox();
     bool register_application();
@@ -92,22 +93,30 @@ int DesktopApp::run()
         stop_spawn_requests(*m_state);
         g_application_quit(G_APPLICATION(m_application));
     });
-    if (!register_application())
+    // The data folder's lock comes first: the program that holds it starts WebKit's processes and
+    // the page's load at once, so they start while it registers on the session bus. A start that
+    // finds the lock held starts nothing of WebKit: it only hands over to the running program.
+    auto lock = acquire_instance_lock(m_state->session_manager.data_dir());
+    if (!lock) {
+        std::fprintf(stderr, "Failed to start the application: %s\n", lock.error().shown().c_str());
         return fatal_startup_status;
-    // Registered on the bus as the primary program, or without a bus: the data folder's lock
-    // decides (a program that started without the bus is not on it). A remote start only hands
-    // over to the primary one.
-    if (!g_application_get_is_remote(G_APPLICATION(m_application))) {
-        auto lock = acquire_instance_lock(m_state->session_manager.data_dir());
-        if (!lock) {
-            std::fprintf(stderr, "Failed to start the application: %s\n", lock.error().shown().c_str());
+    }
+    if (*lock) {
+        m_instance_lock.emplace(std::move(**lock));
+        if (!gtk_init_check(nullptr, nullptr)) {
+            std::fprintf(stderr, "Failed to start the application: cannot open the display\n");
             return fatal_startup_status;
         }
-        if (!*lock) {
-            std::fprintf(stderr, "%s\n", std::string(already_running_text).c_str());
-            return 0;
-        }
-        m_instance_lock.emplace(std::move(**lock));
+        if (!run_guarded("starting the page", [&] { start_page(); }))
+            return fatal_startup_status;
+    }
+    if (!register_application())
+        return fatal_startup_status;
+    // A remote start hands over to the primary program. A primary one needs the lock (a program
+    // that started without the bus is not on it).
+    if (!g_application_get_is_remote(G_APPLICATION(m_application)) && !m_instance_lock) {
+        std::fprintf(stderr, "%s\n", std::string(already_running_text).c_str());
+        return 0;
     }
     // GApplication would read the command line itself and refuse unknown options and file names;
     // it gets the program name only, the switches are ours.
@@ -144,6 +153,37 @@ void DesktopApp::on_activate(GtkApplication* application, gpointer self)
         app->m_host.request_exit(1);
 }
 
+void DesktopApp::start_page()
+{
+    m_view = std::make_unique<PageView>(
+        PageView::Options {.source = m_source,
+            .automation = m_options.automation,
+            .data_folder = m_state->session_manager.data_dir(),
+            .bridge_key = m_bridge_key},
+        PageView::Handlers {
+            .message =
+                [this](std::string_view text, std::string_view url) {
+                    if (m_bridge)
+                        m_bridge->handle_message(text, url);
+                },
+            .document_changed =
+                [this] {
+                    m_outbox.set_document(++m_document);
+                    // Output sent to the old document will never be acknowledged.
+                    forgive_all_output(*m_state);
+                },
+            // Ending the WebDriver session closes the view; the program ends with it.
+            .closed = [this] { m_host.request_exit(0); },
+            // The page names the window ("Vorn — 2 agents"); a document without a title leaves "Vorn".
+            .title_changed =
+                [this](std::string const& title) {
+                    if (m_window)
+                        m_window->set_title(title.empty() ? "Vorn" : title);
+                },
+        });
+    m_view->load();
+}
+
 void DesktopApp::build(GtkApplication* application)
 {
     m_window = std::make_unique<MainWindow>(application,
@@ -155,24 +195,6 @@ void DesktopApp::build(GtkApplication* application)
                 },
         });
 
-    m_view = std::make_unique<PageView>(
-        PageView::Options {.source = m_source,
-            .automation = m_options.automation,
-            .data_folder = m_state->session_manager.data_dir(),
-            .bridge_key = m_bridge_key},
-        PageView::Handlers {
-            .message = [this](std::string_view text, std::string_view url) { m_bridge->handle_message(text, url); },
-            .document_changed =
-                [this] {
-                    m_outbox.set_document(++m_document);
-                    // Output sent to the old document will never be acknowledged.
-                    forgive_all_output(*m_state);
-                },
-            // Ending the WebDriver session closes the view; the program ends with it.
-            .closed = [this] { m_host.request_exit(0); },
-            // The page names the window ("Vorn — 2 agents"); a document without a title leaves "Vorn".
-            .title_changed = [this](std::string const& title) { m_window->set_title(title.empty() ? "Vorn" : title); },
-        });
     m_window->set_content(m_view->widget());
     // The page's File objects carry no path; the paths of dropped files reach it as an event.
     m_file_drops = std::make_unique<FileDropWatcher>(m_view->widget(), [this](FileDrop const& drop) {
@@ -191,7 +213,6 @@ void DesktopApp::build(GtkApplication* application)
     });
     m_bridge = std::make_unique<PageBridge>(m_source, m_bridge_key, m_dispatcher, *m_operations, m_outbox);
 
-    m_view->load();
     m_window->show();
 
     m_tray = std::make_unique<Tray>(icon_folder,

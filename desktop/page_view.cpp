@@ -5,6 +5,7 @@
 #include "app/app_version.h"
 #include "app/page_bridge.h"
 #include "base/log.h"
+#include "platform/gpu_renderer.h"
 
 #include <cstdio>
 
@@ -108,6 +109,10 @@ void PageView::create_view()
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, dev);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // Without a GPU WebKit would composite through software OpenGL: slower to start and much
+    // larger than drawing the page without compositing. With one, WebKit decides.
+    if (!has_gpu_render_node())
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);

@@ -1,22 +1,17 @@
 #include "updater/http_fetch.h"
 
 #include "app/app_version.h"
+#include "updater/curl_library.h"
+
 #include <cerrno>
-#include <curl/curl.h>
-#include <mutex>
 #include <unistd.h>
 
 namespace vorn {
 
 namespace {
 
-void init_curl_once()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Transfer {
+    CurlLibrary const& curl;
     FetchOptions const& options;
     std::function<bool(char const*, size_t)> sink;
     uint64_t received = 0;
@@ -32,7 +27,7 @@ void start_once(Transfer& transfer)
         return;
     transfer.started = true;
     curl_off_t length = -1;
-    curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    transfer.curl.easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (transfer.options.on_start)
         transfer.options.on_start(length >= 0 ? std::optional<uint64_t>(static_cast<uint64_t>(length)) : std::nullopt);
 }
@@ -58,33 +53,34 @@ size_t on_body(char* data, size_t, size_t size, void* user)
 Result<void> fetch(std::string const& url, FetchOptions const& options, std::function<bool(char const*, size_t)> sink)
 {
     TRY(check_fetch_address(url, options.https_only));
-    init_curl_once();
-    CURL* handle = curl_easy_init();
+    auto library = TRY(curl_library());
+    auto const& curl = *library;
+    CURL* handle = curl.easy_init();
     if (!handle)
         return AppError::message("Cannot start a download");
-    Transfer transfer {options, std::move(sink)};
+    Transfer transfer {curl, options, std::move(sink)};
     transfer.handle = handle;
     char const* protocols = options.https_only ? "https" : "http,https";
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl.easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+    curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl.easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
     // A transfer that stalls (under 1 byte a second for a minute) is given up.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
+    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl.easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
     std::string agent = std::string("Vorn/") + app_version();
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    CURLcode code = curl_easy_perform(handle);
+    curl.easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
+    curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+    curl.easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    CURLcode code = curl.easy_perform(handle);
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(handle);
+    curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_cleanup(handle);
     if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
         return AppError::message("The download from " + url + " is larger than " + std::to_string(options.max_bytes) + " bytes");
     if (transfer.sink_failed)
@@ -92,7 +88,7 @@ Result<void> fetch(std::string const& url, FetchOptions const& options, std::fun
     if (code == CURLE_HTTP_RETURNED_ERROR)
         return AppError::message("The download from " + url + " failed with HTTP status " + std::to_string(status));
     if (code != CURLE_OK)
-        return AppError::message("The download from " + url + " failed: " + curl_easy_strerror(code));
+        return AppError::message("The download from " + url + " failed: " + curl.easy_strerror(code));
     start_once(transfer);
     return {};
 }

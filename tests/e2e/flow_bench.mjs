@@ -37,7 +37,15 @@ function cpuTicks(pid) {
     return 0;
   }
 }
-const totalCpuTicks = (pid) => cpuTicks(pid) + childProcesses(pid).reduce((sum, child) => sum + cpuTicks(child), 0);
+// The program and its WebKit processes; the agents, also its children, are left out.
+const isWebKit = (pid) => {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKit');
+  } catch {
+    return false;
+  }
+};
+const totalCpuTicks = (pid) => cpuTicks(pid) + childProcesses(pid).filter(isWebKit).reduce((sum, child) => sum + cpuTicks(child), 0);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const spread = (values, digits = 1) => `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}`;
 const totalResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).reduce((sum, child) => sum + residentKiB(child), 0);

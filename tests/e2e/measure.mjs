@@ -43,7 +43,8 @@ const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 async function firstPaint(app) {
   const paint = await waitFor(
     () => app.exec(`const fcp = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-                    return fcp && { origin: performance.timeOrigin, fcp: fcp.startTime,
+                    // The load's end is 0 until the load event has finished.
+                    return fcp && performance.timing.loadEventEnd > 0 && { origin: performance.timeOrigin, fcp: fcp.startTime,
                                     load: performance.timing.loadEventEnd - performance.timeOrigin };`),
     { what: 'the first paint', interval: 20 },
   );
@@ -97,8 +98,11 @@ for (const key of ['navigation', 'load', 'paint']) {
   console.log(`  ${key.padEnd(10)} ${median(values)}   (${values.join(', ')})`);
 }
 if (prototypeStartup.length > 0) {
-  const values = prototypeStartup.map((s) => Math.round(s.paint));
-  console.log(`  prototype  ${median(values)}   (${values.join(', ')})`);
+  console.log('the bare prototype, the same steps:');
+  for (const key of ['navigation', 'load', 'paint']) {
+    const values = prototypeStartup.map((s) => Math.round(s[key]));
+    console.log(`  ${key.padEnd(10)} ${median(values)}   (${values.join(', ')})`);
+  }
 }
 console.log('memory when idle (median; resident, proportional):');
 for (const key of Object.keys(memory[0])) {

@@ -457,7 +457,20 @@ export class App {
   /** Saves a screenshot of the window to tests/e2e/artifacts/<name>.png and returns its path. */
   async screenshot(name) {
     await this.paint();
-    const png = Buffer.from(await this.wd('GET', this.session('/screenshot')), 'base64');
+    // WebDriver answers with the window's next presentation. A page drawn without compositing
+    // (no GPU, as under Xvfb) presents only when something changes, so an unchanging page would
+    // never be answered: until the answer comes, an invisible change asks for one.
+    await this.exec(`window.__e2eNudge = setInterval(() => {
+      const style = document.body.style;
+      style.outline = style.outline ? '' : '1px solid transparent';
+    }, 50);`);
+    let shot;
+    try {
+      shot = await this.wd('GET', this.session('/screenshot'));
+    } finally {
+      await this.exec(`clearInterval(window.__e2eNudge); document.body.style.outline = '';`);
+    }
+    const png = Buffer.from(shot, 'base64');
     fs.mkdirSync(artifactsFolder, { recursive: true });
     const file = path.join(artifactsFolder, `${name}.png`);
     fs.writeFileSync(file, png);
