@@ -3,6 +3,12 @@
 #include "platform/known_folders.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -15,6 +21,35 @@ bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '
 // Names of 63 characters and more share one length slot; first letters are told apart by their
 // low six bits, which differ among the name characters.
 size_t shape_of(std::string_view name) { return std::min<size_t>(name.size(), 63) * 64 + (name[0] & 63); }
+
+// The next slash from this place on, sixteen or eight bytes looked at a time: in output slashes
+// come every few dozen bytes (paths), too close together for a library search to pay its start.
+size_t find_slash(std::string_view text, size_t from)
+{
+    size_t i = from;
+#if defined(__SSE2__)
+    __m128i const slashes = _mm_set1_epi8('/');
+    for (; i + 16 <= text.size(); i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<__m128i const*>(text.data() + i));
+        if (int marks = _mm_movemask_epi8(_mm_cmpeq_epi8(block, slashes)))
+            return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(marks)));
+    }
+#endif
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        uint64_t v = word ^ (ones * '/');
+        // The lowest marked byte is exactly the first slash.
+        if (uint64_t marks = (v - ones) & ~v & highs)
+            return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == '/')
+            return i;
+    return std::string_view::npos;
+}
 
 bool has_letter(std::string_view run)
 {
@@ -101,7 +136,7 @@ std::vector<PtyEvent> SkillDetector::analyze(std::string_view text)
     }
 
     while (i < text.size()) {
-        auto slash = text.find('/', i);
+        auto slash = find_slash(text, i);
         if (slash == std::string_view::npos)
             break;
         size_t start = slash + 1;

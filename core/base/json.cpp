@@ -6,6 +6,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -43,14 +46,35 @@ uint64_t marked_bytes(char const* bytes)
 // second. Text that is not valid UTF-8 is left to the library, which replaces what is invalid.
 void append_string(std::string& out, std::string const& text)
 {
-    using namespace std::string_view_literals;
     size_t const start = out.size();
-    out.reserve(start + text.size() + 2);
-    out += '"';
+    // Written in place: room for the text, its quotes and a line break's escape every sixteen
+    // bytes at once, more as escapes need it.
+    size_t at = start;
+    out.resize(start + text.size() + text.size() / 16 + 8);
+    auto room = [&](size_t more) {
+        if (at + more > out.size())
+            out.resize(std::max(out.size() * 2, at + more));
+    };
+    auto put = [&](char c) { out[at++] = c; };
+    put('"');
     size_t run = 0;
     size_t i = 0;
     while (i < text.size()) {
-        // Eight bytes at a time up to the first that needs a look.
+        // Sixteen or eight bytes at a time up to the first that needs a look.
+#if defined(__SSE2__)
+        if (i + 16 <= text.size()) {
+            // Compared as signed bytes, those of characters beyond ASCII are below the space too.
+            __m128i block = _mm_loadu_si128(reinterpret_cast<__m128i const*>(text.data() + i));
+            __m128i marked = _mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(0x20)),
+                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
+            int marks = _mm_movemask_epi8(marked);
+            if (marks == 0) {
+                i += 16;
+                continue;
+            }
+            i += static_cast<size_t>(std::countr_zero(static_cast<unsigned>(marks)));
+        } else
+#endif
         if (i + 8 <= text.size()) {
             uint64_t marks = marked_bytes(text.data() + i);
             if (marks == 0) {
@@ -74,40 +98,47 @@ void append_string(std::string& out, std::string const& text)
             ++i;
             continue;
         }
-        out.append(text, run, i - run);
+        // The run before the byte, then its escape (at most six bytes).
+        room(i - run + 6);
+        std::memcpy(out.data() + at, text.data() + run, i - run);
+        at += i - run;
         run = ++i;
+        put('\\');
         switch (c) {
         case '"':
-            out += "\\\""sv;
-            break;
         case '\\':
-            out += "\\\\"sv;
+            put(static_cast<char>(c));
             break;
         case '\b':
-            out += "\\b"sv;
+            put('b');
             break;
         case '\f':
-            out += "\\f"sv;
+            put('f');
             break;
         case '\n':
-            out += "\\n"sv;
+            put('n');
             break;
         case '\r':
-            out += "\\r"sv;
+            put('r');
             break;
         case '\t':
-            out += "\\t"sv;
+            put('t');
             break;
         default: {
             static constexpr char hex[] = "0123456789abcdef";
-            out += "\\u00"sv;
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            put('u');
+            put('0');
+            put('0');
+            put(hex[c >> 4]);
+            put(hex[c & 15]);
         }
         }
     }
-    out.append(text, run);
-    out += '"';
+    room(text.size() - run + 1);
+    std::memcpy(out.data() + at, text.data() + run, text.size() - run);
+    at += text.size() - run;
+    put('"');
+    out.resize(at);
 }
 
 // The library's compact form, member order included; only strings are written here.
