@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,14 +25,24 @@ size_t shape_of(std::string_view name) { return std::min<size_t>(name.size(), 63
 
 // The next slash from this place on, sixteen or eight bytes looked at a time: in output slashes
 // come every few dozen bytes (paths), too close together for a library search to pay its start.
-size_t find_slash(std::string_view text, size_t from)
+// Given the few letters the skills' names begin with, the sixteen-byte steps pass over slashes
+// that no such letter follows; the caller looks at the letter after each slash it gets anyway.
+size_t find_slash(std::string_view text, size_t from, std::span<char const> first_letters)
 {
     size_t i = from;
 #if defined(__SSE2__)
     __m128i const slashes = _mm_set1_epi8('/');
-    for (; i + 16 <= text.size(); i += 16) {
+    for (; i + 17 <= text.size(); i += 16) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<__m128i const*>(text.data() + i));
-        if (int marks = _mm_movemask_epi8(_mm_cmpeq_epi8(block, slashes)))
+        int marks = _mm_movemask_epi8(_mm_cmpeq_epi8(block, slashes));
+        if (marks && !first_letters.empty()) {
+            __m128i next = _mm_loadu_si128(reinterpret_cast<__m128i const*>(text.data() + i + 1));
+            __m128i starts = _mm_setzero_si128();
+            for (char letter : first_letters)
+                starts = _mm_or_si128(starts, _mm_cmpeq_epi8(next, _mm_set1_epi8(letter)));
+            marks &= _mm_movemask_epi8(starts);
+        }
+        if (marks)
             return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(marks)));
     }
 #endif
@@ -102,6 +113,11 @@ SkillDetector::SkillDetector(SkillSet skills) : m_skills(std::move(skills))
             m_shapes.set(shape_of(name));
             m_first_letters.set(static_cast<unsigned char>(name[0]));
         }
+    for (size_t letter = 0; letter < m_first_letters.size(); ++letter)
+        if (m_first_letters.test(letter))
+            m_few_first_letters.push_back(static_cast<char>(letter));
+    if (m_few_first_letters.size() > 4)
+        m_few_first_letters.clear();
 }
 
 std::vector<PtyEvent> SkillDetector::analyze(std::string_view text)
@@ -136,7 +152,7 @@ std::vector<PtyEvent> SkillDetector::analyze(std::string_view text)
     }
 
     while (i < text.size()) {
-        auto slash = find_slash(text, i);
+        auto slash = find_slash(text, i, m_few_first_letters);
         if (slash == std::string_view::npos)
             break;
         size_t start = slash + 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace vorn {
 
@@ -46,6 +47,8 @@ private:
     // (paths, dates) are ruled out by it without hashing them.
     std::bitset<64 * 64> m_shapes;
     std::bitset<256> m_first_letters;
+    // The same letters when they are few (else none): slashes are then looked for with them.
+    std::vector<char> m_few_first_letters;
 };
 
 }

@@ -53,13 +53,15 @@ TEST(SkillDetector, ReportsKnownSkillsAfterASlash)
 
 TEST(SkillDetector, FindsTheSlashWhereverItFalls)
 {
-    // Slashes are looked for eight bytes at a time: one at every place in and after such words.
-    for (size_t at = 0; at < 20; ++at) {
-        SkillDetector detector({"plan"});
-        auto text = std::string(at, '.') + "/plan " + std::string(at, 'x') + "/plan";
-        EXPECT_EQ(skills_of(detector.analyze(text)), std::vector<std::string> {"plan"}) << at;
-        EXPECT_EQ(skills_of(detector.analyze(".")), std::vector<std::string> {"plan"}) << at;
-    }
+    // Slashes are looked for sixteen or eight bytes at a time, with the skills' first letters when
+    // they are few: a skill at every place in and after such blocks, behind other slashes.
+    for (SkillSet skills : {SkillSet {"plan"}, SkillSet {"plan", "apply", "build", "check", "deploy"}})
+        for (size_t at = 0; at < 20; ++at) {
+            SkillDetector detector(skills);
+            auto text = std::string(at, '.') + "/plan /x/u/" + std::string(at, 'x') + "/plan";
+            EXPECT_EQ(skills_of(detector.analyze(text)), std::vector<std::string> {"plan"}) << at;
+            EXPECT_EQ(skills_of(detector.analyze(".")), std::vector<std::string> {"plan"}) << at;
+        }
 }
 
 TEST(SkillDetector, WithoutSkillsReportsNothing)
