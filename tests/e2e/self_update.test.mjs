@@ -169,7 +169,8 @@ describe('self-update and rollback', () => {
       });
 
       // Quitting (no agent runs, so the window's Close does not ask) installs the update.
-      await app.click('[aria-label="Window controls"] button[aria-label="Close"]');
+      // The program may end before WebDriver has answered the click that ends it.
+      await app.click('[aria-label="Window controls"] button[aria-label="Close"]').catch(() => {});
       assert.equal(await app.waitForExit({ timeout: slow }), 0);
     } finally {
       await app.close();

@@ -95,7 +95,8 @@ describe('session save and resume', () => {
       what: 'the close question',
     });
     await app.screenshot('session-close-question');
-    await ui.clickButton('Save and Exit');
+    // The program may end before WebDriver has answered the click that ends it.
+    await ui.clickButton('Save and Exit').catch(() => {});
     assert.equal(await app.waitForExit({ timeout: slow }), 0);
     await app.close();
 
