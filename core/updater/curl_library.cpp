@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
 #include <string>
 
 namespace vorn {
@@ -50,9 +49,8 @@ Result<CurlLibrary> load()
 
 Result<CurlLibrary const*> curl_library()
 {
-    static std::once_flag once;
-    static Result<CurlLibrary> loaded = AppError::message("");
-    std::call_once(once, [] { loaded = load(); });
+    // Loaded by the first caller; the others wait for it.
+    static Result<CurlLibrary> const loaded = load();
     if (!loaded)
         return loaded.error();
     return &*loaded;

@@ -410,32 +410,27 @@ export class App {
   }
 
   /** Moves the real pointer over the middle of the first element matching the selector. */
-  async hover(css) {
-    const [x, y] = await this.exec(
-      'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];',
-      css,
-    );
-    await this.wd('POST', this.session('/actions'), {
-      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-        actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) }] }],
-    });
-    await this.wd('DELETE', this.session('/actions'));
+  hover(css) {
+    return this.pointerOver(css);
   }
 
   /** Presses and releases the real pointer's right button over the middle of the first match. */
-  async rightClick(css) {
+  rightClick(css) {
+    return this.pointerOver(css, [{ type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }]);
+  }
+
+  /**
+   * Moves the real pointer over the middle of the first match, then performs `then` there, in one
+   * sequence: releasing the actions forgets where the pointer was.
+   */
+  async pointerOver(css, then = []) {
     const [x, y] = await this.exec(
       'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];',
       css,
     );
-    // One sequence: releasing the actions forgets where the pointer was.
     await this.wd('POST', this.session('/actions'), {
       actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-        actions: [
-          { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) },
-          { type: 'pointerDown', button: 2 },
-          { type: 'pointerUp', button: 2 },
-        ] }],
+        actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) }, ...then] }],
     });
     await this.wd('DELETE', this.session('/actions'));
   }
