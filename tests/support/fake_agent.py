@@ -9,7 +9,8 @@ the program's own arguments. What it does is chosen by environment variables:
   FAKE_AGENT_MODE     echo (default), exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
                       orphan-setsid, trust, utf8-split, print, reply; in echo mode the line
                       "flood-for S" prints numbered lines for S seconds ("flood-bytes N": about N bytes),
-                      then "FLOOD-DONE <count>"
+                      then "FLOOD-DONE <count>"; "print-rate B S" prints about B bytes a second for
+                      S seconds, then "PRINT-DONE <count>"
   FAKE_AGENT_PRINT    text to print (exit, print modes)
   FAKE_AGENT_EXIT     exit status (exit, reply modes; default 0)
   FAKE_AGENT_SIGNAL   signal number to end itself with instead (exit mode)
@@ -89,6 +90,9 @@ def echo_loop():
             flood_for(seconds=float(line.split()[1]))
         elif line.startswith("flood-bytes "):
             flood_for(size=int(line.split()[1]))
+        elif line.startswith("print-rate "):
+            _, rate, seconds = line.split()
+            print_at_rate(int(rate), float(seconds))
         else:
             out("got:%s\r\n" % line)
 
@@ -122,6 +126,24 @@ def flood_for(seconds=None, size=None):
         count += 256
         written += len(block)
     out("FLOOD-DONE %d\r\n" % count)
+
+
+def print_at_rate(rate, seconds):
+    """Prints numbered lines at about rate bytes a second for that long, every 20 ms what is due,
+    then PRINT-DONE with the count."""
+    start = time.time()
+    count = 0
+    written = 0
+    while time.time() - start < seconds:
+        due = int(rate * (time.time() - start)) - written
+        lines = due // 58
+        if lines > 0:
+            block = "".join("print line %08d 0123456789abcdefghijklmnopqrstuvwxyz\r\n" % (count + i) for i in range(lines))
+            out(block)
+            count += lines
+            written += len(block)
+        time.sleep(0.02)
+    out("PRINT-DONE %d\r\n" % count)
 
 
 def orphan(escape_group):
