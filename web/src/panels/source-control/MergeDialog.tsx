@@ -87,6 +87,8 @@ export function MergeDialog({
         onClose();
         onMergeSuccess?.();
       } else if (result?.conflicts && result.conflicts.length > 0) {
+        const count = result.conflicts.length;
+        useAgentStore.getState().setStatusMessage(`Merge stopped on ${count} conflicted file${count === 1 ? '' : 's'}`);
         conflictsShownRef.current = true;
         setConflicts(result.conflicts);
       } else {

@@ -178,6 +178,7 @@ describe('push and pull', () => {
     answer.resolve({ success: true, remote: 'origin', branch: 'feature', error: null });
     await settle();
     expect(screen.getByRole('status').textContent).toContain('Pushed to origin');
+    expect(useAgentStore.getState().statusMessage).toBe('Pushed to origin');
     act(() => window.dispatchEvent(new CustomEvent('vorn:diff-refresh-complete')));
     expect(screen.getByRole('toolbar', { name: 'Branch actions' })).toBeTruthy();
   });
@@ -197,7 +198,7 @@ describe('push and pull', () => {
     if (detail) expect(alert.textContent).toContain('(non-fast-forward)');
   });
 
-  it('a pull with conflicts opens the conflict dialog and leaves the status bar empty', async () => {
+  it('a pull with conflicts opens the conflict dialog and says so in the status bar', async () => {
     memoryTransport.answer('pull_branch', () => ({
       success: false,
       conflicts: [{ file_path: 'a.txt', conflict_type: 'BothModified' }],
@@ -207,7 +208,7 @@ describe('push and pull', () => {
     await show();
     fireEvent.click(button('Pull'));
     await settle();
-    expect(useAgentStore.getState().statusMessage).toBeNull();
+    expect(useAgentStore.getState().statusMessage).toBe('Pull stopped on 1 conflicted file');
     expect(screen.getByRole('dialog', { name: 'Pull Conflicts (1 file)' })).toBeTruthy();
     // The keyboard leaves the Pull button behind the dialog for the dialog's close button.
     expect(document.activeElement).toBe(button('Close'));
