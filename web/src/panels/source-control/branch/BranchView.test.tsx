@@ -277,8 +277,9 @@ describe('workspace pull request', () => {
     await settle();
   }
 
-  it('targets the first other branch, takes only this workspace’s text, and creates the PR', async () => {
+  it('targets the default branch, takes only this workspace’s text, and creates the PR', async () => {
     memoryTransport.answer('create_workspace_pr', () => ({ success: true, url: 'https://h/pr/3', number: 3, title: 'T', error: null }));
+    memoryTransport.answer('get_default_branch', () => 'develop');
     await openDialog();
     expect(memoryTransport.callsOf('generate_workspace_pr_description')[0].args).toEqual({
       workspacePath: '/home/u/repo',
@@ -303,9 +304,11 @@ describe('workspace pull request', () => {
   });
 
   it('refuses a pull request of the branch into itself', async () => {
-    memoryTransport.answer('list_branches', () => ['feature']);
+    memoryTransport.answer('list_branches', () => ['feature', 'main']);
     await openDialog();
     fireEvent.click(button('Write your own'));
+    fireEvent.click(screen.getByRole('button', { name: /Target branch/ }));
+    fireEvent.click(screen.getByRole('option', { name: 'feature' }));
     fireEvent.change(screen.getByLabelText('Title'), { target: { value: 'T' } });
     expect(screen.getAllByText('Cannot PR a branch to itself').length).toBeGreaterThan(0);
     expect(button('Create PR').disabled).toBe(true);
@@ -325,11 +328,24 @@ describe('workspace pull request', () => {
     expect((screen.getByLabelText('Title') as HTMLInputElement).value).toBe('T');
   });
 
-  it.each([
-    [['main', 'feature'], 'feature', 'main'],
-    [['feature'], 'feature', 'feature'],
-    [[], 'feature', 'main'],
-  ])('pickTarget(%j, %s) is %s', (branches, current, target) => expect(pickTarget(branches, current)).toBe(target));
+  it.each<[string[], string, string | null, string]>([
+    [['main', 'feature'], 'feature', null, 'main'],
+    [['feature'], 'feature', null, 'main'],
+    [[], 'feature', null, 'main'],
+    // An agent's branch is never picked, wherever it stands in the list.
+    [['feature', 'vorn/otter', 'master'], 'feature', null, 'master'],
+    [['vorn/otter', 'feature', 'develop'], 'feature', null, 'develop'],
+    [['vorn/otter', 'feature', 'main', 'trunk'], 'feature', 'trunk', 'trunk'],
+    [['feature', 'main'], 'feature', 'vorn/otter', 'main'],
+    [['main', 'develop'], 'main', 'main', 'develop'],
+  ])('pickTarget(%j, %s, default %s) is %s', (branches, current, fallback, target) =>
+    expect(pickTarget(branches, current, fallback)).toBe(target));
+
+  it('a description that cannot be generated says so in the dialog', async () => {
+    await openDialog();
+    emitAgentEvent(EVENT_ID, { type: 'WorkspacePrDescriptionFailed' });
+    expect(screen.getByText('Generation failed, write your own')).toBeTruthy();
+  });
 });
 
 it.each([
