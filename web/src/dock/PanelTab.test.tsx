@@ -58,8 +58,8 @@ it.each<[string, 'init' | 'idle' | 'error', boolean, number | null, boolean, boo
 ])('the tab glows exactly when the row waits: %s', (_name, state, task, quietFor, seen, waits) => {
   const now = Date.now();
   const agent = { ...agentInfo({ id: 'a' }), _state: state } as unknown as StoreAgent;
-  const taskStartedAt = task ? { a: now - 20_000 } : {};
-  const lastOutput = quietFor === null ? {} : { a: now - quietFor };
+  const taskStartedAt: Record<string, number> = task ? { a: now - 20_000 } : {};
+  const lastOutput: Record<string, number> = quietFor === null ? {} : { a: now - quietFor };
   const acknowledged = new Set(seen ? ['a'] : []);
   const row = getAgentStatus(state, taskStartedAt.a, lastOutput.a, now, seen);
   expect(row.dot).toBe(waits);

@@ -227,6 +227,7 @@ describe('merge dialog', () => {
     fireEvent.click(button('Resolve with Agent'));
     await settle();
     expect(useAgentStore.getState().selectedAgentId).toBe('m9');
+    expect(useAgentStore.getState().statusMessage).toBe('Merge Agent is resolving the conflicts');
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(memoryTransport.callsOf('abort_merge')).toHaveLength(0);
     expect(memoryTransport.callsOf('undo_last_commit')).toHaveLength(0);

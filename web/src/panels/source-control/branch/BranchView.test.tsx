@@ -233,10 +233,11 @@ describe('push and pull', () => {
     fireEvent.click(button('Resolve with agent'));
     await settle();
     expect(screen.getByRole('alert').textContent).toBe('Agent binary not found: claude');
-    memoryTransport.answer('resolve_pull_conflicts', () => agentInfo({ id: 'r1' }));
+    memoryTransport.answer('resolve_pull_conflicts', () => agentInfo({ id: 'r1', name: 'Pull Fixer' }));
     fireEvent.click(button('Resolve with agent'));
     await settle();
     expect(useAgentStore.getState().selectedAgentId).toBe('r1');
+    expect(useAgentStore.getState().statusMessage).toBe('Pull Fixer is resolving the conflicts');
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
