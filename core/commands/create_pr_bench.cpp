@@ -56,10 +56,6 @@ int main()
         });
     std::printf("pull request: %s\n", dump_json(created.value).c_str());
     print_comparison("create_pr:", figures, rounds, 2);
-    char measured[64];
-    std::snprintf(measured, sizeof measured, "%.1f ms vs %.1f ms", figures.command_ms, figures.raw_ms);
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2fx", figures.command_ms / figures.raw_ms);
-    print_figure("create_pr vs its push and gh pr create run directly", "<= 1.2x", measured, ratio);
+    print_comparison_figure("create_pr vs its push and gh pr create run directly", "<= 1.2x", figures);
     return 0;
 }
