@@ -140,6 +140,16 @@ Result<uint16_t> Args::u16(std::string_view key) const
     return static_cast<uint16_t>(value->get<uint64_t>());
 }
 
+Result<std::optional<uint16_t>> Args::optional_u16(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value || value->is_null())
+        return std::optional<uint16_t>();
+    if (auto why = check_unsigned(*value, 65535, "u16"))
+        return invalid(key, *why);
+    return std::optional<uint16_t>(static_cast<uint16_t>(value->get<uint64_t>()));
+}
+
 namespace {
 // NUL is refused in lists of arguments; the texts of the session's maps only go into a JSON file,
 // which keeps every character.
