@@ -33,6 +33,8 @@ describe('orientation', () => {
         // Commit messages arrive a moment after the dialog opens, as a real agent's do.
         FAKE_AGENT_ONESHOT_REPLIES: JSON.stringify({ 'commit message': 'Write the notes down' }),
         FAKE_AGENT_ONESHOT_DELAY: '1.5',
+        // The fake shell notes the terminal size it started with.
+        FAKE_PWSH_SIZE: path.join(folders.tmp, 'shell-size.txt'),
       },
     });
     plain = path.join(folders.root, 'work', 'notes');
@@ -178,5 +180,19 @@ describe('orientation', () => {
     await app.screenshot('orientation-commit-generated');
     assert.deepEqual([after.top, after.height], [before.top, before.height]);
     await app.press(KEY.ESCAPE);
+  });
+  test('the shell starts at the size of its terminal and draws its first prompt once', { timeout: slow * 2 }, async () => {
+    await app.press(KEY.CONTROL, KEY.SHIFT, '3');
+    const shellScreen = () => app.exec(`const rows = [...document.querySelectorAll('.xterm-rows')]
+      .find((candidate) => candidate.textContent.includes('PS READY'));
+      return rows ? { text: rows.textContent, rows: rows.children.length } : null;`);
+    const shown = await waitFor(shellScreen, { timeout: slow, what: 'the shell\'s first prompt' });
+    await app.screenshot('orientation-shell');
+    assert.equal(shown.text.split('PS READY').length - 1, 1);
+    const sizeFile = path.join(folders.tmp, 'shell-size.txt');
+    await waitFor(() => fs.existsSync(sizeFile), { timeout: slow, what: 'the shell\'s size record' });
+    const [rows, cols] = fs.readFileSync(sizeFile, 'utf8').trim().split(' ').map(Number);
+    assert.equal(rows, shown.rows);
+    assert.ok(cols > 0 && cols < 80, `a shell of ${cols} columns in a panel narrower than 80`);
   });
 });
