@@ -87,15 +87,20 @@ Result<void> write_file_atomic(std::filesystem::path const& path, std::string_vi
     return {};
 }
 
-Result<std::string> read_file(std::filesystem::path const& path)
+namespace {
+
+AppError too_large(size_t max_bytes) { return AppError::message("larger than " + std::to_string(max_bytes) + " bytes"); }
+
+// Reads to the end, taking the descriptor's ownership; more than max_bytes is refused.
+Result<std::string> read_to_end(int fd, size_t max_bytes, size_t expected_size = 0)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return AppError::from_errno(errno);
     std::string contents;
+    contents.reserve(std::min(expected_size, max_bytes));
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // One byte past the limit tells a file that is larger (or grew while it was read).
+        size_t room = max_bytes - contents.size() < sizeof buffer ? max_bytes - contents.size() + 1 : sizeof buffer;
+        ssize_t n = ::read(fd, buffer, room);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -106,9 +111,23 @@ Result<std::string> read_file(std::filesystem::path const& path)
         if (n == 0)
             break;
         contents.append(buffer, static_cast<size_t>(n));
+        if (contents.size() > max_bytes) {
+            ::close(fd);
+            return too_large(max_bytes);
+        }
     }
     ::close(fd);
     return contents;
+}
+
+}
+
+Result<std::string> read_file(std::filesystem::path const& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return AppError::from_errno(errno);
+    return read_to_end(fd, std::string().max_size() - 1);
 }
 
 Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes)
@@ -123,39 +142,15 @@ Result<std::string> read_regular_file(std::filesystem::path const& path, size_t 
         ::close(fd);
         return AppError::from_errno(error_number);
     }
-    auto too_large = [&] { return AppError::message("larger than " + std::to_string(max_bytes) + " bytes"); };
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
         return AppError::message("not a regular file");
     }
     if (static_cast<uint64_t>(status.st_size) > max_bytes) {
         ::close(fd);
-        return too_large();
+        return too_large(max_bytes);
     }
-    std::string contents;
-    contents.reserve(static_cast<size_t>(status.st_size));
-    char buffer[65536];
-    for (;;) {
-        // One byte past the limit tells a file that grew while it was read.
-        size_t room = std::min(sizeof buffer, max_bytes + 1 - contents.size());
-        ssize_t n = ::read(fd, buffer, room);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int error_number = errno;
-            ::close(fd);
-            return AppError::from_errno(error_number);
-        }
-        if (n == 0)
-            break;
-        contents.append(buffer, static_cast<size_t>(n));
-        if (contents.size() > max_bytes) {
-            ::close(fd);
-            return too_large();
-        }
-    }
-    ::close(fd);
-    return contents;
+    return read_to_end(fd, max_bytes, static_cast<size_t>(status.st_size));
 }
 
 Result<void> create_file_exclusive(std::filesystem::path const& path, std::string_view contents)
