@@ -150,9 +150,9 @@ describe('session save and resume', () => {
       await app.close();
     };
     await closeAndSave('2 agents are still running');
-    // The second agent's saved folder is one Vorn refuses to resume in.
+    // The second agent's saved conversation id is one Vorn refuses to hand to the agent program.
     const file = JSON.parse(fs.readFileSync(sessionFile, 'utf8'));
-    file.agents[1].info.worktree_path = repository;
+    file.agents[1].session_id = 'not a session id';
     fs.writeFileSync(sessionFile, JSON.stringify(file, null, 2));
 
     const failedRow = `[data-failed-agent-id="${second.id}"]`;
@@ -165,7 +165,7 @@ describe('session save and resume', () => {
         () => app.exec('return document.querySelector(arguments[0])?.textContent ?? null', failedRow),
         { timeout: slow, what: 'the failed row' },
       );
-      assert.match(text, /Failed: Invalid path: /);
+      assert.match(text, /Failed: Invalid session id /);
       assert.match(text, /Retry/);
       assert.match(text, /Remove/);
       await waitFor(() => app.exec('return document.body.textContent.includes("1 resumed, 1 could not be resumed")'), {
