@@ -250,7 +250,12 @@ Result<AgentInfo> start_agent(AppState& state, Host& host, SpawnAgentRequest con
     // start leaves it untouched. list_spawned_agent then stops and replaces it.
     TRY(start_program(state, host, *agent, workspace, request.instruction, made));
     auto info = agent->info();
-    list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info);
+    // Resumed agents start side by side: each takes its place in the saved order.
+    std::vector<std::string> order;
+    if (request.resume)
+        for (auto const& saved : state.session_manager.saved_agents())
+            order.push_back(saved.id);
+    list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info, order);
     return info;
 }
 

@@ -272,6 +272,26 @@ TEST(SessionCommands, AResumeWhoseWorktreeIsGoneChecksItsBranchOutAgain)
     }
 }
 
+// Agents resumed side by side are listed, and so saved again, in their saved order.
+TEST(SessionCommands, ResumedAgentsKeepTheirSavedOrder)
+{
+    LifecycleFixture lifecycle;
+    std::vector<Json> agents;
+    for (auto name : {"One", "Two", "Three"})
+        agents.push_back(lifecycle.spawn_free(name));
+    lifecycle.ok("persist_session");
+    for (auto const& agent : agents)
+        lifecycle.ok("stop_agent", {{"agentId", agent["id"]}});
+    lifecycle.ok("restore_session");
+    lifecycle.spawn_free("New");
+    for (size_t i : {2, 0, 1})
+        lifecycle.ok("spawn_agent", resume_args(agents[i]));
+    auto listed = lifecycle.listed_ids();
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(listed.begin(), listed.begin() + 3)),
+        (std::vector<std::string> {agents[0]["id"], agents[1]["id"], agents[2]["id"]}));
+}
+
 // While the session file cannot be read, it may name any worktree: the clean-up removes nothing.
 TEST(SessionCommands, NoOrphanIsRemovedWhileTheSessionFileCannotBeRead)
 {

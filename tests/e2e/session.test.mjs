@@ -152,7 +152,8 @@ describe('session save and resume', () => {
     await closeAndSave('2 agents are still running');
     // The second agent's saved conversation id is one Vorn refuses to hand to the agent program.
     const file = JSON.parse(fs.readFileSync(sessionFile, 'utf8'));
-    file.agents[1].session_id = 'not a session id';
+    assert.deepEqual(file.agents.map((agent) => agent.info.id), [first.id, second.id]);
+    file.agents.find((agent) => agent.info.id === second.id).session_id = 'not a session id';
     fs.writeFileSync(sessionFile, JSON.stringify(file, null, 2));
 
     const failedRow = `[data-failed-agent-id="${second.id}"]`;
@@ -183,7 +184,7 @@ describe('session save and resume', () => {
     // Saved on close, and its worktree spared by the clean-up at start.
     await closeAndSave('1 agent is still running');
     const kept = JSON.parse(fs.readFileSync(sessionFile, 'utf8'));
-    assert.deepEqual(kept.agents.map((agent) => agent.info.id).sort(), [first.id, second.id].sort());
+    assert.deepEqual(kept.agents.map((agent) => agent.info.id), [first.id, second.id]);
     assert.match(kept.agents.find((agent) => agent.info.id === second.id).terminal_buffer.join(''), /got:hello from two/);
     assert.equal(kept.version, 1);
     assert.ok(fs.existsSync(second.worktree_path));

@@ -150,6 +150,19 @@ describe('session restore', () => {
     expect(store().statusMessage).toBe('7 resumed');
   });
 
+  it('lists agents resumed side by side in their saved order, whichever started first', async () => {
+    const ids = ['a', 'b', 'c', 'd'];
+    memoryTransport.answer('restore_session', () => session(ids.map((id) => saved(agentInfo({ id })))));
+    memoryTransport.answer('spawn_agent', async (args) => {
+      // Later agents start sooner.
+      await new Promise((resolve) => setTimeout(resolve, 20 - 5 * ids.indexOf(String(args.agentId))));
+      store().addAgent(agentInfo({ id: String(args.agentId) }));
+      return null;
+    });
+    await runSessionRestore(() => true);
+    expect(store().agents.map((agent) => agent.id)).toEqual(ids);
+  });
+
   it('lists an agent whose resume failed with its reason; retry starts it again, remove asks first', async () => {
     const kept = workspaceAgent('w', { name: 'Worker' });
     const gone = workspaceAgent('v', { name: 'Gone' });

@@ -119,6 +119,15 @@ async function eachAtMost<T>(
   await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
 }
 
+/** Agents resumed side by side arrive in any order: the list shows them in their saved order. */
+function keepSavedOrder(savedIds: readonly string[]): void {
+  const rank = new Map(savedIds.map((id, index) => [id, index]));
+  const { agents } = useAgentStore.getState();
+  const at = (id: string) => rank.get(id) ?? savedIds.length;
+  const ordered = [...agents].sort((a, b) => at(a.id) - at(b.id));
+  if (ordered.some((agent, index) => agent !== agents[index])) useAgentStore.setState({ agents: ordered });
+}
+
 /** Whether to start this many saved agents: asks when there are more than the program starts unasked. */
 async function mayStartAll(count: number): Promise<boolean> {
   if (count <= MAX_AGENTS_RESUMED_WITHOUT_ASKING) return true;
@@ -187,6 +196,7 @@ export async function runSessionRestore(isActive: () => boolean): Promise<void> 
       for (const saved of toResume) useResumeFailureStore.getState().setFailure(saved, reason);
     }
     if (isActive()) {
+      keepSavedOrder(savedIds);
       // The core keeps the agents that did not start in the file too.
       noteAgentsInFile(resumed + useResumeFailureStore.getState().failures.length);
       const summary = restoreSummary(resumed, failed);
