@@ -107,6 +107,14 @@ Result<uint16_t> Args::u16(std::string_view key) const
     return static_cast<uint16_t>(value->get<uint64_t>());
 }
 
+Result<std::optional<uint16_t>> Args::optional_u16(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value || value->is_null())
+        return std::optional<uint16_t>();
+    return std::optional<uint16_t>(TRY(u16(key)));
+}
+
 namespace {
 std::optional<std::string> read_text_list(Json const& value, std::vector<std::string>& out)
 {

@@ -23,6 +23,7 @@ public:
     Result<std::optional<std::string>> optional_text(std::string_view key) const;
     Result<std::optional<bool>> optional_bool(std::string_view key) const;
     Result<uint16_t> u16(std::string_view key) const;
+    Result<std::optional<uint16_t>> optional_u16(std::string_view key) const;
     Result<std::vector<std::string>> text_list(std::string_view key) const;
     Result<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
     Result<std::string> bytes(std::string_view key) const;

@@ -9,6 +9,7 @@ import { useAgentStore } from '../stores/agentStore';
 import { showToast } from '../stores/toastStore';
 import type { PersistedAgent, SessionData } from '../types/records';
 import { noteAgentsInFile } from './sessionSave';
+import { conversationSize } from '../lib/conversationSize';
 
 const ESC = '\x1b';
 
@@ -76,6 +77,7 @@ async function resumeAgent(saved: PersistedAgent): Promise<boolean> {
       undefined,
       saved.session_id ?? undefined,
       info.worktree_path ?? undefined,
+      conversationSize(),
     );
     if (saved.title) useAgentStore.getState().setAgentTitle(info.id, saved.title);
     return true;

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { provideFrameServices } from '../frame/frameServices';
+import { shortcutOfMenuItem } from '../frame/shortcuts';
 import { SHOW_SETTINGS_EVENT } from '../frame/windowEvents';
 import { applyTheme, DEFAULT_THEME_ID, resolveThemeId, THEMES } from '../lib/theme';
 import { setDefaultAgentType } from '../stores/agentActions';
@@ -18,6 +19,7 @@ import {
   fontSizeFrom,
   isModified,
   keyLabel,
+  shortcutLabel,
   matchingSettings,
   sectionId,
   settingValue,
@@ -273,7 +275,7 @@ function SettingControl({
     case 'shortcut':
       return (
         <kbd id={id} className="rounded-sm border border-border bg-bg-1 px-1.5 py-0.5 font-mono text-[11px] text-text-2">
-          {keyLabel(value)}
+          {setting.menuItem ? shortcutLabel(shortcutOfMenuItem(setting.menuItem)) : keyLabel(value)}
         </kbd>
       );
     case 'text':

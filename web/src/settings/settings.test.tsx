@@ -69,6 +69,13 @@ describe('settings view', () => {
     expect(localStorage.getItem(THEME_STORAGE_KEY)).toBe('vorn');
     expect(screen.queryByText(LOAD_NOTICE)).toBeNull();
     expect(screen.getByText('Ctrl + K')).toBeTruthy();
+    // The shortcut rows show the bindings that act (Ctrl+1 selects the first agent instead).
+    const keysOf = (label: string) => screen.getByText(label).closest('div.flex')?.querySelector('kbd')?.textContent;
+    expect([keysOf('Command Palette'), keysOf('Focus Chat'), keysOf('Focus Diff')]).toEqual([
+      'Ctrl + K',
+      'Ctrl + Shift + 1',
+      'Ctrl + Shift + 2',
+    ]);
     expect(sectionTitles()).toEqual(['Appearance', 'Keyboard Shortcuts', 'Agent Defaults', 'Layouts', 'Updates']);
     expect(document.getElementById('settings-keyboard-shortcuts')).not.toBeNull();
   });

@@ -43,6 +43,8 @@ export interface SettingDefinition {
   path: readonly [string] | readonly [string, string];
   choices?: readonly SelectChoice[];
   placeholder?: string;
+  /** For a shortcut: the menu item whose binding it shows (the binding that acts). */
+  menuItem?: string;
 }
 
 export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
@@ -69,6 +71,7 @@ export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
     description: 'Open the command palette',
     control: 'shortcut',
     path: ['shortcuts', 'commandPalette'],
+    menuItem: 'command-palette',
   },
   {
     id: 'shortcut-focusChat',
@@ -77,6 +80,7 @@ export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
     description: 'Switch focus to the chat terminal panel',
     control: 'shortcut',
     path: ['shortcuts', 'focusChat'],
+    menuItem: 'focus-chat',
   },
   {
     id: 'shortcut-focusDiff',
@@ -85,6 +89,7 @@ export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
     description: 'Switch focus to the source control panel',
     control: 'shortcut',
     path: ['shortcuts', 'focusDiff'],
+    menuItem: 'focus-diff',
   },
   {
     id: 'defaultWorkspace',
@@ -151,6 +156,8 @@ export function withSetting(preferences: unknown, path: SettingDefinition['path'
 }
 
 export function isModified(preferences: unknown, setting: SettingDefinition): boolean {
+  // A shortcut shows the menu's binding, which a stored value does not change.
+  if (setting.menuItem) return false;
   const current = settingValue(preferences, setting.path);
   const fallback = settingValue(DEFAULT_PREFERENCES, setting.path);
   return JSON.stringify(current) !== JSON.stringify(fallback);
@@ -175,6 +182,15 @@ export function keyLabel(combination: unknown, modLabel: string = modKeyLabel): 
   return combination
     .split('+')
     .map((part) => (part === 'mod' ? modLabel : part.charAt(0).toUpperCase() + part.slice(1)))
+    .join(' + ');
+}
+
+/** A menu shortcut text ("Ctrl+Shift+1") as the settings show keys: "Ctrl + Shift + 1". */
+export function shortcutLabel(text: string | null, modLabel: string = modKeyLabel): string {
+  if (!text) return '';
+  return text
+    .split('+')
+    .map((part) => (part === 'Ctrl' ? modLabel : part))
     .join(' + ');
 }
 
