@@ -9,7 +9,8 @@ the program's own arguments. What it does is chosen by environment variables:
   FAKE_AGENT_MODE     echo (default), keys, widths, altscreen, exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
                       orphan-setsid, trust, utf8-split, print, reply; in echo mode the line
                       "flood-for S" prints numbered lines for S seconds ("flood-bytes N": about N bytes),
-                      then "FLOOD-DONE <count>"
+                      then "FLOOD-DONE <count>"; "trickle R S" prints about R bytes a second for
+                      S seconds, in ten pieces a second
   FAKE_AGENT_MODE_FILE  file whose text, when it exists, is the mode instead (read at each start)
   FAKE_AGENT_PRINT    text to print (exit, print modes)
   FAKE_AGENT_EXIT     exit status (exit, reply modes; default 0)
@@ -114,6 +115,9 @@ def echo_loop():
             write_file(line)
         elif line.startswith("flood-for "):
             flood_for(seconds=float(line.split()[1]))
+        elif line.startswith("trickle "):
+            _, rate, seconds = line.split()
+            trickle(int(rate), float(seconds))
         elif line.startswith("flood-bytes "):
             flood_for(size=int(line.split()[1]))
         else:
@@ -272,6 +276,22 @@ def alternate_screen():
     out("LEFT\r\n")
     while os.read(0, 1024):
         pass
+
+
+def trickle(rate, seconds):
+    """Prints numbered lines at about rate bytes a second for that long, then TRICKLE-DONE."""
+    end = time.time() + seconds
+    count = 0
+    while time.time() < end:
+        piece, size = [], 0
+        while size < rate / 10:
+            line = "trickle line %08d 0123456789abcdefghijklmnopqrstuvwxyz\r\n" % count
+            piece.append(line)
+            size += len(line)
+            count += 1
+        out("".join(piece))
+        time.sleep(0.1)
+    out("TRICKLE-DONE %d\r\n" % count)
 
 
 def orphan(escape_group):
