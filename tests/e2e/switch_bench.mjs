@@ -10,7 +10,7 @@
 // switch_bench.sh: xvfb-run and a session bus.
 import fs from 'node:fs';
 import path from 'node:path';
-import { childProcesses, launchApp, repositoryRoot, waitFor } from './lib/vorn.mjs';
+import { childProcesses, isWebKit, launchApp, repositoryRoot, residentKiB, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const agentCount = Number(process.env.VORN_BENCH_AGENTS ?? 50);
@@ -18,20 +18,6 @@ const rounds = Number(process.env.VORN_BENCH_ROUNDS ?? 2);
 const printers = Math.min(5, agentCount);
 const quietSeconds = Number(process.env.VORN_BENCH_QUIET_SECONDS ?? 80);
 
-function residentKiB(pid) {
-  try {
-    return Number(/^VmRSS:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
-  } catch {
-    return 0;
-  }
-}
-const isWebKit = (pid) => {
-  try {
-    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKit');
-  } catch {
-    return false;
-  }
-};
 // The program and its WebKit processes; the agents, also its children, are left out.
 const ownResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).filter(isWebKit).reduce((sum, child) => sum + residentKiB(child), 0);
 const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))];

@@ -179,6 +179,24 @@ export function childProcesses(pid) {
   return found;
 }
 
+/** The resident memory of a process in KiB; 0 once it has ended. */
+export function residentKiB(pid) {
+  try {
+    return Number(/^VmRSS:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+  } catch {
+    return 0;
+  }
+}
+
+/** True for one of WebKit's processes (web, network, GPU). */
+export function isWebKit(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKit');
+  } catch {
+    return false;
+  }
+}
+
 function isAlive(pid) {
   try {
     // An ended process that nobody has reaped yet (a zombie) counts as ended.

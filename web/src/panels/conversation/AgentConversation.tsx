@@ -16,7 +16,7 @@ import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../u
 import { findImageItem, insertPaths, pasteFromClipboard, pasteImage, pathsOfDroppedFiles } from './clipboardInput';
 import { registerTerminal } from './terminalRegistry';
 import { conversationTakesFocus } from './conversationFocus';
-import { borrowScreen, returnScreen, serializeScreen } from './conversationScreens';
+import { borrowScreen, isScreenLive, returnScreen, serializeScreen } from './conversationScreens';
 
 export { ATTRIBUTE_RESET } from './conversationScreens';
 /** The desktop layer's event for files dropped on the window (see docs/bridge.md). */
@@ -45,13 +45,16 @@ interface Session {
 
 export function AgentConversation({ agentId }: { agentId: string }) {
   const panelRef = useRef<HTMLDivElement>(null);
+  // A live terminal is shown at once; one built now (from the buffer or from its saved text) waits
+  // until it has parsed what it was given.
+  const [liveAlready] = useState(() => isScreenLive(agentId));
   const session = useRef<Session>({
     terminal: null,
-    revealPending: true,
+    revealPending: !liveAlready,
     notRespondingShown: false,
     focusPending: true,
   });
-  const [revealed, setRevealed] = useState(false);
+  const [revealed, setRevealed] = useState(liveAlready);
   const [dragOver, setDragOver] = useState(false);
   const menu = useContextMenu<{ hadSelection: boolean }>();
 

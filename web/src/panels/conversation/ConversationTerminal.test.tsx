@@ -99,13 +99,18 @@ describe('writing output', () => {
     expect(first.element?.isConnected).toBe(false);
     expect(window.__xterm_terminals?.a).toBeUndefined();
     expect(window.__xterm_serialize_addons?.b?.serialize()).toBe('snapshot:text of b');
+    // A hidden terminal still answers its program (a cursor-position report).
+    first.type('\x1b[5;1R');
+    expect(argsOf('write_pty').at(-1)).toEqual({ agentId: 'a', data: '\x1b[5;1R' });
     await waitFor(() => expect(useAgentStore.getState().terminalSnapshots.a).toBe('snapshot:text of a'));
 
     // More than the store keeps streams into the hidden terminal; it misses none of it.
     const streamed = Array.from({ length: MAX_OUTPUT_CHUNKS + 10 }, (_, index) => `<${index}>`);
     for (let from = 0; from < streamed.length; from += 1000) append('a', ...streamed.slice(from, from + 1000));
     select('a');
-    await waitFor(() => expect(window.__xterm_terminals?.a).toBeDefined());
+    // Shown again at once: no wait for a fill.
+    expect(window.__xterm_terminals?.a).toBeDefined();
+    expect(terminalBox().style.visibility).toBe('visible');
     expect(Terminal.latest()).toBe(second);
     expect(first.element?.isConnected).toBe(true);
     expect(first.writes).toEqual(['text of a', ...streamed]);

@@ -172,6 +172,14 @@ export function borrowScreen(agentId: string, from: TerminalModules): TerminalIn
   return liveTerminal(screen, from);
 }
 
+/**
+ * Whether the agent's terminal can be shown at once: it is live, so it has taken its output as it
+ * came (a terminal still to be built from the buffer or from its saved text is not).
+ */
+export function isScreenLive(agentId: string): boolean {
+  return screens.get(agentId)?.terminal != null;
+}
+
 /** The view no longer shows the agent's terminal. */
 export function returnScreen(agentId: string): void {
   const screen = screens.get(agentId);
