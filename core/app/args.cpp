@@ -112,7 +112,9 @@ Result<std::optional<uint16_t>> Args::optional_u16(std::string_view key) const
     auto const* value = find(key);
     if (!value || value->is_null())
         return std::optional<uint16_t>();
-    return std::optional<uint16_t>(TRY(u16(key)));
+    if (auto why = check_unsigned(*value, 65535, "u16"))
+        return invalid(key, *why);
+    return std::optional<uint16_t>(static_cast<uint16_t>(value->get<uint64_t>()));
 }
 
 namespace {

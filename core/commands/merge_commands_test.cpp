@@ -61,6 +61,7 @@ TEST(MergeAgent, SquashRecordsTheTargetsCommitBeforeTheMergeAndTheMergeTime)
     auto record = f.info("a");
     EXPECT_EQ(record->git_status, GitStatus::Merged);
     EXPECT_EQ(record->pre_merge_hash, main_before);
+    EXPECT_EQ(record->commit_hash, f.repo.git({"rev-parse", "HEAD"}));
     EXPECT_GE(*record->merge_timestamp, before);
     EXPECT_LE(*record->merge_timestamp, unix_seconds_now());
     EXPECT_EQ(f.app.host.events_named("git-status-changed").size(), 1u);

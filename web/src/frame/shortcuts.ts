@@ -100,15 +100,6 @@ export function buildShortcutMap(inTerminal = false): Map<string, () => void> {
   return map;
 }
 
-/** The shortcut text of the menu item with this id, or null when it has none. */
-export function shortcutOfMenuItem(id: string): string | null {
-  let found: string | null = null;
-  walk(buildMenus(), (item) => {
-    if (item.id === id && item.shortcut) found = item.shortcut;
-  });
-  return found;
-}
-
 export interface ShortcutGroup {
   title: string;
   shortcuts: Array<{ label: string; keys: string }>;

@@ -43,10 +43,13 @@ export interface SettingDefinition {
   path: readonly [string] | readonly [string, string];
   choices?: readonly SelectChoice[];
   placeholder?: string;
-  /** For a shortcut: the menu item whose binding it shows (the binding that acts). */
-  menuItem?: string;
 }
 
+/**
+ * The settings the view shows: only those that change something. The stored shortcut labels, the
+ * default workspace and the default preset are kept in the preferences but not offered, since
+ * nothing reads them.
+ */
 export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
   {
     id: 'fontSize',
@@ -65,42 +68,6 @@ export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
     path: ['theme'],
   },
   {
-    id: 'shortcut-commandPalette',
-    category: 'Keyboard Shortcuts',
-    label: 'Command Palette',
-    description: 'Open the command palette',
-    control: 'shortcut',
-    path: ['shortcuts', 'commandPalette'],
-    menuItem: 'command-palette',
-  },
-  {
-    id: 'shortcut-focusChat',
-    category: 'Keyboard Shortcuts',
-    label: 'Focus Chat',
-    description: 'Switch focus to the chat terminal panel',
-    control: 'shortcut',
-    path: ['shortcuts', 'focusChat'],
-    menuItem: 'focus-chat',
-  },
-  {
-    id: 'shortcut-focusDiff',
-    category: 'Keyboard Shortcuts',
-    label: 'Focus Diff',
-    description: 'Switch focus to the source control panel',
-    control: 'shortcut',
-    path: ['shortcuts', 'focusDiff'],
-    menuItem: 'focus-diff',
-  },
-  {
-    id: 'defaultWorkspace',
-    category: 'Agent Defaults',
-    label: 'Default Workspace',
-    description: 'Default folder path when spawning new workspace agents',
-    control: 'text',
-    path: ['agentDefaults', 'workspace'],
-    placeholder: '(none)',
-  },
-  {
     id: 'defaultAgentType',
     category: 'Agent Defaults',
     label: 'Default Agent Type',
@@ -111,15 +78,6 @@ export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
       { label: 'Claude Code', value: 'ClaudeCode' },
       { label: 'Codex', value: 'Codex' },
     ],
-  },
-  {
-    id: 'defaultPreset',
-    category: 'Layouts',
-    label: 'Default Preset',
-    description: 'Layout preset applied when the app starts',
-    control: 'select',
-    path: ['defaultPreset'],
-    choices: [{ label: 'Default', value: 'default' }],
   },
   {
     id: 'autoCheckUpdates',
@@ -156,8 +114,6 @@ export function withSetting(preferences: unknown, path: SettingDefinition['path'
 }
 
 export function isModified(preferences: unknown, setting: SettingDefinition): boolean {
-  // A shortcut shows the menu's binding, which a stored value does not change.
-  if (setting.menuItem) return false;
   const current = settingValue(preferences, setting.path);
   const fallback = settingValue(DEFAULT_PREFERENCES, setting.path);
   return JSON.stringify(current) !== JSON.stringify(fallback);
@@ -185,13 +141,11 @@ export function keyLabel(combination: unknown, modLabel: string = modKeyLabel): 
     .join(' + ');
 }
 
-/** A menu shortcut text ("Ctrl+Shift+1") as the settings show keys: "Ctrl + Shift + 1". */
-export function shortcutLabel(text: string | null, modLabel: string = modKeyLabel): string {
-  if (!text) return '';
-  return text
-    .split('+')
-    .map((part) => (part === 'Ctrl' ? modLabel : part))
-    .join(' + ');
+/** The font size box's text while typing: its whole number when already within 8..24, else null. */
+export function fontSizeInRange(text: string): number | null {
+  if (!/^\s*\d+\s*$/.test(text)) return null;
+  const parsed = Number.parseInt(text, 10);
+  return parsed >= 8 && parsed <= 24 ? parsed : null;
 }
 
 /** The font size box's text as saved: a whole number clamped to 8..24, anything else 8. */

@@ -8,6 +8,7 @@
 import { useEffect, useRef, type CSSProperties } from 'react';
 import { loadedTerminalModules, loadTerminalModules, type TerminalModules } from './terminalModules';
 import { THEME_CHANGED_EVENT } from '../lib/theme';
+import { currentFontSize, FONT_SIZE_CHANGED_EVENT } from '../lib/fontSize';
 import { createTerminal, type TerminalHandle, type TerminalInstance } from './terminalInstance';
 
 export { terminalOptions, type TerminalHandle } from './terminalInstance';
@@ -74,8 +75,11 @@ export function TerminalView(props: TerminalViewProps) {
     const terminal = borrowed ?? createTerminal(modules, { serializable });
     terminal.setKeyFilter((event) => propsRef.current.interceptKey?.(event) ?? false);
     terminal.attach(element);
-    // A lent terminal may have missed theme changes while it was out of the page.
-    if (borrowed) terminal.retheme();
+    // A lent terminal may have missed theme and font size changes while it was out of the page.
+    if (borrowed) {
+      terminal.retheme();
+      terminal.setFontSize(currentFontSize());
+    }
     terminal.fit();
 
     const stopData = terminal.onData((data) => propsRef.current.onData?.(data));
@@ -96,12 +100,20 @@ export function TerminalView(props: TerminalViewProps) {
 
     const retheme = () => terminal.retheme();
     if (followTheme) window.addEventListener(THEME_CHANGED_EVENT, retheme);
+    // A new size changes the cells, not the element: fit again and tell the owner the new grid.
+    const resize = () => {
+      terminal.setFontSize(currentFontSize());
+      terminal.fit();
+      propsRef.current.onResize?.(terminal);
+    };
+    window.addEventListener(FONT_SIZE_CHANGED_EVENT, resize);
 
     const release = propsRef.current.onReady?.(terminal);
 
     return () => {
       if (typeof release === 'function') release();
       if (followTheme) window.removeEventListener(THEME_CHANGED_EVENT, retheme);
+      window.removeEventListener(FONT_SIZE_CHANGED_EVENT, resize);
       observer?.disconnect();
       if (frame !== null) cancelAnimationFrame(frame);
       stopData();

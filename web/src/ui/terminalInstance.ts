@@ -6,6 +6,7 @@ import type { ITerminalOptions } from '@xterm/xterm';
 import type { FitAddon } from '@xterm/addon-fit';
 import type { TerminalModules } from './terminalModules';
 import { getTerminalTheme } from '../lib/theme';
+import { currentFontSize } from '../lib/fontSize';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
 import { isClaimedByFrame } from './frameKeys';
 import { writeInSlices } from './terminalSlices';
@@ -45,6 +46,8 @@ export interface TerminalInstance extends TerminalHandle {
   setKeyFilter(filter: ((event: KeyboardEvent) => boolean) | null): void;
   /** Reads the theme's colours again. */
   retheme(): void;
+  /** Sets the font size (in pixels) of its cells. */
+  setFontSize(size: number): void;
   dispose(): void;
 }
 
@@ -61,7 +64,7 @@ export function terminalOptions(): ITerminalOptions {
   return {
     theme: getTerminalTheme(),
     fontFamily: "'Geist Mono', 'Cascadia Code', 'Consolas', monospace",
-    fontSize: 13,
+    fontSize: currentFontSize(),
     lineHeight: 1.4,
     cursorBlink: true,
     cursorStyle: 'bar',
@@ -147,6 +150,9 @@ export function createTerminal(
     },
     retheme: () => {
       terminal.options.theme = getTerminalTheme();
+    },
+    setFontSize: (size) => {
+      if (terminal.options.fontSize !== size) terminal.options.fontSize = size;
     },
     dispose: () => {
       listeners.clear();

@@ -310,3 +310,16 @@ describe('the size a program starts at', () => {
     expect(conversationSize()).toEqual({ cols: 97, rows: 30 });
   });
 });
+
+describe('focus on request', () => {
+  it('View › Conversation and its shortcut bring the keyboard into the selected agent\'s terminal', async () => {
+    const terminal = await mountSelected('a');
+    await waitFor(() => expect(terminal.focused).toBeGreaterThanOrEqual(2));
+    const before = terminal.focused;
+    act(() => window.dispatchEvent(new CustomEvent('vorn:focus-panel', { detail: { type: 'diff' } })));
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    expect(terminal.focused).toBe(before);
+    act(() => window.dispatchEvent(new CustomEvent('vorn:focus-panel', { detail: { type: 'chat' } })));
+    await waitFor(() => expect(terminal.focused).toBe(before + 1));
+  });
+});

@@ -2,6 +2,7 @@
 // bar once the agent's process has ended. Every agent keeps its own terminal (conversationScreens.ts),
 // so switching agents shows the other terminal as it stands.
 import { useEffect } from 'react';
+import { FOCUS_PANEL_EVENT } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { startConversationScreens } from './conversationScreens';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
@@ -9,6 +10,7 @@ import { modKeyLabel } from '../../ui/menus';
 import { noteConversationSize } from '../../lib/conversationSize';
 import { TerminalView, type TerminalHandle } from '../../ui/TerminalView';
 import { AgentConversation } from './AgentConversation';
+import { focusConversation } from './conversationFocus';
 
 export function ConversationTerminal() {
   useEffect(startConversationScreens, []);
@@ -17,6 +19,7 @@ export function ConversationTerminal() {
       ? state.selectedAgentId
       : null,
   );
+  useFocusOnRequest(agentId);
   if (agentId === null) return <ConversationEmptyState />;
   return (
     <div className="flex h-full min-h-0 flex-col bg-bg-0">
@@ -24,6 +27,27 @@ export function ConversationTerminal() {
       <ClosingBar agentId={agentId} />
     </div>
   );
+}
+
+/**
+ * View › Conversation (and its shortcut, the palette) brings the keyboard into the selected
+ * agent's terminal. The dock shows the panel first; the terminal is focused a frame later.
+ */
+function useFocusOnRequest(agentId: string | null): void {
+  useEffect(() => {
+    if (agentId === null) return undefined;
+    let frame = 0;
+    const onFocusPanel = (event: Event) => {
+      if ((event as CustomEvent<{ type?: unknown } | null>).detail?.type !== 'chat') return;
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => focusConversation(agentId));
+    };
+    window.addEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+    };
+  }, [agentId]);
 }
 
 /** "Agent finished" or "Agent crashed: ..." once the process ended; Close kills the agent. */
