@@ -6,7 +6,7 @@ namespace vorn::commands {
 
 Result<Json> abort_pull(CommandContext& context, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     TRY(vorn::abort_pull(context.state.repo_locks, workspace_path));
     return Json(nullptr);
 }

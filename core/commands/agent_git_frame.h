@@ -38,7 +38,9 @@ struct GitAgentSnapshot {
     std::optional<uint64_t> merge_timestamp;
 };
 
-// Which folder a command cannot do without.
+// Which folder a command cannot do without. Worktree needs the workspace too: an agent with a
+// folder but no workspace (a free agent, a conflict resolver in the user's checkout) has no
+// worktree of its own to commit or read.
 enum class RequiredFolder { None, Worktree, Workspace };
 
 // The first agent with exactly this id. Plain texts: "Agent not found", and "Git operations

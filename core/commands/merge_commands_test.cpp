@@ -344,6 +344,46 @@ TEST(CherryPickFiles, CommitsOnlyTheNamedFilesOntoTheSourceBranch)
     EXPECT_EQ(record->commit_hash, result["hash"].get<std::string>());
 }
 
+TEST(CherryPickFiles, NeverOverwritesUncommittedWorkOfTheNamedFiles)
+{
+    struct Case {
+        char const* name;
+        std::function<void(TestRepo&)> prepare;
+        std::string file;
+    };
+    std::vector<Case> const cases {
+        {"changed, not staged", [](TestRepo& r) { r.write("README.md", "user's edit\n"); }, "README.md"},
+        {"staged", [](TestRepo& r) { r.write("README.md", "user's edit\n"); r.git({"add", "README.md"}); }, "README.md"},
+        {"untracked", [](TestRepo& r) { r.write("picked.txt", "user's own\n"); }, "picked.txt"},
+        {"ignored", [](TestRepo& r) {
+             r.write(".git/info/exclude", "picked.txt\n");
+             r.write("picked.txt", "user's own\n");
+         }, "picked.txt"},
+        {"deleted", [](TestRepo& r) { std::filesystem::remove(r.path() / "README.md"); }, "README.md"},
+    };
+    for (auto const& c : cases) {
+        GitAgentFixture f;
+        auto worktree = f.add_agent("a");
+        f.repo.write_in(worktree, "picked.txt", "agent's\n");
+        f.repo.write_in(worktree, "README.md", "agent's\n");
+        f.repo.commit_all_in(worktree, "agent work");
+        f.repo.git({"checkout", "-q", "-b", "elsewhere"});
+        c.prepare(f.repo);
+        auto head = f.repo.git({"rev-parse", "HEAD"});
+        auto status = f.repo.git({"status", "--porcelain", "--ignored"});
+        auto before = read_text(f.repo.path() / c.file);
+
+        EXPECT_EQ(f.fails("cherry_pick_files", {{"agentId", "a"}, {"files", {"picked.txt", "README.md"}}}),
+            "Uncommitted changes to " + c.file + " would be overwritten")
+            << c.name;
+        EXPECT_EQ(f.repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "elsewhere") << c.name;
+        EXPECT_EQ(f.repo.git({"rev-parse", "HEAD"}), head) << c.name;
+        EXPECT_EQ(f.repo.git({"status", "--porcelain", "--ignored"}), status) << c.name;
+        EXPECT_EQ(read_text(f.repo.path() / c.file), before) << c.name;
+        EXPECT_EQ(f.info("a")->git_status, GitStatus::None) << c.name;
+    }
+}
+
 TEST(MergeFlow, ParseConflictsMapsTheUnmergedCodes)
 {
     auto conflicts = parse_conflicts("AA both.txt\nUU mod.txt\nDD gone.txt\n M plain.txt\nAU a.txt\nUA b.txt\nDU c.txt\n"

@@ -6,7 +6,7 @@ namespace vorn::commands {
 
 Result<Json> pull_branch(CommandContext& context, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     return to_json(TRY(pull_workspace(context.state.repo_locks, workspace_path)));
 }
 
