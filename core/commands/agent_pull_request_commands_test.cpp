@@ -34,7 +34,7 @@ TEST(CreatePr, RefusesAgentsItCannotOpenAPullRequestFor)
     std::vector<Case> const cases {
         {"missing", "Agent not found"},
         {"free", "Git operations require a workspace agent"},
-        {"inplace", "No worktree path"},
+        {"inplace", "Git operations require a workspace agent"},
         {"nosource", "Source branch not set"},
     };
     for (auto const& c : cases)

@@ -152,28 +152,44 @@ TEST(CommitChanges, ChosenFilesAreCommittedAloneWhateverElseIsStaged)
     EXPECT_EQ(f.repo.git_in(worktree, {"status", "--porcelain"}), "M  README.md\nA  staged.txt");
 }
 
-TEST(AgentGitFrame, AnAgentWorkingInTheUsersCheckoutCannotCommitOrUndoThere)
+TEST(AgentGitFrame, AnAgentWorkingInTheUsersCheckoutCannotDoGitWorkThere)
 {
-    // A merge stopped in conflicts in the user's checkout, and an agent resolving it there: its
-    // folder is the checkout, and it has no workspace.
+    // A merge stopped in conflicts in the user's checkout, and the two kinds of agents that resolve
+    // conflicts there: a merge agent (the checkout as its folder, no workspace) and a pull's
+    // resolver (the checkout as its workspace, no worktree).
     GitAgentFixture f;
-    f.add_agent("a");
+    f.add_agent("a", {.git_status = GitStatus::Conflicted});
     f.commit_in_agent("a", "README.md", "agent's\n");
     f.repo.write("README.md", "user's\n");
     f.repo.commit_all("user's README");
     EXPECT_NE(f.repo.try_git(f.repo.path(), {"merge", "vorn/a"}).exit_code, 0);
-    f.add_agent("resolver", {.with_workspace = false, .with_worktree = false});
-    f.app.state->agent_list.lock()->back()->set_worktree_path(f.repo.path());
+    // Even with branches recorded (as a restored session may have them), neither is a workspace agent.
+    auto with_branches = [&] {
+        auto agent = f.app.state->agent_list.lock()->back();
+        agent->set_source_branch("main");
+        agent->set_worktree_branch("main");
+        return agent;
+    };
+    f.add_agent("merger", {.with_workspace = false, .with_worktree = false});
+    with_branches()->set_worktree_path(f.repo.path());
+    f.add_agent("puller", {.with_worktree = false});
+    with_branches();
     auto head = f.repo.git({"rev-parse", "HEAD"});
     auto status = f.repo.git({"status", "--porcelain"});
 
-    for (auto const* command : {"commit_changes", "undo_last_commit", "generate_commit_message", "generate_merge_message",
-             "generate_pr_description"})
-        EXPECT_EQ(f.fails(command, {{"agentId", "resolver"}}), "Git operations require a workspace agent") << command;
+    for (std::string id : {"merger", "puller"}) {
+        for (auto const* command : {"commit_changes", "undo_last_commit", "generate_commit_message", "generate_merge_message",
+                 "generate_pr_description", "merge_agent", "abort_merge", "undo_last_merge", "create_pr",
+                 "resolve_conflicts_with_agent"})
+            EXPECT_EQ(f.fails(command, {{"agentId", id}}), "Git operations require a workspace agent") << command << " " << id;
+        EXPECT_EQ(f.fails("cherry_pick_files", {{"agentId", id}, {"files", {"README.md"}}}),
+            "Git operations require a workspace agent")
+            << id;
+    }
     EXPECT_EQ(f.repo.git({"rev-parse", "HEAD"}), head);
     EXPECT_EQ(f.repo.git({"status", "--porcelain"}), status);
-    EXPECT_TRUE(f.app.host.events_named("agent-event").empty());
-    EXPECT_EQ(status_events(f), 0u);
+    EXPECT_EQ(f.repo.try_git(f.repo.path(), {"rev-parse", "-q", "--verify", "MERGE_HEAD"}).exit_code, 0);
+    EXPECT_TRUE(f.app.host.events().empty());
 }
 
 TEST(UndoLastCommit, ExpectedHashMustMatchHeadOnceTrimmed)

@@ -19,8 +19,6 @@ Result<Json> create_pr(CommandContext& context, Args const& args)
     auto body = TRY(args.optional_text("body"));
 
     auto agent = TRY(snapshot_git_agent(context.state, agent_id, RequiredFolder::Workspace));
-    if (!agent.worktree_path)
-        return AppError::message("No worktree path");
     TRY(require_agent_branches(agent));
     auto const& branch = *agent.worktree_branch;
     // The pushed branch is checked by the push; the base is named to the forge as a branch too.

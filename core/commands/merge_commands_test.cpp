@@ -169,7 +169,9 @@ TEST(MergeAgent, RefusalsBeforeAnyGit)
 {
     GitAgentFixture f;
     f.add_agent("free", {.with_workspace = false, .with_worktree = false});
-    f.add_agent("nosource", {.with_worktree = false});
+    f.add_agent("inplace", {.with_worktree = false});
+    f.add_agent("nosource");
+    f.app.state->agent_list.lock()->back()->set_source_branch(std::nullopt);
     f.add_agent("dash");
     f.app.state->agent_list.lock()->back()->set_source_branch("--orphan");
     f.add_agent("gone");
@@ -183,6 +185,7 @@ TEST(MergeAgent, RefusalsBeforeAnyGit)
     std::vector<Case> const cases {
         {"merge_agent", "nobody", "Agent not found"},
         {"merge_agent", "free", "Git operations require a workspace agent"},
+        {"merge_agent", "inplace", "Git operations require a workspace agent"},
         {"merge_agent", "nosource", "Source branch not set"},
         {"merge_agent", "dash", "Invalid path: Invalid branch name: --orphan"},
         {"merge_agent", "gone", "Branch not found: Branch 'deleted' no longer exists"},

@@ -85,6 +85,27 @@ describe('focus in a panel', () => {
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Changes' }));
   });
 
+  it('a terminal\'s input is not watched: its owner places the focus when the terminal goes', async () => {
+    keepFocusInPanels();
+    function Conversation({ open }: { open: boolean }) {
+      return (
+        <div className="dv-content-container">
+          <button type="button">Close</button>
+          {open && (
+            <div className="xterm">
+              <textarea aria-label="Terminal input" />
+            </div>
+          )}
+        </div>
+      );
+    }
+    const { rerender } = render(<Conversation open />);
+    screen.getByLabelText('Terminal input').focus();
+    rerender(<Conversation open={false} />);
+    await settle();
+    expect(document.activeElement).toBe(document.body);
+  });
+
   it('a click that leaves the focus on the body is left alone', async () => {
     keepFocusInPanels();
     render(<Toolbar state="enabled" />);

@@ -55,7 +55,9 @@ function watch(element: HTMLElement | null): void {
   watched = element;
   home = panelHomeOf(element);
   if (home) lastHome = home;
-  if (!home || typeof MutationObserver === 'undefined') return;
+  // A terminal's input is never disabled, and its panel redraws rows all the time: watching it
+  // would cost a callback per frame of output. Its owner places the focus when it goes.
+  if (!home || element?.closest('.xterm') || typeof MutationObserver === 'undefined') return;
   observer ??= new MutationObserver(rescue);
   observer.observe(home, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled', 'inert'] });
 }
