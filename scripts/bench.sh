@@ -29,6 +29,8 @@ if [[ -x "$build/desktop/vorn" ]]; then
   run "$here/../tests/e2e/flow_bench.sh" "$build/desktop/vorn"
   echo "== the program at scale"
   run "$here/../tests/e2e/scale_bench.sh" "$build/desktop/vorn"
+  echo "== agent switching in the program"
+  run "$here/../tests/e2e/switch_bench.sh" "$build/desktop/vorn"
 fi
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo

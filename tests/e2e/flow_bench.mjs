@@ -11,8 +11,8 @@
 // The agents are the fake claude (tests/support/fake_bin) in echo mode. Run through measure.sh's
 // environment: xvfb-run and a session bus (flow_bench.sh).
 import path from 'node:path';
-import { childProcesses, launchApp, repositoryRoot, waitFor } from './lib/vorn.mjs';
-import { figure, installRoundTrips, median, p99, residentKiB, spread, totalCpuTicks, totalResidentKiB } from './lib/bench.mjs';
+import { childProcesses, launchApp, repositoryRoot, residentKiB, waitFor } from './lib/vorn.mjs';
+import { figure, installRoundTrips, median, p99, spread, totalCpuTicks, totalResidentKiB } from './lib/bench.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const burstBytes = 50 * 1000 * 1000;

@@ -55,7 +55,7 @@ const switchTo = (app, id) =>
      document.querySelector('[data-agent-id="' + id + '"]').click();
      const check = () => {
        const terminal = window.__xterm_serialize_addons?.[id];
-       if (terminal && /READY|print line/.test(terminal.serialize())) done(performance.now() - started);
+       if (terminal && /READY|trickle line/.test(terminal.serialize())) done(performance.now() - started);
        else setTimeout(check, 2);
      };
      check();`,
@@ -73,7 +73,7 @@ async function scaleRow(count) {
     const agents = await spawnAgents(app, count);
     const printing = agents.slice(0, Math.min(printers, count));
     const idle = agents.slice(printing.length);
-    for (const agent of printing) await app.invoke('write_pty', { agentId: agent.id, data: `print-rate ${printRate} ${seconds + 10}\r` });
+    for (const agent of printing) await app.invoke('write_pty', { agentId: agent.id, data: `trickle ${printRate} ${seconds + 10}\r` });
     await sleep(2000);
 
     const calls = [];

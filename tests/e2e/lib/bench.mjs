@@ -3,7 +3,7 @@
 // scripts/bench.sh gathers into its table, and round trips timed inside the page.
 import fs from 'node:fs';
 import os from 'node:os';
-import { childProcesses } from './vorn.mjs';
+import { childProcesses, isWebKit, residentKiB } from './vorn.mjs';
 
 function readProc(pid, file) {
   try {
@@ -11,10 +11,6 @@ function readProc(pid, file) {
   } catch {
     return '';
   }
-}
-
-export function residentKiB(pid) {
-  return Number(/^VmRSS:\s+(\d+)/m.exec(readProc(pid, 'status'))?.[1] ?? 0);
 }
 
 /** Proportional set size: each shared page counted by the share of the processes that map it. */
@@ -30,7 +26,6 @@ export function cpuTicks(pid) {
   return Number(fields[11]) + Number(fields[12]);
 }
 
-export const isWebKit = (pid) => readProc(pid, 'comm').startsWith('WebKit');
 /** The program and its WebKit processes (its agents, also its children, are left out). */
 export const programProcesses = (pid) => [pid, ...childProcesses(pid).filter(isWebKit)];
 export const totalCpuTicks = (pid) => programProcesses(pid).reduce((sum, each) => sum + cpuTicks(each), 0);
