@@ -2,6 +2,7 @@
 
 #include "app/app_version.h"
 #include "base/file_io.h"
+#include "commands/merge_stash_settle.h"
 #include "crash_guard/launch_guard.h"
 #include "crash_guard/launch_records.h"
 #include "lifecycle/spawn_requests.h"
@@ -39,6 +40,7 @@ void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
     }
     start_mark_stable_task(pool, app_version(), std::chrono::seconds(60));
     start_spawn_request_task(state, host, pool);
+    start_merge_stash_recovery(state, host, pool);
 }
 
 }

@@ -27,7 +27,8 @@ Result<std::unique_ptr<AppState>> create_app_state();
 std::string session_manager_failure_text(AppError const& error);
 
 // The set-up steps of the core: the crash guard's launch record and crash-loop check, the task
-// that marks this version stable, and the spawn-request task that starts chained agents. Runs once,
+// that marks this version stable, the spawn-request task that starts chained agents, and the job
+// that brings home the user's changes a merge left stashed when the program last ended. Runs once,
 // on the main thread, after the window and the tray exist.
 void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool);
 
