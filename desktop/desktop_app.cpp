@@ -89,8 +89,10 @@ int DesktopApp::run()
     m_application = gtk_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(m_application, "activate", G_CALLBACK(on_activate), this);
     m_host.set_exit_handler([this](int) {
-        // No chained agent may start while the program goes down.
+        // No chained agent may start while the program goes down, and a downloaded update that
+        // was not installed leaves nothing behind.
         stop_spawn_requests(*m_state);
+        m_state->updater.release();
         g_application_quit(G_APPLICATION(m_application));
     });
     // The data folder's lock comes first: the program that holds it starts WebKit's processes and
@@ -103,6 +105,9 @@ int DesktopApp::run()
     }
     if (*lock) {
         m_instance_lock.emplace(std::move(**lock));
+        // Counted before anything that may fail: a version that fails before its window appears
+        // is rolled back as well.
+        guard_this_launch();
         if (!gtk_init_check(nullptr, nullptr)) {
             std::fprintf(stderr, "Failed to start the application: cannot open the display\n");
             return fatal_startup_status;

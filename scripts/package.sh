@@ -49,7 +49,7 @@ mv "$root" "$out/vorn"
 echo "package: $out/vorn and $out/$name.tar.gz"
 
 if [[ -n "${SIGN_KEY:-}" ]]; then
-  minisign -S -s "$SIGN_KEY" -m "$out/$name.tar.gz" -t "vorn $version $platform" >/dev/null
+  minisign -S -s "$SIGN_KEY" -m "$out/$name.tar.gz" -t "version:$version platform:$platform file:$name.tar.gz" >/dev/null
   base=${UPDATE_BASE_URL:-${manifest_url%/*}}
   VERSION="$version" PLATFORM="$platform" URL="${base%/}/$name.tar.gz" SIG="$out/$name.tar.gz.minisig" NOTES="${NOTES:-}" \
     python3 - > "$out/manifest.json" <<'PY'

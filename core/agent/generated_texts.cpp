@@ -115,8 +115,10 @@ void generate_with_agent(Host& host, GenerationRequest const& request)
     }
 
     std::string program = request.agent_type_name == "Codex" ? "codex" : "claude";
+    // In the folder the text is about: the program may look at the files there, and must never
+    // look at (or touch) whatever folder Vorn itself was started in.
     auto output = run_process(ProcessSpec {
-        program, {"-p", request.build_prompt(stats, *diff)}, {}, {}, std::nullopt, request.time_limit});
+        program, {"-p", request.build_prompt(stats, *diff)}, request.folder, {}, std::nullopt, request.time_limit});
     if (!output) {
         log_warn(log_target, request.label + " generation spawn failed for agent " + request.agent_id + ": " + output.error().detail);
         fail();

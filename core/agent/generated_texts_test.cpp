@@ -102,6 +102,8 @@ TEST_F(GenerationTest, SendsTheTrimmedReplyOfTheChosenProgram)
             Json({{"type", "CommitMessageGenerated"}, {"message", "Add a second line\n\n- Appends two"}}));
         auto args = recorded();
         EXPECT_EQ(args["program"], c.program) << c.type;
+        // The program starts in the folder the text is about, not in Vorn's own.
+        EXPECT_EQ(args["cwd"], std::filesystem::canonical(repo.path()).string()) << c.type;
         ASSERT_EQ(args["argv"].size(), 2u);
         EXPECT_EQ(args["argv"][0], "-p");
         auto prompt = args["argv"][1].get<std::string>();

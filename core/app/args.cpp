@@ -1,5 +1,7 @@
 #include "app/args.h"
 
+#include "base/file_io.h"
+
 #include <cmath>
 
 namespace vorn {
@@ -41,6 +43,16 @@ std::optional<std::string> check_unsigned(Json const& value, uint64_t max, std::
     return describe_unexpected(value, type_name);
 }
 
+// A text that reaches a program's arguments, a path or a system call would end at its first NUL
+// byte there: git would be given "main" for "main\0--force". Such a text is refused, never cut.
+std::optional<std::string> refuse_nul(Json const& value)
+{
+    auto const& text = value.get_ref<std::string const&>();
+    if (text.find('\0') == std::string::npos)
+        return std::nullopt;
+    return "invalid value: " + unexpected_form(value) + ", expected a string without NUL characters";
+}
+
 }
 
 std::string describe_unexpected(Json const& value, std::string_view expected)
@@ -74,6 +86,25 @@ Result<std::string> Args::text(std::string_view key) const
         return missing(key);
     if (!value->is_string())
         return invalid(key, describe_unexpected(*value, "a string"));
+    if (auto why = refuse_nul(*value))
+        return invalid(key, *why);
+    return value->get<std::string>();
+}
+
+Result<std::string> Args::folder(std::string_view key) const
+{
+    auto path = TRY(text(key));
+    TRY(require_absolute_path(path));
+    return path;
+}
+
+Result<std::string> Args::terminal_input(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value)
+        return missing(key);
+    if (!value->is_string())
+        return invalid(key, describe_unexpected(*value, "a string"));
     return value->get<std::string>();
 }
 
@@ -84,6 +115,8 @@ Result<std::optional<std::string>> Args::optional_text(std::string_view key) con
         return std::optional<std::string>();
     if (!value->is_string())
         return invalid(key, describe_unexpected(*value, "a string"));
+    if (auto why = refuse_nul(*value))
+        return invalid(key, *why);
     return std::optional<std::string>(value->get<std::string>());
 }
 
@@ -107,8 +140,22 @@ Result<uint16_t> Args::u16(std::string_view key) const
     return static_cast<uint16_t>(value->get<uint64_t>());
 }
 
+Result<std::optional<uint16_t>> Args::optional_u16(std::string_view key) const
+{
+    auto const* value = find(key);
+    if (!value || value->is_null())
+        return std::optional<uint16_t>();
+    if (auto why = check_unsigned(*value, 65535, "u16"))
+        return invalid(key, *why);
+    return std::optional<uint16_t>(static_cast<uint16_t>(value->get<uint64_t>()));
+}
+
 namespace {
-std::optional<std::string> read_text_list(Json const& value, std::vector<std::string>& out)
+// NUL is refused in lists of arguments; the texts of the session's maps only go into a JSON file,
+// which keeps every character.
+enum class Nul { Refused, Kept };
+
+std::optional<std::string> read_text_list(Json const& value, std::vector<std::string>& out, Nul nul = Nul::Refused)
 {
     if (!value.is_array())
         return describe_unexpected(value, "a sequence");
@@ -116,6 +163,8 @@ std::optional<std::string> read_text_list(Json const& value, std::vector<std::st
     for (auto const& item : value) {
         if (!item.is_string())
             return describe_unexpected(item, "a string");
+        if (auto why = nul == Nul::Refused ? refuse_nul(item) : std::nullopt)
+            return why;
         out.push_back(item.get<std::string>());
     }
     return std::nullopt;
@@ -206,7 +255,7 @@ Result<std::optional<std::map<std::string, std::vector<std::string>>>> Args::opt
     Map map;
     for (auto const& [name, item] : value->items()) {
         std::vector<std::string> list;
-        if (auto why = read_text_list(item, list))
+        if (auto why = read_text_list(item, list, Nul::Kept))
             return invalid(key, *why);
         map.emplace(name, std::move(list));
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Reads a command's arguments from the page's JSON object. Each read either yields the value or
 // the exact rejection text the page gets: "invalid args `{key}` for command `{name}`: {why}".
-// Handlers read every argument first, before they change anything.
+// Handlers read every argument first, before they change anything. Texts and lists of texts
+// holding a NUL character are refused (a program's argument or a path would end there); only
+// terminal input, where NUL is a key (Ctrl+Space), and the session's maps keep it.
 
 #include "base/json.h"
 #include "base/result.h"
@@ -20,9 +22,16 @@ public:
     Args(std::string_view command, Json const& object) : m_command(command), m_object(object) {}
 
     Result<std::string> text(std::string_view key) const;
+    // A folder named by the page: an absolute path, so ".", ".." and every relative path are
+    // refused with InvalidPath "{path} is not an absolute path" (git would otherwise run in, and
+    // read, whatever folder Vorn itself was started in).
+    Result<std::string> folder(std::string_view key) const;
+    // A text written to a terminal as it is, NUL characters included.
+    Result<std::string> terminal_input(std::string_view key) const;
     Result<std::optional<std::string>> optional_text(std::string_view key) const;
     Result<std::optional<bool>> optional_bool(std::string_view key) const;
     Result<uint16_t> u16(std::string_view key) const;
+    Result<std::optional<uint16_t>> optional_u16(std::string_view key) const;
     Result<std::vector<std::string>> text_list(std::string_view key) const;
     Result<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
     Result<std::string> bytes(std::string_view key) const;

@@ -68,6 +68,30 @@ TEST(Args, NumbersAndOptionals)
     EXPECT_FALSE(args.optional_bool("name"));
 }
 
+TEST(Args, TextsHoldingNulAreRefusedNeverCutShort)
+{
+    std::string const nul("main\0--force", 12);
+    Json object {{"branch", nul}, {"files", Json::array({"a.txt", nul})}, {"data", nul},
+        {"buffers", Json {{"agent", Json::array({nul})}}}};
+    Args args("push_branch", object);
+    std::string const why = "invalid value: string \"main\\u0000--force\", expected a string without NUL characters";
+    EXPECT_EQ(args.text("branch").error().shown(), "invalid args `branch` for command `push_branch`: " + why);
+    EXPECT_EQ(args.optional_text("branch").error().shown(), "invalid args `branch` for command `push_branch`: " + why);
+    EXPECT_EQ(args.text_list("files").error().shown(), "invalid args `files` for command `push_branch`: " + why);
+    EXPECT_EQ(args.optional_text_list("files").error().shown(), "invalid args `files` for command `push_branch`: " + why);
+    // Terminal input carries NUL as a key (Ctrl+Space); the session's maps keep every character.
+    EXPECT_EQ(*args.terminal_input("data"), nul);
+    EXPECT_EQ(args.optional_text_list_map("buffers")->value().at("agent").front(), nul);
+
+    // Through the dispatcher, before any work: nothing is pushed, nothing spawned.
+    AppFixture app;
+    for (auto const& [command, key] : std::vector<std::pair<std::string, std::string>> {
+             {"push_branch", "workspacePath"}, {"check_git_repo", "path"}, {"commit_changes", "agentId"}}) {
+        auto result = app.call(command, {{key, nul}});
+        EXPECT_EQ(result.error_text(), "invalid args `" + key + "` for command `" + command + "`: " + why);
+    }
+}
+
 TEST(TempFiles, SaveAndCleanUpPastedImages)
 {
     AppFixture app;

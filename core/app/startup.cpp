@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
 #include "app/app_version.h"
+#include "app/worker_pool.h"
 #include "base/file_io.h"
 #include "commands/merge_stash_settle.h"
 #include "crash_guard/launch_guard.h"
 #include "crash_guard/launch_records.h"
 #include "lifecycle/spawn_requests.h"
 #include "platform/known_folders.h"
+#include "updater/updater.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +32,7 @@ std::string session_manager_failure_text(AppError const& error)
     return "Failed to initialize session manager: " + error.diagnostic();
 }
 
-void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
+void guard_this_launch()
 {
     // A new version that keeps failing right after start hands over to the rollback script, which
     // waits for this process to end.
@@ -38,7 +40,13 @@ void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
         std::fflush(nullptr);
         std::_Exit(0);
     }
+}
+
+void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
+{
     start_mark_stable_task(pool, app_version(), std::chrono::seconds(60));
+    // Downloads that a killed program left in the temporary folder.
+    pool.submit([] { sweep_stale_downloads(temp_dir()); });
     start_spawn_request_task(state, host, pool);
     start_merge_stash_recovery(state, host, pool);
 }

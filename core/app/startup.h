@@ -1,7 +1,8 @@
 #pragma once
 // The parts of start-up that need no window, so that they run (and are tested) headless. The
-// desktop layer calls them in this order: create_app_state before anything needs a display, then,
-// once the window and the tray exist, setup_core_tasks.
+// desktop layer calls them in this order: create_app_state before anything needs a display,
+// guard_this_launch as soon as this start is the program's one instance (before the display, the
+// page, the window and the tray), then, once the window and the tray exist, setup_core_tasks.
 
 #include "app/app_state.h"
 #include "base/result.h"
@@ -26,10 +27,14 @@ Result<std::unique_ptr<AppState>> create_app_state();
 // "Failed to initialize session manager: " followed by the error's diagnostic form.
 std::string session_manager_failure_text(AppError const& error);
 
-// The set-up steps of the core: the crash guard's launch record and crash-loop check, the task
-// that marks this version stable, the spawn-request task that starts chained agents, and the job
-// that brings home the user's changes a merge left stashed when the program last ended. Runs once,
-// on the main thread, after the window and the tray exist.
+// The crash guard's part of the start: records this launch and checks for a crash loop; when the
+// installed new version keeps failing it hands over to the rollback and ends the process at once
+// (status 0). Runs first thing, so a version that fails while it starts is counted too.
+void guard_this_launch();
+
+// The set-up steps of the core: the task that marks this version stable, the spawn-request task
+// that starts chained agents, and the job that brings home the user's changes a merge left stashed
+// when the program last ended. Runs once, on the main thread, after the window and the tray exist.
 void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool);
 
 }

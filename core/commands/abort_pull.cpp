@@ -10,7 +10,7 @@ namespace vorn::commands {
 // merge stopped there had put aside.
 Result<Json> abort_pull(CommandContext& context, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     auto repository = lock_repository_for_write(context.state, std::filesystem::path(workspace_path));
     TRY(abort_pull_in_progress(workspace_path));
     return answer_after_abort(context.state, context.host, workspace_path);

@@ -35,8 +35,10 @@ Result<GitAgentSnapshot> snapshot_git_agent(AppState& state, std::string_view ag
     auto agent = find_agent(*agents, agent_id);
     if (!agent)
         return AppError::message("Agent not found");
-    bool missing = (required == RequiredFolder::Worktree && !agent->worktree_path())
-        || (required == RequiredFolder::Workspace && !agent->workspace_path());
+    // A workspace agent works in a worktree of its own inside its workspace. The agents that
+    // resolve conflicts lack one of the two: their folder is the user's own checkout, where a
+    // commit, an undo or an abort would land on the user's branch, conflict markers and all.
+    bool missing = required == RequiredFolder::Workspace && (!agent->workspace_path() || !agent->worktree_path());
     if (missing)
         return AppError::message("Git operations require a workspace agent");
     return snapshot_of(*agent);

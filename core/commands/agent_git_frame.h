@@ -39,11 +39,13 @@ struct GitAgentSnapshot {
     std::optional<uint64_t> merge_timestamp;
 };
 
-// Which folder a command cannot do without.
-enum class RequiredFolder { None, Worktree, Workspace };
+// What a command needs of the agent: nothing, or a workspace agent (a workspace and a worktree of
+// its own). Free agents and the conflict resolvers, which work in a scratch folder or right in the
+// user's checkout, have no worktree of their own to commit, read, merge or push.
+enum class RequiredFolder { None, Workspace };
 
 // The first agent with exactly this id. Plain texts: "Agent not found", and "Git operations
-// require a workspace agent" when the required folder is missing.
+// require a workspace agent" for an agent without a workspace or without a worktree.
 Result<GitAgentSnapshot> snapshot_git_agent(AppState& state, std::string_view agent_id, RequiredFolder required);
 
 // The merge commands' further checks, in this order: "Source branch not set", "Worktree branch not

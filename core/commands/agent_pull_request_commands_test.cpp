@@ -34,7 +34,7 @@ TEST(CreatePr, RefusesAgentsItCannotOpenAPullRequestFor)
     std::vector<Case> const cases {
         {"missing", "Agent not found"},
         {"free", "Git operations require a workspace agent"},
-        {"inplace", "No worktree path"},
+        {"inplace", "Git operations require a workspace agent"},
         {"nosource", "Source branch not set"},
     };
     for (auto const& c : cases)
@@ -102,6 +102,33 @@ TEST(CreatePr, ARefusedPushStopsBeforeTheForgeAndChangesNothing)
     EXPECT_TRUE(s.f.app.host.events().empty());
 }
 
+TEST(CreatePr, BranchNamesThatAreNoBranchMoveNoRemoteRefAndOpenNothing)
+{
+    ForgeAgents s;
+    s.f.add_agent("a");
+    s.f.commit_in_agent("a", "feature.txt", "feature\n");
+    s.f.repo.git({"push", "-q", "origin", "main:refs/heads/x"});
+    // The workspace's main is rewritten: only a forced push could put it over the remote's.
+    s.f.repo.git({"commit", "-q", "--amend", "-m", "rewritten"});
+    auto refs = [&] { return s.f.repo.git_in(s.f.repo.remote(), {"for-each-ref", "--format=%(refname) %(objectname)"}); };
+    auto before = refs();
+
+    for (std::string branch : {"+main", ":x", "main:refs/heads/x", "a..b", "-x"}) {
+        s.f.app.state->agent_list.lock()->back()->set_worktree_branch(branch);
+        EXPECT_EQ(s.f.fails("create_pr", {{"agentId", "a"}}), "Invalid path: Invalid branch name: " + branch);
+        EXPECT_EQ(refs(), before) << branch;
+    }
+    s.f.app.state->agent_list.lock()->back()->set_worktree_branch("vorn/a");
+    for (std::string base : {"+main", "main:refs/heads/x"}) {
+        s.f.app.state->agent_list.lock()->back()->set_source_branch(base);
+        EXPECT_EQ(s.f.fails("create_pr", {{"agentId", "a"}}), "Invalid path: Invalid branch name: " + base);
+        EXPECT_EQ(refs(), before) << base;
+    }
+    EXPECT_TRUE(s.forge.calls().empty());
+    EXPECT_EQ(s.f.info("a")->git_status, GitStatus::None);
+    EXPECT_TRUE(s.f.app.host.events().empty());
+}
+
 TEST(CreatePr, NoForgeAndForgeFailuresLeaveTheAgentAsItWas)
 {
     ForgeAgents s;
@@ -137,6 +164,13 @@ TEST(ResolveConflictsWithAgent, StartsAMergeAgentInTheWorkspaceAndLeavesTheConfl
     ForgeAgents s;
     auto& f = s.f;
     f.add_agent("a", {.name = "Otter", .git_status = GitStatus::Conflicted});
+    // Without a merge stopped in the workspace there is nothing to resolve.
+    EXPECT_EQ(f.fails("resolve_conflicts_with_agent", {{"agentId", "a"}}), "No merge conflicts to resolve in " + f.repo.dir());
+    f.commit_in_agent("a", "README.md", "agent's\n");
+    f.repo.write("README.md", "user's\n");
+    f.repo.commit_all("user's README");
+    auto merged = f.repo.try_git(f.repo.path(), {"merge", "vorn/a"});
+    EXPECT_NE(merged.exit_code, 0) << merged.stdout_text << merged.stderr_text;
     f.add_agent("nosource");
     f.app.state->agent_list.lock()->back()->set_source_branch(std::nullopt);
     EXPECT_EQ(f.fails("resolve_conflicts_with_agent", {{"agentId", "nosource"}}), "Source branch not set");

@@ -9,7 +9,7 @@ namespace vorn::commands {
 Result<Json> start_branch_text_generation(CommandContext& ctx, Args const& args, BranchTextRequest make_request)
 {
     auto agent_id = TRY(args.text("agentId"));
-    auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Worktree));
+    auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Workspace));
     if (agent.source_branch)
         TRY(check_branch_argument(*agent.source_branch));
     TRY(ctx.pool.submit([&host = ctx.host,

@@ -5,7 +5,7 @@ namespace vorn::commands {
 
 Result<Json> check_git_repo(CommandContext&, Args const& args)
 {
-    auto path = TRY(args.text("path"));
+    auto path = TRY(args.folder("path"));
     return Json(is_git_repo(path));
 }
 

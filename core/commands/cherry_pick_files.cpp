@@ -1,13 +1,12 @@
 #include "agent/agent_adapter.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
-#include "git_ops/git_runner.h"
-#include "git_ops/worktree_ops.h"
+#include "git_ops/cherry_pick.h"
 
 namespace vorn::commands {
 
 // Commits the agent's versions of the named files onto its source branch in the workspace, and
-// nothing else the user may have staged there.
+// nothing else the user may have staged there; refuses to overwrite the user's uncommitted work.
 Result<Json> cherry_pick_files(CommandContext& ctx, Args const& args)
 {
     auto agent_id = TRY(args.text("agentId"));
@@ -19,20 +18,15 @@ Result<Json> cherry_pick_files(CommandContext& ctx, Args const& args)
     if (files.empty())
         return AppError::message("No files to cherry-pick");
 
-    CommitResult result;
-    result.files_changed = static_cast<uint32_t>(files.size());
-    result.message = message && !message->empty() ? *message : "Cherry-pick " + std::to_string(files.size()) + " files";
-
+    auto count = files.size();
+    CherryPick pick {
+        .source_branch = *agent.source_branch,
+        .agent_branch = *agent.worktree_branch,
+        .files = std::move(files),
+        .message = message && !message->empty() ? *message : "Cherry-pick " + std::to_string(count) + " files",
+    };
     auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
-    auto const& workspace = *agent.workspace_path;
-    TRY(run_git(workspace, {"checkout", *agent.source_branch}));
-    GitArguments take {"checkout", *agent.worktree_branch, "--"};
-    take.insert(take.end(), files.begin(), files.end());
-    TRY(run_git(workspace, std::move(take)));
-    GitArguments commit {"commit", "-F", "-", "--"};
-    commit.insert(commit.end(), files.begin(), files.end());
-    TRY(run_git_with_stdin(workspace, std::move(commit), result.message));
-    result.hash = TRY(run_git(workspace, {"rev-parse", "--short", "HEAD"}));
+    auto result = TRY(cherry_pick_files_into(*agent.workspace_path, pick));
 
     record_git_state(ctx.state, ctx.host, agent_id, [&](AgentAdapter& listed) {
         listed.set_git_status(GitStatus::Committed);

@@ -13,7 +13,7 @@ Result<Json> commit_changes(CommandContext& ctx, Args const& args)
     auto message = TRY(args.optional_text("message"));
     auto files = TRY(args.optional_text_list("files"));
 
-    auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Worktree));
+    auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Workspace));
     auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
     auto result = TRY(commit_worktree(*agent.worktree_path, message, files));
     record_git_state(ctx.state, ctx.host, agent_id, [&](AgentAdapter& listed) {

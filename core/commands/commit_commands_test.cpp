@@ -122,11 +122,74 @@ TEST(CommitChanges, WaitsForTheRepositoryWriteLockButNotWithoutAWorkspace)
     held.unlock();
     EXPECT_TRUE(pending.get().ok);
 
-    // An agent without a workspace takes no lock: it commits while the lock is held.
+    // An agent without a workspace is refused at once, without waiting for any lock.
     auto loose = f.add_agent("b", {.with_workspace = false});
     f.repo.write_in(loose, "b.txt", "b\n");
     held.lock();
-    EXPECT_TRUE(f.app.call("commit_changes", {{"agentId", "b"}}).ok);
+    EXPECT_EQ(f.fails("commit_changes", {{"agentId", "b"}}), "Git operations require a workspace agent");
+}
+
+TEST(CommitChanges, ChosenFilesAreCommittedAloneWhateverElseIsStaged)
+{
+    GitAgentFixture f;
+    auto worktree = f.add_agent("a");
+    f.repo.write_in(worktree, "a.txt", "a\n");
+    f.repo.write_in(worktree, "staged.txt", "s\n");
+    f.repo.write_in(worktree, "README.md", "changed\n");
+    f.repo.git_in(worktree, {"add", "staged.txt", "README.md"});
+
+    auto answer = f.ok("commit_changes", {{"agentId", "a"}, {"files", {"a.txt"}}});
+    EXPECT_EQ(answer["message"], "Agent changes (1 files)\n\na.txt");
+    EXPECT_EQ(answer["files_changed"], 1);
+    EXPECT_EQ(f.repo.git_in(worktree, {"show", "--name-only", "--format=", "HEAD"}), "a.txt");
+    // What the agent had staged is still staged, neither committed nor dropped.
+    EXPECT_EQ(f.repo.git_in(worktree, {"status", "--porcelain"}), "M  README.md\nA  staged.txt");
+
+    // Chosen files without a change are nothing to commit, even with other changes staged.
+    auto head = f.repo.git_in(worktree, {"rev-parse", "HEAD"});
+    EXPECT_EQ(f.fails("commit_changes", {{"agentId", "a"}, {"files", {"a.txt"}}}), "Nothing to commit: No changes to commit");
+    EXPECT_EQ(f.repo.git_in(worktree, {"rev-parse", "HEAD"}), head);
+    EXPECT_EQ(f.repo.git_in(worktree, {"status", "--porcelain"}), "M  README.md\nA  staged.txt");
+}
+
+TEST(AgentGitFrame, AnAgentWorkingInTheUsersCheckoutCannotDoGitWorkThere)
+{
+    // A merge stopped in conflicts in the user's checkout, and the two kinds of agents that resolve
+    // conflicts there: a merge agent (the checkout as its folder, no workspace) and a pull's
+    // resolver (the checkout as its workspace, no worktree).
+    GitAgentFixture f;
+    f.add_agent("a", {.git_status = GitStatus::Conflicted});
+    f.commit_in_agent("a", "README.md", "agent's\n");
+    f.repo.write("README.md", "user's\n");
+    f.repo.commit_all("user's README");
+    EXPECT_NE(f.repo.try_git(f.repo.path(), {"merge", "vorn/a"}).exit_code, 0);
+    // Even with branches recorded (as a restored session may have them), neither is a workspace agent.
+    auto with_branches = [&] {
+        auto agent = f.app.state->agent_list.lock()->back();
+        agent->set_source_branch("main");
+        agent->set_worktree_branch("main");
+        return agent;
+    };
+    f.add_agent("merger", {.with_workspace = false, .with_worktree = false});
+    with_branches()->set_worktree_path(f.repo.path());
+    f.add_agent("puller", {.with_worktree = false});
+    with_branches();
+    auto head = f.repo.git({"rev-parse", "HEAD"});
+    auto status = f.repo.git({"status", "--porcelain"});
+
+    for (std::string id : {"merger", "puller"}) {
+        for (auto const* command : {"commit_changes", "undo_last_commit", "generate_commit_message", "generate_merge_message",
+                 "generate_pr_description", "merge_agent", "abort_merge", "undo_last_merge", "create_pr",
+                 "resolve_conflicts_with_agent"})
+            EXPECT_EQ(f.fails(command, {{"agentId", id}}), "Git operations require a workspace agent") << command << " " << id;
+        EXPECT_EQ(f.fails("cherry_pick_files", {{"agentId", id}, {"files", {"README.md"}}}),
+            "Git operations require a workspace agent")
+            << id;
+    }
+    EXPECT_EQ(f.repo.git({"rev-parse", "HEAD"}), head);
+    EXPECT_EQ(f.repo.git({"status", "--porcelain"}), status);
+    EXPECT_EQ(f.repo.try_git(f.repo.path(), {"rev-parse", "-q", "--verify", "MERGE_HEAD"}).exit_code, 0);
+    EXPECT_TRUE(f.app.host.events().empty());
 }
 
 TEST(UndoLastCommit, ExpectedHashMustMatchHeadOnceTrimmed)

@@ -4,6 +4,7 @@
 #include "commands/commands.h"
 #include "git_ops/forge.h"
 #include "git_ops/push.h"
+#include "git_ops/push_names.h"
 
 namespace vorn::commands {
 
@@ -18,10 +19,10 @@ Result<Json> create_pr(CommandContext& context, Args const& args)
     auto body = TRY(args.optional_text("body"));
 
     auto agent = TRY(snapshot_git_agent(context.state, agent_id, RequiredFolder::Workspace));
-    if (!agent.worktree_path)
-        return AppError::message("No worktree path");
     TRY(require_agent_branches(agent));
     auto const& branch = *agent.worktree_branch;
+    // The pushed branch is checked by the push; the base is named to the forge as a branch too.
+    TRY(check_branch_name(*agent.workspace_path, *agent.source_branch));
 
     TRY(push_for_pull_request(*agent.worktree_path, branch));
     auto result = TRY(open_pull_request(PullRequestRequest {

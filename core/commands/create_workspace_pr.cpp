@@ -6,7 +6,7 @@ namespace vorn::commands {
 
 Result<Json> create_workspace_pr(CommandContext& context, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     auto target_branch = TRY(args.text("targetBranch"));
     auto title = TRY(args.text("title"));
     auto body = TRY(args.optional_text("body"));

@@ -5,7 +5,7 @@ namespace vorn::commands {
 
 Result<Json> detect_project(CommandContext&, Args const& args)
 {
-    auto folder = TRY(args.text("worktreePath"));
+    auto folder = TRY(args.folder("worktreePath"));
     return to_json(detect_project_scripts(folder));
 }
 

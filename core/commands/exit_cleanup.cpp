@@ -9,6 +9,8 @@ namespace vorn::commands {
 void stop_shells_and_runs_for_exit(AppState& state)
 {
     stop_spawn_requests(state);
+    // A downloaded update that is not installed by now never will be: its folder goes.
+    state.updater.release();
     std::vector<std::shared_ptr<ProcessEntry>> entries;
     {
         auto table = state.process_table.lock();

@@ -1,6 +1,7 @@
 #pragma once
 // What ending the program does first, whether it exits or restarts: no chained agent may start any
-// more, and every shell and run the core owns is killed. Agents are stopped (or not) by the page's
+// more, a downloaded update that was not installed is dropped with its files, and every shell and
+// run the core owns is killed. Agents are stopped (or not) by the page's
 // close flow before.
 
 namespace vorn {

@@ -11,7 +11,7 @@ namespace vorn::commands {
 // WorkspacePrDescriptionFailed under the id "workspace-..." of the path.
 Result<Json> generate_workspace_pr_description(CommandContext& ctx, Args const& args)
 {
-    auto workspace = TRY(args.text("workspacePath"));
+    auto workspace = TRY(args.folder("workspacePath"));
     auto target_branch = TRY(args.text("targetBranch"));
     TRY(check_branch_argument(target_branch));
 

@@ -5,7 +5,7 @@ namespace vorn::commands {
 
 Result<Json> get_branch_commits(CommandContext&, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     auto target_branch = TRY(args.optional_text("targetBranch"));
     return to_json(TRY(list_branch_commits(workspace_path, target_branch)));
 }

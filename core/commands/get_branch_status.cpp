@@ -6,7 +6,7 @@ namespace vorn::commands {
 
 Result<Json> get_branch_status(CommandContext& context, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     return to_json(TRY(branch_status(context.state.repo_locks, workspace_path)));
 }
 

@@ -5,7 +5,7 @@ namespace vorn::commands {
 
 Result<Json> get_commit_file_diff(CommandContext&, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     auto commit_hash = TRY(args.text("commitHash"));
     auto file_path = TRY(args.text("filePath"));
     return Json(TRY(commit_file_diff(workspace_path, commit_hash, file_path)));

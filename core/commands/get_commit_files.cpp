@@ -5,7 +5,7 @@ namespace vorn::commands {
 
 Result<Json> get_commit_files(CommandContext&, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     auto commit_hash = TRY(args.text("commitHash"));
     return to_json(TRY(list_commit_files(workspace_path, commit_hash)));
 }

@@ -5,7 +5,7 @@ namespace vorn::commands {
 
 Result<Json> get_default_branch(CommandContext&, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     return Json(TRY(resolve_default_branch(workspace_path)));
 }
 

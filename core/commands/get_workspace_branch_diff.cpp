@@ -5,7 +5,7 @@ namespace vorn::commands {
 
 Result<Json> get_workspace_branch_diff(CommandContext&, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     auto target_branch = TRY(args.optional_text("targetBranch"));
     auto range = TRY(choose_remote_branch_range(workspace_path, target_branch));
     return to_json(TRY(remote_branch_changes(workspace_path, range)));

@@ -225,6 +225,44 @@ TEST(WorkspaceCommands, AnswerThroughTheDispatcher)
         "Failed to run git init: No such file or directory (os error 2)");
 }
 
+TEST(WorkspaceCommands, FoldersMustBeAbsoluteNeverOurOwnWorkingFolder)
+{
+    AppFixture app;
+    struct Case {
+        std::string command;
+        std::string key;
+        Json more;
+    };
+    std::vector<Case> const cases {
+        {"get_default_branch", "workspacePath", Json::object()},
+        {"list_branches", "workspacePath", Json::object()},
+        {"get_branch_status", "workspacePath", Json::object()},
+        {"get_branch_commits", "workspacePath", Json::object()},
+        {"get_commit_files", "workspacePath", {{"commitHash", "abcd"}}},
+        {"get_commit_file_diff", "workspacePath", {{"commitHash", "abcd"}, {"filePath", "f"}}},
+        {"get_workspace_branch_diff", "workspacePath", Json::object()},
+        {"get_workspace_branch_file_diff", "workspacePath", {{"filePath", "f"}}},
+        {"generate_workspace_pr_description", "workspacePath", {{"targetBranch", "main"}}},
+        {"pull_branch", "workspacePath", Json::object()},
+        {"abort_pull", "workspacePath", Json::object()},
+        {"push_branch", "workspacePath", Json::object()},
+        {"create_workspace_pr", "workspacePath", {{"targetBranch", "main"}, {"title", "t"}}},
+        {"resolve_pull_conflicts", "workspacePath", Json::object()},
+        {"check_git_repo", "path", Json::object()},
+        {"init_git_repo", "path", Json::object()},
+        {"detect_project", "worktreePath", Json::object()},
+    };
+    for (auto const& c : cases) {
+        for (std::string folder : {".", "..", "", "some/folder"}) {
+            auto args = c.more;
+            args[c.key] = folder;
+            auto result = app.call(c.command, args);
+            EXPECT_EQ(result.error_text(), "Invalid path: " + folder + " is not an absolute path") << c.command;
+        }
+    }
+    EXPECT_TRUE(app.host.events().empty());
+}
+
 TEST(RepositoryLock, BranchQueriesReadUnderTheRepositoryLock)
 {
     AppFixture app;

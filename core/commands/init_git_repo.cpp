@@ -5,7 +5,7 @@ namespace vorn::commands {
 
 Result<Json> init_git_repo(CommandContext&, Args const& args)
 {
-    auto path = TRY(args.text("path"));
+    auto path = TRY(args.folder("path"));
     TRY(vorn::init_git_repo(path));
     return Json(nullptr);
 }

@@ -6,7 +6,7 @@ namespace vorn::commands {
 
 Result<Json> list_branches(CommandContext& context, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     return Json(TRY(list_remote_branches(context.state.repo_locks, workspace_path)));
 }
 

@@ -61,6 +61,7 @@ TEST(MergeAgent, SquashRecordsTheTargetsCommitBeforeTheMergeAndTheMergeTime)
     auto record = f.info("a");
     EXPECT_EQ(record->git_status, GitStatus::Merged);
     EXPECT_EQ(record->pre_merge_hash, main_before);
+    EXPECT_EQ(record->commit_hash, f.repo.git({"rev-parse", "HEAD"}));
     EXPECT_GE(*record->merge_timestamp, before);
     EXPECT_LE(*record->merge_timestamp, unix_seconds_now());
     EXPECT_EQ(f.app.host.events_named("git-status-changed").size(), 1u);
@@ -168,7 +169,9 @@ TEST(MergeAgent, RefusalsBeforeAnyGit)
 {
     GitAgentFixture f;
     f.add_agent("free", {.with_workspace = false, .with_worktree = false});
-    f.add_agent("nosource", {.with_worktree = false});
+    f.add_agent("inplace", {.with_worktree = false});
+    f.add_agent("nosource");
+    f.app.state->agent_list.lock()->back()->set_source_branch(std::nullopt);
     f.add_agent("dash");
     f.app.state->agent_list.lock()->back()->set_source_branch("--orphan");
     f.add_agent("gone");
@@ -182,6 +185,7 @@ TEST(MergeAgent, RefusalsBeforeAnyGit)
     std::vector<Case> const cases {
         {"merge_agent", "nobody", "Agent not found"},
         {"merge_agent", "free", "Git operations require a workspace agent"},
+        {"merge_agent", "inplace", "Git operations require a workspace agent"},
         {"merge_agent", "nosource", "Source branch not set"},
         {"merge_agent", "dash", "Invalid path: Invalid branch name: --orphan"},
         {"merge_agent", "gone", "Branch not found: Branch 'deleted' no longer exists"},
@@ -341,6 +345,46 @@ TEST(CherryPickFiles, CommitsOnlyTheNamedFilesOntoTheSourceBranch)
     auto record = f.info("a");
     EXPECT_EQ(record->git_status, GitStatus::Committed);
     EXPECT_EQ(record->commit_hash, result["hash"].get<std::string>());
+}
+
+TEST(CherryPickFiles, NeverOverwritesUncommittedWorkOfTheNamedFiles)
+{
+    struct Case {
+        char const* name;
+        std::function<void(TestRepo&)> prepare;
+        std::string file;
+    };
+    std::vector<Case> const cases {
+        {"changed, not staged", [](TestRepo& r) { r.write("README.md", "user's edit\n"); }, "README.md"},
+        {"staged", [](TestRepo& r) { r.write("README.md", "user's edit\n"); r.git({"add", "README.md"}); }, "README.md"},
+        {"untracked", [](TestRepo& r) { r.write("picked.txt", "user's own\n"); }, "picked.txt"},
+        {"ignored", [](TestRepo& r) {
+             r.write(".git/info/exclude", "picked.txt\n");
+             r.write("picked.txt", "user's own\n");
+         }, "picked.txt"},
+        {"deleted", [](TestRepo& r) { std::filesystem::remove(r.path() / "README.md"); }, "README.md"},
+    };
+    for (auto const& c : cases) {
+        GitAgentFixture f;
+        auto worktree = f.add_agent("a");
+        f.repo.write_in(worktree, "picked.txt", "agent's\n");
+        f.repo.write_in(worktree, "README.md", "agent's\n");
+        f.repo.commit_all_in(worktree, "agent work");
+        f.repo.git({"checkout", "-q", "-b", "elsewhere"});
+        c.prepare(f.repo);
+        auto head = f.repo.git({"rev-parse", "HEAD"});
+        auto status = f.repo.git({"status", "--porcelain", "--ignored"});
+        auto before = read_text(f.repo.path() / c.file);
+
+        EXPECT_EQ(f.fails("cherry_pick_files", {{"agentId", "a"}, {"files", {"picked.txt", "README.md"}}}),
+            "Uncommitted changes to " + c.file + " would be overwritten")
+            << c.name;
+        EXPECT_EQ(f.repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "elsewhere") << c.name;
+        EXPECT_EQ(f.repo.git({"rev-parse", "HEAD"}), head) << c.name;
+        EXPECT_EQ(f.repo.git({"status", "--porcelain", "--ignored"}), status) << c.name;
+        EXPECT_EQ(read_text(f.repo.path() / c.file), before) << c.name;
+        EXPECT_EQ(f.info("a")->git_status, GitStatus::None) << c.name;
+    }
 }
 
 TEST(MergeFlow, ParseConflictsMapsTheUnmergedCodes)

@@ -23,6 +23,9 @@ void record_merge_on(AgentAdapter& agent, MergeOutcome const& outcome)
     agent.set_pre_merge_hash(outcome.pre_merge_hash);
     agent.set_merged_commit(outcome.merged_commit);
     agent.set_restored_edits(outcome.restored_edits);
+    // The agent's work now lives in the merge commit: the page names it, also after a restart.
+    if (outcome.merged_commit)
+        agent.set_commit_hash(outcome.merged_commit);
     agent.set_merge_timestamp(unix_seconds_now());
 }
 

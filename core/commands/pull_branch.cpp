@@ -7,7 +7,7 @@ namespace vorn::commands {
 
 Result<Json> pull_branch(CommandContext& context, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     settle_merge_stashes(context.state, context.host, workspace_path);
     announce_merge_stash_reports(context.state, context.host);
     return to_json(TRY(pull_workspace(context.state.repo_locks, workspace_path)));

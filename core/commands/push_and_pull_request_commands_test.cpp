@@ -159,6 +159,38 @@ TEST(PushAndPullRequestCommands, WorkspacePullRequestOnGitLabAndWithoutAForge)
     EXPECT_EQ(forge.calls().size(), 1u);
 }
 
+TEST(PushAndPullRequestCommands, PushArgumentsAreBranchAndRemoteNamesNothingElse)
+{
+    AppFixture app;
+    FakeForge forge;
+    ForgeRepo github("https://github.com/vorn-test/repo.git");
+    auto& repo = github.repo;
+    repo.git({"push", "-q", "origin", "main:refs/heads/x"});
+    // Local main is rewritten: only a forced push could put it over the remote's.
+    repo.git({"checkout", "-q", "main"});
+    repo.git({"commit", "-q", "--amend", "-m", "rewritten"});
+    repo.git({"checkout", "-q", "feature"});
+    auto refs = [&] { return repo.git_in(repo.remote(), {"for-each-ref", "--format=%(refname) %(objectname)"}); };
+    auto before = refs();
+
+    for (std::string name : {"+main", ":x", "main:refs/heads/x", "a..b", "-x"}) {
+        auto pushed = app.call("push_branch", {{"workspacePath", repo.dir()}, {"branch", name}, {"remote", "origin"}});
+        EXPECT_EQ(pushed.error_text(), "Invalid path: Invalid branch name: " + name);
+        auto proposed = app.call("create_workspace_pr", {{"workspacePath", repo.dir()}, {"targetBranch", name}, {"title", "T"}});
+        EXPECT_EQ(proposed.error_text(), "Invalid path: Invalid branch name: " + name);
+        EXPECT_EQ(refs(), before) << name;
+    }
+    // The remote is a configured remote's name, never a path or an address.
+    auto bare = repo.remote().string();
+    for (std::string remote : {bare, "file://" + bare, std::string("..")}) {
+        auto pushed = app.call("push_branch", {{"workspacePath", repo.dir()}, {"branch", "feature"}, {"remote", remote}});
+        EXPECT_EQ(pushed.error_text(), "Invalid path: Invalid remote name: " + remote);
+        EXPECT_EQ(refs(), before) << remote;
+    }
+    EXPECT_TRUE(forge.calls().empty());
+    EXPECT_TRUE(app.host.events().empty());
+}
+
 TEST(PushAndPullRequestCommands, ARefusedPushStopsTheWorkspacePullRequestBeforeTheForge)
 {
     AppFixture app;

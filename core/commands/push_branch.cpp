@@ -12,7 +12,7 @@ namespace vorn::commands {
 // announces a push that went through with "push-completed" before the lock is let go.
 Result<Json> push_branch(CommandContext& context, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     auto branch = TRY(args.optional_text("branch"));
     auto remote = TRY(args.optional_text("remote"));
 

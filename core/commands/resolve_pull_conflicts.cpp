@@ -8,7 +8,7 @@ namespace vorn::commands {
 // the status is only read to name the files.
 Result<Json> resolve_pull_conflicts(CommandContext& context, Args const& args)
 {
-    auto workspace_path = TRY(args.text("workspacePath"));
+    auto workspace_path = TRY(args.folder("workspacePath"));
     auto info = TRY(start_pull_conflict_resolver(context.state, context.host, workspace_path));
     return agent_info_response(std::move(info));
 }

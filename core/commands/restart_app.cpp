@@ -1,3 +1,4 @@
+#include "app/app_state.h"
 #include "app/host.h"
 #include "commands/commands.h"
 #include "commands/exit_cleanup.h"
@@ -6,10 +7,14 @@
 namespace vorn::commands {
 
 // Ends every shell and run as exit_app does, then starts the installed program (an update put in
-// place runs now) in this process. Answers only when the restart failed.
+// place runs now) in this process. Answers only when the restart failed; nothing is stopped
+// unless the program to start is there to be started.
 Result<Json> restart_app(CommandContext& ctx, Args const&)
 {
-    auto program = TRY(program_to_restart());
+    // After an install the running program's own file went with the old installation.
+    auto installed = ctx.state.updater.installed_program();
+    auto program = installed ? *installed : TRY(program_to_restart());
+    TRY(check_startable(program));
     stop_shells_and_runs_for_exit(ctx.state);
     TRY(ctx.host.restart_program(program));
     return Json(nullptr);

@@ -11,7 +11,7 @@ Result<Json> undo_last_commit(CommandContext& ctx, Args const& args)
     auto agent_id = TRY(args.text("agentId"));
     auto expected_hash = TRY(args.optional_text("expectedHash"));
 
-    auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Worktree));
+    auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Workspace));
     auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
     TRY(undo_worktree_commit(*agent.worktree_path, expected_hash, agent.source_branch));
     record_git_state(ctx.state, ctx.host, agent_id, [](AgentAdapter& listed) {

@@ -8,7 +8,7 @@ namespace vorn::commands {
 Result<Json> write_pty(CommandContext& ctx, Args const& args)
 {
     auto agent_id = TRY(args.text("agentId"));
-    auto data = TRY(args.text("data"));
+    auto data = TRY(args.terminal_input("data"));
     auto writer = TRY(agent_writer(ctx.state, agent_id));
     TRY(writer.write(data));
     return Json(nullptr);

@@ -23,6 +23,8 @@ inline constexpr std::string_view stable_version_file = "stable-version.json";
 inline constexpr std::string_view just_updated_file = ".just-updated";
 inline constexpr std::string_view rollback_info_file = "rollback-info.json";
 inline constexpr std::string_view backup_folder = "previous-version";
+// The version the last rollback abandoned, in double quotes: the updater never takes it again.
+inline constexpr std::string_view rolled_back_version_file = "rolled-back-version.json";
 
 // Log target of the crash guard.
 inline constexpr std::string_view crash_guard_log = "vorn_lib::crash_guard";

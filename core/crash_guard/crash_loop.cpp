@@ -14,7 +14,9 @@ namespace {
 constexpr uint64_t loop_window_seconds = 60;
 constexpr size_t loop_launches = 3;
 
-std::string stable_version_from(std::string text)
+}
+
+std::string version_from_mark(std::string text)
 {
     auto not_space = [](unsigned char c) { return !std::isspace(c); };
     text.erase(text.begin(), std::find_if(text.begin(), text.end(), not_space));
@@ -23,6 +25,17 @@ std::string stable_version_from(std::string text)
     return text;
 }
 
+std::optional<std::string> rolled_back_version(std::filesystem::path const& config)
+{
+    auto text = read_file(config / rolled_back_version_file);
+    if (!text)
+        return std::nullopt;
+    return version_from_mark(*text);
+}
+
+Result<void> remember_rolled_back_version(std::filesystem::path const& config, std::string const& version)
+{
+    return write_file_atomic(config / rolled_back_version_file, "\"" + version + "\"");
 }
 
 std::optional<RollbackInfo> check_crash_loop(std::filesystem::path const& config, std::string const& version, WallTime now)
@@ -36,7 +49,7 @@ std::optional<RollbackInfo> check_crash_loop(std::filesystem::path const& config
     auto stable_text = read_file(config / stable_version_file);
     if (!stable_text)
         return std::nullopt;
-    auto stable = stable_version_from(*stable_text);
+    auto stable = version_from_mark(*stable_text);
     if (stable == version)
         return std::nullopt;
     std::error_code error;

@@ -19,6 +19,14 @@ struct RollbackInfo {
 // a backup exists: the pair to roll back. Never fails; every error means no crash loop.
 std::optional<RollbackInfo> check_crash_loop(std::filesystem::path const& config, std::string const& version, WallTime now);
 
+// The stable mark's form of a version text: surrounding white space trimmed, double quotes removed.
+std::string version_from_mark(std::string text);
+
+// The version that the last rollback abandoned, remembered so that it is never offered or
+// installed again; nullopt when no rollback has taken place.
+std::optional<std::string> rolled_back_version(std::filesystem::path const& config);
+Result<void> remember_rolled_back_version(std::filesystem::path const& config, std::string const& version);
+
 Result<void> write_rollback_info(std::filesystem::path const& config, RollbackInfo const& info);
 
 // Reads and deletes rollback-info.json: nothing when there is none or it is corrupt. A read

@@ -40,8 +40,26 @@ while running; do
     sleep 1
 done
 
-# -f: a file that cannot be opened for writing (a program file still in use) is replaced.
-if ! cp -R -f -- "$backup/." "$install/"; then
+# The backup is copied beside the install folder and swapped in whole, as an update is: nothing is
+# written inside the install folder (so never through a link the failing version left there), and
+# a copy cut short leaves the installation as it was. A backup or install folder that is a link is
+# refused.
+restore() {
+    [ -d "$backup" ] && [ ! -L "$backup" ] && [ -d "$install" ] && [ ! -L "$install" ] || return 1
+    staging=$(mktemp -d "$(dirname -- "$install")/.vorn-rollback-XXXXXX") || return 1
+    if cp -R -- "$backup/." "$staging/restored" && chmod --reference="$install" -- "$staging/restored" \
+        && mv -T -- "$install" "$staging/abandoned"; then
+        if mv -T -- "$staging/restored" "$install"; then
+            rm -rf -- "$staging"
+            return 0
+        fi
+        mv -T -- "$staging/abandoned" "$install"
+    fi
+    rm -rf -- "$staging"
+    return 1
+}
+
+if ! restore; then
     # Nothing was rolled back: the next start must not announce that it was.
     rm -f -- "$record"
 fi
@@ -108,13 +126,12 @@ Result<std::filesystem::path> current_executable()
 
 Result<std::filesystem::path> install_dir_of(std::filesystem::path const& executable)
 {
-    // An installed package is the whole folder around bin/vorn: the update replaces all of it.
+    // An installed package is the whole folder around bin/vorn: the update replaces all of it, and
+    // only such a folder is ever restored into. Any other folder is not ours to copy over.
     if (auto root = install_root_of(executable))
         return *root;
-    auto folder = executable.parent_path();
-    if (folder.empty() || executable.filename().empty())
-        return AppError {ErrorKind::InvalidPath, "Cannot find install directory"};
-    return folder;
+    return AppError {ErrorKind::InvalidPath,
+        "Cannot find install directory: " + executable.string() + " does not run from an installed package"};
 }
 
 std::optional<std::string> process_start_time(pid_t pid)
@@ -152,10 +169,16 @@ Result<RollbackTarget> this_process_target()
 Result<void> start_rollback(std::filesystem::path const& config, RollbackInfo const& info, RollbackTarget const& target)
 {
     std::error_code error;
-    if (!std::filesystem::is_directory(config / backup_folder, error))
+    auto backup = std::filesystem::symlink_status(config / backup_folder, error);
+    if (std::filesystem::is_symlink(backup))
+        return AppError {ErrorKind::InvalidPath, "The backup folder " + (config / backup_folder).string() + " is a link; nothing is rolled back"};
+    if (!std::filesystem::is_directory(backup))
         return AppError {ErrorKind::InvalidPath, "No previous-version backup directory found"};
     auto install = TRY(install_dir_of(target.executable));
     TRY(write_rollback_info(config, info));
+    // Whatever becomes of the restore, the abandoned version is never taken again.
+    if (auto remembered = remember_rolled_back_version(config, info.current_version); !remembered)
+        log_warn(crash_guard_log, "crash_guard: cannot remember the rolled-back version: " + remembered.error().shown());
     std::filesystem::remove(config / launches_file, error);
     log_warn(crash_guard_log, "crash_guard: executing rollback from v" + info.current_version + " to v" + info.previous_version);
     auto started = write_and_start_script(config, target, install);

@@ -19,8 +19,9 @@ struct RollbackTarget {
 // The running program's path: InvalidPath "Cannot find current exe: {}".
 Result<std::filesystem::path> current_executable();
 
-// The install folder: the package folder around <folder>/bin/vorn (see install_root_of), else the
-// folder that holds the executable; InvalidPath "Cannot find install directory" when none.
+// The install folder: the package folder around <folder>/bin/vorn that holds the package marker
+// (see install_root_of). A program run from anywhere else (a build tree, a system prefix) has none:
+// InvalidPath "Cannot find install directory: ..." naming the program, and nothing is rolled back.
 Result<std::filesystem::path> install_dir_of(std::filesystem::path const& executable);
 
 // The start time of a process as /proc/<pid>/stat gives it, which tells it apart from a later

@@ -70,19 +70,30 @@ struct Rollback : ::testing::Test {
     fs::path config = root.path() / "config";
     // Quotes, blanks and a command substitution: paths must reach the script as data.
     fs::path install = root.path() / "inst 'a' $(touch PWNED) \"b\"";
+    fs::path program = install / "bin" / "vorn";
     fs::path temp = root.path() / "tmp";
 
     void SetUp() override
     {
         fs::create_directories(temp);
         write(config / "launches.json", "[]");
-        write(config / "previous-version" / "vorn", "#!/bin/sh\necho restored > \"$(dirname \"$0\")/restarted\"\n", executable);
-        write(config / "previous-version" / "lib" / "data.txt", "old");
-        write(config / "previous-version" / ".hidden", "old hidden");
-        fs::create_directories(config / "previous-version" / "empty");
-        write(install / "vorn", "#!/bin/sh\nexit 1\n", executable);
+        auto backup = config / "previous-version";
+        write(backup / "bin" / "vorn", "#!/bin/sh\necho restored > \"$(dirname \"$0\")/../restarted\"\n", executable);
+        write(backup / ".vorn-package", "0.1.5\n");
+        write(backup / "lib" / "data.txt", "old");
+        write(backup / ".hidden", "old hidden");
+        fs::create_directories(backup / "empty");
+        write(program, "#!/bin/sh\nexit 1\n", executable);
+        write(install / ".vorn-package", "0.2.0\n");
         write(install / "lib" / "data.txt", "new");
         write(install / "new-only.txt", "new");
+    }
+
+    RollbackTarget target_of(DummyProcess const& process)
+    {
+        auto started = process_start_time(process.pid);
+        EXPECT_TRUE(started);
+        return RollbackTarget {program, process.pid, started.value_or(""), temp};
     }
 
     std::vector<fs::path> private_folders()
@@ -92,6 +103,16 @@ struct Rollback : ::testing::Test {
             found.push_back(entry.path());
         return found;
     }
+
+    // Nothing but the install folder (no staging folder) beside it.
+    std::vector<fs::path> beside_install()
+    {
+        std::vector<fs::path> found;
+        for (auto const& entry : fs::directory_iterator(install.parent_path()))
+            if (entry.path().filename().string().starts_with(".vorn-rollback-"))
+                found.push_back(entry.path());
+        return found;
+    }
 };
 
 }
@@ -99,10 +120,7 @@ struct Rollback : ::testing::Test {
 TEST_F(Rollback, TheScriptWaitsForTheProcessThenRestoresTheBackupAndStartsIt)
 {
     DummyProcess failing;
-    auto started = process_start_time(failing.pid);
-    ASSERT_TRUE(started);
-    RollbackTarget target {install / "vorn", failing.pid, *started, temp};
-    auto result = start_rollback(config, {"0.2.0", "0.1.5"}, target);
+    auto result = start_rollback(config, {"0.2.0", "0.1.5"}, target_of(failing));
     ASSERT_TRUE(result) << result.error().shown();
 
     EXPECT_EQ(file_text(config / "rollback-info.json"), "{\n  \"current_version\": \"0.2.0\",\n  \"previous_version\": \"0.1.5\"\n}");
@@ -121,11 +139,14 @@ TEST_F(Rollback, TheScriptWaitsForTheProcessThenRestoresTheBackupAndStartsIt)
     failing.end();
     ASSERT_TRUE(wait_until([&] { return fs::exists(install / "restarted"); }));
     failing.reap();
+    // The backup is what is installed now, whole: what only the abandoned version had is gone.
     EXPECT_EQ(file_text(install / "lib" / "data.txt"), "old");
     EXPECT_EQ(file_text(install / ".hidden"), "old hidden");
+    EXPECT_EQ(file_text(install / ".vorn-package"), "0.1.5\n");
     EXPECT_TRUE(fs::is_directory(install / "empty"));
-    EXPECT_EQ(file_text(install / "new-only.txt"), "new");
+    EXPECT_FALSE(fs::exists(install / "new-only.txt"));
     EXPECT_TRUE(wait_until([&] { return private_folders().empty(); }));
+    EXPECT_TRUE(beside_install().empty());
     EXPECT_TRUE(fs::exists(config / "rollback-info.json"));
     EXPECT_TRUE(fs::exists(config / "previous-version" / "lib" / "data.txt"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "PWNED"));
@@ -136,30 +157,67 @@ TEST_F(Rollback, AProcessIdReusedByAnotherProcessIsNotWaitedFor)
 {
     DummyProcess other;
     // The start time of the process the script was meant for differs from this one's.
-    RollbackTarget target {install / "vorn", other.pid, "1", temp};
+    RollbackTarget target {program, other.pid, "1", temp};
     ASSERT_TRUE(start_rollback(config, {"0.2.0", "0.1.5"}, target));
     EXPECT_TRUE(wait_until([&] { return fs::exists(install / "restarted"); }));
 }
 
-TEST_F(Rollback, AFailedCopyWithdrawsTheRollbackRecord)
+TEST_F(Rollback, NeverWritesThroughALinkInsideTheInstallFolder)
 {
-    // An install "folder" that is a file: the copy fails.
-    auto blocked = root.path() / "blocked";
-    write(blocked, "x");
-    DummyProcess ended;
-    pid_t pid = ended.pid;
-    ended.end();
-    ended.reap();
-    RollbackTarget target {blocked / "vorn", pid, "1", temp};
-    ASSERT_TRUE(start_rollback(config, {"0.2.0", "0.1.5"}, target));
-    EXPECT_TRUE(wait_until([&] { return private_folders().empty(); }));
+    // The failing version left lib as a link to a folder outside the installation.
+    auto outside = root.path() / "outside";
+    fs::create_directories(outside);
+    fs::remove_all(install / "lib");
+    fs::create_directory_symlink(outside, install / "lib");
+    DummyProcess failing;
+    ASSERT_TRUE(start_rollback(config, {"0.2.0", "0.1.5"}, target_of(failing)));
+    failing.end();
+    ASSERT_TRUE(wait_until([&] { return fs::exists(install / "restarted"); }));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::is_symlink(install / "lib"));
+    EXPECT_EQ(file_text(install / "lib" / "data.txt"), "old");
+}
+
+TEST_F(Rollback, ABackupFolderThatIsALinkIsRefused)
+{
+    auto elsewhere = root.path() / "elsewhere";
+    fs::rename(config / "previous-version", elsewhere);
+    fs::create_directory_symlink(elsewhere, config / "previous-version");
+    DummyProcess failing;
+    auto refused = start_rollback(config, {"0.2.0", "0.1.5"}, target_of(failing));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().shown().find("is a link"), std::string::npos) << refused.error().shown();
     EXPECT_FALSE(fs::exists(config / "rollback-info.json"));
+    EXPECT_TRUE(private_folders().empty());
+}
+
+TEST_F(Rollback, AFolderThatBecameALinkMeanwhileWithdrawsTheRollbackRecord)
+{
+    // The script looks again once the process has ended: a backup or install folder swapped for a
+    // link meanwhile is not copied from or into, and the record is withdrawn.
+    for (auto swapped : {config / "previous-version", install}) {
+        SCOPED_TRACE(swapped.string());
+        DummyProcess failing;
+        ASSERT_TRUE(start_rollback(config, {"0.2.0", "0.1.5"}, target_of(failing)));
+        auto real = swapped;
+        real += "-real";
+        fs::rename(swapped, real);
+        fs::create_directory_symlink(real, swapped);
+        failing.end();
+        EXPECT_TRUE(wait_until([&] { return private_folders().empty(); }));
+        EXPECT_FALSE(fs::exists(config / "rollback-info.json"));
+        EXPECT_EQ(file_text(install / "lib" / "data.txt"), "new");
+        EXPECT_TRUE(beside_install().empty());
+        fs::remove(swapped);
+        fs::rename(real, swapped);
+        write(config / "launches.json", "[]");
+    }
 }
 
 TEST_F(Rollback, AScriptThatCannotBeWrittenLeavesNoRecord)
 {
     DummyProcess failing;
-    RollbackTarget target {install / "vorn", failing.pid, "", root.path() / "no such folder"};
+    RollbackTarget target {program, failing.pid, "", root.path() / "no such folder"};
     auto result = start_rollback(config, {"0.2.0", "0.1.5"}, target);
     ASSERT_FALSE(result);
     EXPECT_FALSE(fs::exists(config / "rollback-info.json"));
@@ -169,11 +227,25 @@ TEST_F(Rollback, AScriptThatCannotBeWrittenLeavesNoRecord)
 TEST_F(Rollback, NoBackupNoRollback)
 {
     fs::remove_all(config / "previous-version");
-    auto result = start_rollback(config, {"0.2.0", "0.1.5"}, RollbackTarget {install / "vorn", ::getpid(), "", temp});
+    auto result = start_rollback(config, {"0.2.0", "0.1.5"}, RollbackTarget {program, ::getpid(), "", temp});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().shown(), "Invalid path: No previous-version backup directory found");
     EXPECT_FALSE(fs::exists(config / "rollback-info.json"));
     EXPECT_TRUE(fs::exists(config / "launches.json"));
+}
+
+TEST_F(Rollback, AProgramOutsideAnInstalledPackageIsNeverCopiedOver)
+{
+    // A build tree, a system prefix, a plain folder: no package marker beside bin/vorn.
+    fs::remove(install / ".vorn-package");
+    for (auto const& outside : {program, install / "vorn"}) {
+        auto result = start_rollback(config, {"0.2.0", "0.1.5"}, RollbackTarget {outside, ::getpid(), "", temp});
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().shown().find("does not run from an installed package"), std::string::npos) << result.error().shown();
+    }
+    EXPECT_FALSE(fs::exists(config / "rollback-info.json"));
+    EXPECT_TRUE(fs::exists(config / "launches.json"));
+    EXPECT_TRUE(private_folders().empty());
 }
 
 TEST(RollbackTargetOfThisProcess, NamesThisProgramAndItsStartTime)
@@ -184,16 +256,19 @@ TEST(RollbackTargetOfThisProcess, NamesThisProgramAndItsStartTime)
     EXPECT_EQ(target->executable.filename(), "vorn_crash_guard_tests");
     EXPECT_FALSE(target->start_time.empty());
     EXPECT_EQ(process_start_time(::getpid()), target->start_time);
-    EXPECT_EQ(install_dir_of(target->executable).value(), target->executable.parent_path());
+    // The test program runs from the build tree, which is no install folder.
+    EXPECT_FALSE(install_dir_of(target->executable));
     EXPECT_FALSE(install_dir_of("vorn"));
 }
 
-TEST(RollbackTargetOfThisProcess, AnInstalledPackageIsBackedUpAndRestoredWhole)
+TEST(RollbackTargetOfThisProcess, OnlyAnInstalledPackageIsRestoredInto)
 {
     TempDir temp;
     fs::create_directories(temp.path() / "vorn" / "bin");
     write_file_atomic(temp.path() / "vorn" / ".vorn-package", "0.1.5\n").value();
     EXPECT_EQ(install_dir_of(temp.path() / "vorn" / "bin" / "vorn").value(), temp.path() / "vorn");
-    // Without the package's marker (a system prefix) only the program's own folder is.
-    EXPECT_EQ(install_dir_of(temp.path() / "usr" / "bin" / "vorn").value(), temp.path() / "usr" / "bin");
+    // Without the package's marker (a system prefix) nothing is.
+    auto refused = install_dir_of(temp.path() / "usr" / "bin" / "vorn");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().shown().find("does not run from an installed package"), std::string::npos) << refused.error().shown();
 }

@@ -45,6 +45,18 @@ AppError start_failure(std::string_view program, AppError const& error)
     return AppError {ErrorKind::ForgeNotAvailable, "Failed to run " + std::string(program) + ": " + detail};
 }
 
+// Why a forge program's run did not happen: not installed (with where to get it), a time limit
+// (already worded), or another start failure.
+AppError forge_start_failure(std::string_view program, std::string_view site, AppError const& error)
+{
+    if (error.kind == ErrorKind::Message)
+        return error;
+    if (error.kind == ErrorKind::BinaryNotFound)
+        return AppError {ErrorKind::ForgeNotAvailable,
+            std::string(program) + " CLI is not installed. Install it from " + std::string(site)};
+    return start_failure(program, error);
+}
+
 std::string ascii_lower(std::string_view text)
 {
     // The host names looked for are ASCII, and no other character lower-cases to the ASCII letters
@@ -116,16 +128,13 @@ ForgeProvider const* detect_forge(std::filesystem::path const& repository)
 
 Result<PrResult> GitHubForge::create_pull_request(PullRequestRequest const& request) const
 {
-    if (!is_cli_available("gh"))
-        return AppError {ErrorKind::ForgeNotAvailable, "gh CLI is not installed. Install it from " + std::string(gh_site)};
+    // No "--version" probe first: a program start costs as much as the request itself, and a
+    // missing program shows in the start of the real call.
     auto create = run_forge("gh",
         {"pr", "create", "--base", request.base, "--head", request.head, "--title", request.title, "--body", request.body},
         request, "gh pr create");
-    if (!create) {
-        if (create.error().kind == ErrorKind::Message)
-            return std::move(create).error();
-        return start_failure("gh", create.error());
-    }
+    if (!create)
+        return forge_start_failure("gh", gh_site, create.error());
     if (create->exit_code == 0)
         return created(trimmed(create->stdout_text), request.title);
 
@@ -145,18 +154,12 @@ Result<PrResult> GitHubForge::create_pull_request(PullRequestRequest const& requ
 
 Result<PrResult> GitLabForge::create_pull_request(PullRequestRequest const& request) const
 {
-    if (!is_cli_available("glab"))
-        return AppError {ErrorKind::ForgeNotAvailable,
-            "glab CLI is not installed. Install it from " + std::string(glab_site)};
     auto create = run_forge("glab",
         {"mr", "create", "--target-branch", request.base, "--source-branch", request.head, "--title", request.title,
             "--description", request.body, "--no-editor"},
         request, "glab mr create");
-    if (!create) {
-        if (create.error().kind == ErrorKind::Message)
-            return std::move(create).error();
-        return start_failure("glab", create.error());
-    }
+    if (!create)
+        return forge_start_failure("glab", glab_site, create.error());
     if (create->exit_code != 0)
         return AppError {ErrorKind::SpawnFailed, "glab mr create failed: " + create->stderr_text};
     return created(last_line(trimmed(create->stdout_text)), request.title);

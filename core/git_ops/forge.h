@@ -1,8 +1,8 @@
 #pragma once
 // Pull requests on the code host ("forge") of a repository's remote, through the host's own
 // command-line program: GitHub through gh, GitLab through glab (a merge request there). Both run
-// in the repository folder as remote runs (see RemoteRun), with LC_ALL=C and no colour; their
-// availability is probed again before every creation.
+// in the repository folder as remote runs (see RemoteRun), with LC_ALL=C and no colour. A missing
+// program is told by the start of the creation itself, without a probe that would cost as much.
 
 #include "base/json.h"
 #include "base/result.h"

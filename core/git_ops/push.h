@@ -23,11 +23,12 @@ struct PushResult {
 // {success, remote, branch, error} in that order; error null on success.
 Json to_json(PushResult const& result);
 
-// "git push -u <remote> <branch>" in folder. The remote defaults to default_remote, the branch to
-// the current one ("HEAD" on a detached head, pushed as it is). A push git ran and refused is a
-// PushResult with success false; only a failure to pick the remote or branch, a name that git
-// would read as an option, a git that cannot start or a push stopped by the time limit fail.
-// Takes no lock: the callers decide.
+// "git push -u <remote> refs/heads/<branch>:refs/heads/<branch>" in folder. The remote defaults to
+// default_remote, the branch to the current one ("HEAD" on a detached head, pushed as it is, which
+// git refuses). A push git ran and refused is a PushResult with success false; only a failure to
+// pick the remote or branch, a branch name git does not accept as one, a remote that is not
+// configured (see push_names.h), a git that cannot start or a push stopped by the time limit
+// fail. Takes no lock: the callers decide.
 Result<PushResult> push_with_upstream(std::filesystem::path const& folder, std::optional<std::string> branch,
     std::optional<std::string> remote, std::chrono::milliseconds time_limit = remote_operation_time_limit);
 

@@ -73,14 +73,16 @@ TEST(PushWithUpstream, RemoteChoiceAndTheNamesGitWouldReadAsOptions)
 
     // Nothing can prompt: no terminal prompt, stdin from /dev/null.
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().arguments, (std::vector<std::string> {"push", "-u", "alpha", "main"}));
+    EXPECT_EQ(calls.back().arguments, (std::vector<std::string> {"push", "-u", "alpha", "refs/heads/main:refs/heads/main"}));
     EXPECT_EQ(calls.back().prompt, "0");
     EXPECT_EQ(calls.back().stdin_target, "/dev/null");
 
-    // With both names given, the push is the only git run.
+    // With both names given, git only checks them before the push.
     recording.clear();
     ASSERT_TRUE(push_with_upstream(repo.path(), std::string("main"), std::string("zeta")));
-    EXPECT_EQ(recording.argument_lists(), (std::vector<std::vector<std::string>> {{"push", "-u", "zeta", "main"}}));
+    EXPECT_EQ(recording.argument_lists(),
+        (std::vector<std::vector<std::string>> {{"check-ref-format", "--branch", "main"}, {"remote"},
+            {"push", "-u", "zeta", "refs/heads/main:refs/heads/main"}}));
 
     recording.clear();
     for (auto [branch, remote] : std::vector<std::pair<std::string, std::string>> {{"--delete", "zeta"}, {"main", "--exec=x"}}) {
@@ -89,6 +91,56 @@ TEST(PushWithUpstream, RemoteChoiceAndTheNamesGitWouldReadAsOptions)
         EXPECT_EQ(refused.error().kind, ErrorKind::InvalidPath);
     }
     EXPECT_TRUE(recording.calls().empty());
+}
+
+TEST(PushWithUpstream, NamesThatAreNoBranchOrNoConfiguredRemoteMoveNoRemoteRef)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    repo.git({"push", "-q", "origin", "main:refs/heads/x"});
+    // Local main is rewritten: only a forced push could put it over the remote's.
+    repo.git({"commit", "-q", "--amend", "-m", "rewritten"});
+    repo.git({"checkout", "-q", "-b", "a"});
+    repo.write("a.txt", "a\n");
+    repo.commit_all("a");
+    auto other = repo.make_bare("other.git");
+    auto refs = [&] { return repo.git_in(repo.remote(), {"for-each-ref", "--format=%(refname) %(objectname)"}); };
+    auto before = refs();
+
+    struct Case {
+        std::optional<std::string> branch;
+        std::optional<std::string> remote;
+        std::string text;
+    };
+    std::vector<Case> const cases {
+        {"+main", "origin", "Invalid path: Invalid branch name: +main"},
+        {":x", "origin", "Invalid path: Invalid branch name: :x"},
+        {"main:refs/heads/x", "origin", "Invalid path: Invalid branch name: main:refs/heads/x"},
+        {"a..b", "origin", "Invalid path: Invalid branch name: a..b"},
+        {"-x", "origin", "Invalid path: Invalid branch name: -x"},
+        {"HEAD", std::nullopt, "Invalid path: Invalid branch name: HEAD"},
+        {"@{-1}", std::nullopt, "Invalid path: Invalid branch name: @{-1}"},
+        {"a", other.string(), "Invalid path: Invalid remote name: " + other.string()},
+        {"a", "file://" + other.string(), "Invalid path: Invalid remote name: file://" + other.string()},
+        {"a", ".", "Invalid path: Invalid remote name: ."},
+        {"a", "upstream", "Invalid path: Invalid remote name: upstream"},
+    };
+    for (auto const& c : cases) {
+        auto pushed = push_with_upstream(repo.path(), c.branch, c.remote);
+        ASSERT_FALSE(pushed) << c.branch.value_or("(none)") << " to " << c.remote.value_or("(none)");
+        EXPECT_EQ(pushed.error().shown(), c.text);
+        EXPECT_EQ(refs(), before) << c.text;
+        EXPECT_EQ(repo.git_in(other, {"for-each-ref"}), "") << c.text;
+    }
+
+    // A plain name pushes that branch only, under its own name.
+    auto pushed = push_with_upstream(repo.path(), std::string("a"), std::string("origin"));
+    ASSERT_TRUE(pushed && pushed->success) << (pushed ? pushed->error.value_or("") : pushed.error().shown());
+    EXPECT_EQ(repo.git_in(repo.remote(), {"rev-parse", "a"}), repo.git({"rev-parse", "a"}));
+    auto a_ref = "refs/heads/a " + repo.git({"rev-parse", "a"}) + "\n";
+    auto after = refs() + "\n";
+    ASSERT_NE(after.find(a_ref), std::string::npos) << after;
+    EXPECT_EQ(after.erase(after.find(a_ref), a_ref.size()), before + "\n");
 }
 
 TEST(PushWithUpstream, AHangingRemoteIsStoppedAndFreesTheLock)

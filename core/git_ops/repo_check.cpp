@@ -21,6 +21,11 @@ Result<void> init_git_repo(std::string const& path)
     if (path.empty())
         return AppError::message("Failed to run git init: " + os_error_text(ENOENT));
     TRY(require_absolute_path(path));
+    // The whole file system would become one repository, every file of it untracked in git's eyes.
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(path, error);
+    if (!error && resolved == resolved.root_path())
+        return AppError {ErrorKind::InvalidPath, shown_path(path) + " is the root of the file system"};
     auto output = start_git(path, {"init"});
     if (!output) {
         auto const& error = output.error();

@@ -12,7 +12,8 @@ bool is_git_repo(std::string const& path);
 
 // "git init" in the folder. Fails with the plain texts "Failed to run git init: {}" (git could not
 // be started there) or "git init failed: {}" (git's untrimmed error output); InvalidPath for a
-// relative path, which git would resolve against our own working folder.
+// relative path, which git would resolve against our own working folder, and for the root of the
+// file system ("{path} is the root of the file system"), links and ".." resolved.
 Result<void> init_git_repo(std::string const& path);
 
 }

@@ -29,6 +29,20 @@ TEST(RepoCheck, LooksOnlyAtTheFolderItself)
         EXPECT_EQ(is_git_repo(c.path), c.is_repo) << c.path;
 }
 
+TEST(RepoCheck, InitRefusesTheRootOfTheFileSystem)
+{
+    IsolatedHome home;
+    TempDir dir;
+    std::filesystem::create_directory_symlink("/", dir.path() / "top");
+    for (std::string path : {std::string("/"), std::string("//"), std::string("/tmp/.."), std::string("/."),
+             (dir.path() / "top").string()}) {
+        auto refused = init_git_repo(path);
+        ASSERT_FALSE(refused) << path;
+        EXPECT_EQ(refused.error().shown(), "Invalid path: " + path + " is the root of the file system");
+    }
+    EXPECT_FALSE(std::filesystem::exists("/.git"));
+}
+
 TEST(RepoCheck, InitMakesARepository)
 {
     IsolatedHome home;

@@ -66,10 +66,6 @@ int main()
     std::printf("records: %zu, changes listed: %zu (expected %d)\n", listed.value.size(), changes,
         worktree_count * (committed_per_worktree + edited_per_worktree + new_per_worktree));
     print_comparison("get_unified_diff:", figures, rounds, worktree_count * 3);
-    char measured[96];
-    std::snprintf(measured, sizeof measured, "%.1f ms vs %.1f ms", figures.command_ms, figures.raw_ms);
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2fx", figures.command_ms / figures.raw_ms);
-    print_figure("get_unified_diff over 10 worktrees vs raw git one after another", "<= 0.5x", measured, ratio);
+    print_comparison_figure("get_unified_diff over 10 worktrees vs raw git one after another", "<= 0.5x", figures);
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "git_ops/workspace_pull_request.h"
 
-#include "git_ops/default_branch.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/push.h"
+#include "git_ops/push_names.h"
 
 #include <mutex>
 #include <shared_mutex>
@@ -13,7 +13,7 @@ Result<PrResult> create_workspace_pull_request(RepoLocks& locks, std::string con
     std::string const& target_branch, std::string const& title, std::optional<std::string> const& body,
     std::chrono::milliseconds time_limit)
 {
-    TRY(check_branch_argument(target_branch));
+    TRY(check_branch_name(workspace_path, target_branch));
     auto lock = locks.lock_for(workspace_path);
     std::unique_lock guard(*lock);
 

@@ -10,10 +10,20 @@ namespace {
 
 constexpr size_t listed_names = 10;
 
-std::string default_message(std::filesystem::path const& folder)
+// The arguments followed by "--" and the chosen paths, or as they are when everything counts.
+GitArguments limited_to(GitArguments arguments, std::vector<std::string> const* paths)
 {
-    auto stat = run_git(folder, {"diff", "--cached", "--stat"}).value_or("");
-    auto names = run_git(folder, {"diff", "--cached", "--name-only"}).value_or("");
+    if (paths) {
+        arguments.push_back("--");
+        arguments.insert(arguments.end(), paths->begin(), paths->end());
+    }
+    return arguments;
+}
+
+std::string default_message(std::filesystem::path const& folder, std::vector<std::string> const* paths)
+{
+    auto stat = run_git(folder, limited_to({"diff", "--cached", "--stat"}, paths)).value_or("");
+    auto names = run_git(folder, limited_to({"diff", "--cached", "--name-only"}, paths)).value_or("");
     std::string message = "Agent changes (" + std::to_string(count_stat_files(stat)) + " files)\n\n";
     auto kept = collect_staged_names(names);
     for (size_t i = 0; i < kept.size(); ++i) {
@@ -51,19 +61,16 @@ uint32_t count_stat_files(std::string_view stat_listing)
 Result<CommitResult> commit_worktree(std::filesystem::path const& folder, std::optional<std::string> const& message,
     std::optional<std::vector<std::string>> const& files)
 {
-    if (!files || files->empty()) {
-        TRY(run_git(folder, {"add", "-A"}));
-    } else {
-        GitArguments add {"add", "--"};
-        add.insert(add.end(), files->begin(), files->end());
-        TRY(run_git(folder, std::move(add)));
-    }
-    if (TRY(run_git(folder, {"status", "--porcelain"})).empty())
+    // With chosen files, the commit holds those files and nothing else the agent had staged:
+    // "git commit -- <paths>" takes only them, and the rest stays staged as it was.
+    auto const* chosen = files && !files->empty() ? &*files : nullptr;
+    TRY(run_git(folder, chosen ? limited_to({"add"}, chosen) : GitArguments {"add", "-A"}));
+    if (TRY(run_git(folder, limited_to({"status", "--porcelain"}, chosen))).empty())
         return AppError {ErrorKind::NothingToCommit, "No changes to commit"};
 
     CommitResult result;
-    result.message = message && !message->empty() ? *message : default_message(folder);
-    TRY(run_git_with_stdin(folder, {"commit", "-F", "-"}, result.message));
+    result.message = message && !message->empty() ? *message : default_message(folder, chosen);
+    TRY(run_git_with_stdin(folder, limited_to({"commit", "-F", "-"}, chosen), result.message));
     result.hash = TRY(run_git(folder, {"rev-parse", "--short", "HEAD"}));
     result.files_changed = count_stat_files(run_git(folder, {"diff", "--stat", "HEAD~1..HEAD"}).value_or(""));
     return result;

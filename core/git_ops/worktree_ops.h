@@ -24,10 +24,10 @@ struct CommitResult {
 
 Json to_json(CommitResult const& result);
 
-// Stages everything (no files, or an empty list) or the given paths, refuses a clean worktree with
-// NothingToCommit "No changes to commit", commits with the message (empty or absent: "Agent
-// changes ({} files)" followed by the first ten staged names) and reads back the hash and the
-// commit's file count.
+// Stages and commits everything (no files, or an empty list) or only the given paths, whatever
+// else is staged; refuses when they hold no change with NothingToCommit "No changes to commit";
+// commits with the message (empty or absent: "Agent changes ({} files)" followed by the first ten
+// names committed) and reads back the hash and the commit's file count.
 Result<CommitResult> commit_worktree(std::filesystem::path const& folder, std::optional<std::string> const& message,
     std::optional<std::vector<std::string>> const& files);
 

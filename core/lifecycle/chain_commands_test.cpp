@@ -59,7 +59,9 @@ TEST(DefineChain, ArgumentsAndRefusals)
     EXPECT_EQ(lifecycle.fails("define_chain", relative), "Invalid path: repo is not an absolute path");
     auto nul = chain_to(repo, "p", "s");
     nul["successorInstruction"] = std::string("go\0--yolo", 9);
-    EXPECT_EQ(lifecycle.fails("define_chain", nul), "Instruction cannot contain a NUL character");
+    EXPECT_EQ(lifecycle.fails("define_chain", nul),
+        "invalid args `successorInstruction` for command `define_chain`: invalid value: string \"go\\u0000--yolo\", "
+        "expected a string without NUL characters");
     auto file = chain_to(repo, "p", "s");
     file["successorWorkspace"] = (repo.path() / "README.md").string();
     repo.write("README.md", "x");

@@ -4,12 +4,24 @@
 #include "app/app_state.h"
 #include "git_ops/commit_files.h"
 #include "git_ops/git_runner.h"
+#include "git_ops/merge_abort.h"
 
 namespace vorn {
 
 namespace {
 
 constexpr std::string_view merge_agent_prefix = "Merge Agent";
+
+// The conflicted paths of a folder where a merge stopped. A folder that is no repository, or one
+// with neither unmerged files nor a merge in progress, has nothing for a resolver to do there
+// but edit and commit the user's checkout: it is refused.
+Result<std::vector<std::string>> conflicts_to_resolve(std::filesystem::path const& folder)
+{
+    auto paths = parse_conflicted_paths(TRY(run_git(folder, {"status", "--porcelain"})));
+    if (paths.empty() && !merge_head_exists(folder))
+        return AppError::message("No merge conflicts to resolve in " + shown_path(folder.string()));
+    return paths;
+}
 
 }
 
@@ -54,8 +66,7 @@ std::string merge_agent_name(size_t count)
 
 Result<AgentInfo> start_pull_conflict_resolver(AppState& state, Host& host, std::filesystem::path const& workspace)
 {
-    auto status = run_git(workspace, {"status", "--porcelain"}).value_or("");
-    auto instruction = pull_conflict_instruction(parse_conflicted_paths(status));
+    auto instruction = pull_conflict_instruction(TRY(conflicts_to_resolve(workspace)));
     auto type = is_cli_available("claude") ? AgentType::ClaudeCode : AgentType::Codex;
 
     std::shared_ptr<AgentAdapter> agent = create_agent(type, "Pull Conflict Resolver");
@@ -67,6 +78,7 @@ Result<AgentInfo> start_pull_conflict_resolver(AppState& state, Host& host, std:
 
 Result<AgentInfo> start_merge_agent(AppState& state, Host& host, MergeAgentRequest const& request)
 {
+    TRY(conflicts_to_resolve(request.workspace));
     size_t count = count_merge_agents(*state.agent_list.lock());
     std::shared_ptr<AgentAdapter> agent = create_agent(request.type, merge_agent_name(count));
     agent->set_worktree_path(request.workspace);

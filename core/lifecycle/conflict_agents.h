@@ -29,9 +29,13 @@ size_t count_merge_agents(AgentList const& list);
 // "Merge Agent" for a count of 0, else "Merge Agent {count + 1}".
 std::string merge_agent_name(size_t count);
 
+// Both resolvers start only where a merge stopped: a repository with unmerged files or a merge in
+// progress. Elsewhere they are refused with git's failure or "No merge conflicts to resolve in
+// {folder}", and nothing starts.
+
 // A "Pull Conflict Resolver" in workspace, given the paths that "git status --porcelain" shows
-// unmerged (none when git fails) in its start instruction; a claude agent when claude starts, else
-// codex. Listed under the workspace. Fails only when the program cannot start.
+// unmerged in its start instruction; a claude agent when claude starts, else codex. Listed under
+// the workspace. Fails otherwise only when the program cannot start.
 Result<AgentInfo> start_pull_conflict_resolver(AppState& state, Host& host, std::filesystem::path const& workspace);
 
 struct MergeAgentRequest {

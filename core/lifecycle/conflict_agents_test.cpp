@@ -128,9 +128,10 @@ TEST(ConflictAgents, PullResolverWorksInTheWorkspaceAndRemovingItDeletesNothing)
     expect_checkout_intact(repo);
 }
 
-TEST(ConflictAgents, PullResolverWithoutConflictsOrClaudeIsACodexAgentNamingNoFile)
+TEST(ConflictAgents, PullResolverWithoutClaudeIsACodexAgent)
 {
     LifecycleFixture lifecycle;
+    PulledIntoConflict pulled;
     // A search path with the fake codex and python, but no claude.
     TempDir bin;
     {
@@ -142,13 +143,44 @@ TEST(ConflictAgents, PullResolverWithoutConflictsOrClaudeIsACodexAgentNamingNoFi
     auto record = lifecycle.app.home.temp() / "record.json";
     EnvVar recording("FAKE_AGENT_RECORD", record.string());
 
-    auto not_a_repository = lifecycle.app.home.temp() / "plain";
-    fs::create_directories(not_a_repository);
-    auto info = lifecycle.ok("resolve_pull_conflicts", {{"workspacePath", not_a_repository.string()}});
+    auto info = lifecycle.ok("resolve_pull_conflicts", {{"workspacePath", pulled.repo.dir()}});
     EXPECT_EQ(info["agent_type"], "Codex");
     ASSERT_TRUE(wait_for_file_text(record, "\"cwd\""));
     auto argv = parse_json(read_file(record)).value_or(Json::object())["argv"].dump();
-    EXPECT_NE(argv.find("The files with conflict markers are: . Resolve"), std::string::npos) << argv;
+    EXPECT_NE(argv.find("The files with conflict markers are: a.txt, b.txt."), std::string::npos) << argv;
+}
+
+TEST(ConflictAgents, ResolversStartOnlyWhereAMergeStopped)
+{
+    LifecycleFixture lifecycle;
+    TestRepo clean;
+    clean.write("README.md", "the user's uncommitted edit\n");
+    auto not_a_repository = lifecycle.app.home.temp() / "plain";
+    fs::create_directories(not_a_repository);
+    // A merge whose conflicts the user already staged is still one to complete.
+    PulledIntoConflict staged;
+    staged.repo.git({"add", "-A"});
+
+    for (auto const& folder : {clean.path(), not_a_repository}) {
+        auto text = lifecycle.fails("resolve_pull_conflicts", {{"workspacePath", folder.string()}});
+        auto merge_agent = start_merge_agent(*lifecycle.app.state, lifecycle.app.host,
+            MergeAgentRequest {.workspace = folder, .branch = "vorn/a", .target = "main"});
+        ASSERT_FALSE(merge_agent) << folder;
+        EXPECT_EQ(merge_agent.error().shown(), text);
+        if (folder == clean.path())
+            EXPECT_EQ(text, "No merge conflicts to resolve in " + folder.string());
+        else
+            EXPECT_TRUE(text.starts_with("Not a git repository: ")) << text;
+    }
+    EXPECT_EQ(lifecycle.fails("resolve_pull_conflicts", {{"workspacePath", "."}}), "Invalid path: . is not an absolute path");
+    EXPECT_TRUE(lifecycle.listed_ids().empty());
+    EXPECT_TRUE(lifecycle.app.host.events_named("agent-spawned").empty());
+
+    auto info = lifecycle.ok("resolve_pull_conflicts", {{"workspacePath", staged.repo.dir()}});
+    EXPECT_EQ(info["name"], "Pull Conflict Resolver");
+    EXPECT_TRUE(start_merge_agent(*lifecycle.app.state, lifecycle.app.host,
+        MergeAgentRequest {.workspace = staged.repo.path(), .branch = "vorn/a", .target = "main"}));
+    EXPECT_EQ(lifecycle.listed_ids().size(), 2u);
 }
 
 TEST(ConflictAgents, MergeAgentWorksInTheWorkspaceAsAFreeAgentAndGetsItsInstructionTyped)

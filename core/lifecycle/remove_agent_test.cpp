@@ -151,6 +151,30 @@ TEST(RemoveAgent, RemovesTheWorktreeAndItsBranchThroughTheDispatcher)
     EXPECT_EQ(lifecycle.fails("remove_agent", {{"agentId", id}}), "Agent " + id + " not found");
 }
 
+TEST(RemoveAgent, ARepositoryPathHoldingALineBreakIsRemovedAsAnyOther)
+{
+    LifecycleFixture lifecycle;
+    TestRepo helper;
+    test::TempDir root;
+    for (std::string name : {"line\nbreak", "two\n\nbreaks\nworktree x"}) {
+        auto workspace = root.path() / name;
+        fs::create_directories(workspace);
+        helper.git_in(workspace, {"init", "--quiet", "-b", "main"});
+        helper.write_in(workspace, "README.md", "hello\n");
+        helper.commit_all_in(workspace, "Initial commit");
+
+        auto info = lifecycle.ok("spawn_agent", {{"workspace", workspace.string()}, {"instruction", ""}, {"name", "n"}});
+        std::string id = info["id"];
+        fs::path worktree = info["worktree_path"].get<std::string>();
+        ASSERT_TRUE(fs::exists(worktree)) << name;
+        lifecycle.ok("remove_agent", {{"agentId", id}});
+        EXPECT_FALSE(fs::exists(worktree)) << name;
+        std::string branch = info["worktree_branch"];
+        EXPECT_NE(helper.try_git(workspace, {"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}).exit_code, 0) << name;
+        EXPECT_TRUE(fs::exists(workspace / "README.md")) << name;
+    }
+}
+
 TEST(RemoveAgent, ARemovalThatCouldNotDeleteTheWorktreeSaysSo)
 {
     LifecycleFixture lifecycle;

@@ -71,6 +71,32 @@ TEST(Shells, SpawnWriteResizeKill)
     }
 }
 
+TEST(Shells, StartAtTheSizeTheyAreShownAt)
+{
+    LifecycleFixture lifecycle;
+    struct Case {
+        Json args;
+        std::string size;
+    };
+    std::vector<Case> const cases {
+        {{{"cols", 132}, {"rows", 40}}, "40 132"},
+        {Json::object(), "24 80"},
+        {{{"cols", 132}}, "24 80"},
+        {{{"cols", 0}, {"rows", 40}}, "24 80"},
+    };
+    for (auto const& c : cases) {
+        test::TempDir dir;
+        auto record = dir.path() / "size.txt";
+        EnvVar size_var("FAKE_PWSH_SIZE", record.string());
+        auto id = lifecycle.ok("spawn_shell", c.args)["shell_id"].get<std::string>();
+        ASSERT_TRUE(lifecycle.wait_for_output(id, "PS READY", "shell-output")) << c.args;
+        EXPECT_EQ(read_lines(record), std::vector<std::string> {c.size}) << c.args;
+        lifecycle.ok("kill_shell", {{"shellId", id}});
+    }
+    EXPECT_EQ(lifecycle.fails("spawn_shell", {{"cols", "wide"}, {"rows", 40}}),
+        "invalid args `cols` for command `spawn_shell`: invalid type: string \"wide\", expected u16");
+}
+
 TEST(Shells, ExitAppHangsUpEveryShellAtOnce)
 {
     LifecycleFixture lifecycle;

@@ -48,7 +48,7 @@ ShellChooser& process_shell_chooser()
 }
 
 Result<std::string> spawn_shell(AppState& state, Host& host, std::optional<std::string> const& cwd,
-    ShellChooser& chooser)
+    std::optional<ShellSize> size, ShellChooser& chooser)
 {
     auto shell_id = new_uuid_v4();
     fs::path folder;
@@ -69,6 +69,10 @@ Result<std::string> spawn_shell(AppState& state, Host& host, std::optional<std::
     request.cwd = std::move(folder);
     request.output_event = "shell-output";
     request.state_event = "shell-exited";
+    if (size) {
+        request.columns = size->columns;
+        request.rows = size->rows;
+    }
 
     auto entry = std::make_shared<ShellEntry>();
     TRY(entry->pty()->spawn(host, std::move(request)));

@@ -53,11 +53,18 @@ private:
     PtyHandle m_pty;
 };
 
+// The terminal size a shell starts with, when the page knows it already.
+struct ShellSize {
+    uint16_t columns = 80;
+    uint16_t rows = 24;
+};
+
 // Starts a shell in cwd (when given and not empty), else the home folder, else the temporary
 // folder, registers it and answers its id. Its output is "shell-output", its end "shell-exited".
-// The session's start errors (InvalidPath for a missing cwd); nothing is registered then.
+// Started at the size of the terminal that shows it, the shell never redraws its first prompt
+// for a resize. The session's start errors (InvalidPath for a missing cwd); nothing is registered.
 Result<std::string> spawn_shell(AppState& state, Host& host, std::optional<std::string> const& cwd,
-    ShellChooser& chooser = process_shell_chooser());
+    std::optional<ShellSize> size = std::nullopt, ShellChooser& chooser = process_shell_chooser());
 
 // "Shell not found: {}" for an id the process table does not hold (shells and runs alike).
 AppError shell_not_found(std::string_view shell_id);

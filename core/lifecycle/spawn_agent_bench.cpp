@@ -62,10 +62,6 @@ int main()
     std::printf("  spawn_agent (worktree + agent start): %8.1f ms\n", spawn);
     std::printf("  raw git worktree add:                 %8.1f ms\n", raw);
     std::printf("  ratio spawn_agent / raw:              %8.2f\n", spawn / raw);
-    char measured[96];
-    std::snprintf(measured, sizeof measured, "%.1f ms vs %.1f ms", spawn, raw);
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2fx", spawn / raw);
-    print_figure("spawn_agent vs raw git worktree add, 10,000 files", "<= 1.1x", measured, ratio);
+    print_comparison_figure("spawn_agent vs raw git worktree add, 10,000 files", "<= 1.1x", BenchComparison {spawn, raw});
     return 0;
 }

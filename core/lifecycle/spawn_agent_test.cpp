@@ -141,7 +141,8 @@ TEST(SpawnAgent, RefusalsLeaveNoTrace)
              {{{"name", "n"}}, "invalid args `instruction` for command `spawn_agent`: command spawn_agent missing required key instruction"},
              // Texts that reach the program's command line, and folders, are checked before anything is made.
              {{{"instruction", std::string("fix\0--yolo", 11)}, {"name", "n"}},
-                 "Instruction cannot contain a NUL character"},
+                 "invalid args `instruction` for command `spawn_agent`: invalid value: string \"fix\\u0000--yolo\\u0000\", "
+                 "expected a string without NUL characters"},
              {{{"instruction", ""}, {"name", "n"}, {"resume", true}, {"agentId", "a1"}, {"sessionId", "--dangerously-skip-permissions"}},
                  "Invalid session id \"--dangerously-skip-permissions\": a session id is 1 to 128 letters, digits, '-' and '_', not beginning with '-'"},
              {{{"instruction", ""}, {"name", "n"}, {"resume", true}, {"agentId", "a1"}, {"sessionId", "s 1"}},

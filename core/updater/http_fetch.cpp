@@ -3,6 +3,7 @@
 #include "app/app_version.h"
 #include "updater/curl_library.h"
 
+#include <cctype>
 #include <cerrno>
 #include <unistd.h>
 
@@ -69,9 +70,11 @@ Result<void> fetch(std::string const& url, FetchOptions const& options, std::fun
     curl.easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A transfer that stalls (under 1 byte a second for a minute) is given up.
-    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // A transfer that crawls (under the minimum rate for a minute) or takes too long is given up,
+    // so that no caller waits on it without end.
+    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.min_rate));
     curl.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.time_limit.count()));
     curl.easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
     std::string agent = std::string("Vorn/") + app_version();
     curl.easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
@@ -85,6 +88,8 @@ Result<void> fetch(std::string const& url, FetchOptions const& options, std::fun
         return AppError::message("The download from " + url + " is larger than " + std::to_string(options.max_bytes) + " bytes");
     if (transfer.sink_failed)
         return AppError::message("Cannot store the download from " + url + ": " + os_error_text(errno));
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        return AppError::message("The download from " + url + " was given up: " + curl.easy_strerror(code));
     if (code == CURLE_HTTP_RETURNED_ERROR)
         return AppError::message("The download from " + url + " failed with HTTP status " + std::to_string(status));
     if (code != CURLE_OK)
@@ -101,6 +106,43 @@ Result<void> check_fetch_address(std::string const& url, bool https_only)
         return {};
     return AppError::message("Updates are only fetched over " + std::string(https_only ? "HTTPS" : "HTTP or HTTPS")
         + ", not from " + shown_argument(url));
+}
+
+std::optional<std::string> url_host(std::string_view url)
+{
+    auto scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return std::nullopt;
+    auto authority = url.substr(scheme + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos)
+        return std::nullopt;
+    std::string_view host = authority;
+    if (host.starts_with('[')) {
+        auto close = host.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        host = host.substr(0, close + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    if (host.empty())
+        return std::nullopt;
+    std::string lowered(host);
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+Result<void> check_package_address(std::string const& url, std::string const& manifest_url, bool https_only)
+{
+    TRY(check_fetch_address(url, https_only));
+    if (!https_only)
+        return {};
+    auto host = url_host(url);
+    if (!host || host != url_host(manifest_url))
+        return AppError::message("The update package " + shown_argument(url) + " is not on the update manifest's host");
+    return {};
 }
 
 Result<std::string> fetch_text(std::string const& url, FetchOptions const& options)

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <linux/close_range.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +20,16 @@ Result<std::filesystem::path> program_to_restart()
     if (auto root = install_root_of(executable))
         return *root / "bin" / "vorn";
     return executable;
+}
+
+Result<void> check_startable(std::filesystem::path const& program)
+{
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0)
+        return AppError::message("Failed to restart: " + program.string() + ": " + os_error_text(errno));
+    if (!S_ISREG(info.st_mode) || ::access(program.c_str(), X_OK) != 0)
+        return AppError::message("Failed to restart: " + program.string() + " is not a program that can be started");
+    return {};
 }
 
 Result<void> restart_into(std::filesystem::path const& program)

@@ -12,6 +12,9 @@ namespace vorn {
 // executable.
 Result<std::filesystem::path> program_to_restart();
 
+// Refuses a program that cannot be started: not a regular file, or not executable.
+Result<void> check_startable(std::filesystem::path const& program);
+
 // Replaces this process with program; returns only on failure. Descriptors above standard error
 // are closed on exec, so the new program inherits no display, bus or lock.
 Result<void> restart_into(std::filesystem::path const& program);

@@ -158,9 +158,10 @@ Result<std::vector<std::string>> components_of(std::string const& name)
     return parts;
 }
 
-// A link's target may only climb (leading "..") as far as the link's own depth, then descend: the
+// A link's target may only climb (leading "..") to below the link's own depth, then descend: the
 // folders it climbs out of are real folders (no path of this archive passes through a link), so it
-// ends inside the package folder.
+// ends inside the package's top folder. It never reaches the unpacking folder itself, which is not
+// part of the installation: the top folder is what is put in place.
 bool link_target_stays_inside(std::string const& target, size_t depth)
 {
     if (target.empty() || target.starts_with('/') || target.find('\0') != std::string::npos)
@@ -182,7 +183,7 @@ bool link_target_stays_inside(std::string const& target, size_t depth)
         }
         start = end + 1;
     }
-    return climbs <= depth;
+    return climbs < depth;
 }
 
 // Opens (creating when missing) each folder of parts[0..count) below root, never following a link.
@@ -257,6 +258,10 @@ Result<void> read_pax(std::string_view records, std::optional<std::string>& path
             return refused("an archive pax record is malformed");
         auto key = record.substr(0, equals);
         std::string value(record.substr(equals + 1));
+        // A sparse file's data is a map of holes followed by pieces: written as it stands it would
+        // be a different file.
+        if (key.starts_with("GNU.sparse."))
+            return refused("an archive entry is a sparse file, which packages may not hold");
         if (key == "path")
             path = value;
         else if (key == "linkpath")

@@ -3,11 +3,15 @@
 #include "updater/package_install.h"
 #include "updater/updater.h"
 #include "base/file_io.h"
+#include "platform/known_folders.h"
 #include "support/app_fixture.h"
+#include "support/lifecycle_fixture.h"
 #include "support/loopback_http_server.h"
 #include "support/test_env.h"
 
+#include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -52,6 +56,10 @@ with tarfile.open(out, "w:gz", format=fmt) as archive:
             info.linkname = value
         elif kind == "fifo":
             info.type = tarfile.FIFOTYPE
+        elif kind == "sparse":
+            data = value.encode()
+            info.pax_headers = {"GNU.sparse.major": "1", "GNU.sparse.minor": "0", "GNU.sparse.name": name,
+                                "GNU.sparse.realsize": str(len(data))}
         info.size = len(data)
         archive.addfile(info, io.BytesIO(data) if data else None)
 )PY";
@@ -113,9 +121,11 @@ struct UpdateFixture : ::testing::Test {
             format);
     }
 
-    std::string sign(std::filesystem::path const& package, Signer const& key)
+    // Signed as the packaging script signs: the trusted comment names the version and file name.
+    std::string sign(std::filesystem::path const& package, Signer const& key,
+        std::string const& comment = "version:0.2.0 platform:linux-x86_64 file:vorn-linux-x86_64.tar.gz")
     {
-        run_shell("minisign -S -s '" + key.secret.string() + "' -m '" + package.string() + "' -t 'vorn 0.2.0' >/dev/null");
+        run_shell("minisign -S -s '" + key.secret.string() + "' -m '" + package.string() + "' -t '" + comment + "' >/dev/null");
         auto signature = file_text(package.string() + ".minisig");
         std::filesystem::remove(package.string() + ".minisig");
         return signature;
@@ -153,6 +163,8 @@ TEST_F(UpdateFixture, FindsDownloadsVerifiesAndInstallsANewerVersion)
 {
     for (auto format : {"gnu", "pax", "ustar"}) {
         SCOPED_TRACE(format);
+        // One updater per installation: once it has installed, it waits for the restart.
+        Updater updater;
         auto package = good_archive(format);
         publish_signed(package);
         auto offer = updater.check(setup());
@@ -175,7 +187,7 @@ TEST_F(UpdateFixture, FindsDownloadsVerifiesAndInstallsANewerVersion)
         EXPECT_EQ(received, std::filesystem::file_size(package));
         EXPECT_TRUE(finished);
 
-        auto installed = install();
+        auto installed = updater.install(setup(), install_root);
         ASSERT_TRUE(installed) << installed.error().shown();
         EXPECT_EQ(file_text(install_root / "bin" / "vorn"), "new");
         EXPECT_EQ(file_text(install_root / "share" / std::string(120, 'n') / "long-name.txt"), "deep");
@@ -183,7 +195,7 @@ TEST_F(UpdateFixture, FindsDownloadsVerifiesAndInstallsANewerVersion)
         EXPECT_TRUE(std::filesystem::is_empty(downloads));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install_root.parent_path()), {}), 1);
         // Installed once: nothing is pending any more.
-        EXPECT_FALSE(install());
+        EXPECT_FALSE(updater.install(setup(), install_root));
 
         // Back to the old version for the next format.
         std::filesystem::remove_all(install_root);
@@ -217,7 +229,7 @@ TEST_F(UpdateFixture, RefusesPackagesWhoseSignatureDoesNotHold)
     tampered[tampered.size() / 2] ^= 0x01;
     // The trusted comment is covered by the global signature.
     std::string other_comment = good_signature;
-    other_comment.replace(other_comment.find("vorn 0.2.0"), 10, "vorn 9.9.9");
+    other_comment.replace(other_comment.find("version:0.2.0"), 13, "version:9.9.9");
     std::string broken_global = good_signature;
     auto last_line = broken_global.rfind('\n', broken_global.size() - 2) + 1;
     broken_global[last_line + 5] = broken_global[last_line + 5] == 'A' ? 'B' : 'A';
@@ -249,6 +261,150 @@ TEST_F(UpdateFixture, RefusesPackagesWhoseSignatureDoesNotHold)
     }
 }
 
+TEST_F(UpdateFixture, TheOfferedVersionIsTheSignedOne)
+{
+    // An older package, signed for what it is, offered under a higher number or another name.
+    auto package = good_archive();
+    struct Case {
+        char const* name;
+        std::string comment;
+        char const* expected;
+    };
+    for (auto const& [name, comment, expected] : std::vector<Case> {
+             {"older version", "version:0.1.9 platform:linux-x86_64 file:vorn-linux-x86_64.tar.gz", "is for version 0.1.9, not for the offered 0.2.0"},
+             {"other file", "version:0.2.0 platform:linux-x86_64 file:vorn-0.1.9.tar.gz", "is for the file vorn-0.1.9.tar.gz"},
+             {"version only in passing", "vorn 0.2.0 linux-x86_64", "does not name the signed version and file"},
+             {"no version", "file:vorn-linux-x86_64.tar.gz", "does not name the signed version and file"},
+         }) {
+        SCOPED_TRACE(name);
+        publish("0.2.0", file_text(package), sign(package, release_key, comment));
+        ASSERT_TRUE(updater.check(setup()));
+        auto downloaded = updater.download(setup(), {});
+        ASSERT_FALSE(downloaded);
+        EXPECT_NE(downloaded.error().shown().find(expected), std::string::npos) << downloaded.error().shown();
+        EXPECT_NE(downloaded.error().shown().find("signature"), std::string::npos) << "not retried: " << downloaded.error().shown();
+        EXPECT_FALSE(install());
+        expect_old_version_untouched();
+    }
+}
+
+TEST_F(UpdateFixture, AVersionThatWasRolledBackIsNeitherOfferedNorInstalledAgain)
+{
+    auto config = temp.path() / "config";
+    std::filesystem::create_directories(config);
+    auto with_config = setup();
+    with_config.config = config;
+    auto package = good_archive();
+    publish_signed(package);
+
+    // Found and downloaded before the rollback: not installed after it.
+    ASSERT_TRUE(updater.check(with_config).value());
+    ASSERT_TRUE(updater.download(with_config, {}));
+    write_file_atomic(config / "rolled-back-version.json", "\"0.2.0\"").value();
+    auto installed = updater.install(with_config, install_root);
+    ASSERT_FALSE(installed);
+    EXPECT_NE(installed.error().shown().find("was rolled back"), std::string::npos) << installed.error().shown();
+    expect_old_version_untouched();
+
+    // Not offered again.
+    auto offer = updater.check(with_config);
+    ASSERT_TRUE(offer) << offer.error().shown();
+    EXPECT_FALSE(*offer);
+    EXPECT_EQ(updater.download(with_config, {}).error().shown(), "There is no update to download");
+
+    // A newer version is offered as usual.
+    publish("0.2.1", file_text(package),
+        sign(package, release_key, "version:0.2.1 platform:linux-x86_64 file:vorn-linux-x86_64.tar.gz"));
+    offer = updater.check(with_config);
+    ASSERT_TRUE(offer) << offer.error().shown();
+    ASSERT_TRUE(*offer);
+    EXPECT_EQ((*offer)->version, "0.2.1");
+}
+
+TEST_F(UpdateFixture, AfterAnInstallTheRestartStartsTheInstalledProgramAndChecksWait)
+{
+    LifecycleFixture lifecycle;
+    auto& app = lifecycle.app;
+    publish_signed(good_archive());
+    ASSERT_TRUE(app.state->updater.check(setup()).value());
+    ASSERT_TRUE(app.state->updater.download(setup(), {}));
+    ASSERT_TRUE(app.state->updater.install(setup(), install_root));
+
+    // A second check says the update is installed instead of offering it again.
+    auto again = app.state->updater.check(setup());
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().shown(), "Version 0.2.0 is installed; restart Vorn to use it");
+
+    // A program that is not there to start: nothing is stopped.
+    auto shell = lifecycle.ok("spawn_shell", {{"cwd", temp.path().string()}})["shell_id"].get<std::string>();
+    std::filesystem::rename(install_root / "bin" / "vorn", install_root / "bin" / "vorn.moved");
+    auto refused = app.call("restart_app");
+    ASSERT_FALSE(refused.ok);
+    EXPECT_NE(refused.error_text().find("Failed to restart"), std::string::npos) << refused.error_text();
+    EXPECT_FALSE(app.host.restarted_program());
+    EXPECT_EQ(app.state->process_table.lock()->count(shell), 1u) << "the shell still runs";
+
+    // The installed program, not the running one (whose file went with the old installation).
+    std::filesystem::rename(install_root / "bin" / "vorn.moved", install_root / "bin" / "vorn");
+    ASSERT_TRUE(app.call("restart_app").ok);
+    EXPECT_EQ(app.host.restarted_program(), install_root / "bin" / "vorn");
+    EXPECT_TRUE(app.state->process_table.lock()->empty());
+}
+
+TEST_F(UpdateFixture, DownloadsNeverStayBehind)
+{
+    publish_signed(good_archive());
+    auto stale = downloads / "vorn-update-stale1";
+    auto fresh = downloads / "vorn-update-fresh1";
+    auto other = downloads / "other-stale";
+    for (auto const& folder : {stale, fresh, other}) {
+        std::filesystem::create_directories(folder);
+        write_file_atomic(folder / "package.tar.gz", "x").value();
+    }
+    // A verified download that an updater holds stays, however old.
+    ASSERT_TRUE(updater.check(setup()));
+    ASSERT_TRUE(updater.download(setup(), {}));
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    std::vector<std::filesystem::path> held;
+    for (auto const& entry : std::filesystem::directory_iterator(downloads)) {
+        if (entry.path() != fresh)
+            std::filesystem::last_write_time(entry.path(), old);
+        if (entry.path() != stale && entry.path() != fresh && entry.path() != other)
+            held.push_back(entry.path());
+    }
+    ASSERT_EQ(held.size(), 1u);
+    sweep_stale_downloads(downloads);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(fresh)) << "possibly another program's, just made";
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(held[0] / "package.tar.gz"));
+    ASSERT_TRUE(install());
+    EXPECT_FALSE(std::filesystem::exists(held[0])) << "removed after the install";
+}
+
+TEST_F(UpdateFixture, ADownloadHasATimeLimitAndDoesNotHoldTheUpdaterPastIt)
+{
+    auto package = good_archive();
+    publish_signed(package);
+    // Served a byte at a time: the whole would take minutes.
+    server.serve_slowly("/v1/vorn-linux-x86_64.tar.gz", file_text(package), std::chrono::milliseconds(50));
+    auto limited = setup();
+    limited.download_time_limit = std::chrono::milliseconds(1500);
+    ASSERT_TRUE(updater.check(limited).value());
+    auto started = std::chrono::steady_clock::now();
+    auto download = std::async(std::launch::async, [&] { return updater.download(limited, {}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // An install waits for the download only as long as the limit lets it run.
+    auto installed = install();
+    EXPECT_FALSE(installed);
+    auto downloaded = download.get();
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(downloaded);
+    EXPECT_NE(downloaded.error().shown().find("was given up"), std::string::npos) << downloaded.error().shown();
+    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_TRUE(std::filesystem::is_empty(downloads));
+}
+
 TEST_F(UpdateFixture, RefusesArchivesThatReachOutsideTheStagingFolder)
 {
     auto outside = temp.path() / "outside";
@@ -264,11 +420,16 @@ TEST_F(UpdateFixture, RefusesArchivesThatReachOutsideTheStagingFolder)
              {"absolute entry", "file|" + (outside / "escaped").string() + "|x", "has an absolute path"},
              {"link out of the folder", "symlink|vorn/lib|../../outside", "points outside the package"},
              {"absolute link", "symlink|vorn/lib|" + outside.string(), "points outside the package"},
+             // The unpacking folder is not the installation: after the swap it is the install
+             // folder's parent, which holds the user's data.
+             {"link to the unpacking folder", "symlink|vorn/lib|..", "points outside the package"},
+             {"link beside the top folder", "symlink|top|vorn", "points outside the package"},
              {"hard link", "hardlink|vorn/lib|/etc/passwd", "hard link"},
              {"special file", "fifo|vorn/pipe|", "special file"},
+             {"pax sparse file", "sparse|vorn/sparse|data", "sparse file"},
          }) {
         SCOPED_TRACE(name);
-        auto package = archive("bad", {program[0], program[1], entry});
+        auto package = archive("bad", {program[0], program[1], entry}, "pax");
         publish_signed(package);
         ASSERT_TRUE(updater.check(setup()));
         auto downloaded = updater.download(setup(), {});
@@ -349,6 +510,16 @@ TEST_F(UpdateFixture, BoundsAndAddressRules)
     for (auto url : {"http://example.com/x", "file:///etc/passwd", "ftp://example.com/x", "HTTPS://x"})
         EXPECT_FALSE(check_fetch_address(url, true)) << url;
     EXPECT_TRUE(check_fetch_address("https://example.com/v1/manifest.json", true));
+
+    // The package comes over HTTPS from the manifest's own host (test builds take any address).
+    auto const manifest = std::string("https://updates.example.com/v1/manifest.json");
+    for (auto url : {"https://updates.example.com/v1/p.tar.gz", "https://UPDATES.example.com:443/p.tar.gz"})
+        EXPECT_TRUE(check_package_address(url, manifest, true)) << url;
+    for (auto url : {"https://elsewhere.example.org/v1/p.tar.gz", "http://updates.example.com/v1/p.tar.gz",
+             "https://updates.example.com@elsewhere.example.org/p.tar.gz", "https:///p.tar.gz"})
+        EXPECT_FALSE(check_package_address(url, manifest, true)) << url;
+    EXPECT_TRUE(check_package_address("http://127.0.0.1:9/p.tar.gz", manifest, false));
+    EXPECT_EQ(url_host("https://[::1]:8443/x"), "[::1]");
 }
 
 TEST(UpdateManifest, ReadsTheOfferForThisPlatformAndComparesVersions)
@@ -404,7 +575,7 @@ TEST(UpdateCommands, CheckDownloadWithProgressAndTheCommandsAroundThem)
     auto keys = temp.path() / "keys";
     std::filesystem::create_directories(keys / "stage" / "vorn" / "bin");
     run_shell("minisign -G -W -p key.pub -s key.sec >/dev/null && head -c 300000 /dev/urandom > stage/vorn/bin/vorn"
-              " && tar -C stage -czf package.tar.gz vorn && minisign -S -s key.sec -m package.tar.gz >/dev/null",
+              " && tar -C stage -czf package.tar.gz vorn && minisign -S -s key.sec -m package.tar.gz -t 'version:99.0.0 file:pkg.tar.gz' >/dev/null",
         keys);
     auto pub = file_text(keys / "key.pub");
     auto key_line = pub.substr(pub.find('\n') + 1);
@@ -446,6 +617,17 @@ TEST(UpdateCommands, CheckDownloadWithProgressAndTheCommandsAroundThem)
     auto installed = app.call("install_update");
     ASSERT_FALSE(installed.ok);
     EXPECT_NE(installed.error_text().find("does not run from an installed package"), std::string::npos) << installed.error_text();
+
+    // Ending the program drops a downloaded update that was not installed, with its files.
+    auto download_folders = [&] {
+        size_t count = 0;
+        for (auto const& entry : std::filesystem::directory_iterator(temp_dir()))
+            count += entry.path().filename().string().starts_with("vorn-update-");
+        return count;
+    };
+    EXPECT_EQ(download_folders(), 1u);
+    ASSERT_TRUE(app.call("exit_app").ok);
+    EXPECT_EQ(download_folders(), 0u);
 
     EXPECT_TRUE(app.call("release_update").ok);
     EXPECT_EQ(app.call("install_update").error_text().find("There is no downloaded update"), std::string::npos)

@@ -6,6 +6,7 @@
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
 #include "worktree/worktree_create.h"
+#include "worktree/worktree_list.h"
 #include "worktree/worktree_lock.h"
 #include "worktree/worktree_remove.h"
 
@@ -81,16 +82,10 @@ std::optional<std::string> local_default_branch(fs::path const& workspace)
     if (auto configured = run_git(workspace, {"config", "--get", "init.defaultBranch"}))
         if (local_branch_exists(workspace, std::string(trim_white_space(*configured))))
             return std::string(trim_white_space(*configured));
-    auto listing = start_git(workspace, {"worktree", "list", "--porcelain"});
-    if (!listing || listing->exit_code != 0)
+    auto worktrees = list_worktrees(workspace);
+    if (!worktrees || worktrees->empty())
         return std::nullopt;
-    for (auto line : split_lines(listing->stdout_text)) {
-        if (line.empty())
-            break; // the main checkout's entry ends here
-        if (line.starts_with("branch refs/heads/"))
-            return std::string(line.substr(18));
-    }
-    return std::nullopt;
+    return worktrees->front().branch;
 }
 
 struct WorkspaceCleanup {

@@ -3,6 +3,7 @@
 #include "base/file_io.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
+#include "worktree/worktree_list.h"
 
 #include <system_error>
 
@@ -60,20 +61,14 @@ Result<void> delete_branch(fs::path const& repository, std::string_view branch)
 
 bool is_linked_worktree_of(fs::path const& repository, fs::path const& folder)
 {
-    auto output = start_git(repository, {"worktree", "list", "--porcelain"});
-    if (!output || output->exit_code != 0)
+    auto worktrees = list_worktrees(repository);
+    if (!worktrees)
         return false;
     auto wanted = canonical_or_same(folder);
-    bool first = true;
-    for (auto line : split_lines(output->stdout_text)) {
-        if (!line.starts_with("worktree "))
-            continue;
-        // The first entry is always the main working tree.
-        bool is_main = first;
-        first = false;
-        if (!is_main && canonical_or_same(fs::path(line.substr(9))) == wanted)
+    // The first entry is always the main working tree.
+    for (size_t i = 1; i < worktrees->size(); ++i)
+        if (canonical_or_same((*worktrees)[i].path) == wanted)
             return true;
-    }
     return false;
 }
 

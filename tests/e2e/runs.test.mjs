@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { git } from './lib/git.mjs';
-import { freePort, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+import { freePort, KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 
@@ -93,11 +93,26 @@ describe('runs and the review pipeline', () => {
       timeout: slow, what: 'the running health with the address',
     });
     assert.ok(await app.find(`button[title^="Open ${address}"]`));
+    // The address stands whole on the status line's one row, inside the panel's width.
+    const placed = await app.exec(`const line = document.querySelector('[data-run-status]').getBoundingClientRect();
+      const shown = document.querySelector('[data-run-address]');
+      const box = shown.getBoundingClientRect();
+      return { whole: shown.scrollWidth <= shown.clientWidth, inside: box.right <= line.right && box.left >= line.left,
+        oneRow: line.height <= 26, text: shown.textContent };`);
+    assert.deepEqual({ ...placed, text: placed.text.includes(address) }, { whole: true, inside: true, oneRow: true, text: true });
     assert.equal(await portAvailable(), false);
     // The run started in the agent's worktree: the server lists its files.
     const listing = await (await fetch(address)).text();
     assert.match(listing, /package\.json/);
     await app.screenshot('runs-running');
+
+    // Closing the window now would stop the server too: the question says so. Escape stays.
+    await app.click('[aria-label="Window controls"] button[aria-label="Close"]');
+    await app.waitForText('[role="dialog"]', '1 script run is still going and will be stopped', 'the close question');
+    await app.screenshot('runs-close-question');
+    await app.press(KEY.ESCAPE);
+    await waitFor(async () => (await app.text('[role="dialog"]')) === null, { what: 'the close question to go' });
+    assert.equal(await portAvailable(), false);
 
     await app.click('button[aria-label="Stop"]');
     await waitFor(async () => (await app.text(runStatus))?.includes('Stopped'), { timeout: slow, what: 'the stopped health' });

@@ -96,6 +96,30 @@ describe('source-control dialogs', () => {
     await app.tabTo(css);
     await app.press(KEY.ENTER);
   };
+  /**
+   * Once what the action changed has settled: the keyboard is in the source-control panel the
+   * dialog came from, never on the page's body (also when the button that opened it is disabled
+   * now), read from document.activeElement.
+   */
+  const keyboardInSourceControl = async (after) => {
+    const where = () => app.exec(`const e = document.activeElement;
+      return e === null || e === document.body ? 'body'
+        : e.closest('[data-testid="source-control"]') ? 'source control' : e.outerHTML.slice(0, 120);`);
+    await waitFor(async () => (await where()) === 'source control', {
+      timeout: slow, what: `the keyboard in source control after ${after}`,
+    }).catch(async (error) => {
+      throw new Error(`${error.message}; focus on ${await where()}`);
+    });
+  };
+  /** Every text the status bar shows from now on, kept by the page. */
+  const recordStatusTexts = () => app.exec(`window.__statusTexts = [];
+    const bar = document.querySelector('[role="contentinfo"] [role="status"]');
+    new MutationObserver(() => { const text = bar.textContent.trim(); if (text) window.__statusTexts.push(text); })
+      .observe(bar, { subtree: true, childList: true, characterData: true });`);
+  const statusShown = (text) => waitFor(
+    () => app.exec('return (window.__statusTexts ?? []).some((shown) => shown.startsWith(arguments[0]));', text),
+    { timeout: slow, what: `"${text}" in the status bar` },
+  );
   const forgeCalls = () =>
     (fs.existsSync(forgeLog) ? fs.readFileSync(forgeLog, 'utf8').trim().split('\n') : []).filter(Boolean).map((line) => JSON.parse(line));
 
@@ -137,8 +161,10 @@ describe('source-control dialogs', () => {
     await waitForDialog('Commit Changes');
     await waitForField(`${dialog} textarea[aria-label="Commit message"]`, COMMIT_MESSAGE);
     await app.screenshot('scm-commit-dialog');
+    await recordStatusTexts();
     await app.press(KEY.CONTROL, KEY.ENTER);
     await waitForNoDialog();
+    await statusShown('Committed 1 file');
 
     const worktree = notesAgent.worktree_path;
     assert.equal(git(worktree, env, 'log', '-1', '--format=%B'), COMMIT_MESSAGE);
@@ -146,6 +172,11 @@ describe('source-control dialogs', () => {
     assert.equal(git(worktree, env, 'show', '--format=', '--name-only', 'HEAD'), 'app.txt');
     assert.ok(isClean(worktree, env));
     await app.waitForText('[data-testid="source-control"] [role="listbox"]', 'Committed', 'the committed section');
+    // Nothing is left to commit: the Commit button that opened the dialog is disabled now.
+    await waitFor(() => app.exec('return document.querySelector(\'button[aria-label="Commit changes"]\').disabled;'), {
+      timeout: slow, what: 'Commit disabled',
+    });
+    await keyboardInSourceControl('Commit');
   });
 
   test('the merge dialog squashes it into main with the generated message', { timeout: slow * 3 }, async () => {
@@ -154,8 +185,10 @@ describe('source-control dialogs', () => {
     await waitForDialog('Merge into main');
     await waitForField(`${dialog} textarea[aria-label="Merge message"]`, MERGE_MESSAGE);
     await app.screenshot('scm-merge-dialog');
+    await recordStatusTexts();
     await app.press(KEY.CONTROL, KEY.ENTER);
     await waitForNoDialog();
+    await statusShown('Merged into main');
 
     await waitFor(() => git(workspace, env, 'rev-parse', 'main') !== before, { timeout: slow, what: 'main to move' });
     assert.equal(git(workspace, env, 'log', '-1', '--format=%B', 'main'), MERGE_MESSAGE);
@@ -166,6 +199,14 @@ describe('source-control dialogs', () => {
     await waitFor(async () => (await app.invoke('get_agents', {})).value.find((a) => a.id === notesAgent.id)?.git_status === 'Merged', {
       timeout: slow, what: 'Notes Agent recorded as merged',
     });
+    // The panel says where the work went, with the merge commit, and the keyboard stays in it.
+    const mergeCommit = git(workspace, env, 'rev-parse', '--short=7', 'main');
+    await app.waitForText('[data-testid="source-control"]', 'Merged into main', 'the merged note');
+    assert.match(await app.text('[data-testid="source-control"]'), new RegExp(`Merge commit ${mergeCommit}`));
+    assert.doesNotMatch(await app.text('[data-testid="source-control"]'), /hasn't modified any files/);
+    assert.equal(await app.exec('return document.querySelector(\'button[aria-label="Merge to main"]\').title;'), 'Already merged into main');
+    await keyboardInSourceControl('Merge');
+    await app.screenshot('scm-merged');
   });
 
   test('a clashing merge shows its conflict and is aborted, leaving the workspace clean', { timeout: slow * 3 }, async () => {
@@ -192,6 +233,7 @@ describe('source-control dialogs', () => {
     await app.tabTo(`${dialog} button`, { label: 'Abort Merge' });
     await app.press(KEY.ENTER);
     await waitForNoDialog();
+    await keyboardInSourceControl('Abort Merge');
 
     assert.ok(isClean(workspace, env), git(workspace, env, 'status', '--porcelain'));
     assert.equal(fs.existsSync(path.join(workspace, '.git', 'MERGE_HEAD')), false);
@@ -211,8 +253,10 @@ describe('source-control dialogs', () => {
     await waitForField(`${dialog} input[type="text"]`, PR_TITLE);
     assert.equal(await app.exec('return document.querySelector(arguments[0]).value;', `${dialog} textarea`), PR_DESCRIPTION);
     await app.screenshot('scm-pull-request-dialog');
+    await recordStatusTexts();
     await app.press(KEY.CONTROL, KEY.ENTER);
     await waitForNoDialog();
+    await statusShown('PR created: https://github.com/');
 
     const branch = clashAgent.worktree_branch;
     const calls = forgeCalls().filter((call) => call.argv[1] === 'create');
@@ -227,5 +271,13 @@ describe('source-control dialogs', () => {
     await waitFor(async () => (await app.invoke('get_agents', {})).value.find((a) => a.id === clashAgent.id)?.git_status === 'PrCreated', {
       timeout: slow, what: 'Clash Agent recorded with its pull request',
     });
+    await keyboardInSourceControl('Create PR');
+    // The address stays on the agent after the status message has gone.
+    const url = (await app.invoke('get_agents', {})).value.find((a) => a.id === clashAgent.id).pr_url;
+    await waitFor(async () => !(await app.text('[role="contentinfo"] [role="status"]'))?.includes('PR created'), {
+      timeout: slow, what: 'the status message to expire',
+    });
+    assert.equal(await app.text(`[data-testid="source-control"] a[href="${url}"]`), url);
+    await app.screenshot('scm-pull-request-link');
   });
 });

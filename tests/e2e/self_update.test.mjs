@@ -2,9 +2,11 @@
 // packaged and installed with the package's install.sh; a "new version" of it (the same program
 // with its version text raised, packaged and signed with a key made for the test) is served from
 // loopback. Help › Check for Updates finds it, backs the installed program up, downloads it with
-// progress and verifies it; closing the window installs it. Then the new version crashes at start
-// three times over; its next start rolls back to the backup and starts the restored program, whose
-// page takes the rollback record (to show its notice); the start after that is told nothing.
+// progress and verifies it; closing the window installs it. The new version is a broken one: its
+// application id is not valid, so every start of it fails before its window appears. Its fourth
+// start (the first after an install is not counted) rolls back to the backup and starts the
+// restored program, whose page takes the rollback record (to show its notice); the start after
+// that is told nothing, and the broken version is not offered again.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -32,13 +34,18 @@ function raisedVersion(version) {
   throw new Error(`cannot raise ${version} in place`);
 }
 
+/** The program's application id; one NUL-ended string. */
+const applicationId = 'dev.vorn.desktop';
+/** Not a valid application id (a blank), of the same length. */
+const brokenApplicationId = 'dev.vorn.desk op';
+
 /** Whether the program's bytes carry the version text. */
 function holdsVersion(program, version) {
   return fs.readFileSync(program).includes(Buffer.from(`\0${version}\0`));
 }
 
-/** Replaces the version text (one NUL-ended string, app_version's) in the program's bytes. */
-function replaceVersion(bytes, from, to) {
+/** Replaces a NUL-ended string (the version text, the application id) in the program's bytes. */
+function replaceText(bytes, from, to) {
   let replaced = 0;
   const needle = Buffer.from(`\0${from}\0`);
   for (let at = bytes.indexOf(needle); at !== -1; at = bytes.indexOf(needle, at + 1)) {
@@ -108,7 +115,8 @@ describe('self-update and rollback', () => {
     fs.writeFileSync(path.join(newBuild, 'CMakeCache.txt'),
       `CMAKE_PROJECT_VERSION:STATIC=${newVersion}\nVORN_UPDATE_MANIFEST_URL:STRING=unused\n`);
     const program = fs.readFileSync(binary);
-    assert.ok(replaceVersion(program, oldVersion, newVersion) > 0, 'the version text is in the program');
+    assert.ok(replaceText(program, oldVersion, newVersion) > 0, 'the version text is in the program');
+    assert.ok(replaceText(program, applicationId, brokenApplicationId) > 0, 'the application id is in the program');
     fs.writeFileSync(path.join(newBuild, 'desktop', 'vorn'), program, { mode: 0o755 });
 
     server = http.createServer((request, response) => {
@@ -181,7 +189,7 @@ describe('self-update and rollback', () => {
       "the user's data beside the install folder stays");
   });
 
-  test('three crashing starts of the new version roll back to the backup, and the next start says so once', { timeout: slow * 6 }, async () => {
+  test('a new version that fails before its window appears is rolled back on its fourth start, and told once', { timeout: slow * 6 }, async () => {
     const launches = () => JSON.parse(readText(path.join(config, 'launches.json')) ?? '[]');
     const env = { ...folders.env, ...updateEnv };
     // A start whose program finds the application's name still held on the session bus (by the
@@ -189,15 +197,21 @@ describe('self-update and rollback', () => {
     // name is free.
     const busNameFree = () =>
       execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-        '--method', 'org.freedesktop.DBus.NameHasOwner', 'dev.vorn.desktop'], { encoding: 'utf8' }).includes('false');
+        '--method', 'org.freedesktop.DBus.NameHasOwner', applicationId], { encoding: 'utf8' }).includes('false');
     let starts = 0;
     const start = async () => {
       await waitFor(busNameFree, { timeout: slow, what: 'the application name to be free on the bus' });
-      const log = fs.openSync(path.join(folders.tmp, `start-${++starts}.log`), 'w');
+      const logFile = path.join(folders.tmp, `start-${++starts}.log`);
+      const log = fs.openSync(logFile, 'w');
       const child = spawn(installedProgram, [], { env, cwd: folders.tmp, stdio: ['ignore', log, log] });
       fs.closeSync(log);
       const ended = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
-      return { child, ended };
+      return { child, ended, log: () => readText(logFile) };
+    };
+    // The broken version ends by itself, before any window: it cannot start its application.
+    const failsBeforeItsWindow = async (run) => {
+      assert.deepEqual(await run.ended, { status: 101, signal: null }, run.log());
+      assert.match(run.log(), /Failed to start the application/);
     };
 
     // Only the new version's starts may count as a crash loop: the old version's start of the
@@ -206,21 +220,19 @@ describe('self-update and rollback', () => {
       timeout: slow * 2,
       what: 'the earlier starts to leave the crash-loop window',
     });
-    // The first start after the install is not counted; it crashes once it has taken the marker.
+    // The first start after the install is not counted: it takes the marker and fails.
     let run = await start();
-    await waitFor(() => !fs.existsSync(path.join(config, '.just-updated')), { timeout: slow, what: 'the just-updated marker to be taken' });
-    run.child.kill('SIGSEGV');
-    assert.equal((await run.ended).signal, 'SIGSEGV');
-    // Two recorded starts that crash.
+    await failsBeforeItsWindow(run);
+    assert.equal(fs.existsSync(path.join(config, '.just-updated')), false);
+    // Two recorded starts that fail.
     for (const count of [1, 2]) {
       run = await start();
-      await waitFor(() => launches().filter((entry) => entry.version === newVersion).length === count, { timeout: slow, what: `launch ${count}` });
-      run.child.kill('SIGSEGV');
-      assert.equal((await run.ended).signal, 'SIGSEGV');
+      await failsBeforeItsWindow(run);
+      assert.equal(launches().filter((entry) => entry.version === newVersion).length, count, `launch ${count} is recorded`);
     }
     // The third recorded start within a minute hands over to the rollback and ends by itself.
     run = await start();
-    assert.deepEqual(await run.ended, { status: 0, signal: null });
+    assert.deepEqual(await run.ended, { status: 0, signal: null }, run.log());
     assert.deepEqual(JSON.parse(readText(path.join(config, 'rollback-info.json'))), {
       current_version: newVersion,
       previous_version: oldVersion,
@@ -243,6 +255,8 @@ describe('self-update and rollback', () => {
       await app.waitForPage();
       assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: oldVersion });
       assert.deepEqual(await app.invoke('get_rollback_info', {}), { ok: true, value: null });
+      // The version that was rolled back is still served, and is not offered again.
+      assert.deepEqual(await app.invoke('check_for_update', {}), { ok: true, value: null });
       await app.paint();
       assert.equal(await app.exec(`return [...document.querySelectorAll('[role="dialog"] h2')].some((e) => e.textContent === 'Version Rolled Back');`), false);
       await app.screenshot('update-rolled-back');

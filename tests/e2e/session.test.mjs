@@ -87,6 +87,11 @@ describe('session save and resume', () => {
     }
     const commit = git(first.worktree_path, folders.env, 'rev-parse', 'HEAD');
     const recordedFirst = (await ui.agents()).find((agent) => agent.id === first.id);
+    // And work not committed yet.
+    fs.writeFileSync(path.join(first.worktree_path, 'draft.txt'), 'still drafting\n');
+    // A larger font size, kept in the preferences.
+    const preferences = (await app.invoke('get_preferences', {})).value;
+    assert.equal((await app.invoke('save_preferences', { preferences: { ...preferences, fontSize: 16 } })).ok, true);
 
     // Close the window as the title bar's button does: both agents run, so the page asks.
     await ui.click('[aria-label="Window controls"] button[aria-label="Close"]');
@@ -129,6 +134,9 @@ describe('session save and resume', () => {
     for (const key of ['git_status', 'commit_hash']) assert.equal(byId[first.id][key], first.recorded[key]);
     await waitFor(() => app.exec('return document.body.textContent.includes("2 resumed")'), { timeout: slow, what: 'the status line' });
 
+    // The stored font size applies to the page's text and the terminals.
+    assert.equal(await app.exec('return document.documentElement.style.getPropertyValue("--font-scale")'), String(16 / 13));
+
     for (const [agent, line] of [[first, 'got:hello from one'], [second, 'got:hello from two']]) {
       await ui.click(`[data-agent-id="${agent.id}"]`);
       const screen = await waitFor(async () => {
@@ -136,8 +144,21 @@ describe('session save and resume', () => {
         return text?.includes('Session restored') ? text : null;
       }, { timeout: slow, what: `the restored screen of ${agent.name}` });
       assert.ok(screen.indexOf(line) < screen.indexOf('Session restored'));
+      assert.equal(await app.exec('return getComputedStyle(document.querySelector(".xterm-rows")).fontSize'), '16px');
       await app.screenshot(`session-resumed-${agent.name.toLowerCase()}`);
     }
+
+    // The resumed agent's committed and uncommitted work is listed as soon as it is back, with
+    // nothing asked of the user.
+    await ui.click(`[data-agent-id="${first.id}"]`);
+    await waitFor(async () => {
+      const list = await app.text('[data-testid="source-control"] [role="listbox"]');
+      return list?.includes('feature.txt') && list.includes('draft.txt');
+    }, { timeout: slow, what: 'the resumed agent\'s changes in source control' });
+    const list = await app.text('[data-testid="source-control"] [role="listbox"]');
+    assert.match(list, /Uncommitted\s*\(1\)/i);
+    assert.match(list, /Committed\s*\(1\)/i);
+    await app.screenshot('session-resumed-changes');
   });
 });
 

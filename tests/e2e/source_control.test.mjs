@@ -116,6 +116,12 @@ describe('source control', () => {
     assert.equal(git(remote, env, 'rev-parse', 'main'), git(repository, env, 'rev-parse', 'main'));
     await app.waitForText('[data-testid="source-control"]', 'Up to date with remote', 'the refreshed branch view');
     await app.screenshot('source-control-pushed');
+    // After the question and the push (whose button is disabled now, nothing being ahead) the
+    // keyboard is still in the panel, not on the page's body.
+    await waitFor(() => app.exec(`const e = document.activeElement;
+      return !!e && e !== document.body && !!e.closest('[data-testid="source-control"]');`), {
+      timeout: slow, what: 'the keyboard in source control after the push',
+    });
   });
 
   test('pulls what someone else pushed from the branch view', async () => {

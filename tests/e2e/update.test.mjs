@@ -30,6 +30,16 @@ function stored(app, key) {
 
 const statusLine = (app) => app.text('[role="contentinfo"] [role="status"]');
 
+/** The texts of the notices (toasts) on screen. */
+const notices = (app) =>
+  app.exec(`return [...document.querySelectorAll('[role="status"]')].filter((e) => !e.closest('[role="contentinfo"]'))
+    .map((e) => e.textContent);`);
+
+async function checkFromHelpMenu(app) {
+  await app.clickText('[role="menubar"] [role="menuitem"]', 'Help');
+  await app.clickText('[role="menu"] [role="menuitem"]', 'Check for Updates');
+}
+
 describe('start-up notices', () => {
   const folders = isolatedFolders('update-notices');
   const rollbackFile = path.join(folders.config, 'vorn', 'rollback-info.json');
@@ -123,5 +133,37 @@ describe('Help › Check for Updates', () => {
     });
     await waitFor(async () => (await statusLine(app)) === '', { what: 'the status bar to clear' });
     assert.equal(requests.length, 1);
+    // Asked for from the menu, the check answers.
+    await waitFor(async () => (await notices(app)).includes('Vorn is up to date'), { what: 'the answer "Vorn is up to date"' });
+  });
+});
+
+describe('Help › Check for Updates without a server', () => {
+  const folders = isolatedFolders('update-check-offline');
+  let app;
+
+  after(async () => {
+    await app?.close();
+    folders.remove();
+  });
+
+  test('says why the check failed, and checks again at once when asked again', { timeout: slow * 3 }, async () => {
+    fs.mkdirSync(path.join(folders.data, 'vorn'), { recursive: true });
+    fs.writeFileSync(path.join(folders.data, 'vorn', 'preferences.json'), JSON.stringify({ autoCheckUpdates: false }));
+    // Nothing listens on port 1 of loopback: the connection is refused.
+    app = await launchApp({ name: 'update-check-offline', folders, env: { VORN_UPDATE_MANIFEST_URL: 'http://127.0.0.1:1/v1/manifest.json' } });
+    await app.waitForPage();
+    const failures = async () => (await notices(app)).filter((text) => text.startsWith('Could not check for updates: ')).length;
+
+    await checkFromHelpMenu(app);
+    await waitFor(async () => (await failures()) === 1, { timeout: slow, what: 'the failure to be told' });
+    const [told] = (await notices(app)).filter((text) => text.startsWith('Could not check for updates: '));
+    assert.match(told, /127\.0\.0\.1:1/);
+    await app.screenshot('update-check-failed');
+
+    // Again as soon as the notice has gone: not only after the hourly retry.
+    await waitFor(async () => (await failures()) === 0, { timeout: slow, what: 'the notice to go' });
+    await checkFromHelpMenu(app);
+    await waitFor(async () => (await failures()) === 1, { timeout: slow, what: 'the second check to answer' });
   });
 });

@@ -90,4 +90,13 @@ void print_figure(std::string const& figure, std::string const& goal, std::strin
     std::fflush(stdout);
 }
 
+void print_comparison_figure(std::string const& figure, std::string const& goal, BenchComparison const& figures)
+{
+    char measured[96];
+    std::snprintf(measured, sizeof measured, "%.1f ms vs %.1f ms", figures.command_ms, figures.raw_ms);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2fx", figures.command_ms / figures.raw_ms);
+    print_figure(figure, goal, measured, ratio);
+}
+
 }

@@ -60,4 +60,7 @@ BenchComparison compare_with_raw_git(int rounds, std::function<void()> const& pr
 // The figures of a comparison: both medians and their ratio.
 void print_comparison(std::string_view command_name, BenchComparison const& figures, int rounds, int git_runs);
 
+// The table row of a comparison: "<command> ms vs <raw> ms" and their ratio against the goal.
+void print_comparison_figure(std::string const& figure, std::string const& goal, BenchComparison const& figures);
+
 }

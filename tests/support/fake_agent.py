@@ -23,6 +23,7 @@ the program's own arguments. What it does is chosen by environment variables:
                       else) prints this text and ends, whatever the mode
   FAKE_AGENT_ONESHOT_REPLIES  the same, chosen by the prompt: a JSON object from a text to the
                       reply of the first prompt line that contains it (first match in order)
+  FAKE_AGENT_ONESHOT_DELAY  seconds a one-shot run waits before that reply
 
 In echo mode the line "write FILE TEXT" writes TEXT, with each "\\n" made a line feed and a line
 feed added, to FILE in the working folder and answers "wrote:FILE", as an agent editing its
@@ -146,6 +147,7 @@ def main():
         sys.exit(int(env.get("FAKE_AGENT_VERSION_EXIT", "0")))
     record()
     if len(args) == 2 and args[0] == "-p" and oneshot_reply(args[1]) is not None:
+        time.sleep(float(env.get("FAKE_AGENT_ONESHOT_DELAY", "0")))
         sys.stdout.write(oneshot_reply(args[1]))
         sys.stdout.flush()
         sys.exit(0)

@@ -1,5 +1,6 @@
 #include "support/loopback_http_server.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -35,6 +36,12 @@ void LoopbackHttpServer::serve(std::string const& path, std::string body, bool w
 {
     std::lock_guard lock(m_mutex);
     m_responses[path] = Response {std::move(body), without_length};
+}
+
+void LoopbackHttpServer::serve_slowly(std::string const& path, std::string body, std::chrono::milliseconds pause)
+{
+    std::lock_guard lock(m_mutex);
+    m_responses[path] = Response {std::move(body), false, pause};
 }
 
 std::string LoopbackHttpServer::url(std::string const& path) const
@@ -73,6 +80,7 @@ void LoopbackHttpServer::answer(int connection)
     std::string path = request.substr(start, request.find(' ', start) - start);
     std::string head;
     std::string body;
+    std::chrono::milliseconds pause {0};
     {
         std::lock_guard lock(m_mutex);
         auto found = m_responses.find(path);
@@ -80,6 +88,7 @@ void LoopbackHttpServer::answer(int connection)
             head = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n";
         } else {
             body = found->second.body;
+            pause = found->second.pause;
             head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n";
             if (!found->second.without_length)
                 head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
@@ -87,8 +96,15 @@ void LoopbackHttpServer::answer(int connection)
     }
     std::string response = head + "Connection: close\r\n\r\n" + body;
     size_t sent = 0;
+    size_t slow_from = pause.count() > 0 ? response.size() - body.size() : response.size();
     while (sent < response.size()) {
-        auto count = ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+        if (sent >= slow_from) {
+            if (m_stopping)
+                return;
+            std::this_thread::sleep_for(pause);
+        }
+        size_t piece = sent >= slow_from ? 1 : std::min(response.size(), slow_from) - sent;
+        auto count = ::send(connection, response.data() + sent, piece, MSG_NOSIGNAL);
         if (count <= 0)
             return;
         sent += static_cast<size_t>(count);

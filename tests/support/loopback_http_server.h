@@ -3,6 +3,7 @@
 // the updater's tests. One connection at a time, on a thread of its own.
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +20,8 @@ public:
 
     // Serves body at path (e.g. "/v1/manifest.json"); without_length leaves Content-Length out.
     void serve(std::string const& path, std::string body, bool without_length = false);
+    // Serves body at path one byte per pause, until the client goes away or the server stops.
+    void serve_slowly(std::string const& path, std::string body, std::chrono::milliseconds pause);
     // "http://127.0.0.1:<port>" followed by path.
     std::string url(std::string const& path) const;
 
@@ -26,6 +29,7 @@ private:
     struct Response {
         std::string body;
         bool without_length = false;
+        std::chrono::milliseconds pause {0};
     };
     void run();
     void answer(int connection);

@@ -102,6 +102,8 @@ describe('page root', () => {
     await renderApp();
     const label = () => document.querySelector('.dv-tab[data-panel-type="agents"] span')!;
     addAgents(agentRecord('a'));
+    // A task the agent works on: its row shows that it waits once its output has gone quiet.
+    act(() => useAgentStore.setState({ agentTaskStartedAt: { a: Date.now() - 10_000 } }));
     act(() => useAgentStore.setState({ agentLastOutput: { a: Date.now() - 2000 } }));
     expect(label().classList.contains('animate-glow-waiting')).toBe(false);
     act(() => useAgentStore.setState({ agentLastOutput: { a: Date.now() - 4000 } }));

@@ -20,6 +20,7 @@ import { useSessionAutosave } from './session/useSessionAutosave';
 import { useSessionRestore } from './session/useSessionRestore';
 import { AboutDialog } from './settings/AboutDialog';
 import { SettingsModal } from './settings/SettingsModal';
+import { useStoredFontSize } from './settings/useStoredFontSize';
 import { WelcomeCard } from './settings/WelcomeCard';
 import { DialogHost } from './ui/dialogs/DialogHost';
 import { Toaster } from './ui/toasts/Toaster';
@@ -42,6 +43,7 @@ export function App() {
   useDocumentTitle(); // 11.
   const dockRef = useRef<DockLayoutHandle>(null);
   useLayoutEvents(dockRef, layouts.activePreset, layouts.setActivePreset); // 12.
+  useStoredFontSize(); // 13.
 
   return (
     <>

@@ -3,10 +3,12 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { initTheme } from './lib/theme';
+import { keepFocusInPanels } from './ui/focusHome';
 import { App } from './App';
 import './styles/index.css';
 
 initTheme();
+keepFocusInPanels();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -87,7 +87,12 @@ export const backendApi = {
   getChains: () => invoke<ChainLink[]>('get_chains'),
   cleanupOrphanWorktrees: (workspacePaths: string[], activeAgentIds: string[]) =>
     invoke<unknown>('cleanup_orphan_worktrees', { workspacePaths, activeAgentIds }),
-  spawnTerminal: (cwd?: string | null) => invoke<ShellSpawnResult>('spawn_shell', { cwd: cwd ?? null }),
+  /** With the size of the terminal that will show it, the shell starts at that size. */
+  spawnTerminal: (cwd?: string | null, cols?: number, rows?: number) =>
+    invoke<ShellSpawnResult>(
+      'spawn_shell',
+      cols !== undefined && rows !== undefined ? { cwd: cwd ?? null, cols, rows } : { cwd: cwd ?? null },
+    ),
   /** `data` is the keyboard input already encoded as UTF-8 bytes in a plain array. */
   writeTerminal: (shellId: string, data: number[]) => invoke<null>('write_shell', { shellId, data }),
   resizeTerminal: (shellId: string, cols: number, rows: number) =>

@@ -4,9 +4,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { IDockviewPanelHeaderProps } from 'dockview';
 import { useAgentStore } from '../stores/agentStore';
-import { WORKING_WINDOW_MS } from '../lib/agentUtils';
 import { CloseIcon } from '../ui/icons';
 import { NewAgentMenuButton } from '../panels/agents/NewAgentMenuButton';
+import { getAgentStatus } from '../panels/agents/agentStatus';
 import { isClosableKind, panelKindOf, tabLabel } from './panelKinds';
 import type { StoreAgent } from '../types/agent';
 import type { IdMap } from '../lib/copyOnWrite';
@@ -14,18 +14,20 @@ import { useRedrawWhenOutputGoesQuiet } from '../hooks/useRedrawWhenOutputGoesQu
 
 const NO_OUTPUT: IdMap<number> = {};
 
-/** An agent waits when its finished work is unseen and its output has been silent a while. */
+/**
+ * True while at least one sidebar row shows that its agent waits for the user (its attention dot):
+ * the same rule as the rows, so the tab never glows without a waiting row, nor the reverse.
+ */
 export function anyAgentWaiting(
   agents: readonly StoreAgent[],
   acknowledged: ReadonlySet<string>,
   lastOutput: IdMap<number>,
+  taskStartedAt: IdMap<number>,
   now: number,
 ): boolean {
-  return agents.some((agent) => {
-    if (acknowledged.has(agent.id)) return false;
-    const last = lastOutput[agent.id];
-    return last !== undefined && now - last > WORKING_WINDOW_MS;
-  });
+  return agents.some(
+    (agent) => getAgentStatus(agent._state, taskStartedAt[agent.id], lastOutput[agent.id], now, acknowledged.has(agent.id)).dot,
+  );
 }
 
 function AgentsTabExtras() {
@@ -47,7 +49,9 @@ export function PanelTab({ api, containerApi }: IDockviewPanelHeaderProps) {
   // tab renders again whenever the store changes what it selects.
   const now = Date.now();
   const waiting = useAgentStore((state) =>
-    kind === 'agents' ? anyAgentWaiting(state.agents, state.acknowledgedAgents, state.agentLastOutput, now) : false,
+    kind === 'agents'
+      ? anyAgentWaiting(state.agents, state.acknowledgedAgents, state.agentLastOutput, state.agentTaskStartedAt, now)
+      : false,
   );
   // The Agents tab starts to glow when an agent's output has been quiet long enough, which no
   // change of the store announces.

@@ -152,8 +152,8 @@ describe('getTerminalTheme', () => {
     expect(nord).toMatchObject({
       background: '#2e3440',
       black: '#2e3440',
-      red: '#bf616a',
-      brightRed: '#bf616a',
+      red: '#ed99a2',
+      brightRed: '#ed99a2',
       green: '#a3be8c',
       yellow: '#D4A45A',
       blue: '#6B9FD6',

@@ -32,12 +32,12 @@ export const THEMES: readonly ThemeEntry[] = [
   {
     id: 'vscode-dark',
     label: 'VS Code Dark+',
-    colors: { bg0: '#1E1E1E', accent: '#007FD4', text0: '#D4D4D4' },
+    colors: { bg0: '#1E1E1E', accent: '#0091F3', text0: '#D4D4D4' },
   },
   {
     id: 'vorn-light',
     label: 'Vorn Light',
-    colors: { bg0: '#F5F4F2', accent: '#B8872E', text0: '#2C2C32' },
+    colors: { bg0: '#F5F4F2', accent: '#876322', text0: '#2C2C32' },
   },
 ];
 
@@ -135,8 +135,8 @@ const TERMINAL_COLOURS: ReadonlyArray<[keyof TerminalTheme, string, string]> = [
   ['magenta', '--ansi-magenta', '#C678DD'],
   ['brightMagenta', '--ansi-bright-magenta', '#D08AE8'],
   ['scrollbarSliderBackground', '--bg-3', '#33343F'],
-  ['scrollbarSliderHoverBackground', '--text-3', '#5E5F6A'],
-  ['scrollbarSliderActiveBackground', '--text-2', '#9294A0'],
+  ['scrollbarSliderHoverBackground', '--text-3', '#8A8B97'],
+  ['scrollbarSliderActiveBackground', '--text-2', '#A3A5B1'],
 ];
 
 /** Reads the current theme's colours for a terminal; called when a terminal is created or rethemed. */

@@ -4,6 +4,7 @@
 import { backendApi } from '../bridge/backendApi';
 import { failureText } from '../bridge/invoke';
 import { frameServices } from '../frame/frameServices';
+import { isRunActive } from '../panels/runs/runHealth';
 import { assessAgent } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
 import { showConfirm } from '../stores/dialogStore';
@@ -13,8 +14,16 @@ import { holdAutosave, saveSession } from './sessionSave';
 
 export const CLOSE_TITLE = 'Close Vorn';
 
-export function closeMessage(running: number): string {
-  return `${running} agent${running > 1 ? 's are' : ' is'} still running. What would you like to do?`;
+export function closeMessage(running: number, runs = 0): string {
+  const agents = `${running} agent${running > 1 ? 's are' : ' is'} still running.`;
+  const scripts =
+    runs > 0 ? ` ${runs} script run${runs > 1 ? 's are' : ' is'} still going and will be stopped.` : '';
+  return `${agents}${scripts} What would you like to do?`;
+}
+
+/** The runs (dev servers, builds) still going; closing stops them all. */
+function activeRunCount(): number {
+  return Object.values(useAgentStore.getState().runProcesses).filter((run) => isRunActive(run.health)).length;
 }
 
 let flowRunning = false;
@@ -63,7 +72,7 @@ export async function runCloseFlow(): Promise<void> {
     } else {
       const answer = await showConfirm({
         title: CLOSE_TITLE,
-        message: closeMessage(running.length),
+        message: closeMessage(running.length, activeRunCount()),
         okLabel: 'Save and Exit',
         cancelLabel: 'Kill and Exit',
       });

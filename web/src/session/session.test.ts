@@ -224,6 +224,8 @@ describe('close flow', () => {
   it('words the question by count', () => {
     expect(closeMessage(1)).toBe('1 agent is still running. What would you like to do?');
     expect(closeMessage(3)).toBe('3 agents are still running. What would you like to do?');
+    expect(closeMessage(1, 1)).toBe('1 agent is still running. 1 script run is still going and will be stopped. What would you like to do?');
+    expect(closeMessage(2, 3)).toBe('2 agents are still running. 3 script runs are still going and will be stopped. What would you like to do?');
   });
 
   it('with only idle agents saves without asking, installs a ready update, and exits', async () => {
@@ -235,6 +237,18 @@ describe('close flow', () => {
     await runCloseFlow();
     expect(order).toEqual(['save', 'install', 'exit']);
     expect(useDialogStore.getState().current).toBeNull();
+  });
+
+  it('the question counts the runs still going, which closing stops', async () => {
+    addAgents(running('a'));
+    const run = (id: string, health: string) => ({
+      run_id: id, agent_id: 'a', command: 'npm run dev', cwd: '/w', health, detected_urls: [], retry_count: 0,
+    });
+    useAgentStore.getState().setRunProcess('a', run('r1', 'Running') as never);
+    const flow = runCloseFlow();
+    expect(await dialogShown()).toBe(closeMessage(1, 1));
+    answerDialog(null);
+    await flow;
   });
 
   it('"Save and Exit" saves, then stops every running agent and exits', async () => {

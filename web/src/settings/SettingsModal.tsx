@@ -1,10 +1,11 @@
 // The settings view: the user's preferences by category, with search, modified marks, the theme
 // applied at once, and every change saved as it is made. Toggled by "vorn:show-settings".
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { provideFrameServices } from '../frame/frameServices';
 import { SHOW_SETTINGS_EVENT } from '../frame/windowEvents';
 import { applyTheme, DEFAULT_THEME_ID, resolveThemeId, THEMES } from '../lib/theme';
+import { applyFontSize } from '../lib/fontSize';
 import { setDefaultAgentType } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
 import { showToast } from '../stores/toastStore';
@@ -16,6 +17,7 @@ import { saveAllPreferences, saveSetting } from './preferenceSaves';
 import {
   DEFAULT_PREFERENCES,
   fontSizeFrom,
+  fontSizeInRange,
   isModified,
   keyLabel,
   matchingSettings,
@@ -110,6 +112,7 @@ function SettingsPanel({ onClose }: { onClose: () => void }) {
 
   const resetAll = () => {
     applyTheme(DEFAULT_THEME_ID);
+    applyFontSize(DEFAULT_PREFERENCES.fontSize);
     setPreferences({ ...DEFAULT_PREFERENCES });
     setNotice(false);
     saveAllPreferences({ ...DEFAULT_PREFERENCES }).catch(() => showToast(SAVE_FAILED, 'error'));
@@ -257,17 +260,7 @@ function SettingControl({
     'rounded-md border border-border bg-bg-1 px-2 py-1 text-[13px] text-text-0 outline-none focus:border-accent';
   switch (setting.control) {
     case 'fontSize':
-      return (
-        <input
-          id={id}
-          type="number"
-          min={8}
-          max={24}
-          value={typeof value === 'number' ? value : ''}
-          onChange={(event) => onChange(fontSizeFrom(event.target.value))}
-          className={`${inputClass} w-20`}
-        />
-      );
+      return <FontSizeBox id={id} value={value} onChange={onChange} className={`${inputClass} w-20`} />;
     case 'theme':
       return <ThemeCards id={id} current={resolveThemeId(value)} onChange={onChange} />;
     case 'shortcut':
@@ -305,6 +298,55 @@ function SettingControl({
       );
     }
   }
+}
+
+/**
+ * The font size box. Typing is free; the text is checked when it is committed (Enter, or the focus
+ * leaving), so "18" typed digit by digit stores 18. A whole number within range that the arrows or
+ * typing produce applies at once.
+ */
+function FontSizeBox({
+  id,
+  value,
+  onChange,
+  className,
+}: {
+  id: string;
+  value: unknown;
+  onChange: (value: unknown) => void;
+  className: string;
+}) {
+  const stored = typeof value === 'number' ? String(value) : '';
+  const [text, setText] = useState(stored);
+  useEffect(() => setText(stored), [stored]);
+  const apply = (size: number) => {
+    applyFontSize(size);
+    if (size !== value) onChange(size);
+  };
+  const commit = () => {
+    const size = fontSizeFrom(text);
+    setText(String(size));
+    apply(size);
+  };
+  return (
+    <input
+      id={id}
+      type="number"
+      min={8}
+      max={24}
+      value={text}
+      onChange={(event) => {
+        setText(event.target.value);
+        const size = fontSizeInRange(event.target.value);
+        if (size !== null) apply(size);
+      }}
+      onBlur={commit}
+      onKeyDown={(event: KeyboardEvent<HTMLInputElement>) => {
+        if (event.key === 'Enter') commit();
+      }}
+      className={className}
+    />
+  );
 }
 
 function ThemeCards({ id, current, onChange }: { id: string; current: string; onChange: (value: unknown) => void }) {

@@ -9,7 +9,8 @@ import { useToastStore } from '../stores/toastStore';
 import { resetPageState } from '../test/pageFixtures';
 import { AboutDialog } from './AboutDialog';
 import { LOAD_NOTICE, SAVE_FAILED, SettingsModal } from './SettingsModal';
-import { DEFAULT_PREFERENCES, fontSizeFrom, keyLabel } from './settingsModel';
+import { DEFAULT_PREFERENCES, fontSizeFrom, fontSizeInRange, keyLabel } from './settingsModel';
+import { currentFontSize } from '../lib/fontSize';
 import { WELCOMED_STORAGE_KEY, WelcomeCard } from './WelcomeCard';
 
 const CORE_FALLBACK = {
@@ -68,9 +69,12 @@ describe('settings view', () => {
     expect(screen.getByRole('button', { name: /Vorn$/ }).getAttribute('aria-pressed')).toBe('true');
     expect(localStorage.getItem(THEME_STORAGE_KEY)).toBe('vorn');
     expect(screen.queryByText(LOAD_NOTICE)).toBeNull();
-    expect(screen.getByText('Ctrl + K')).toBeTruthy();
-    expect(sectionTitles()).toEqual(['Appearance', 'Keyboard Shortcuts', 'Agent Defaults', 'Layouts', 'Updates']);
-    expect(document.getElementById('settings-keyboard-shortcuts')).not.toBeNull();
+    // Only settings that change something are offered: no read-only shortcut labels, no default
+    // workspace or preset that nothing reads.
+    expect(screen.queryByText('Ctrl + K')).toBeNull();
+    expect(screen.queryByLabelText(/Default Workspace/)).toBeNull();
+    expect(sectionTitles()).toEqual(['Appearance', 'Agent Defaults', 'Updates']);
+    expect(document.getElementById('settings-keyboard-shortcuts')).toBeNull();
   });
 
   it('search keeps the categories with a matching label or description', async () => {
@@ -89,11 +93,12 @@ describe('settings view', () => {
     stored = { ...(stored as object), recentWorkspaces: ['/new'], extra: 1 };
     const fontSize = screen.getByLabelText(/Font Size/);
     fireEvent.change(fontSize, { target: { value: '30' } });
+    fireEvent.blur(fontSize);
     await waitFor(() => expect(saves()).toHaveLength(1));
     fireEvent.change(fontSize, { target: { value: '' } });
-    fireEvent.change(screen.getByLabelText(/Default Workspace/), { target: { value: '/work' } });
+    fireEvent.keyDown(fontSize, { key: 'Enter' });
     fireEvent.click(screen.getByRole('button', { name: /Nord$/ }));
-    await waitFor(() => expect(saves()).toHaveLength(4));
+    await waitFor(() => expect(saves()).toHaveLength(3));
     expect(saves()[0]).toEqual({ ...CORE_FALLBACK, recentWorkspaces: ['/new'], extra: 1, fontSize: 24 });
     expect(stored).toEqual({
       ...CORE_FALLBACK,
@@ -101,11 +106,31 @@ describe('settings view', () => {
       extra: 1,
       fontSize: 8,
       theme: 'nord',
-      agentDefaults: { ...CORE_FALLBACK.agentDefaults, workspace: '/work' },
     });
     expect(document.documentElement.classList.contains('theme-nord')).toBe(true);
     // The modified marks follow the view's copy.
     expect(screen.getAllByLabelText('Modified').length).toBeGreaterThan(0);
+  });
+
+  it('the font size box takes typing digit by digit, checks on commit and applies the size at once', async () => {
+    await openSettings();
+    const fontSize = screen.getByLabelText(/Font Size/) as HTMLInputElement;
+    // "1" alone is below the range: it stays in the box, unsaved, until more is typed.
+    fireEvent.change(fontSize, { target: { value: '1' } });
+    expect(fontSize.value).toBe('1');
+    fireEvent.change(fontSize, { target: { value: '18' } });
+    expect(fontSize.value).toBe('18');
+    await waitFor(() => expect((stored as { fontSize: number }).fontSize).toBe(18));
+    expect(saves().map((saved) => (saved as { fontSize: number }).fontSize)).toEqual([18]);
+    expect(currentFontSize()).toBe(18);
+    expect(document.documentElement.style.getPropertyValue('--font-scale')).toBe(String(18 / 13));
+    // Out of range: checked when committed, then shown as stored.
+    fireEvent.change(fontSize, { target: { value: '3' } });
+    fireEvent.keyDown(fontSize, { key: 'Enter' });
+    expect(fontSize.value).toBe('8');
+    await waitFor(() => expect((stored as { fontSize: number }).fontSize).toBe(8));
+    fireEvent.click(screen.getByText('Reset all to defaults'));
+    expect(currentFontSize()).toBe(13);
   });
 
   it('the default agent type takes effect at once and is saved', async () => {
@@ -121,6 +146,7 @@ describe('settings view', () => {
     await openSettings();
     expect(screen.getByText(LOAD_NOTICE)).toBeTruthy();
     fireEvent.change(screen.getByLabelText(/Font Size/), { target: { value: '14' } });
+    fireEvent.blur(screen.getByLabelText(/Font Size/));
     await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual([SAVE_FAILED]));
     expect(saves()).toEqual([]);
   });
@@ -148,6 +174,7 @@ describe('settings view', () => {
     expect(keyLabel('mod+1')).toBe('Ctrl + 1');
     expect(keyLabel('mod+shift+p', '⌘')).toBe('⌘ + Shift + P');
     expect([fontSizeFrom('30'), fontSizeFrom(''), fontSizeFrom('abc'), fontSizeFrom('7'), fontSizeFrom('15')]).toEqual([24, 8, 8, 8, 15]);
+    expect(['1', '18', '8', '24', '25', '', '1.5', '-9'].map(fontSizeInRange)).toEqual([null, 18, 8, 24, null, null, null, null]);
   });
 });
 

@@ -45,6 +45,11 @@ export interface SettingDefinition {
   placeholder?: string;
 }
 
+/**
+ * The settings the view shows: only those that change something. The stored shortcut labels, the
+ * default workspace and the default preset are kept in the preferences but not offered, since
+ * nothing reads them.
+ */
 export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
   {
     id: 'fontSize',
@@ -63,39 +68,6 @@ export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
     path: ['theme'],
   },
   {
-    id: 'shortcut-commandPalette',
-    category: 'Keyboard Shortcuts',
-    label: 'Command Palette',
-    description: 'Open the command palette',
-    control: 'shortcut',
-    path: ['shortcuts', 'commandPalette'],
-  },
-  {
-    id: 'shortcut-focusChat',
-    category: 'Keyboard Shortcuts',
-    label: 'Focus Chat',
-    description: 'Switch focus to the chat terminal panel',
-    control: 'shortcut',
-    path: ['shortcuts', 'focusChat'],
-  },
-  {
-    id: 'shortcut-focusDiff',
-    category: 'Keyboard Shortcuts',
-    label: 'Focus Diff',
-    description: 'Switch focus to the source control panel',
-    control: 'shortcut',
-    path: ['shortcuts', 'focusDiff'],
-  },
-  {
-    id: 'defaultWorkspace',
-    category: 'Agent Defaults',
-    label: 'Default Workspace',
-    description: 'Default folder path when spawning new workspace agents',
-    control: 'text',
-    path: ['agentDefaults', 'workspace'],
-    placeholder: '(none)',
-  },
-  {
     id: 'defaultAgentType',
     category: 'Agent Defaults',
     label: 'Default Agent Type',
@@ -106,15 +78,6 @@ export const SETTING_DEFINITIONS: readonly SettingDefinition[] = [
       { label: 'Claude Code', value: 'ClaudeCode' },
       { label: 'Codex', value: 'Codex' },
     ],
-  },
-  {
-    id: 'defaultPreset',
-    category: 'Layouts',
-    label: 'Default Preset',
-    description: 'Layout preset applied when the app starts',
-    control: 'select',
-    path: ['defaultPreset'],
-    choices: [{ label: 'Default', value: 'default' }],
   },
   {
     id: 'autoCheckUpdates',
@@ -176,6 +139,13 @@ export function keyLabel(combination: unknown, modLabel: string = modKeyLabel): 
     .split('+')
     .map((part) => (part === 'mod' ? modLabel : part.charAt(0).toUpperCase() + part.slice(1)))
     .join(' + ');
+}
+
+/** The font size box's text while typing: its whole number when already within 8..24, else null. */
+export function fontSizeInRange(text: string): number | null {
+  if (!/^\s*\d+\s*$/.test(text)) return null;
+  const parsed = Number.parseInt(text, 10);
+  return parsed >= 8 && parsed <= 24 ? parsed : null;
 }
 
 /** The font size box's text as saved: a whole number clamped to 8..24, anything else 8. */

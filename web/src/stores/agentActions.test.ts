@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from './agentStore';
 import {
@@ -12,7 +12,7 @@ import {
 } from './agentActions';
 import { agentInfo, diffOf, workspaceAgent } from '../test/agentFixtures';
 import { answerDialogs, resetWith } from '../test/panelFixtures';
-import type { DialogAnswer } from './dialogStore';
+import { resolveDialog, useDialogStore, type DialogAnswer } from './dialogStore';
 import type { WorktreeDiff } from '../types/git';
 
 let dialogs: ReturnType<typeof answerDialogs> | null = null;
@@ -99,6 +99,16 @@ describe('quick spawns', () => {
     const made = memoryTransport.calls.map((call) => call.command).filter((command) => !command.endsWith('preferences'));
     expect(made).toEqual(commands);
     expect(useAgentStore.getState().agents.length > 0).toBe(spawns);
+  });
+
+  it('the git question starts on "Skip", so Enter never initialises a repository', async () => {
+    memoryTransport.answer('check_git_repo', () => false);
+    const spawned = quickSpawn('/home/me/project');
+    await vi.waitFor(() => expect(useDialogStore.getState().current).not.toBeNull());
+    expect(useDialogStore.getState().current).toMatchObject({ okLabel: 'Initialize Git', focused: 'cancel' });
+    resolveDialog(null);
+    await spawned;
+    expect(memoryTransport.callsOf('init_git_repo')).toEqual([]);
   });
 
   it('names the last segment of the folder in the git question', async () => {

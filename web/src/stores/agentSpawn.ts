@@ -89,6 +89,8 @@ export async function quickSpawn(folder?: string, agentType?: string): Promise<v
         '\n\nInitialize git to keep your work safe?',
       okLabel: 'Initialize Git',
       cancelLabel: 'Skip',
+      // Making a repository is not taken back by anything: Enter must not do it.
+      focused: 'cancel',
     });
     if (answer === null) return;
     if (answer) {

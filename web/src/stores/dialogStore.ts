@@ -14,6 +14,8 @@ export interface DialogRequest {
   okLabel: string;
   cancelLabel: string;
   defaultValue: string;
+  /** The button that has the focus as the question appears, so Enter picks it. */
+  focused: 'ok' | 'cancel';
   resolve: (answer: DialogAnswer) => void;
 }
 
@@ -30,6 +32,8 @@ export interface ConfirmOptions {
   message: string;
   okLabel?: string;
   cancelLabel?: string;
+  /** Where the focus starts: 'cancel' when OK does something that cannot be taken back. */
+  focused?: 'ok' | 'cancel';
 }
 
 export interface PromptOptions extends ConfirmOptions {
@@ -55,6 +59,7 @@ export function showConfirm(options: ConfirmOptions): Promise<boolean | null> {
       okLabel: options.okLabel ?? 'OK',
       cancelLabel: options.cancelLabel ?? 'Cancel',
       defaultValue: '',
+      focused: options.focused ?? 'ok',
       resolve: (answer) => resolve(typeof answer === 'boolean' ? answer : null),
     });
   });
@@ -70,6 +75,7 @@ export function showPrompt(options: PromptOptions): Promise<string | null> {
       okLabel: options.okLabel ?? 'OK',
       cancelLabel: options.cancelLabel ?? 'Cancel',
       defaultValue: options.defaultValue ?? '',
+      focused: 'ok',
       resolve: (answer) => resolve(typeof answer === 'string' ? answer : null),
     });
   });

@@ -2,6 +2,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import { installLayoutFakes, resetFakes, Terminal, TestResizeObserver } from '../test/fakeTerminal';
 import { THEME_CHANGED_EVENT } from '../lib/theme';
+import { applyFontSize, DEFAULT_FONT_SIZE } from '../lib/fontSize';
 import { TerminalView, type TerminalHandle } from './TerminalView';
 import { loadTerminalModules } from './terminalModules';
 
@@ -58,6 +59,20 @@ describe('TerminalView', () => {
     terminal.options.theme = 'after';
     window.dispatchEvent(new Event(THEME_CHANGED_EVENT));
     expect(terminal.options.theme).toBe('after');
+  });
+
+  it('takes the font size at opening and every change of it, and tells its owner the new grid', () => {
+    act(() => applyFontSize(16));
+    const onResize = vi.fn();
+    const { unmount } = render(<TerminalView onResize={onResize} />);
+    const terminal = Terminal.latest();
+    expect(terminal.options.fontSize).toBe(16);
+    act(() => applyFontSize(20));
+    expect(terminal.options.fontSize).toBe(20);
+    expect(onResize).toHaveBeenCalledTimes(1);
+    unmount();
+    act(() => applyFontSize(DEFAULT_FONT_SIZE));
+    expect(terminal.options.fontSize).toBe(20);
   });
 
   it('hands a large write to xterm in slices, in order, and reports it parsed after the last', () => {

@@ -10,6 +10,7 @@ import type { ITerminalOptions } from '@xterm/xterm';
 import type { FitAddon } from '@xterm/addon-fit';
 import { loadedTerminalModules, loadTerminalModules, type TerminalModules } from './terminalModules';
 import { getTerminalTheme, THEME_CHANGED_EVENT } from '../lib/theme';
+import { currentFontSize, FONT_SIZE_CHANGED_EVENT } from '../lib/fontSize';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
 import { isClaimedByFrame } from './frameKeys';
 import { writeInSlices } from './terminalSlices';
@@ -57,7 +58,7 @@ export function terminalOptions(): ITerminalOptions {
   return {
     theme: getTerminalTheme(),
     fontFamily: "'Geist Mono', 'Cascadia Code', 'Consolas', monospace",
-    fontSize: 13,
+    fontSize: currentFontSize(),
     lineHeight: 1.4,
     cursorBlink: true,
     cursorStyle: 'bar',
@@ -161,12 +162,20 @@ export function TerminalView(props: TerminalViewProps) {
       terminal.options.theme = getTerminalTheme();
     };
     if (followTheme) window.addEventListener(THEME_CHANGED_EVENT, retheme);
+    // A new size changes the cells, not the element: fit again and tell the owner the new grid.
+    const resize = () => {
+      terminal.options.fontSize = currentFontSize();
+      safeFit(fitAddon);
+      propsRef.current.onResize?.(handle);
+    };
+    window.addEventListener(FONT_SIZE_CHANGED_EVENT, resize);
 
     const release = propsRef.current.onReady?.(handle);
 
     return () => {
       if (typeof release === 'function') release();
       if (followTheme) window.removeEventListener(THEME_CHANGED_EVENT, retheme);
+      window.removeEventListener(FONT_SIZE_CHANGED_EVENT, resize);
       observer?.disconnect();
       if (frame !== null) cancelAnimationFrame(frame);
       dataSubscription.dispose();

@@ -18,6 +18,7 @@ import {
 import { UpdateNotices } from './UpdateNotices';
 import { useCheckForUpdatesEvent } from './useUpdateChecks';
 import { INITIAL_UPDATE_FIELDS, useUpdateStore } from '../stores/updateStore';
+import { useToastStore } from '../stores/toastStore';
 
 const store = () => useUpdateStore.getState();
 const FOUND: FoundUpdateRecord = { version: '0.2.0', date: '2027-01-05', body: 'Faster merges' };
@@ -269,6 +270,62 @@ describe('useAutoUpdater', () => {
     });
     await elapse(0);
     expect(checks()).toBe(1);
+  });
+
+  it('the menu check always answers, and checks again at once after a failure', async () => {
+    useToastStore.setState({ toasts: [] });
+    const toasts = () => useToastStore.getState().toasts.map((toast) => `${toast.variant}: ${toast.message}`);
+    const menu = async () => {
+      act(() => {
+        window.dispatchEvent(new CustomEvent(CHECK_FOR_UPDATES_EVENT));
+      });
+      await elapse(0);
+    };
+    mountRoot(false);
+    fakeCore({ check: { fail: 'Connection refused' } });
+    await menu();
+    expect(store().status).toBe('error');
+    expect(toasts()).toEqual(['error: Could not check for updates: Connection refused']);
+
+    // At once, without waiting for the hourly retry; the retry then no longer runs.
+    fakeCore({ check: null });
+    await menu();
+    expect(checks()).toBe(2);
+    expect(store().status).toBe('idle');
+    expect(toasts().at(-1)).toBe('info: Vorn is up to date');
+    await elapse(UPDATE_RETRY_DELAY_MS);
+    expect(checks()).toBe(2);
+
+    fakeCore({ check: FOUND });
+    await menu();
+    expect(toasts().at(-1)).toBe('info: Update available: 0.2.0');
+    expect(store().status).toBe('ready');
+    // With the update on its way the menu names it again and starts nothing.
+    await menu();
+    expect(checks()).toBe(3);
+    expect(toasts()).toHaveLength(4);
+    expect(toasts().at(-1)).toBe('info: Update available: 0.2.0');
+  });
+
+  it('a menu check asked for while a check runs is answered by it; automatic checks stay quiet', async () => {
+    useToastStore.setState({ toasts: [] });
+    let finish: (value: null) => void = () => undefined;
+    memoryTransport.answer('check_for_update', () => new Promise((resolve) => (finish = resolve)));
+    mountRoot(true);
+    await elapse(0);
+    expect(store().status).toBe('checking');
+    act(() => {
+      window.dispatchEvent(new CustomEvent(CHECK_FOR_UPDATES_EVENT));
+    });
+    finish(null);
+    await elapse(0);
+    expect(checks()).toBe(1);
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['Vorn is up to date']);
+
+    fakeCore({ check: { fail: 'offline' } });
+    await elapse(UPDATE_CHECK_INTERVAL_MS);
+    expect(store().status).toBe('error');
+    expect(useToastStore.getState().toasts).toHaveLength(1);
   });
 
   it('a retry still pending when the page goes away never runs', async () => {

@@ -7,17 +7,21 @@ import { backendApi } from '../bridge/backendApi';
 import { getAppVersion } from '../bridge/transport';
 import { provideFrameServices } from '../frame/frameServices';
 import { checkForUpdate, type FoundUpdate } from './updater';
+import { showToast } from '../stores/toastStore';
 import { useUpdateStore, type UpdateInfo } from '../stores/updateStore';
 import { PREVIOUS_VERSION_KEY, readStored, writeStored } from './versionMarkers';
 
 export const UPDATE_CHECK_INTERVAL_MS = 14_400_000;
 export const UPDATE_RETRY_DELAY_MS = 3_600_000;
+const FAILURE_NOTICE_MS = 6000;
 
 // The update of the last successful check. Held outside the store: it is an object with
 // operations, not state to draw.
 let pendingUpdate: FoundUpdate | null = null;
 // The one retry a failed check may have scheduled.
 let retryTimer: ReturnType<typeof setTimeout> | null = null;
+// The menu asked while a check was already running: that check answers it.
+let answerRunningCheck = false;
 
 export function getPendingUpdate(): FoundUpdate | null {
   return pendingUpdate;
@@ -73,9 +77,21 @@ async function downloadPendingUpdate(): Promise<void> {
   }
 }
 
-/** One check now, if no other update work is under way; a found update is downloaded at once. */
-export async function performCheck(): Promise<void> {
+/** What a check came to, for the one who asked for it. */
+type CheckAnswer = { kind: 'none' } | { kind: 'found'; version: string } | { kind: 'failed'; message: string };
+
+/**
+ * One check now, if no other update work is under way; a found update is downloaded at once.
+ * `answer` hears what the check came to as soon as it is known (before the download).
+ */
+async function checkOnce(asked?: (outcome: CheckAnswer) => void): Promise<void> {
   if (store().status !== 'idle') return;
+  answerRunningCheck = false;
+  const answer = (outcome: CheckAnswer) => {
+    if (asked) asked(outcome);
+    else if (answerRunningCheck) tellCheckAnswer(outcome);
+    answerRunningCheck = false;
+  };
   store().checkStarted();
   if (pendingUpdate !== null) {
     const old = pendingUpdate;
@@ -99,15 +115,50 @@ export async function performCheck(): Promise<void> {
         void performCheck();
       }, UPDATE_RETRY_DELAY_MS);
     }
+    answer({ kind: 'failed', message });
     return;
   }
   if (found === null) {
     store().noUpdate();
+    answer({ kind: 'none' });
     return;
   }
   pendingUpdate = found;
   store().updateFound(infoOf(found));
+  answer({ kind: 'found', version: found.version });
   await downloadPendingUpdate();
+}
+
+/** One check now, if no other update work is under way; quiet, as the automatic checks are. */
+export function performCheck(): Promise<void> {
+  return checkOnce();
+}
+
+function tellCheckAnswer(outcome: CheckAnswer): void {
+  if (outcome.kind === 'none') showToast('Vorn is up to date', 'info');
+  else if (outcome.kind === 'found') showToast(`Update available: ${outcome.version}`, 'info');
+  // A reason takes longer to read than a plain answer.
+  else showToast(`Could not check for updates: ${outcome.message}`, 'error', FAILURE_NOTICE_MS);
+}
+
+/**
+ * Help › Check for Updates: always answers. After a failure it checks again at once (the retry a
+ * failed check scheduled is no longer needed); while an update is on its way it names it.
+ */
+export async function performManualCheck(): Promise<void> {
+  const { status, updateInfo } = store();
+  if (status === 'checking') {
+    answerRunningCheck = true;
+    return;
+  }
+  if (status === 'error') {
+    cancelRetry();
+    store().reset();
+  } else if (status !== 'idle') {
+    if (updateInfo !== null) tellCheckAnswer({ kind: 'found', version: updateInfo.version });
+    return;
+  }
+  await checkOnce(tellCheckAnswer);
 }
 
 /** Installs a downloaded update before the program exits; never rejects. */
@@ -149,7 +200,8 @@ async function noteStartNotices(): Promise<void> {
 /**
  * Mounted once by the root. `autoCheck` is the `autoCheckUpdates` preference, null until it has
  * been read; automatic checks (at once and every four hours) run only when it is true. Returns
- * `performCheck` for the menu's "Check for Updates", which checks whatever the preference says.
+ * the check for the menu's "Check for Updates", which checks whatever the preference says and
+ * answers.
  */
 export function useAutoUpdater(autoCheck: boolean | null): () => Promise<void> {
   useEffect(() => {
@@ -169,12 +221,13 @@ export function useAutoUpdater(autoCheck: boolean | null): () => Promise<void> {
   // A retry scheduled by any check, automatic or asked for, ends with the page.
   useEffect(() => cancelRetry, []);
 
-  return useCallback(() => performCheck(), []);
+  return useCallback(() => performManualCheck(), []);
 }
 
 /** Forgets the pending update and any scheduled retry; for tests. */
 export function resetUpdateFlow(): void {
   pendingUpdate = null;
+  answerRunningCheck = false;
   cancelRetry();
 }
 

@@ -22,6 +22,11 @@ const COLOR_CLASS: Record<StatusColorRole, string> = {
   waiting: 'text-status-waiting',
 };
 
+/** The faint text of a selected row stands on its raised background: one step stronger there. */
+function statusColour(role: StatusColorRole, selected: boolean): string {
+  return role === 'dimmed' && selected ? 'text-text-2' : COLOR_CLASS[role];
+}
+
 const CLOCK_MS = 1000;
 
 interface AgentRowProps {
@@ -164,7 +169,7 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
           )}
         </div>
       )}
-      <div className={`flex items-center gap-1 pl-[18px] text-[11px] ${COLOR_CLASS[status.colorRole]}`}>
+      <div className={`flex items-center gap-1 pl-[18px] text-[11px] ${statusColour(status.colorRole, selected)}`}>
         <span>{status.label}</span>
         {status.elapsed && (
           <>
@@ -173,7 +178,7 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
           </>
         )}
         {hotkey !== null && (
-          <span className="ml-auto font-mono text-[10px] text-text-3">
+          <span className={`ml-auto font-mono text-[10px] ${selected ? 'text-text-2' : 'text-text-3'}`}>
             {hotkeyLabel}+{hotkey}
           </span>
         )}

@@ -231,3 +231,16 @@ describe('closing bar and empty state', () => {
     expect(Terminal.live).toHaveLength(0);
   });
 });
+
+describe('focus on request', () => {
+  it('View › Conversation and its shortcut bring the keyboard into the selected agent\'s terminal', async () => {
+    const terminal = await mountSelected('a');
+    await waitFor(() => expect(terminal.focused).toBeGreaterThanOrEqual(2));
+    const before = terminal.focused;
+    act(() => window.dispatchEvent(new CustomEvent('vorn:focus-panel', { detail: { type: 'diff' } })));
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    expect(terminal.focused).toBe(before);
+    act(() => window.dispatchEvent(new CustomEvent('vorn:focus-panel', { detail: { type: 'chat' } })));
+    await waitFor(() => expect(terminal.focused).toBe(before + 1));
+  });
+});

@@ -1,10 +1,13 @@
 // The selected agent's conversation (inside the dock's "chat" panel): its terminal, and a closing
 // bar once the agent's process has ended. Switching agents builds a new terminal from the store's
 // buffered output.
+import { useEffect } from 'react';
+import { FOCUS_PANEL_EVENT } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
 import { modKeyLabel } from '../../ui/menus';
 import { AgentConversation } from './AgentConversation';
+import { focusConversation } from './conversationFocus';
 
 export function ConversationTerminal() {
   const agentId = useAgentStore((state) =>
@@ -12,6 +15,7 @@ export function ConversationTerminal() {
       ? state.selectedAgentId
       : null,
   );
+  useFocusOnRequest(agentId);
   if (agentId === null) return <ConversationEmptyState />;
   return (
     <div className="flex h-full min-h-0 flex-col bg-bg-0">
@@ -19,6 +23,27 @@ export function ConversationTerminal() {
       <ClosingBar agentId={agentId} />
     </div>
   );
+}
+
+/**
+ * View › Conversation (and its shortcut, the palette) brings the keyboard into the selected
+ * agent's terminal. The dock shows the panel first; the terminal is focused a frame later.
+ */
+function useFocusOnRequest(agentId: string | null): void {
+  useEffect(() => {
+    if (agentId === null) return undefined;
+    let frame = 0;
+    const onFocusPanel = (event: Event) => {
+      if ((event as CustomEvent<{ type?: unknown } | null>).detail?.type !== 'chat') return;
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => focusConversation(agentId));
+    };
+    window.addEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+    };
+  }, [agentId]);
 }
 
 /** "Agent finished" or "Agent crashed: ..." once the process ended; Close kills the agent. */

@@ -1,7 +1,9 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { memoryTransport } from '../../bridge/transport';
-import '../../test/panelFixtures';
+import { resetWith } from '../../test/panelFixtures';
+import { workspaceAgent } from '../../test/agentFixtures';
+import { useAgentStore } from '../../stores/agentStore';
 import { DiffViewerPanel, type DiffViewerPanelProps } from './DiffViewerPanel';
 
 beforeEach(() => memoryTransport.reset());
@@ -113,5 +115,17 @@ describe('DiffViewerPanel', () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(screen.getByText('@@ -1,3 +1,3 @@ start')).toBeTruthy();
     expect(screen.queryByText('@@ -1 +1 @@')).toBeNull();
+  });
+});
+
+describe('an agent\'s file after a merge', () => {
+  it('drops the diff from before the merge once the agent is merged', async () => {
+    resetWith([workspaceAgent('a1')]);
+    memoryTransport.answer('get_file_diff', () => DIFF);
+    render(<DiffViewerPanel panelAgentId="a1" filePath="app.ts" />);
+    await screen.findByTestId('diff-grid');
+    act(() => useAgentStore.getState().updateAgent(workspaceAgent('a1', { git_status: 'Merged' })));
+    expect(await screen.findByText('Merged into main')).toBeTruthy();
+    expect(screen.queryByTestId('diff-grid')).toBeNull();
   });
 });

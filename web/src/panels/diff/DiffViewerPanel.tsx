@@ -3,6 +3,8 @@
 // remote's copy. A failed request and an empty answer look alike: "No diff available" with Retry.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
+import { DIFF_REFRESH_EVENT } from '../../frame/windowEvents';
+import { useAgentStore } from '../../stores/agentStore';
 import { DiffView } from './DiffView';
 
 export interface DiffViewerPanelProps {
@@ -24,6 +26,16 @@ function requestFor({ panelAgentId, filePath, branchDiff, commitDiff }: DiffView
 
 export function DiffViewerPanel(props: DiffViewerPanelProps) {
   const { panelAgentId, filePath, branchDiff, commitDiff } = props;
+  // An agent's own change follows the agent's git state: once merged it is in the source branch,
+  // and the diff from before the merge would only mislead.
+  const agentDiff = !branchDiff && !commitDiff;
+  const gitState = useAgentStore((state) => {
+    if (!agentDiff) return null;
+    const agent = state.agents.find((candidate) => candidate.id === panelAgentId);
+    return agent ? `${agent.git_status}\n${agent.source_branch ?? ''}` : null;
+  });
+  const [gitStatus, sourceBranch] = gitState === null ? [null, ''] : gitState.split('\n');
+  const merged = gitStatus === 'Merged';
   const [diffText, setDiffText] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
   // Only the newest request may set the text; an older answer arriving late is dropped.
@@ -55,11 +67,28 @@ export function DiffViewerPanel(props: DiffViewerPanelProps) {
   }, []);
 
   useEffect(() => {
+    if (merged) return undefined;
     load();
     return () => {
       generation.current += 1;
     };
-  }, [load, panelAgentId, filePath, branchKey, commitKey]);
+  }, [load, panelAgentId, filePath, branchKey, commitKey, gitStatus, merged]);
+
+  // After a commit, a merge or a pull the file's change is read again.
+  useEffect(() => {
+    if (!agentDiff || merged) return undefined;
+    window.addEventListener(DIFF_REFRESH_EVENT, load);
+    return () => window.removeEventListener(DIFF_REFRESH_EVENT, load);
+  }, [agentDiff, merged, load]);
+
+  if (merged) {
+    return (
+      <div role="status" className="flex h-full flex-col items-center justify-center gap-1 bg-bg-0 text-[13px]">
+        <span className="text-status-success">Merged into {sourceBranch || 'branch'}</span>
+        <span className="text-[12px] text-text-2">This change is now part of {sourceBranch || 'the branch'}.</span>
+      </div>
+    );
+  }
 
   if (loading) {
     return <div className="flex h-full items-center justify-center bg-bg-0 text-[13px] text-text-2">Loading diff...</div>;

@@ -66,9 +66,12 @@ describe('GStackPanel', () => {
     const { container } = render(<GStackPanel />);
     await waitFor(() => expect(screen.getByText('All pipeline steps complete')).toBeTruthy());
     expect(screen.getByRole('status').textContent).toBe('READY TO SHIP');
-    act(() => FakeResizeObserver.resize(container.firstElementChild!, 299, 400));
-    const labels = screen.getAllByRole('listitem').map((item) => item.textContent);
-    expect(labels).toEqual(['OH', 'CEO', 'ENG', 'DES', 'SHIP', 'LAND']);
+    // At the panel's default width of 300 px the full labels would be cut: the short ones fit.
+    act(() => FakeResizeObserver.resize(container.firstElementChild!, 300, 400));
+    const labels = () => screen.getAllByRole('listitem').map((item) => item.textContent);
+    expect(labels()).toEqual(['OH', 'CEO', 'ENG', 'DES', 'SHIP', 'LAND']);
+    act(() => FakeResizeObserver.resize(container.firstElementChild!, 640, 400));
+    expect(labels()).toEqual(['office hours', 'ceo review', 'eng review', 'design review', 'ship', 'land']);
   });
 
   it('reads again when the agent turns idle, keeps the records meanwhile, and shows a failure with Retry', async () => {

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { failureText, ignoreFailure } from '../../bridge/invoke';
 import { useElementWidth } from '../../hooks/useElementWidth';
+import { currentFontSize, DEFAULT_FONT_SIZE } from '../../lib/fontSize';
 import { useAgentStore } from '../../stores/agentStore';
 import type { GStackData } from '../../types/records';
 import {
@@ -17,7 +18,11 @@ import {
 } from './pipeline';
 
 /** Below this width the steps show their short labels. */
-const NARROW_WIDTH_PX = 300;
+/**
+ * Below this width (at the default font size) the six full step labels do not fit side by side,
+ * so the steps show their short labels; the panel's default width of 300 px is below it.
+ */
+const FULL_LABELS_MIN_WIDTH_PX = 600;
 
 const DOT: Record<PipelineColour, string> = {
   error: 'bg-status-error',
@@ -80,7 +85,7 @@ export function GStackPanel() {
   const agent = useAgentStore((state) => state.agents.find((candidate) => candidate.id === state.selectedAgentId));
   const workspace = agent?.workspace_path || null;
   const { data, loading, error, load } = useGStackData(workspace, agent?._state);
-  const narrow = width !== null && width < NARROW_WIDTH_PX;
+  const narrow = width !== null && width < (FULL_LABELS_MIN_WIDTH_PX * currentFontSize()) / DEFAULT_FONT_SIZE;
 
   const runSkill = (skill: string) => {
     if (agent) ignoreFailure(backendApi.writePty(agent.id, `/${skill}\n`));

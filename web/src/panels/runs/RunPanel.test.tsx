@@ -6,7 +6,7 @@ import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
 import { agentInfo, workspaceAgent } from '../../test/agentFixtures';
 import { FakeResizeObserver } from '../../test/fakeResizeObserver';
-import { installLayoutFakes, resetFakes, Terminal } from '../../test/fakeTerminal';
+import { fitSize, installLayoutFakes, resetFakes, Terminal } from '../../test/fakeTerminal';
 import { resetWith } from '../../test/panelFixtures';
 import { RunPanel } from './RunPanel';
 import { loadTerminalModules } from '../../ui/terminalModules';
@@ -44,6 +44,7 @@ beforeEach(async () => {
   memoryTransport.answer('run_command', () => `run-${++runCount}`);
   memoryTransport.answer('stop_run', () => null);
   memoryTransport.answer('acknowledge_output', () => null);
+  memoryTransport.answer('resize_shell', () => null);
   stopBridge = startEventBridge();
   await waitFor(() => expect(memoryTransport.listenerCount('run-state-changed')).toBe(1));
 });
@@ -162,6 +163,15 @@ describe('RunPanel runs', () => {
     expect(screen.getByRole('img', { name: 'Run process Stopped' }).className).toContain('bg-status-idle');
     expect(shownTerminals()).toEqual([terminal]);
     expect(terminal.text).toContain('Serving');
+  });
+
+  it('gives the run\'s terminal the size it is shown at', async () => {
+    fitSize.cols = 44;
+    fitSize.rows = 9;
+    select('a');
+    render(<RunPanel />);
+    await startRun();
+    await waitFor(() => expect(argsOf('resize_shell')).toContainEqual({ shellId: 'run-1', cols: 44, rows: 9 }));
   });
 
   it('gives the Run button back when the run crashes by itself, and starts the next run in a new terminal', async () => {

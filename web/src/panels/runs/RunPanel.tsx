@@ -174,13 +174,23 @@ function RunStatusLine({ run, projectType }: { run: RunInfo; projectType: string
   const healthText = formatRunHealth(run.health);
   const tone = runHealthTone(run.health);
   const address = run.detected_urls[0];
-  let text = healthText;
-  if (address !== undefined && run.health === 'Running') text += ` · ${address}`;
-  if (run.retry_count > 0) text += ` · retry ${run.retry_count}/3`;
+  const shownAddress = address !== undefined && run.health === 'Running' ? ` · ${address}` : '';
+  const retry = run.retry_count > 0 ? ` · retry ${run.retry_count}/3` : '';
+  const textClass = `font-mono text-[11px] ${tone === 'error' ? 'text-status-error' : 'text-text-2'}`;
+  // On one line; when space is short the health word gives way (the dot still shows it), never
+  // the address.
   return (
     <div role="status" aria-live="polite" data-run-status className="flex h-6 shrink-0 items-center gap-2 border-t border-border-subtle px-2">
       <span role="img" aria-label={`Run process ${healthText}`} className={`h-2 w-2 shrink-0 rounded-full ${DOT_COLOURS[tone]}`} />
-      <span className={`truncate font-mono text-[11px] ${tone === 'error' ? 'text-status-error' : 'text-text-2'}`}>{text}</span>
+      <span className="flex min-w-0 whitespace-nowrap">
+        <span className={`min-w-0 truncate ${textClass}`}>{healthText}</span>
+        {shownAddress && (
+          <span className={`shrink-0 ${textClass}`} data-run-address>
+            {shownAddress}
+          </span>
+        )}
+        {retry && <span className={`shrink-0 ${textClass}`}>{retry}</span>}
+      </span>
       {address !== undefined && (
         <button
           type="button"

@@ -4,7 +4,7 @@ import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
 import { agentInfo, workspaceAgent } from '../../test/agentFixtures';
 import { resetWith } from '../../test/panelFixtures';
-import { installLayoutFakes, resetFakes, Terminal } from '../../test/fakeTerminal';
+import { fitSize, installLayoutFakes, resetFakes, Terminal } from '../../test/fakeTerminal';
 import { TerminalPanel } from './TerminalPanel';
 import { loadTerminalModules } from '../../ui/terminalModules';
 
@@ -47,16 +47,27 @@ describe('TerminalPanel', () => {
     // The prompt may arrive before the terminal exists; it is written once it does.
     emit('shell-output', { agent_id: 'shell-1', data: 'PS> ' });
     await waitFor(() => expect(Terminal.live).toHaveLength(1));
-    expect(argsOf('spawn_shell')).toEqual([{ cwd: '/repo/.worktrees/vorn/a' }]);
+    // Started at the size of the terminal that shows it.
+    expect(argsOf('spawn_shell')).toEqual([{ cwd: '/repo/.worktrees/vorn/a', cols: 80, rows: 24 }]);
     const terminal = Terminal.latest();
     emit('shell-output', { agent_id: 'shell-1', data: 'ls\r\n' });
     emit('shell-output', { agent_id: 'unknown', data: 'elsewhere' });
-    expect(terminal.text).toBe('PS> ls\r\n');
+    await waitFor(() => expect(terminal.text).toBe('PS> ls\r\n'));
     expect(screen.queryByText('Starting terminal...')).toBeNull();
 
     terminal.type('é');
     expect(argsOf('write_shell')).toEqual([{ shellId: 'shell-1', data: [0xc3, 0xa9] }]);
     expect(argsOf('resize_shell')[0]).toEqual({ shellId: 'shell-1', cols: 80, rows: 24 });
+  });
+
+  it('starts the shell at its terminal\'s size, so the first prompt never meets a resize', async () => {
+    fitSize.cols = 120;
+    fitSize.rows = 30;
+    select('a');
+    render(<TerminalPanel visible />);
+    await waitFor(() => expect(argsOf('spawn_shell')).toEqual([{ cwd: '/repo/.worktrees/vorn/a', cols: 120, rows: 30 }]));
+    await waitFor(() => expect(argsOf('resize_shell').length).toBeGreaterThan(0));
+    expect(argsOf('resize_shell').every((args) => args.cols === 120 && args.rows === 30)).toBe(true);
   });
 
   it('gives each agent its own shell and keeps the first one\'s screen while the other is shown', async () => {
@@ -69,7 +80,7 @@ describe('TerminalPanel', () => {
     select('free');
     await waitFor(() => expect(Terminal.live).toHaveLength(2));
     // An agent without a worktree gets its shell in the home folder.
-    expect(argsOf('spawn_shell')[1]).toEqual({ cwd: null });
+    expect(argsOf('spawn_shell')[1]).toEqual({ cwd: null, cols: 80, rows: 24 });
     expect(shown()).toEqual([Terminal.latest()]);
 
     select('a');
@@ -92,7 +103,7 @@ describe('TerminalPanel', () => {
     await waitFor(() => expect(memoryTransport.callsOf('spawn_shell')).toHaveLength(2));
     select('a');
     await waitFor(() => expect(memoryTransport.callsOf('spawn_shell')).toHaveLength(3));
-    expect(argsOf('spawn_shell')[2]).toEqual({ cwd: '/repo/.worktrees/vorn/a' });
+    expect(argsOf('spawn_shell')[2]).toEqual({ cwd: '/repo/.worktrees/vorn/a', cols: 80, rows: 24 });
   });
 
   it('kills every shell it started when the panel closes, and a removed agent\'s shell at once', async () => {
@@ -120,7 +131,8 @@ describe('TerminalPanel', () => {
     unmount();
     answer({ shell_id: 'late-shell' });
     await waitFor(() => expect(argsOf('kill_shell')).toEqual([{ shellId: 'late-shell' }]));
-    expect(Terminal.live).toHaveLength(0);
+    // Only the terminal opened to size the shell, gone with the panel.
+    expect(Terminal.live.every((terminal) => terminal.disposed)).toBe(true);
   });
 
   it('reports a failed start once and tries again only when the selection changes', async () => {

@@ -2,6 +2,8 @@
 // agent's worktree the first time the panel is shown while that agent is selected. Switching
 // agents hides one shell and shows the other, so a shell keeps running and keeps its screen while
 // another agent is selected. The shells live as long as the panel: closing it kills them all.
+// A shell's terminal opens first and the shell starts at that terminal's size, so the shell never
+// gets a resize right after its first prompt (which many shells answer by drawing it again).
 import { useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { ignoreFailure } from '../../bridge/invoke';
@@ -46,6 +48,13 @@ export function TerminalPanel({ visible }: { visible: boolean }) {
   const failedAttempt = useRef<unknown[] | null>(null);
   // Set when the panel goes away: a shell whose start answers after that is killed at once.
   const closed = useRef(false);
+  // The terminal opened for a shell about to start, and the inputs of that attempt.
+  const [pending, setPending] = useState<{ agentId: string; key: string } | null>(null);
+  const pendingInputs = useRef<unknown[] | null>(null);
+  const startedKey = useRef<string | null>(null);
+  const nextKey = useRef(0);
+  // A started shell keeps the key of the terminal it was started for, so that terminal stays.
+  const [viewKeys, setViewKeys] = useState<Readonly<Record<string, string>>>({});
 
   // Output and ends of shells. Registered once; events after unmount are ignored.
   useEffect(() => {
@@ -120,7 +129,8 @@ export function TerminalPanel({ visible }: { visible: boolean }) {
     });
   }, [agents, shells, router]);
 
-  // Starts the selected agent's shell when the panel is shown and it has none.
+  // Opens a terminal for the selected agent's shell when the panel is shown and it has none; the
+  // shell starts once that terminal knows its size (startShell).
   useEffect(() => {
     const inputs = [selectedAgentId, agents, shells, visible];
     if (failedAttempt.current && inputs.every((input, index) => input === failedAttempt.current![index])) return;
@@ -128,9 +138,18 @@ export function TerminalPanel({ visible }: { visible: boolean }) {
     const agent = agents.find((candidate) => candidate.id === selectedAgentId);
     if (!agent || shells[agent.id] !== undefined || !visible || exited.has(agent.id) || spawningRef.current) return;
     spawningRef.current = true;
+    pendingInputs.current = inputs;
     setSpawning(true);
+    setPending({ agentId: agent.id, key: `shell-view-${++nextKey.current}` });
+  }, [selectedAgentId, agents, shells, visible, exited, spawning]);
+
+  const startShell = (key: string, agentId: string, cols: number, rows: number) => {
+    // Once per terminal (React may open a component's terminal twice in development).
+    if (startedKey.current === key) return;
+    startedKey.current = key;
+    const agent = useAgentStore.getState().agents.find((candidate) => candidate.id === agentId);
     backendApi
-      .spawnTerminal(agent.worktree_path ?? undefined)
+      .spawnTerminal(agent?.worktree_path ?? undefined, cols, rows)
       .then(({ shell_id: shellId }) => {
         if (closed.current) {
           // The panel closed while the shell was starting: nobody will ever show or end it.
@@ -138,28 +157,44 @@ export function TerminalPanel({ visible }: { visible: boolean }) {
           return;
         }
         liveShells.current.add(shellId);
-        setShells((current) => ({ ...current, [agent.id]: shellId }));
+        setViewKeys((current) => ({ ...current, [shellId]: key }));
+        setShells((current) => ({ ...current, [agentId]: shellId }));
       })
       .catch((reason) => {
         console.error('Failed to spawn terminal:', reason);
         useAgentStore.getState().setStatusMessage('Failed to spawn terminal');
-        failedAttempt.current = inputs;
+        failedAttempt.current = pendingInputs.current;
       })
       .finally(() => {
+        if (closed.current) return;
+        setPending((current) => (current?.key === key ? null : current));
         spawningRef.current = false;
         setSpawning(false);
       });
-  }, [selectedAgentId, agents, shells, visible, exited, spawning]);
+  };
 
   if (selectedAgentId === null) return <ShellEmptyState />;
   const visibleShell = shells[selectedAgentId];
   const list: Shell[] = Object.entries(shells).map(([agentId, shellId]) => ({ agentId, shellId }));
+  // One list, so the terminal opened for a starting shell is the same element once it runs.
+  const views = list.map(({ shellId }) => (
+    <ShellView key={viewKeys[shellId] ?? shellId} shellId={shellId} visible={shellId === visibleShell} router={router} />
+  ));
+  if (pending !== null && !list.some(({ shellId }) => viewKeys[shellId] === pending.key)) {
+    views.push(
+      <ShellView
+        key={pending.key}
+        shellId={null}
+        visible={pending.agentId === selectedAgentId}
+        router={router}
+        onSize={(cols, rows) => startShell(pending.key, pending.agentId, cols, rows)}
+      />,
+    );
+  }
   return (
     <div className="relative h-full bg-bg-0 p-2">
       <div className="relative h-full w-full">
-        {list.map(({ shellId }) => (
-          <ShellView key={shellId} shellId={shellId} visible={shellId === visibleShell} router={router} />
-        ))}
+        {views}
         {spawning && visibleShell === undefined && (
           <div className="absolute inset-0 flex animate-pulse items-center justify-center text-[13px] text-text-2">
             Starting terminal...
@@ -171,52 +206,68 @@ export function TerminalPanel({ visible }: { visible: boolean }) {
 }
 
 interface ShellViewProps {
-  shellId: string;
+  /** Null while the shell is being started for this terminal. */
+  shellId: string | null;
   visible: boolean;
   router: ShellOutputRouter;
+  /** The terminal's size once it is open, for the shell that is to start in it. */
+  onSize?: (cols: number, rows: number) => void;
 }
 
 /** One shell's terminal; hidden (display none) while another agent's shell is shown. */
-function ShellView({ shellId, visible, router }: ShellViewProps) {
-  const terminalRef = useRef<TerminalHandle | null>(null);
+function ShellView({ shellId, visible, router, onSize }: ShellViewProps) {
+  const [terminal, setTerminal] = useState<TerminalHandle | null>(null);
+  const shellRef = useRef(shellId);
+  shellRef.current = shellId;
   const visibleRef = useRef(visible);
   visibleRef.current = visible;
+  const onSizeRef = useRef(onSize);
+  onSizeRef.current = onSize;
 
-  const resize = (terminal: TerminalHandle) =>
-    ignoreFailure(backendApi.resizeTerminal(shellId, terminal.cols, terminal.rows));
+  const resize = (shown: TerminalHandle) => {
+    if (shellRef.current !== null) ignoreFailure(backendApi.resizeTerminal(shellRef.current, shown.cols, shown.rows));
+  };
+
+  // The shell's output goes to this terminal once both are there.
+  useEffect(() => {
+    if (!terminal || shellId === null) return undefined;
+    resize(terminal);
+    if (visibleRef.current) terminal.focus();
+    const detach = router.attach(shellId, terminal);
+    // The shell's output is acknowledged once this terminal has parsed it.
+    const stopShowing = showOutputIn(shellId, terminal);
+    return () => {
+      detach();
+      stopShowing();
+    };
+    // `resize` reads the shell through a ref.
+  }, [terminal, shellId, router]);
 
   useEffect(() => {
-    const terminal = terminalRef.current;
     if (!visible || !terminal) return;
     terminal.fit();
     terminal.focus();
     resize(terminal);
     // Runs when the shell is shown; `resize` only names this shell.
-  }, [visible]);
+  }, [visible, terminal]);
 
   return (
     <TerminalView
       className="absolute inset-0"
       style={{ display: visible ? 'block' : 'none' }}
       followTheme={false}
-      onReady={(terminal) => {
-        terminalRef.current = terminal;
-        resize(terminal);
-        if (visibleRef.current) terminal.focus();
-        const detach = router.attach(shellId, terminal);
-        // The shell's output is acknowledged once this terminal has parsed it.
-        const stopShowing = showOutputIn(shellId, terminal);
-        return () => {
-          detach();
-          stopShowing();
-          terminalRef.current = null;
-        };
+      onReady={(opened) => {
+        setTerminal(opened);
+        if (shellRef.current === null) onSizeRef.current?.(opened.cols, opened.rows);
+        return () => setTerminal((current) => (current === opened ? null : current));
       }}
-      onData={(data) =>
-        ignoreFailure(backendApi.writeTerminal(shellId, Array.from(encoder.encode(data))))
-      }
-      onResize={(terminal) => {
-        if (visibleRef.current) resize(terminal);
+      onData={(data) => {
+        if (shellRef.current !== null) {
+          ignoreFailure(backendApi.writeTerminal(shellRef.current, Array.from(encoder.encode(data))));
+        }
+      }}
+      onResize={(opened) => {
+        if (visibleRef.current) resize(opened);
       }}
     />
   );

@@ -48,7 +48,7 @@ export function GeneratedMessageBox({ generation, agentType, ariaLabel, placehol
               generation.takeOver();
               onChange(event.target.value);
             }}
-            className="h-[120px] w-full resize-none rounded-md border border-border bg-bg-0 p-2 font-mono text-[13px] text-text-0 placeholder:text-text-3 focus:border-accent focus:outline-none"
+            className="block h-[120px] w-full resize-none rounded-md border border-border bg-bg-0 p-2 font-mono text-[13px] text-text-0 placeholder:text-text-3 focus:border-accent focus:outline-none"
           />
           {generation.failed && <p className="mt-1 text-[12px] text-text-3">Generation failed, write your own</p>}
         </>

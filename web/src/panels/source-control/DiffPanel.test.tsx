@@ -93,12 +93,44 @@ describe('loading the changes', () => {
     expect(loadCount()).toBe(3);
   });
 
+  it('loads again when an agent comes back (resumed after a restart) or its git state changes, not on output', async () => {
+    resetWith([]);
+    answerLoads([]);
+    render(<DiffPanel />);
+    await settle();
+    expect(loadCount()).toBe(1);
+    // The session is restored after the panel's first load: the resumed agent's committed work.
+    answerLoads([record('a1', [change('done.txt', true)])]);
+    act(() => useAgentStore.getState().addAgent(workspaceAgent('a1', { git_status: 'Committed' })));
+    act(() => useAgentStore.getState().selectAgent('a1'));
+    await settle();
+    expect(loadCount()).toBe(2);
+    expect(rowPaths()).toEqual(['done.txt']);
+    act(() => useAgentStore.getState().appendOutputChunks('a1', ['typing']));
+    await settle();
+    expect(loadCount()).toBe(2);
+    act(() => useAgentStore.getState().updateAgent(workspaceAgent('a1', { git_status: 'Merged', commit_hash: 'feed123' })));
+    await settle();
+    expect(loadCount()).toBe(3);
+  });
+
   it('keeps the sidebar totals of active workspace agents only', async () => {
     resetWith([workspaceAgent('a1'), workspaceAgent('m1', { git_status: 'Merged' })]);
     answerLoads([record('a1', [change('x')]), record('m1', [change('y')]), record('gone', [change('z')])]);
     render(<DiffPanel />);
     await settle();
     expect(useAgentStore.getState().agentDiffSummary).toEqual({ a1: { insertions: 7, deletions: 3 } });
+  });
+
+  it('a merged agent says where its work went, not that it changed nothing', async () => {
+    resetWith([workspaceAgent('m1', { git_status: 'Merged', commit_hash: 'abc1234def5678' })]);
+    act(() => useAgentStore.getState().selectAgent('m1'));
+    answerLoads([]);
+    render(<DiffPanel />);
+    await settle();
+    expect(screen.getByText('Merged into main')).toBeTruthy();
+    expect(screen.getByText('Merge commit abc1234')).toBeTruthy();
+    expect(screen.queryByText("Your agent hasn't modified any files.")).toBeNull();
   });
 
   it('a failed first load shows the empty state; a later failure keeps the list', async () => {

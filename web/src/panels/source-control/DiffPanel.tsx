@@ -112,7 +112,9 @@ export function DiffPanel() {
     } disabled:cursor-default disabled:opacity-40`;
 
   let content;
-  if (files.length === 0) {
+  if (files.length === 0 && agent?.git_status === 'Merged') {
+    content = <MergedNote branch={agent.source_branch} commit={agent.commit_hash} />;
+  } else if (files.length === 0) {
     content = (
       <div className="flex flex-1 flex-col items-center justify-center gap-1 text-center">
         <span className="text-[13px] text-text-1">No changes yet</span>
@@ -202,6 +204,16 @@ export function DiffPanel() {
       <div role="tabpanel" className="flex min-h-0 flex-1 flex-col">
         {body}
       </div>
+    </div>
+  );
+}
+
+/** A merged agent's work is in its source branch now: where, and in which commit. */
+function MergedNote({ branch, commit }: { branch: string | null; commit: string | null }) {
+  return (
+    <div role="status" className="flex flex-1 flex-col items-center justify-center gap-1 text-center">
+      <span className="text-[13px] text-status-success">Merged into {branch ?? 'branch'}</span>
+      {commit && <span className="font-mono text-[12px] text-text-2">Merge commit {commit.slice(0, 7)}</span>}
     </div>
   );
 }

@@ -76,6 +76,45 @@ describe('toolbar', () => {
   });
 });
 
+describe('what the toolbar tells', () => {
+  it.each<[string, Partial<AgentInfo>, boolean, number, string, string]>([
+    ['no changes', {}, false, 0, 'The agent has no changes yet', 'No uncommitted changes'],
+    ['merged', { git_status: 'Merged' }, true, 0, 'Already merged into main', 'No uncommitted changes'],
+    ['a pull request open', { git_status: 'PrCreated' }, true, 0, 'A pull request is already open for this agent', 'No uncommitted changes'],
+    ['conflicted', { git_status: 'Conflicted' }, true, 1, 'The merge stopped on conflicts; resolve or abort it first', 'Commit 1 uncommitted file'],
+  ])('disabled Merge and PR say why: %s', (_name, overrides, hasChanges, uncommitted, why, commitTitle) => {
+    setUp(overrides);
+    render(<GitActions agentId="a1" hasChanges={hasChanges} uncommittedCount={uncommitted} />);
+    expect(button('Merge to main').disabled).toBe(true);
+    expect(button('Merge to main').title).toBe(why);
+    expect(button('Create pull request').title).toBe(why);
+    expect(button('Commit changes').title).toBe(commitTitle);
+  });
+
+  it('the pull request\'s address stays on the agent as a link', () => {
+    setUp({ git_status: 'PrCreated', pr_url: 'https://github.com/o/r/pull/7' });
+    render(<GitActions agentId="a1" hasChanges uncommittedCount={0} />);
+    const link = screen.getByRole('link', { name: 'https://github.com/o/r/pull/7' }) as HTMLAnchorElement;
+    expect(link.getAttribute('href')).toBe('https://github.com/o/r/pull/7');
+  });
+
+  it('a failed merge and a stopped one are told in the status bar', async () => {
+    memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: null, error: 'fatal: bad' }));
+    await openMerge(0);
+    await writeMergeMessage();
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Enter', ctrlKey: true });
+    await settle();
+    expect(useAgentStore.getState().statusMessage).toBe('Merge failed: fatal: bad');
+    cleanup();
+    memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: CONFLICTS, error: null }));
+    await openMerge(0);
+    await writeMergeMessage();
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Enter', ctrlKey: true });
+    await settle();
+    expect(useAgentStore.getState().statusMessage).toBe('Merge stopped on 2 conflicted files');
+  });
+});
+
 describe('auto-commit before merge', () => {
   it('commits "wip" with everything, then opens the dialog with that hash', async () => {
     const events = recordWindowEvents('vorn:diff-refresh');
@@ -188,6 +227,7 @@ describe('merge dialog', () => {
     fireEvent.click(button('Resolve with Agent'));
     await settle();
     expect(useAgentStore.getState().selectedAgentId).toBe('m9');
+    expect(useAgentStore.getState().statusMessage).toBe('Merge Agent is resolving the conflicts');
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(memoryTransport.callsOf('abort_merge')).toHaveLength(0);
     expect(memoryTransport.callsOf('undo_last_commit')).toHaveLength(0);

@@ -11,6 +11,7 @@ import { MergeDialog } from './MergeDialog';
 import { PullRequestDialog } from './PullRequestDialog';
 import { LABEL_MIN_WIDTH, ToolbarButton, toolbarIconProps } from './ToolbarButton';
 import { useElementWidth } from './useElementWidth';
+import { openAddress } from '../runs/openAddress';
 
 const AUTO_COMMIT_FAILED = 'Auto-commit failed. Please commit your changes manually first.';
 
@@ -22,6 +23,18 @@ interface GitActionsProps {
 }
 
 type Auto = { hash: string | null } | 'failed';
+
+/**
+ * Why Merge and PR are disabled, as their tooltips say; null while they are enabled. A disabled
+ * button that does not say why leaves the user guessing.
+ */
+export function bringBackBlocked(status: string, hasChanges: boolean, sourceBranch: string): string | null {
+  if (status === 'Merged') return `Already merged into ${sourceBranch}`;
+  if (status === 'PrCreated') return 'A pull request is already open for this agent';
+  if (status === 'Conflicted') return 'The merge stopped on conflicts; resolve or abort it first';
+  if (!hasChanges) return 'The agent has no changes yet';
+  return null;
+}
 
 export const CommitIcon = () => (
   <svg {...toolbarIconProps}>
@@ -64,6 +77,8 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
   const canCommit = hasWorkspace && uncommittedCount > 0;
   const canBringBack = hasWorkspace && hasChanges && status !== 'Merged' && status !== 'PrCreated' && status !== 'Conflicted';
   const sourceBranch = agent?.source_branch ?? 'branch';
+  const blocked = canBringBack ? null : bringBackBlocked(status, hasChanges, sourceBranch);
+  const commitBlocked = !hasWorkspace ? 'Free agents have no repository to commit to' : 'No uncommitted changes';
 
   const autoCommit = async (): Promise<Auto> => {
     if (!agentId || uncommittedCount === 0 || status === 'Merged' || status === 'Conflicted') return { hash: null };
@@ -84,6 +99,7 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
     try {
       const auto = await autoCommit();
       if (auto === 'failed') {
+        useAgentStore.getState().setStatusMessage('Auto-commit failed');
         fail(AUTO_COMMIT_FAILED);
         return;
       }
@@ -101,7 +117,7 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
           label="Commit"
           showLabel={showLabels}
           ariaLabel="Commit changes"
-          title={canCommit ? `Commit ${uncommittedCount} uncommitted file${uncommittedCount === 1 ? '' : 's'}` : undefined}
+          title={canCommit ? `Commit ${uncommittedCount} uncommitted file${uncommittedCount === 1 ? '' : 's'}` : commitBlocked}
           disabled={!canCommit}
           onClick={() => setCommitOpen(true)}
           badge={uncommittedCount}
@@ -113,7 +129,7 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
               label="Merge"
               showLabel={showLabels}
               ariaLabel={`Merge to ${sourceBranch}`}
-              title={`Merge to ${sourceBranch}`}
+              title={blocked ?? `Merge to ${sourceBranch}`}
               disabled={!canBringBack}
               onClick={() => void openAfterAutoCommit(() => setMergeOpen(true), setMergeError)}
               icon={<MergeIcon />}
@@ -122,7 +138,7 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
               label="PR"
               showLabel={showLabels}
               ariaLabel="Create pull request"
-              title={canBringBack ? 'Create pull request for agent worktree' : undefined}
+              title={blocked ?? 'Create pull request for agent worktree'}
               disabled={!canBringBack}
               onClick={() => void openAfterAutoCommit(() => setPrOpen(true), setPrError)}
               icon={<PrIcon />}
@@ -130,6 +146,7 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
           </>
         )}
       </div>
+      {agent?.pr_url && <PullRequestLink url={agent.pr_url} />}
       {commitOpen && agentId && (
         <CommitDialog agentId={agentId} onClose={() => setCommitOpen(false)} onRefreshing={onRefreshing} />
       )}
@@ -146,6 +163,7 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
             setMergeOpen(false);
             setAutoCommitHash(null);
             setMergeError(text);
+            useAgentStore.getState().setStatusMessage(text === 'Merge failed' ? text : `Merge failed: ${text}`);
           }}
           onRefreshing={onRefreshing}
         />
@@ -164,5 +182,25 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
       {mergeError !== null && <ErrorDialog title="Merge Failed" message={mergeError} onClose={() => setMergeError(null)} />}
       {prError !== null && <ErrorDialog title="PR Failed" message={prError} onClose={() => setPrError(null)} />}
     </>
+  );
+}
+
+/** The agent's pull request, for as long as the agent has one: its address opens in the browser. */
+function PullRequestLink({ url }: { url: string }) {
+  return (
+    <div className="flex min-w-0 items-center gap-1.5 border-b border-border-subtle px-2 py-1 text-[12px]">
+      <span className="shrink-0 text-text-2">Pull request</span>
+      <a
+        href={url}
+        title={url}
+        onClick={(event) => {
+          event.preventDefault();
+          openAddress(url);
+        }}
+        className="min-w-0 truncate text-accent underline-offset-2 hover:text-accent-hover hover:underline"
+      >
+        {url}
+      </a>
+    </div>
   );
 }

@@ -15,6 +15,11 @@ export const CONFLICT_LABEL: Record<ConflictType, string> = {
   AddedByBoth: 'added by both',
 };
 
+/** The status-bar text once an agent was started to resolve conflicts. */
+export function resolvingText(agentName: string): string {
+  return `${agentName} is resolving the conflicts`;
+}
+
 interface MergeConflictListProps {
   agentId: string;
   conflicts: readonly ConflictInfo[];

@@ -13,7 +13,7 @@ import type { ConflictInfo } from '../../types/git';
 import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
 import { DialogFooter, GeneratedMessageBox, onCommitKey, useFocusInside } from './DialogForm';
-import { MergeConflictList } from './MergeConflictList';
+import { MergeConflictList, resolvingText } from './MergeConflictList';
 import { useTakeBackOnLeave } from './useCleanupOnLeave';
 import { useGeneratedText } from './useGeneratedText';
 
@@ -87,6 +87,8 @@ export function MergeDialog({
         onClose();
         onMergeSuccess?.();
       } else if (result?.conflicts && result.conflicts.length > 0) {
+        const count = result.conflicts.length;
+        useAgentStore.getState().setStatusMessage(`Merge stopped on ${count} conflicted file${count === 1 ? '' : 's'}`);
         conflictsShownRef.current = true;
         setConflicts(result.conflicts);
       } else {
@@ -105,6 +107,7 @@ export function MergeDialog({
     // The merge stays in progress for the new agent, and the auto-commit is part of it.
     takeBack.finish();
     useAgentStore.getState().selectAgent(agent.id);
+    useAgentStore.getState().setStatusMessage(resolvingText(agent.name));
     dispatchWindowEvent(DIFF_REFRESH_EVENT);
     onClose();
   };

@@ -1,7 +1,9 @@
 // The changes of every workspace agent, as the source-control panel and the sidebar's totals show
 // them. One load at a time; a trigger that arrives while a load runs starts one more load after it
 // (the running load may have started before the commit it should show). Loads start on mounting,
-// every POLL_INTERVAL_MS while an agent works, on "vorn:diff-refresh", and when an agent turns idle.
+// every POLL_INTERVAL_MS while an agent works, on "vorn:diff-refresh", when an agent turns idle,
+// and whenever the agents' git facts change: an agent comes (a resumed one after a restart) or
+// goes, or its git state, last commit or worktree changes.
 import { useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { useAgentStore } from '../../stores/agentStore';
@@ -19,6 +21,13 @@ function anyAgentWorking(agents: readonly StoreAgent[], taskStartedAt: Readonly<
 
 function idleIds(agents: readonly StoreAgent[]): Set<string> {
   return new Set(agents.filter((agent) => agent._state === 'idle').map((agent) => agent.id));
+}
+
+/** What the listed changes depend on, per agent, as one text. */
+function gitFacts(agents: readonly StoreAgent[]): string {
+  return agents
+    .map((agent) => `${agent.id}\t${agent.git_status}\t${agent.commit_hash ?? ''}\t${agent.worktree_path ?? ''}`)
+    .join('\n');
 }
 
 function summariesOf(results: readonly WorktreeDiff[]): Record<string, DiffSummary> {
@@ -94,13 +103,17 @@ export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } 
 
     let previousIdle = idleIds(useAgentStore.getState().agents);
     let previousAgents = useAgentStore.getState().agents;
+    let previousFacts = gitFacts(previousAgents);
     const unsubscribe = useAgentStore.subscribe((state) => {
       if (state.agents === previousAgents) return;
       previousAgents = state.agents;
       const idle = idleIds(state.agents);
       const newlyIdle = [...idle].some((id) => !previousIdle.has(id));
       previousIdle = idle;
-      if (newlyIdle) load();
+      const facts = gitFacts(state.agents);
+      const factsChanged = facts !== previousFacts;
+      previousFacts = facts;
+      if (newlyIdle || factsChanged) load();
     });
 
     load();

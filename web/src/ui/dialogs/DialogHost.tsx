@@ -16,6 +16,7 @@ function QuestionDialog({ request }: { request: DialogRequest }) {
   const [text, setText] = useState(request.defaultValue);
   const panelRef = useRef<HTMLDivElement>(null);
   const okRef = useRef<HTMLButtonElement>(null);
+  const cancelRef = useRef<HTMLButtonElement>(null);
   const inputRef = useRef<HTMLInputElement>(null);
   const blank = text.trim() === '';
 
@@ -23,8 +24,8 @@ function QuestionDialog({ request }: { request: DialogRequest }) {
 
   useEffect(() => {
     if (isPrompt) inputRef.current?.focus();
-    else okRef.current?.focus();
-  }, [isPrompt]);
+    else (request.focused === 'cancel' ? cancelRef : okRef).current?.focus();
+  }, [isPrompt, request.focused]);
 
   const accept = () => {
     if (!isPrompt) resolveDialog(true);
@@ -55,6 +56,7 @@ function QuestionDialog({ request }: { request: DialogRequest }) {
       )}
       <div className="mt-4 flex justify-end gap-2">
         <button
+          ref={cancelRef}
           type="button"
           className={secondaryButtonClass}
           onClick={() => resolveDialog(isPrompt ? null : false)}

@@ -34,6 +34,15 @@ describe('DialogHost', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it.each([
+    ['OK by default', undefined, 'Save'],
+    ['Cancel when asked for', 'cancel' as const, 'Cancel'],
+  ])('a confirmation starts with the focus on %s', (_, focused, button) => {
+    render(<DialogHost />);
+    void ask(() => showConfirm({ title: 'T', message: 'M', okLabel: 'Save', focused }));
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: button }));
+  });
+
   it('a click inside the panel does not dismiss', () => {
     render(<DialogHost />);
     void ask(() => showConfirm({ title: 'T', message: 'M' }));

@@ -3,6 +3,7 @@
 // and every listener below the window sees the key: one Escape closes only the top modal, and Tab
 // stays inside its panel. When a modal goes, the focus goes back where it was before it opened.
 import { useLayoutEffect, useRef, type RefObject } from 'react';
+import { focusHome, focusIsNowhere, keepFocusInPanels, lastPanelHome, lostFocusability, panelHomeOf } from '../focusHome';
 
 const FOCUSABLE =
   'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]):not([disabled])';
@@ -14,12 +15,15 @@ interface Modal {
   escape: () => void;
   panel: RefObject<HTMLElement | null> | undefined;
   returnFocus: HTMLElement | null;
+  /** The panel the modal came from, which takes the focus when `returnFocus` cannot. */
+  home: HTMLElement | null;
 }
 
 const stack: Modal[] = [];
 // The element a modal that just closed gives the focus back to; a modal that opens in the same
 // moment (the next question of the dialog queue) gives it back in its turn.
 let handedBack: HTMLElement | null = null;
+let handedBackHome: HTMLElement | null = null;
 
 function focusableIn(panel: HTMLElement): HTMLElement[] {
   return Array.from(panel.querySelectorAll<HTMLElement>(FOCUSABLE));
@@ -105,12 +109,17 @@ function pop(modal: Modal): void {
   stack.splice(index, 1);
   if (stack.length === 0) window.removeEventListener('keydown', onKeyDown, true);
   handedBack = modal.returnFocus;
-  // After the panel has left the document: its focus then fell to the body.
+  handedBackHome = modal.home;
+  // After the panel has left the document: its focus then fell to the body. An opener that went
+  // away or was disabled meanwhile hands the focus to the panel it was in.
   queueMicrotask(() => {
     const target = handedBack;
+    const home = handedBackHome;
     handedBack = null;
-    const active = document.activeElement;
-    if (target?.isConnected && (active === null || active === document.body)) target.focus();
+    handedBackHome = null;
+    if (!focusIsNowhere()) return;
+    if (target && !lostFocusability(target)) target.focus();
+    if (focusIsNowhere()) focusHome(home);
   });
 }
 
@@ -126,8 +135,14 @@ export function useModalKeys(onEscape: () => void, panel?: RefObject<HTMLElement
   // A layout effect, so the focus is noted before the modal's own effects move it into the panel.
   useLayoutEffect(() => {
     followFocus();
+    keepFocusInPanels();
     if (!open) return undefined;
-    const modal: Modal = { escape: () => escapeRef.current(), panel, returnFocus: focusBefore(panel?.current) };
+    const returnFocus = focusBefore(panel?.current);
+    // A modal opened from another one (its next question) inherits the first one's panel; one
+    // opened from a menu belongs to the panel the menu was opened from.
+    const home =
+      panelHomeOf(returnFocus) ?? (returnFocus !== null && returnFocus === handedBack ? handedBackHome : lastPanelHome());
+    const modal: Modal = { escape: () => escapeRef.current(), panel, returnFocus, home };
     push(modal);
     return () => pop(modal);
   }, [open, panel]);

@@ -178,6 +178,7 @@ describe('push and pull', () => {
     answer.resolve({ success: true, remote: 'origin', branch: 'feature', error: null });
     await settle();
     expect(screen.getByRole('status').textContent).toContain('Pushed to origin');
+    expect(useAgentStore.getState().statusMessage).toBe('Pushed to origin');
     act(() => window.dispatchEvent(new CustomEvent('vorn:diff-refresh-complete')));
     expect(screen.getByRole('toolbar', { name: 'Branch actions' })).toBeTruthy();
   });
@@ -197,7 +198,7 @@ describe('push and pull', () => {
     if (detail) expect(alert.textContent).toContain('(non-fast-forward)');
   });
 
-  it('a pull with conflicts opens the conflict dialog and leaves the status bar empty', async () => {
+  it('a pull with conflicts opens the conflict dialog and says so in the status bar', async () => {
     memoryTransport.answer('pull_branch', () => ({
       success: false,
       conflicts: [{ file_path: 'a.txt', conflict_type: 'BothModified' }],
@@ -207,7 +208,7 @@ describe('push and pull', () => {
     await show();
     fireEvent.click(button('Pull'));
     await settle();
-    expect(useAgentStore.getState().statusMessage).toBeNull();
+    expect(useAgentStore.getState().statusMessage).toBe('Pull stopped on 1 conflicted file');
     expect(screen.getByRole('dialog', { name: 'Pull Conflicts (1 file)' })).toBeTruthy();
     // The keyboard leaves the Pull button behind the dialog for the dialog's close button.
     expect(document.activeElement).toBe(button('Close'));
@@ -232,10 +233,11 @@ describe('push and pull', () => {
     fireEvent.click(button('Resolve with agent'));
     await settle();
     expect(screen.getByRole('alert').textContent).toBe('Agent binary not found: claude');
-    memoryTransport.answer('resolve_pull_conflicts', () => agentInfo({ id: 'r1' }));
+    memoryTransport.answer('resolve_pull_conflicts', () => agentInfo({ id: 'r1', name: 'Pull Fixer' }));
     fireEvent.click(button('Resolve with agent'));
     await settle();
     expect(useAgentStore.getState().selectedAgentId).toBe('r1');
+    expect(useAgentStore.getState().statusMessage).toBe('Pull Fixer is resolving the conflicts');
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
@@ -276,8 +278,9 @@ describe('workspace pull request', () => {
     await settle();
   }
 
-  it('targets the first other branch, takes only this workspace’s text, and creates the PR', async () => {
+  it('targets the default branch, takes only this workspace’s text, and creates the PR', async () => {
     memoryTransport.answer('create_workspace_pr', () => ({ success: true, url: 'https://h/pr/3', number: 3, title: 'T', error: null }));
+    memoryTransport.answer('get_default_branch', () => 'develop');
     await openDialog();
     expect(memoryTransport.callsOf('generate_workspace_pr_description')[0].args).toEqual({
       workspacePath: '/home/u/repo',
@@ -302,9 +305,11 @@ describe('workspace pull request', () => {
   });
 
   it('refuses a pull request of the branch into itself', async () => {
-    memoryTransport.answer('list_branches', () => ['feature']);
+    memoryTransport.answer('list_branches', () => ['feature', 'main']);
     await openDialog();
     fireEvent.click(button('Write your own'));
+    fireEvent.click(screen.getByRole('button', { name: /Target branch/ }));
+    fireEvent.click(screen.getByRole('option', { name: 'feature' }));
     fireEvent.change(screen.getByLabelText('Title'), { target: { value: 'T' } });
     expect(screen.getAllByText('Cannot PR a branch to itself').length).toBeGreaterThan(0);
     expect(button('Create PR').disabled).toBe(true);
@@ -324,11 +329,24 @@ describe('workspace pull request', () => {
     expect((screen.getByLabelText('Title') as HTMLInputElement).value).toBe('T');
   });
 
-  it.each([
-    [['main', 'feature'], 'feature', 'main'],
-    [['feature'], 'feature', 'feature'],
-    [[], 'feature', 'main'],
-  ])('pickTarget(%j, %s) is %s', (branches, current, target) => expect(pickTarget(branches, current)).toBe(target));
+  it.each<[string[], string, string | null, string]>([
+    [['main', 'feature'], 'feature', null, 'main'],
+    [['feature'], 'feature', null, 'main'],
+    [[], 'feature', null, 'main'],
+    // An agent's branch is never picked, wherever it stands in the list.
+    [['feature', 'vorn/otter', 'master'], 'feature', null, 'master'],
+    [['vorn/otter', 'feature', 'develop'], 'feature', null, 'develop'],
+    [['vorn/otter', 'feature', 'main', 'trunk'], 'feature', 'trunk', 'trunk'],
+    [['feature', 'main'], 'feature', 'vorn/otter', 'main'],
+    [['main', 'develop'], 'main', 'main', 'develop'],
+  ])('pickTarget(%j, %s, default %s) is %s', (branches, current, fallback, target) =>
+    expect(pickTarget(branches, current, fallback)).toBe(target));
+
+  it('a description that cannot be generated says so in the dialog', async () => {
+    await openDialog();
+    emitAgentEvent(EVENT_ID, { type: 'WorkspacePrDescriptionFailed' });
+    expect(screen.getByText('Generation failed, write your own')).toBeTruthy();
+  });
 });
 
 it.each([

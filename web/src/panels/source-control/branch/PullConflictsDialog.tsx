@@ -8,6 +8,7 @@ import { useAgentStore } from '../../../stores/agentStore';
 import type { ConflictInfo } from '../../../types/git';
 import { ModalFrame, primaryButtonClass, secondaryButtonClass } from '../../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../../ui/dialogs/useModalKeys';
+import { resolvingText } from '../MergeConflictList';
 import { ErrorBox, useFocusInside } from '../DialogForm';
 
 interface PullConflictsDialogProps {
@@ -35,6 +36,7 @@ export function PullConflictsDialog({ workspacePath, conflicts, onClose }: PullC
       if (which === 'resolve') {
         const agent = await backendApi.resolvePullConflicts(workspacePath);
         useAgentStore.getState().selectAgent(agent.id);
+        useAgentStore.getState().setStatusMessage(resolvingText(agent.name));
       } else {
         await backendApi.abortPull(workspacePath);
         useAgentStore.getState().setStatusMessage('Pull aborted');

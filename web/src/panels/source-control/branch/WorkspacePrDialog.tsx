@@ -19,9 +19,20 @@ interface WorkspacePrDialogProps {
 
 export const SELF_PR_TEXT = 'Cannot PR a branch to itself';
 
-/** The first listed branch that is not the current one, else the first listed, else "main". */
-export function pickTarget(branches: readonly string[], currentBranch: string): string {
-  return branches.find((branch) => branch !== currentBranch) ?? branches[0] ?? 'main';
+/** Agents' branches: never the base of a pull request unless the user picks one. */
+const AGENT_BRANCH_PREFIX = 'vorn/';
+
+/**
+ * The branch a pull request goes into: the repository's default branch (the remote's, else main or
+ * master), else main or master when listed, else the first listed branch that is neither the
+ * current one nor an agent's, else "main".
+ */
+export function pickTarget(branches: readonly string[], currentBranch: string, defaultBranch: string | null = null): string {
+  const usable = (branch: string) => branch !== currentBranch && !branch.startsWith(AGENT_BRANCH_PREFIX);
+  if (defaultBranch && usable(defaultBranch) && (branches.length === 0 || branches.includes(defaultBranch))) {
+    return defaultBranch;
+  }
+  return ['main', 'master'].find((branch) => branches.includes(branch) && usable(branch)) ?? branches.find(usable) ?? 'main';
 }
 
 export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCreated }: WorkspacePrDialogProps) {
@@ -38,12 +49,15 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
     generatedType: 'WorkspacePrDescriptionGenerated',
     failedType: 'WorkspacePrDescriptionFailed',
     request: async () => {
-      const listed = await backendApi.listBranches(workspacePath).catch((reason: unknown) => {
-        setBranches([]);
-        throw reason;
-      });
+      const [listed, defaultBranch] = await Promise.all([
+        backendApi.listBranches(workspacePath).catch((reason: unknown) => {
+          setBranches([]);
+          throw reason;
+        }),
+        backendApi.getDefaultBranch(workspacePath).catch(() => null),
+      ]);
       const list = Array.isArray(listed) ? listed : [];
-      const chosen = pickTarget(list, currentBranch);
+      const chosen = pickTarget(list, currentBranch, typeof defaultBranch === 'string' ? defaultBranch : null);
       setBranches(list);
       setTarget(chosen);
       await backendApi.generateWorkspacePrDescription(workspacePath, chosen);
@@ -106,6 +120,7 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
       <PrForm
         creation={creation}
         generation={generation}
+        noteFailure
         title={title}
         description={description}
         onTitle={setTitle}

@@ -63,8 +63,9 @@ export function useBranchActions(onNotice: (text: string) => void, onPullConflic
       try {
         const result = await backendApi.pushBranch(workspace, null, null);
         if (result?.success) {
-          setStatus(null);
-          onNotice(`Pushed to ${result.remote}`);
+          const done = `Pushed to ${result.remote}`;
+          setStatus(done);
+          onNotice(done);
         } else {
           const error = result?.error ?? '';
           if (error.includes('non-fast-forward')) fail(NON_FAST_FORWARD_TEXT, error);
@@ -88,10 +89,11 @@ export function useBranchActions(onNotice: (text: string) => void, onPullConflic
       try {
         const result = await backendApi.pullBranch(workspace);
         if (result?.success) {
-          setStatus(null);
+          setStatus('Pulled latest changes');
           onNotice('Pulled latest changes');
         } else if (result?.conflicts && result.conflicts.length > 0) {
-          setStatus(null);
+          const count = result.conflicts.length;
+          setStatus(`Pull stopped on ${count} conflicted file${count === 1 ? '' : 's'}`);
           onPullConflicts(result);
         } else {
           fail(result?.error ? result.error : 'Pull failed', null);
