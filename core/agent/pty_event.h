@@ -42,6 +42,11 @@ class OutputAnalyzer {
 public:
     virtual ~OutputAnalyzer() = default;
     virtual std::vector<PtyEvent> analyze(std::string_view text) = 0;
+    // Whether the end of the last read is held back in case the next read goes on with it; the
+    // reader then calls flush once the output has been quiet for a moment (or has ended), and
+    // flush reports what was held as if the output had ended there.
+    virtual bool holds_open_end() const { return false; }
+    virtual std::vector<PtyEvent> flush() { return {}; }
 };
 
 // "agent-event" with {"agent_id": id, "event": event}.

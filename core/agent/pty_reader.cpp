@@ -23,6 +23,9 @@ constexpr size_t merge_limit = 256 * 1024;
 constexpr std::chrono::milliseconds quiet_after_exit {200};
 // ...or at the latest this long after the exit, however much they print.
 constexpr std::chrono::milliseconds longest_after_exit {2000};
+// What an analyser holds back at the end of a read (an address that may go on) is reported once
+// the terminal has been quiet this long.
+constexpr std::chrono::milliseconds quiet_before_flush {60};
 // When killed, what is already in the terminal is still delivered, up to this many reads.
 constexpr int reads_after_kill = 64;
 
@@ -74,6 +77,8 @@ private:
         if (!m_exited_at && (!watch_exit || (fds[2].revents & POLLIN)) && process.exit_status())
             m_exited_at = Clock::now();
         // Output the page has not taken yet keeps the session open: it is still to be read.
+        if (analyzer_holds_open_end() && Clock::now() - m_last_output >= quiet_before_flush)
+            flush_analyzer();
         if (m_exited_at && m_reading) {
             auto now = Clock::now();
             if (now - m_last_output >= quiet_after_exit || now - *m_exited_at >= longest_after_exit)
@@ -82,16 +87,35 @@ private:
         return true;
     }
 
+    bool analyzer_holds_open_end() const { return m_core.analyzer && m_core.analyzer->holds_open_end(); }
+
+    void flush_analyzer()
+    {
+        if (!m_core.analyzer)
+            return;
+        for (auto const& event : m_core.analyzer->flush())
+            emit_pty_event(m_core.host, m_core.identity.id, event);
+    }
+
     int timeout_ms() const
     {
+        auto now = Clock::now();
+        auto until_ms = [&](Clock::time_point until) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+            return static_cast<int>(std::max<int64_t>(0, left) + 1);
+        };
+        int timeout = -1;
         if (!m_exited_at || !m_reading) {
             // Without a pidfd the exit is looked for now and then.
-            return m_core.process.exit_fd() >= 0 ? -1 : 100;
+            timeout = m_core.process.exit_fd() >= 0 ? -1 : 100;
+        } else {
+            timeout = until_ms(std::min(m_last_output + quiet_after_exit, *m_exited_at + longest_after_exit));
         }
-        auto now = Clock::now();
-        auto until = std::min(m_last_output + quiet_after_exit, *m_exited_at + longest_after_exit);
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-        return static_cast<int>(std::max<int64_t>(0, left) + 1);
+        if (analyzer_holds_open_end()) {
+            int flush_in = until_ms(m_last_output + quiet_before_flush);
+            timeout = timeout < 0 ? flush_in : std::min(timeout, flush_in);
+        }
+        return timeout;
     }
 
     // Reads what the terminal holds, up to merge_limit, and passes it on as one chunk. False at
@@ -197,6 +221,7 @@ private:
         auto& core = m_core;
         core.input->close();
         process_chunk(core.utf8.flush());
+        flush_analyzer();
         // The program has exited before anyone hears of its end, so a chained successor never
         // starts beside it. It stays unreaped (a kill or the session's end reaps it).
         int status = 0;

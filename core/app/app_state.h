@@ -7,6 +7,7 @@
 #include "base/locked.h"
 #include "git_ops/repo_locks.h"
 #include "lifecycle/chain_link.h"
+#include "run/run_records.h"
 #include "session/session_manager.h"
 #include "updater/updater.h"
 
@@ -50,6 +51,9 @@ struct AppState {
     Locked<std::unordered_map<std::string, std::string>> merge_stashes;
     // The update the page checks for, downloads and installs.
     Updater updater;
+    // The process groups of the live runs, written down so that the next start can end what a
+    // crash of this one left running.
+    RunRecords run_records {session_manager.data_dir() / "runs.json"};
 };
 
 }

@@ -24,7 +24,7 @@ public:
 };
 
 // Calls whose arrays and objects nest deeper than this are refused before anything parses them.
-constexpr size_t max_call_depth = 256;
+constexpr size_t max_call_depth = max_json_depth;
 
 // The rejection texts of calls that cannot be taken.
 constexpr std::string_view unreadable_call_text = "Invalid call: the message is not valid JSON";

@@ -3,8 +3,10 @@
 #include "app/app_version.h"
 #include "app/worker_pool.h"
 #include "base/file_io.h"
+#include "base/log.h"
 #include "crash_guard/launch_guard.h"
 #include "crash_guard/launch_records.h"
+#include "lifecycle/agent_paths.h"
 #include "lifecycle/spawn_requests.h"
 #include "platform/known_folders.h"
 #include "updater/updater.h"
@@ -22,7 +24,7 @@ Result<std::unique_ptr<AppState>> create_app_state()
     // A write cut short by a kill leaves its temporary file beside the file it was writing.
     for (auto folder : {app_data_dir(), app_config_dir()})
         if (folder)
-            remove_leftover_temporaries(*folder);
+            remove_leftover_temporaries(*folder, free_agents_folder_name);
     return std::make_unique<AppState>(std::move(*session));
 }
 
@@ -47,6 +49,10 @@ void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
     // Downloads that a killed program left in the temporary folder.
     pool.submit([] { sweep_stale_downloads(temp_dir()); });
     start_spawn_request_task(state, host, pool);
+    // What the runs of an earlier start that ended without stopping them left running is ended,
+    // off the main thread (it may wait up to 2 s for a program to go).
+    if (auto started = pool.submit([&state] { state.run_records.end_leftovers(); }); !started)
+        log_warn("vorn_lib", "Could not end runs left by an earlier start: " + started.error().shown());
 }
 
 }

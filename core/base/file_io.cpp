@@ -87,15 +87,20 @@ Result<void> write_file_atomic(std::filesystem::path const& path, std::string_vi
     return {};
 }
 
-Result<std::string> read_file(std::filesystem::path const& path)
+namespace {
+
+AppError too_large(size_t max_bytes) { return AppError::message("larger than " + std::to_string(max_bytes) + " bytes"); }
+
+// Reads to the end, taking the descriptor's ownership; more than max_bytes is refused.
+Result<std::string> read_to_end(int fd, size_t max_bytes, size_t expected_size = 0)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return AppError::from_errno(errno);
     std::string contents;
+    contents.reserve(std::min(expected_size, max_bytes));
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // One byte past the limit tells a file that is larger (or grew while it was read).
+        size_t room = max_bytes - contents.size() < sizeof buffer ? max_bytes - contents.size() + 1 : sizeof buffer;
+        ssize_t n = ::read(fd, buffer, room);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -106,9 +111,46 @@ Result<std::string> read_file(std::filesystem::path const& path)
         if (n == 0)
             break;
         contents.append(buffer, static_cast<size_t>(n));
+        if (contents.size() > max_bytes) {
+            ::close(fd);
+            return too_large(max_bytes);
+        }
     }
     ::close(fd);
     return contents;
+}
+
+}
+
+Result<std::string> read_file(std::filesystem::path const& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return AppError::from_errno(errno);
+    return read_to_end(fd, std::string().max_size() - 1);
+}
+
+Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return AppError::from_errno(errno);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        int error_number = errno;
+        ::close(fd);
+        return AppError::from_errno(error_number);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return AppError::message("not a regular file");
+    }
+    if (static_cast<uint64_t>(status.st_size) > max_bytes) {
+        ::close(fd);
+        return too_large(max_bytes);
+    }
+    return read_to_end(fd, max_bytes, static_cast<size_t>(status.st_size));
 }
 
 Result<void> create_file_exclusive(std::filesystem::path const& path, std::string_view contents)
@@ -137,7 +179,7 @@ bool is_leftover_temporary(std::filesystem::path const& path)
     return std::all_of(name.end() - 6, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
-size_t remove_leftover_temporaries(std::filesystem::path const& folder)
+size_t remove_leftover_temporaries(std::filesystem::path const& folder, std::string_view skipped)
 {
     size_t removed = 0;
     std::error_code error;
@@ -148,6 +190,10 @@ size_t remove_leftover_temporaries(std::filesystem::path const& folder)
         if (error)
             break;
         std::error_code status_error;
+        if (!skipped.empty() && it->path().filename() == skipped && it->is_directory(status_error)) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (it->is_regular_file(status_error) && !it->is_symlink(status_error) && is_leftover_temporary(it->path())
             && std::filesystem::remove(it->path(), status_error))
             ++removed;

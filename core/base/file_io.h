@@ -22,11 +22,18 @@ Result<void> write_file_atomic(std::filesystem::path const& path, std::string_vi
 bool is_leftover_temporary(std::filesystem::path const& path);
 
 // Removes what writes cut short (a kill during a write) left in folder and below it: regular files
-// named as write_file_atomic names its temporary files. Answers how many went.
-size_t remove_leftover_temporaries(std::filesystem::path const& folder);
+// named as write_file_atomic names its temporary files. A sub-folder named skipped (one that holds
+// the user's own files) is not looked into. Answers how many went.
+size_t remove_leftover_temporaries(std::filesystem::path const& folder, std::string_view skipped = {});
 
 // Whole-file read. BinaryNotFound for a missing file, other kinds from errno.
 Result<std::string> read_file(std::filesystem::path const& path);
+
+// Reads a file that something other than the core may have put there (the page's files, a
+// repository's project files): only a regular file (links followed) of at most max_bytes, opened
+// without blocking, so a FIFO, a device or a huge file answers at once. BinaryNotFound for a
+// missing file, other kinds from errno, Message "not a regular file" or "larger than {n} bytes".
+Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes);
 
 // Creates a new file exclusively (O_EXCL | O_NOFOLLOW, mode 0600) and writes the bytes.
 Result<void> create_file_exclusive(std::filesystem::path const& path, std::string_view contents);

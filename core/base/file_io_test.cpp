@@ -54,7 +54,11 @@ TEST(WriteFileAtomic, LeftoverTemporariesAreRecognisedByName)
     std::ofstream(dir.path() / "session.json.tmp-a1B2c3") << "{";
     fs::create_directories(dir.path() / "reviews");
     std::ofstream(dir.path() / "reviews" / "r.json.tmp-zzzzzz") << "{";
-    EXPECT_EQ(remove_leftover_temporaries(dir.path()), 2u);
+    // Agents' scratch folders hold the user's files: nothing in them is taken for ours.
+    fs::create_directories(dir.path() / "free-agents" / "vorn-free-a");
+    std::ofstream(dir.path() / "free-agents" / "vorn-free-a" / "notes.md.tmp-abcdef") << "mine";
+    EXPECT_EQ(remove_leftover_temporaries(dir.path(), "free-agents"), 2u);
+    EXPECT_TRUE(fs::exists(dir.path() / "free-agents" / "vorn-free-a" / "notes.md.tmp-abcdef"));
     EXPECT_TRUE(fs::exists(dir.path() / "session.json"));
     EXPECT_FALSE(fs::exists(dir.path() / "session.json.tmp-a1B2c3"));
     EXPECT_FALSE(fs::exists(dir.path() / "reviews" / "r.json.tmp-zzzzzz"));

@@ -14,6 +14,8 @@ namespace vorn {
 
 std::optional<Json> parse_json(std::string_view text)
 {
+    if (json_nesting_depth(text, max_json_depth) > max_json_depth)
+        return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;

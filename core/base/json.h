@@ -14,7 +14,12 @@ namespace vorn {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-// Parses text; nullopt when it is not valid JSON.
+// Arrays and objects nested deeper than this are refused before anything parses them: whatever
+// reads or writes a value walks it recursively, and a file or call a thousand levels deep must not
+// be able to exhaust the stack.
+constexpr size_t max_json_depth = 256;
+
+// Parses text; nullopt when it is not valid JSON or nests deeper than max_json_depth.
 std::optional<Json> parse_json(std::string_view text);
 
 // How deeply the arrays and objects of a JSON text nest (0 for a bare value), counted on the text

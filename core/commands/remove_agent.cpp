@@ -1,3 +1,4 @@
+#include "app/app_state.h"
 #include "commands/commands.h"
 #include "lifecycle/agent_files.h"
 #include "lifecycle/agent_stop.h"
@@ -10,8 +11,13 @@ Result<Json> remove_agent(CommandContext& ctx, Args const& args)
 {
     auto agent_id = TRY(args.text("agentId"));
     stop_agent_runs(ctx.state, agent_id);
-    auto stopped = TRY(stop_agent_session(ctx.state, ctx.host, agent_id));
-    TRY(remove_agent_files(stopped));
+    auto stopped = stop_agent_session(ctx.state, ctx.host, agent_id);
+    // A saved agent whose resume failed is not listed: removing it drops it from the session and
+    // deletes what it worked in, as for a listed one.
+    auto failed = ctx.state.session_manager.forget_failed_resume(agent_id);
+    if (!stopped && !failed)
+        return stopped.error();
+    TRY(remove_agent_files(stopped ? *stopped : stopped_agent_of(failed->saved.info)));
     return Json(nullptr);
 }
 

@@ -1,13 +1,25 @@
 #include "app/app_state.h"
 #include "commands/commands.h"
+#include "lifecycle/agent_registry.h"
 
 namespace vorn::commands {
 
-// The saved session, for the page to resume; nothing is started or registered here.
+// The saved session, for the page to resume; nothing is started or registered here. The saved
+// agents that are not listed are kept in the session until each is resumed or removed, so that no
+// save drops an agent whose resume failed or has not happened yet.
 Result<Json> restore_session(CommandContext& ctx, Args const&)
 {
     auto session = TRY(ctx.state.session_manager.load());
-    return Json(TRY(session_to_json(session)));
+    auto answer = Json(TRY(session_to_json(session)));
+    std::vector<PersistedAgent> not_listed;
+    {
+        auto list = ctx.state.agent_list.lock();
+        for (auto& saved : session.agents)
+            if (!find_agent(*list, saved.info.id))
+                not_listed.push_back(std::move(saved));
+    }
+    ctx.state.session_manager.hold_saved_agents(std::move(not_listed));
+    return answer;
 }
 
 }

@@ -73,7 +73,9 @@ Result<void> remove_agent_files(StoppedAgent const& agent)
     auto const& worktree = *agent.worktree_path;
 
     if (!agent.workspace_path) {
-        if (is_free_agent_folder(worktree, id)) {
+        // Only the agent's own scratch folder goes, and only while it is the user's own: a folder
+        // of that name that someone else made in the shared temporary folder is not ours.
+        if (is_free_agent_folder(worktree, id) && is_private_folder(worktree)) {
             std::error_code error;
             fs::remove_all(worktree, error);
             if (error)

@@ -3,7 +3,11 @@
 #include "platform/known_folders.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -53,7 +57,43 @@ Result<void> validate_agent_id(std::string_view agent_id)
         + "\": an agent id is 1 to 64 characters of letters, digits and '-'");
 }
 
-fs::path free_agent_folder(std::string_view agent_id) { return temp_dir() / ("vorn-free-" + std::string(agent_id)); }
+fs::path free_agents_folder()
+{
+    if (char const* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        fs::path folder(runtime);
+        if (folder.is_absolute() && is_private_folder(folder))
+            return folder / "vorn";
+    }
+    if (auto data = app_data_dir())
+        return *data / free_agents_folder_name;
+    return temp_dir() / ("vorn-free-agents-" + std::to_string(::geteuid()));
+}
+
+fs::path free_agent_folder(std::string_view agent_id)
+{
+    return free_agents_folder() / ("vorn-free-" + std::string(agent_id));
+}
+
+fs::path legacy_free_agent_folder(std::string_view agent_id)
+{
+    return temp_dir() / ("vorn-free-" + std::string(agent_id));
+}
+
+bool is_private_folder(fs::path const& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+Result<void> make_private_folder(fs::path const& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return AppError::from_errno(errno);
+    if (!is_private_folder(path))
+        return AppError {ErrorKind::InvalidPath, shown_path(path.string()) + " is not a private folder of this user"};
+    return {};
+}
 
 bool is_inside_worktrees_folder(fs::path const& path, fs::path const& workspace)
 {
@@ -78,7 +118,7 @@ bool is_free_agent_folder(fs::path const& path, std::string_view agent_id)
 {
     if (validate_agent_id(agent_id).has_value() == false)
         return false;
-    return normal(path) == normal(free_agent_folder(agent_id));
+    return normal(path) == normal(free_agent_folder(agent_id)) || normal(path) == normal(legacy_free_agent_folder(agent_id));
 }
 
 Result<void> validate_resumed_worktree_path(fs::path const& worktree_path, std::optional<fs::path> const& workspace,

@@ -112,8 +112,13 @@ StoppingAgent::~StoppingAgent()
     stopping.changed.notify_all();
 }
 
-void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info)
+void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info,
+    std::vector<std::string> const& order)
 {
+    auto rank = [&](std::string const& id) {
+        return static_cast<size_t>(std::find(order.begin(), order.end(), id) - order.begin());
+    };
+    size_t own_rank = rank(agent->id());
     {
         auto& stopping = stopping_ids();
         std::unique_lock lock(stopping.mutex);
@@ -133,7 +138,10 @@ void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapte
     {
         auto list = state.agent_list.lock();
         replaced = remove_agents_by_id(*list, agent->id());
-        list->push_back(std::move(agent));
+        auto at = list->end();
+        if (own_rank < order.size())
+            at = std::find_if(list->begin(), list->end(), [&](auto const& listed) { return rank(listed->id()) > own_rank; });
+        list->insert(at, std::move(agent));
         update_tray_tooltip(host, list->size());
         if (auto payload = agent_info_to_json(info))
             host.emit("agent-spawned", std::move(*payload));

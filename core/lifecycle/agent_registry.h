@@ -56,7 +56,10 @@ private:
 // Puts a started agent into the list: waits for a stop of its id to finish, ends the programs of
 // listed agents with its id (outside the list's lock), then removes them, appends the new one,
 // updates the tray tooltip with the new count and emits "agent-spawned", all under the list's lock
-// so the events leave in list order.
-void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info);
+// so the events leave in list order. With `order` (the saved session's ids, for a resumed agent),
+// the agent goes before the first listed agent that comes after it there instead of at the end, so
+// agents resumed side by side keep their saved order.
+void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info,
+    std::vector<std::string> const& order = {});
 
 }

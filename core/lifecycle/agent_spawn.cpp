@@ -29,7 +29,7 @@ constexpr std::string_view log_target = "vorn_lib::commands";
 bool folder_exists(fs::path const& path)
 {
     std::error_code error;
-    return fs::exists(path, error);
+    return fs::is_directory(path, error);
 }
 
 fs::path data_folder()
@@ -75,20 +75,53 @@ Result<void> start_program(AppState& state, Host& host, AgentAdapter& agent, std
     return started;
 }
 
-// The free agent's scratch folder, made private to the user. A name in the shared temporary folder
-// that someone else already took (a link to elsewhere, a file) is not used.
+// The free agent's scratch folder, private to the user, in a folder of the user's own: a folder
+// that someone else could have made or may write to is never used.
 Result<void> prepare_free_folder(AgentAdapter& agent)
 {
     auto folder = free_agent_folder(agent.id());
     std::error_code error;
-    fs::create_directories(folder.parent_path(), error);
-    if (fs::create_directory(folder, error))
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-    auto status = fs::symlink_status(folder, error);
-    if (!error && status.type() != fs::file_type::directory && status.type() != fs::file_type::not_found)
-        return AppError {ErrorKind::InvalidPath, shown_path(folder.string()) + " is not a folder"};
+    fs::create_directories(folder.parent_path().parent_path(), error);
+    TRY(make_private_folder(folder.parent_path()));
+    TRY(make_private_folder(folder));
     agent.set_worktree_path(folder);
     return {};
+}
+
+// A resumed free agent goes back to its saved scratch folder when that is still there and private;
+// one that is gone (the runtime folder is emptied at log-out) is made again.
+Result<void> prepare_resumed_free_folder(AgentAdapter& agent)
+{
+    auto const& saved = *agent.worktree_path();
+    if (!path_entry_exists(saved))
+        return prepare_free_folder(agent);
+    if (!is_private_folder(saved))
+        return AppError {ErrorKind::InvalidPath, shown_path(saved.string()) + " is not a private folder of this user"};
+    return {};
+}
+
+// A resumed agent whose worktree folder is gone while its branch is still there gets that branch
+// checked out again, in its saved folder when that is free: its commits are all on the branch, and
+// a new branch of the same name cannot be made beside it. Nothing when the branch is gone too (the
+// agent then starts afresh like a new one). The worktree lock is held in `hold` until the agent is
+// listed.
+Result<std::optional<CreatedWorktree>> recreate_saved_worktree(AgentAdapter& agent, fs::path const& workspace,
+    std::optional<std::string> const& recorded_branch, std::unique_lock<std::mutex>& hold)
+{
+    std::string branch = recorded_branch && recorded_branch->starts_with("vorn/") ? *recorded_branch : "vorn/" + agent.id();
+    if (!path_entry_exists(workspace / ".git") || !local_branch_exists(workspace, branch))
+        return std::optional<CreatedWorktree>();
+    hold = std::unique_lock(*worktree_mutex(workspace));
+    auto saved_folder = agent.worktree_path();
+    auto created = recreate_branch_worktree_locked(workspace, branch, saved_folder, data_folder());
+    if (!created) {
+        hold.unlock();
+        return created.error();
+    }
+    log_info(log_target, "Worktree of " + agent.id() + " made again on its branch " + branch + ": " + created->folder.string());
+    agent.set_worktree_path(created->folder);
+    agent.set_worktree_branch(created->branch);
+    return std::optional<CreatedWorktree>(*created);
 }
 
 // Gives a resumed workspace agent its saved worktree back (or the legacy vorn-<id> folder);
@@ -141,7 +174,9 @@ Result<std::unique_ptr<AgentAdapter>> build_adapter(SpawnAgentRequest const& req
 
 }
 
-Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest const& request)
+namespace {
+
+Result<AgentInfo> start_agent(AppState& state, Host& host, SpawnAgentRequest const& request)
 {
     if (request.workspace && request.workspace->empty())
         return AppError::message("Workspace path cannot be empty. Use a free agent (no workspace) instead.");
@@ -179,12 +214,20 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
     std::optional<CreatedWorktree> made;
     std::unique_lock<std::mutex> worktree_hold;
     if (!workspace) {
-        if (!(request.resume && agent->worktree_path()))
+        if (request.resume && agent->worktree_path())
+            TRY(prepare_resumed_free_folder(*agent));
+        else
             TRY(prepare_free_folder(*agent));
     } else {
         auto head = read_workspace_head(*workspace);
         agent->set_source_branch(head.branch);
         bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
+        if (!reused && request.resume) {
+            auto recorded = state.session_manager.recorded_agent(agent->id());
+            auto recreated = TRY(recreate_saved_worktree(*agent, *workspace,
+                recorded ? recorded->worktree_branch : std::nullopt, worktree_hold));
+            reused = recreated.has_value();
+        }
         if (reused) {
             restore_recorded_git_state(*agent, state.session_manager);
         } else {
@@ -207,8 +250,29 @@ Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest con
     // start leaves it untouched. list_spawned_agent then stops and replaces it.
     TRY(start_program(state, host, *agent, workspace, request.instruction, made));
     auto info = agent->info();
-    list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info);
+    // Resumed agents start side by side: each takes its place in the saved order.
+    std::vector<std::string> order;
+    if (request.resume)
+        for (auto const& saved : state.session_manager.saved_agents())
+            order.push_back(saved.id);
+    list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info, order);
     return info;
+}
+
+}
+
+Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest const& request)
+{
+    auto spawned = start_agent(state, host, request);
+    // A saved agent that could not be resumed, for whatever reason, stays in the session (and its
+    // worktree stays) until it runs again or the user removes it.
+    if (request.agent_id) {
+        if (spawned)
+            state.session_manager.forget_failed_resume(*request.agent_id);
+        else if (request.resume)
+            state.session_manager.note_failed_resume(*request.agent_id, spawned.error().shown());
+    }
+    return spawned;
 }
 
 bool start_successor(AppState& state, Host& host, SuccessorConfig const& config)

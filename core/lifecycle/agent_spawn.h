@@ -1,6 +1,6 @@
 #pragma once
 // Starting an agent: a workspace agent in a worktree of its own on the branch vorn/<id> (or its
-// saved worktree when resumed), a free agent in <temp>/vorn-free-<id>; then listing it and
+// saved worktree when resumed), a free agent in a private scratch folder; then listing it and
 // announcing it with "agent-spawned". Chained successors take the same road with a new id.
 
 #include "agent/agent_info.h"

@@ -26,6 +26,20 @@ void stop_agent_runs(AppState& state, std::string const& agent_id)
         run->kill();
 }
 
+StoppedAgent stopped_agent_of(AgentInfo const& info)
+{
+    StoppedAgent stopped;
+    stopped.info = info;
+    stopped.info.state = AgentState::idle();
+    if (info.worktree_path)
+        stopped.worktree_path = std::filesystem::path(*info.worktree_path);
+    if (info.workspace_path)
+        stopped.workspace_path = std::filesystem::path(*info.workspace_path);
+    stopped.worktree_branch = info.worktree_branch;
+    stopped.git_status = info.git_status;
+    return stopped;
+}
+
 Result<StoppedAgent> stop_agent_session(AppState& state, Host& host, std::string const& agent_id)
 {
     StoppedAgent stopped;

@@ -23,6 +23,9 @@ struct StoppedAgent {
     GitStatus git_status = GitStatus::None;
 };
 
+// What removal needs of an agent that is not listed (a saved agent whose resume failed).
+StoppedAgent stopped_agent_of(AgentInfo const& info);
+
 // Takes the runs the agent started out of the process table and kills them, without events. The
 // process table's lock is let go before the kills.
 void stop_agent_runs(AppState& state, std::string const& agent_id);

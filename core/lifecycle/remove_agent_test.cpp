@@ -1,4 +1,5 @@
 #include "lifecycle/agent_files.h"
+#include "lifecycle/agent_paths.h"
 
 #include "agent/agent_adapter.h"
 #include "app/process_entry.h"
@@ -54,10 +55,14 @@ TEST(RemoveAgentFiles, DeletesOnlyWhatIsVornsAndLosesNoCommit)
 
     auto free_folder = temp / "vorn-free-f1";
     auto other_free = temp / "vorn-free-other";
+    auto shared_free = temp / "vorn-free-f8";
+    auto current_free = free_agent_folder("f9");
     auto not_registered = repo.path() / ".worktrees" / "vorn" / "plain";
     auto lookalike = repo.path().parent_path() / "vorn-free-lookalike";
-    for (auto const& dir : {free_folder, other_free, not_registered, lookalike})
+    for (auto const& dir : {free_folder, other_free, not_registered, lookalike, shared_free, current_free})
         repo.write_in(dir, "keep.txt", "data\n");
+    // Anybody may write to it: someone else may have made it, so it is not taken for ours.
+    fs::permissions(shared_free, fs::perms::all, fs::perm_options::replace);
     auto fresh = inner_worktree(repo, ".worktrees/vorn/elephant", "vorn/fresh");
     auto worked = inner_worktree(repo, ".worktrees/vorn/buffalo", "vorn/worked");
     repo.write_in(worked, "work.txt", "work\n");
@@ -85,6 +90,10 @@ TEST(RemoveAgentFiles, DeletesOnlyWhatIsVornsAndLosesNoCommit)
     std::vector<Case> cases {
         {"free agent's own folder", stopped("f1", free_folder, std::nullopt, std::nullopt), {}, {free_folder}},
         {"a scratch folder of another id", stopped("f2", other_free, std::nullopt, std::nullopt), {other_free}, {}},
+        {"its own scratch folder, writable by others", stopped("f8", shared_free, std::nullopt, std::nullopt),
+            {shared_free / "keep.txt"}, {}},
+        {"its own scratch folder in the per-user folder", stopped("f9", current_free, std::nullopt, std::nullopt), {},
+            {current_free}},
         {"conflict agent working in the workspace",
             stopped("c1", repo.path(), repo.path(), "main"), {repo.path() / "README.md", repo.path() / ".git"}, {},
             {"main"}},

@@ -7,6 +7,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <future>
 #include <set>
 
@@ -92,19 +95,98 @@ TEST(SpawnAgent, WorkspaceAgentRunsInItsOwnWorktreeAndIsDrivenListedAndStopped)
     }
 }
 
+mode_t mode_of(fs::path const& path)
+{
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
 TEST(SpawnAgent, FreeAgentWorksInItsScratchFolderWhichRemoveDeletes)
 {
     LifecycleFixture lifecycle;
     auto info = lifecycle.spawn_free();
     std::string id = info["id"];
-    auto folder = lifecycle.app.home.temp() / ("vorn-free-" + id);
+    auto folder = lifecycle.app.home.runtime() / "vorn" / ("vorn-free-" + id);
     EXPECT_EQ(info["worktree_path"], folder.string());
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(mode_of(folder.parent_path()), 0700u);
     EXPECT_TRUE(info["workspace_path"].is_null());
     EXPECT_EQ(info["name"], "Free Agent");
     EXPECT_TRUE(fs::is_directory(folder));
     std::ofstream {folder / "scratch.txt"} << "notes";
     lifecycle.ok("remove_agent", {{"agentId", id}});
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// Scratch folders live in a folder of the user's own, and one that anybody else made or may write
+// to is never used.
+TEST(SpawnAgent, FreeAgentScratchFoldersArePrivate)
+{
+    LifecycleFixture lifecycle;
+    auto const& home = lifecycle.app.home;
+    struct Case {
+        char const* what;
+        std::function<void(fs::path const& runtime)> prepare;
+        std::optional<std::string> runtime_variable; // nullopt: XDG_RUNTIME_DIR unset
+        fs::path expected_base;                      // where the folder is made
+        std::string refusal;                         // empty when the spawn succeeds
+    };
+    auto taken = [](mode_t mode, std::optional<uid_t> owner = std::nullopt) {
+        return [mode, owner](fs::path const& runtime) {
+            auto folder = runtime / "vorn" / "vorn-free-x1";
+            fs::create_directories(folder);
+            ::chmod((runtime / "vorn").c_str(), 0700);
+            ::chmod(folder.c_str(), mode);
+            if (owner)
+                ASSERT_EQ(::chown(folder.c_str(), *owner, *owner), 0);
+        };
+    };
+    auto refused = [&](fs::path const& folder) { return "Invalid path: " + folder.string() + " is not a private folder of this user"; };
+    auto in_runtime = home.runtime() / "vorn";
+    std::vector<Case> const cases {
+        {"the runtime folder", [](fs::path const&) {}, home.runtime().string(), in_runtime, ""},
+        {"no runtime folder: the data folder", [](fs::path const&) {}, std::nullopt, home.data() / "vorn" / "free-agents", ""},
+        {"a runtime folder others may write to is not used", [](fs::path const& runtime) { ::chmod(runtime.c_str(), 0777); },
+            home.runtime().string(), home.data() / "vorn" / "free-agents", ""},
+        {"a relative runtime folder is not used", [](fs::path const&) {}, "relative", home.data() / "vorn" / "free-agents", ""},
+        {"an existing private folder is used", taken(0700), home.runtime().string(), in_runtime, ""},
+        {"a folder others may write to", taken(0777), home.runtime().string(), in_runtime, refused(in_runtime / "vorn-free-x1")},
+        {"a folder of another user", taken(0700, 65534), home.runtime().string(), in_runtime, refused(in_runtime / "vorn-free-x1")},
+        {"a link in its place", [](fs::path const& runtime) {
+             fs::create_directories(runtime / "vorn" / "elsewhere");
+             ::chmod((runtime / "vorn").c_str(), 0700);
+             fs::create_directory_symlink(runtime / "vorn" / "elsewhere", runtime / "vorn" / "vorn-free-x1");
+         }, home.runtime().string(), in_runtime, refused(in_runtime / "vorn-free-x1")},
+        {"a holding folder others may write to", [](fs::path const& runtime) {
+             fs::create_directories(runtime / "vorn");
+             ::chmod((runtime / "vorn").c_str(), 0777);
+         }, home.runtime().string(), in_runtime, "Invalid path: " + in_runtime.string() + " is not a private folder of this user"},
+    };
+    for (auto const& c : cases) {
+        fs::remove_all(home.runtime());
+        fs::remove_all(home.data() / "vorn" / "free-agents");
+        fs::create_directories(home.runtime());
+        ::chmod(home.runtime().c_str(), 0700);
+        c.prepare(home.runtime());
+        EnvVar runtime("XDG_RUNTIME_DIR", c.runtime_variable);
+        for (bool resume : {false, true}) {
+            Json args {{"instruction", ""}, {"name", "n"}, {"agentId", "x1"}};
+            if (resume) {
+                args["resume"] = true;
+                args["worktreePath"] = (c.expected_base / "vorn-free-x1").string();
+            }
+            if (c.refusal.empty()) {
+                auto info = lifecycle.ok("spawn_agent", args);
+                EXPECT_EQ(info["worktree_path"], (c.expected_base / "vorn-free-x1").string()) << c.what;
+                EXPECT_EQ(mode_of(c.expected_base / "vorn-free-x1"), 0700u) << c.what;
+                EXPECT_EQ(mode_of(c.expected_base), 0700u) << c.what;
+                lifecycle.ok("stop_agent", {{"agentId", "x1"}});
+            } else {
+                EXPECT_EQ(lifecycle.fails("spawn_agent", args), c.refusal) << c.what << (resume ? " (resumed)" : "");
+            }
+        }
+    }
 }
 
 TEST(SpawnAgent, RefusalsLeaveNoTrace)
@@ -128,16 +210,16 @@ TEST(SpawnAgent, RefusalsLeaveNoTrace)
                   {"worktreePath", repo.dir()}},
                  "Invalid path: " + repo.dir() + " (a resumed worktree must be a folder below " + repo.dir()
                      + "/.worktrees or the agent's own folder "
-                     + (lifecycle.app.home.temp() / "vorn-free-a1").string() + ")"},
+                     + (lifecycle.app.home.runtime() / "vorn" / "vorn-free-a1").string() + ")"},
              {{{"instruction", ""}, {"name", "n"}, {"resume", true}, {"agentId", "a1"},
                   {"worktreePath", outside.string()}},
                  "Invalid path: " + outside.string() + " (a resumed worktree must be the agent's own folder "
-                     + (lifecycle.app.home.temp() / "vorn-free-a1").string() + ")"},
+                     + (lifecycle.app.home.runtime() / "vorn" / "vorn-free-a1").string() + ")"},
              // A path from a session file is repeated readably: escaped, and cut after 1000 characters.
              {{{"instruction", ""}, {"name", "n"}, {"resume", true}, {"agentId", "a1"},
                   {"worktreePath", "/tmp/a\nb\x1b" + std::string(2000, 'x')}},
                  "Invalid path: /tmp/a\\nb\\u{1b}" + std::string(991, 'x') + "\u2026 (a resumed worktree must be the agent's own folder "
-                     + (lifecycle.app.home.temp() / "vorn-free-a1").string() + ")"},
+                     + (lifecycle.app.home.runtime() / "vorn" / "vorn-free-a1").string() + ")"},
              {{{"name", "n"}}, "invalid args `instruction` for command `spawn_agent`: command spawn_agent missing required key instruction"},
              // Texts that reach the program's command line, and folders, are checked before anything is made.
              {{{"instruction", std::string("fix\0--yolo", 11)}, {"name", "n"}},

@@ -41,4 +41,11 @@ std::optional<int> peek_exit(pid_t pid, int pidfd);
 // True while a live process (not a zombie) other than `except` belongs to the process group.
 bool process_group_has_others(pid_t group, pid_t except);
 
+// The live processes (not zombies) of the process group, as /proc lists them now.
+std::vector<pid_t> process_group_members(pid_t group);
+
+// Sends the signal through the pidfd, so that it reaches exactly the process the pidfd was opened
+// for even when its id has been given to another process since. False when it could not be sent.
+bool signal_through_pidfd(int pidfd, int signal_number);
+
 }

@@ -99,19 +99,19 @@ std::optional<int> peek_exit(pid_t pid, int pidfd)
     }
 }
 
-bool process_group_has_others(pid_t group, pid_t except)
+namespace {
+
+// Calls visit(pid) for every live process of the group until it answers false.
+template<typename Visit>
+void each_group_member(pid_t group, Visit visit)
 {
     DIR* proc = ::opendir("/proc");
     if (!proc)
-        return false;
-    bool found = false;
-    while (!found) {
-        dirent* entry = ::readdir(proc);
-        if (!entry)
-            break;
+        return;
+    while (dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
         long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0' || pid == except)
+        if (pid <= 0 || *end != '\0')
             continue;
         std::string path = std::string("/proc/") + entry->d_name + "/stat";
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -127,11 +127,44 @@ bool process_group_has_others(pid_t group, pid_t except)
         char const* close_paren = std::strrchr(buffer, ')');
         char state = 0;
         long parent = 0, process_group = 0;
-        if (close_paren && std::sscanf(close_paren + 1, " %c %ld %ld", &state, &parent, &process_group) == 3)
-            found = process_group == group && state != 'Z' && state != 'X';
+        if (close_paren && std::sscanf(close_paren + 1, " %c %ld %ld", &state, &parent, &process_group) == 3
+            && process_group == group && state != 'Z' && state != 'X' && !visit(static_cast<pid_t>(pid)))
+            break;
     }
     ::closedir(proc);
+}
+
+}
+
+bool process_group_has_others(pid_t group, pid_t except)
+{
+    bool found = false;
+    each_group_member(group, [&](pid_t pid) {
+        found = pid != except;
+        return !found;
+    });
     return found;
+}
+
+std::vector<pid_t> process_group_members(pid_t group)
+{
+    std::vector<pid_t> members;
+    each_group_member(group, [&](pid_t pid) {
+        members.push_back(pid);
+        return true;
+    });
+    return members;
+}
+
+bool signal_through_pidfd(int pidfd, int signal_number)
+{
+#ifdef SYS_pidfd_send_signal
+    return ::syscall(SYS_pidfd_send_signal, pidfd, signal_number, nullptr, 0) == 0;
+#else
+    (void)pidfd;
+    (void)signal_number;
+    return false;
+#endif
 }
 
 }

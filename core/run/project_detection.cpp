@@ -1,6 +1,7 @@
 #include "run/project_detection.h"
 
 #include "base/file_io.h"
+#include "base/log.h"
 
 #include <algorithm>
 
@@ -57,14 +58,32 @@ bool entry_exists(fs::path const& path)
     return fs::exists(fs::symlink_status(path, ec)) && !ec;
 }
 
+// A marker file's text. A repository can hold anything under these names (a link to a device, a
+// FIFO, a huge file): only a regular file of modest size is read, and nothing waits.
+std::optional<std::string> project_file_text(fs::path const& file)
+{
+    auto text = read_regular_file(file, max_project_file_bytes);
+    if (!text) {
+        log_info("vorn_lib::run", file.string() + ": not a project file (" + text.error().shown() + ")");
+        return std::nullopt;
+    }
+    return std::move(*text);
+}
+
+std::string npm_run_command(std::string const& name)
+{
+    // A name that npm would take for one of its own options is given after "--".
+    return (name.starts_with("-") ? "npm run -- " : "npm run ") + shell_word(name);
+}
+
 std::vector<ProjectScript> package_scripts(fs::path const& file)
 {
     std::vector<ProjectScript> scripts;
-    auto text = read_file(file);
+    auto text = project_file_text(file);
     if (!text)
         return scripts;
-    auto parsed = Json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    auto parsed = parse_json(*text).value_or(Json());
+    if (!parsed.is_object())
         return scripts;
     auto found = parsed.find("scripts");
     if (found == parsed.end() || !found->is_object())
@@ -72,7 +91,7 @@ std::vector<ProjectScript> package_scripts(fs::path const& file)
     // The JSON object is held sorted by key, so the names come in byte order.
     for (auto const& [name, value] : found->items())
         if (value.is_string())
-            scripts.push_back(ProjectScript {name, "npm run " + shell_word(name)});
+            scripts.push_back(ProjectScript {name, npm_run_command(name)});
     std::stable_sort(scripts.begin(), scripts.end(),
         [](auto const& a, auto const& b) { return script_priority(a.name) < script_priority(b.name); });
     return scripts;
@@ -88,7 +107,7 @@ ProjectInfo detect_project_scripts(fs::path const& folder)
     }
     if (entry_exists(folder / "Cargo.toml")) {
         std::vector<ProjectScript> scripts {{"run", "cargo run"}, {"build", "cargo build"}, {"test", "cargo test"}};
-        auto text = read_file(folder / "Cargo.toml");
+        auto text = project_file_text(folder / "Cargo.toml");
         if (text && text->find("tauri") != std::string::npos)
             scripts.insert(scripts.begin(), ProjectScript {"tauri dev", "cargo tauri dev"});
         return ProjectInfo {std::move(scripts), "rust"};

@@ -26,6 +26,9 @@ struct ProjectInfo {
 
 Json to_json(ProjectInfo const& info);
 
+// Marker files are read only when they are regular files of at most this size.
+constexpr size_t max_project_file_bytes = 1 << 20;
+
 ProjectInfo detect_project_scripts(std::filesystem::path const& folder);
 
 // dev 0, start 1, serve 2, build 3, test 4, anything else 10 (exact, case-sensitive).

@@ -1,6 +1,9 @@
 #include "run/port_probe.h"
 #include "run/project_detection.h"
 #include "run/review_records.h"
+#include "run/run_records.h"
+#include "base/file_io.h"
+#include "platform/spawn_support.h"
 #include "run/url_detector.h"
 
 #include "support/lifecycle_fixture.h"
@@ -15,6 +18,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -74,11 +81,45 @@ TEST(ProjectDetection, FirstMarkerFileThatGivesScriptsWins)
     EXPECT_EQ(detect_project_scripts("/no/such/folder").project_type, "unknown");
 }
 
+TEST(ProjectDetection, OnlyRegularFilesOfModestSizeAreRead)
+{
+    std::string const cargo = "[package]\nname = \"x\" # tauri\n";
+    struct Case {
+        std::string what;
+        std::function<void(fs::path const&)> make; // makes package.json (and Cargo.toml, if meant to be refused)
+        std::vector<std::string> names;
+    };
+    auto deep = std::string(100000, '[') + std::string(100000, ']');
+    std::vector<Case> const cases {
+        {"a link to /dev/zero", [](fs::path const& file) { fs::create_symlink("/dev/zero", file); }, {"tauri dev", "run", "build", "test"}},
+        {"a FIFO", [](fs::path const& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, {"tauri dev", "run", "build", "test"}},
+        {"larger than 1 MiB", [](fs::path const& file) {
+             write(file, R"({"scripts":{"dev":"d"},"pad":")" + std::string(1 << 20, 'x') + "\"}");
+         }, {"tauri dev", "run", "build", "test"}},
+        {"100,000 levels deep", [&](fs::path const& file) { write(file, R"({"scripts":{"dev":"d"},"x":)" + deep + "}"); },
+            {"tauri dev", "run", "build", "test"}},
+        {"a link to a regular file", [](fs::path const& file) {
+             write(file.parent_path() / "real.json", R"({"scripts":{"dev":"d"}})");
+             fs::create_symlink("real.json", file);
+         }, {"dev"}},
+    };
+    for (auto const& c : cases) {
+        TempDir folder;
+        write(folder.path() / "Cargo.toml", cargo);
+        c.make(folder.path() / "package.json");
+        EXPECT_EQ(names_of(detect_project_scripts(folder.path())), c.names) << c.what;
+    }
+    // A Cargo.toml that cannot be read still gives its three scripts, without the tauri guess.
+    TempDir folder;
+    ASSERT_EQ(::mkfifo((folder.path() / "Cargo.toml").c_str(), 0600), 0);
+    EXPECT_EQ(names_of(detect_project_scripts(folder.path())), (std::vector<std::string> {"run", "build", "test"}));
+}
+
 TEST(ProjectDetection, ScriptNamesCannotAddCommands)
 {
     TempDir folder;
     write(folder.path() / "package.json",
-        R"({"scripts":{"dev":"vite","my script":"x","x; touch pwned":"y","it's":"z","test:unit":"w"}})");
+        R"({"scripts":{"dev":"vite","my script":"x","x; touch pwned":"y","it's":"z","test:unit":"w","--help":"h","-x":"x"}})");
     std::map<std::string, std::string> commands;
     for (auto const& script : detect_project_scripts(folder.path()).scripts)
         commands[script.name] = script.command;
@@ -87,6 +128,8 @@ TEST(ProjectDetection, ScriptNamesCannotAddCommands)
     EXPECT_EQ(commands["my script"], "npm run 'my script'");
     EXPECT_EQ(commands["x; touch pwned"], "npm run 'x; touch pwned'");
     EXPECT_EQ(commands["it's"], "npm run 'it'\\''s'");
+    EXPECT_EQ(commands["--help"], "npm run -- --help");
+    EXPECT_EQ(commands["-x"], "npm run -- -x");
     // The shell reads each quoted word back as the name itself.
     for (auto const& [name, command] : commands) {
         ProcessSpec echo {"/bin/sh", {"-c", "printf %s " + shell_word(name)}};
@@ -119,7 +162,15 @@ TEST(UrlDetector, LoopbackAddressesWithTheirPorts)
         {{"on http://loc", "alhost:8080\n"}, {{"http://localhost:8080", 8080}}},
         {{"http://127.0.0.1:8080 http://localhost:3000\n"}, {{"http://localhost:3000", 3000}, {"http://127.0.0.1:8080", 8080}}},
         {{"http://localhost:99999\n", "http://localhost:abc\n", "http://localhost:0\n"}, {{"http://localhost:0", 0}}},
-        {{"(http://localhost:8000).\n"}, {{"http://localhost:8000).", 8000}}},
+        // A closing bracket the address did not open is not part of it; one it opened is.
+        {{"(http://localhost:8000).\n"}, {{"http://localhost:8000", 8000}}},
+        {{"[http://localhost:8000/]\n"}, {{"http://localhost:8000/", 8000}}},
+        {{"<http://localhost:8000/x>, next\n"}, {{"http://localhost:8000/x", 8000}}},
+        {{"see http://localhost:3000/wiki/A_(b) here\n"}, {{"http://localhost:3000/wiki/A_(b)", 3000}}},
+        {{"(at http://[::1]:4000/a)\n"}, {{"http://[::1]:4000/a", 4000}}},
+        // A "@" after the port makes the loopback name a user name of another host.
+        {{"http://localhost:3000@example.org/ http://127.0.0.1:80@evil:1/x\n"}, {}},
+        {{"http://localhost:3000/@user\n"}, {{"http://localhost:3000/@user", 3000}}},
         {{"http://localhost:1 \n", "http://localhost:1 \n"}, {{"http://localhost:1", 1}, {"http://localhost:1", 1}}},
         // Every address of a read is reported before a cut one is carried.
         {{"https://127.0.0.1:8443 then http://localhost:", "5000\n"}, {{"https://127.0.0.1:8443", 8443}, {"http://localhost:5000", 5000}}},
@@ -133,6 +184,25 @@ TEST(UrlDetector, LoopbackAddressesWithTheirPorts)
             for (auto& hit : urls(detector, read))
                 found.push_back(hit);
         EXPECT_EQ(found, c.hits) << c.reads.front();
+    }
+    // An address at the very end of the output is held until the output has been quiet, then
+    // reported once.
+    {
+        UrlDetector detector;
+        EXPECT_TRUE(urls(detector, "Local: http://localhost:4321").empty());
+        EXPECT_TRUE(detector.holds_open_end());
+        auto flushed = detector.flush();
+        ASSERT_EQ(flushed.size(), 1u);
+        EXPECT_EQ(std::get<UrlDetected>(flushed[0]), (UrlDetected {"http://localhost:4321", 4321}));
+        EXPECT_FALSE(detector.holds_open_end());
+        EXPECT_TRUE(detector.flush().empty());
+        EXPECT_TRUE(urls(detector, "\n").empty());
+        // A prefix cut at the end is not an address yet: nothing to report, and it still joins the
+        // next read.
+        EXPECT_TRUE(urls(detector, "at http://local").empty());
+        EXPECT_FALSE(detector.holds_open_end());
+        EXPECT_TRUE(detector.flush().empty());
+        EXPECT_EQ(urls(detector, "host:8080\n"), (Hits {{"http://localhost:8080", 8080}}));
     }
     // A carry never grows without bound.
     UrlDetector detector;
@@ -156,6 +226,28 @@ TEST(PortProbe, BoundPortsAreNotAvailable)
     EXPECT_TRUE(check_port(port).available); // the probe leaves the port free
     EXPECT_TRUE(check_port(0).available);
     EXPECT_EQ(to_json(check_port(0)), (Json {{"available", true}, {"pid", nullptr}}));
+}
+
+TEST(PortProbe, APortHeldOnTheIpv6LoopbackIsNotAvailable)
+{
+    int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    int only = 1;
+    ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+    sockaddr_in6 address {};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(listener);
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    uint16_t port = ntohs(address.sin6_port);
+    EXPECT_FALSE(check_port(port).available);
+    ::close(listener);
+    EXPECT_TRUE(check_port(port).available);
 }
 
 TEST(ReviewRecords, SlugsAndLines)
@@ -284,6 +376,117 @@ TEST(Runs, StoppingEndsTheWholeProcessGroup)
     auto shell = lifecycle.ok("spawn_shell", {{"cwd", folder.path().string()}})["shell_id"].get<std::string>();
     EXPECT_EQ(lifecycle.fails("stop_run", {{"runId", shell}}), "Not a run process");
     lifecycle.ok("kill_shell", {{"shellId", shell}});
+}
+
+TEST(Runs, AnAddressPrintedLastIsReportedOnceTheOutputIsQuiet)
+{
+    LifecycleFixture lifecycle;
+    TempDir folder;
+    // No line end and no further output: nothing after the address says it is complete.
+    std::string run_id = lifecycle.ok("run_command",
+        {{"agentId", "a1"}, {"command", "printf 'Local: http://localhost:4321'; sleep 1000"}, {"cwd", folder.path().string()}});
+    EXPECT_TRUE(lifecycle.app.host.wait_for([&](auto const& events) {
+        for (auto const& event : events)
+            if (event.name == "agent-event" && event.payload["agent_id"] == run_id
+                && event.payload["event"]["url"] == "http://localhost:4321")
+                return true;
+        return false;
+    }));
+    lifecycle.ok("stop_run", {{"runId", run_id}});
+}
+
+// A process in a process group of its own, with the given environment changes; what a run's
+// program left behind looks like this. Ignores hang-ups and SIGTERM.
+pid_t start_group_leader(EnvironmentChanges const& environment)
+{
+    std::vector<std::string> arguments {"/bin/sh", "-c", "trap '' HUP TERM; sleep 1000 & wait"};
+    auto argv = null_terminated_pointers(arguments);
+    auto entries = environment_with_changes(environment);
+    auto envp = null_terminated_pointers(entries);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, &attributes, argv.data(), envp.data()), 0);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+void reap(pid_t pid)
+{
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// Only processes that provably belong to a recorded run are ended: of its group, of this boot,
+// carrying its mark.
+TEST(RunRecords, OnlyProvablyOurProcessesAreEnded)
+{
+    TempDir folder;
+    auto file = folder.path() / "runs.json";
+    struct Case {
+        char const* what;
+        std::optional<std::string> mark; // VORN_RUN_ID of the process
+        bool this_boot;
+        bool ended;
+    };
+    std::vector<Case> const cases {
+        {"a run of ours", "r1", true, true},
+        {"a group without the mark (the id went to someone else)", std::nullopt, true, false},
+        {"another run's mark", "r2", true, false},
+        {"recorded in another boot", "r1", false, false},
+    };
+    for (auto const& c : cases) {
+        pid_t leader = start_group_leader({{run_mark_variable, c.mark}});
+        // Give the shell time to start its child: both must go.
+        std::vector<pid_t> members;
+        for (int i = 0; i < 200 && members.size() < 2; ++i) {
+            ::usleep(10'000);
+            members = process_group_members(leader);
+        }
+        ASSERT_EQ(members.size(), 2u) << c.what;
+        Json records = Json::array({Json {{"run_id", "r1"}, {"process_group", leader},
+            {"boot_id", c.this_boot ? current_boot_id() : std::string("another-boot")}}});
+        ASSERT_TRUE(write_file_atomic(file, dump_json(records)));
+
+        RunRecords next_start(file);
+        EXPECT_EQ(next_start.records().size(), 1u) << c.what;
+        EXPECT_EQ(next_start.end_leftovers(std::chrono::milliseconds(100)), c.ended ? 2u : 0u) << c.what;
+        for (pid_t member : members)
+            if (member != leader)
+                EXPECT_EQ(process_gone(member), c.ended) << c.what;
+        EXPECT_TRUE(next_start.records().empty()) << c.what;
+        EXPECT_EQ(read_file(file).value_or(""), "[]") << c.what;
+        reap(leader);
+    }
+}
+
+// A run whose shell ignores the hang-up outlives the program that started it; the next start
+// finds it written down and ends it.
+TEST(Runs, ARunLeftRunningIsEndedAtTheNextStart)
+{
+    LifecycleFixture lifecycle;
+    TempDir folder;
+    std::string run_id = lifecycle.ok("run_command", {{"agentId", "a1"},
+        {"command", "trap '' HUP TERM; sleep 1000 & echo $! > child.pid; echo up; wait"}, {"cwd", folder.path().string()}});
+    ASSERT_TRUE(lifecycle.wait_for_output(run_id, "up", "run-output"));
+    auto file = lifecycle.app.state->session_manager.data_dir() / "runs.json";
+    auto recorded = parse_json(read_file(file).value_or("")).value_or(Json());
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0]["run_id"], run_id);
+    std::string pid_text;
+    std::ifstream(folder.path() / "child.pid") >> pid_text;
+    pid_t child = std::stoi(pid_text);
+
+    // What the next start reads, had this program died now.
+    RunRecords next_start(file);
+    EXPECT_GE(next_start.end_leftovers(std::chrono::milliseconds(100)), 2u);
+    EXPECT_TRUE(process_gone(child));
+    EXPECT_TRUE(wait_for_health(lifecycle, run_id, Json {{"Crashed", 128 + SIGKILL}}));
+    // A run that ends is no longer written down (before its end is announced).
+    EXPECT_EQ(parse_json(read_file(file).value_or("")).value_or(Json()), Json::array());
 }
 
 TEST(Runs, PortCommands)

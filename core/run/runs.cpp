@@ -119,6 +119,8 @@ public:
         m_health->output_seen();
         return m_urls.analyze(text);
     }
+    bool holds_open_end() const override { return m_urls.holds_open_end(); }
+    std::vector<PtyEvent> flush() override { return m_urls.flush(); }
 
 private:
     std::shared_ptr<RunHealthTracker> m_health;
@@ -146,10 +148,19 @@ Result<std::string> start_run(AppState& state, Host& host, std::string const& ag
     request.output_event = "run-output";
     request.state_event = "run-exited";
     request.analyzer = std::make_unique<RunOutputAnalyzer>(health);
-    request.on_end = [health](int wait_status, bool killed) { health->ended(run_end_status(wait_status, killed)); };
+    // Every process of the run carries the run's mark, by which a later start knows it for ours.
+    request.environment = {{run_mark_variable, run_id}};
+    auto& records = state.run_records;
+    request.on_end = [health, &records, run_id](int wait_status, bool killed) {
+        records.remove(run_id);
+        health->ended(run_end_status(wait_status, killed));
+    };
 
     auto entry = std::make_shared<RunEntry>(agent_id, command, cwd, health);
     TRY(entry->pty()->spawn(host, std::move(request)));
+    // The program leads its own process group (its terminal's session).
+    if (auto pid = entry->pty()->pid())
+        records.add(run_id, static_cast<pid_t>(*pid));
     {
         auto table = state.process_table.lock();
         (*table)[run_id] = entry;

@@ -31,11 +31,53 @@ size_t trailing_prefix_start(std::string_view text)
     return longest == 0 ? std::string_view::npos : text.size() - longest;
 }
 
+// Where the address that goes on from position from ends: at white space, or at a closing bracket
+// that no bracket of the address opened. npos when the text ends first.
+size_t address_end(std::string_view text, size_t from)
+{
+    std::string opened;
+    for (size_t i = from; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r')
+            return i;
+        if (c == '(' || c == '[' || c == '{' || c == '<') {
+            if (opened.size() < 64)
+                opened += c;
+            continue;
+        }
+        char opener = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c == '>' ? '<' : 0;
+        if (opener == 0)
+            continue;
+        if (opened.empty() || opened.back() != opener)
+            return i;
+        opened.pop_back();
+    }
+    return std::string_view::npos;
 }
 
-std::vector<PtyEvent> UrlDetector::analyze(std::string_view text)
+// Whether what follows the port still belongs to the authority and holds a "@", which makes all
+// before it a user name.
+bool names_another_host(std::string_view rest)
+{
+    auto authority = rest.substr(0, rest.find_first_of("/?#"));
+    return authority.find('@') != std::string_view::npos;
+}
+
+}
+
+std::vector<PtyEvent> UrlDetector::analyze(std::string_view text) { return scan(text, false); }
+
+std::vector<PtyEvent> UrlDetector::flush()
+{
+    if (!m_open)
+        return {};
+    return scan({}, true);
+}
+
+std::vector<PtyEvent> UrlDetector::scan(std::string_view text, bool at_end)
 {
     std::string working = std::exchange(m_carry, {});
+    m_open = false;
     working += text;
     std::string_view view(working);
 
@@ -45,6 +87,7 @@ std::vector<PtyEvent> UrlDetector::analyze(std::string_view text)
     };
     std::vector<Hit> hits;
     size_t carry_from = std::string_view::npos;
+    bool open = false;
     for (auto prefix : prefixes) {
         size_t position = 0;
         while (true) {
@@ -55,19 +98,23 @@ std::vector<PtyEvent> UrlDetector::analyze(std::string_view text)
             auto digits_end = digits_start;
             while (digits_end < view.size() && is_digit(view[digits_end]))
                 ++digits_end;
-            auto end = view.find_first_of(" \t\n\f\r", digits_end);
+            auto end = address_end(view, digits_end);
             // Still open at the end of the read: the next read may add to its port or path.
-            if (end == std::string_view::npos && view.size() - at <= max_carry) {
+            if (end == std::string_view::npos && !at_end && view.size() - at <= max_carry) {
                 carry_from = std::min(carry_from, at);
+                open = true;
                 break;
             }
             if (end == std::string_view::npos)
                 end = view.size();
-            position = end;
+            position = std::max(end, digits_start);
             if (digits_end == digits_start) {
                 position = digits_start;
                 continue;
             }
+            // "http://localhost:3000@example.org/": what looked like the host was a user name.
+            if (names_another_host(view.substr(digits_end, end - digits_end)))
+                continue;
             auto digits = view.substr(digits_start, digits_end - digits_start);
             uint32_t port = 0;
             bool fits = true;
@@ -89,8 +136,10 @@ std::vector<PtyEvent> UrlDetector::analyze(std::string_view text)
     for (auto& hit : hits)
         if (hit.start < carry_from)
             events.emplace_back(std::move(hit.event));
-    if (carry_from != std::string_view::npos)
+    if (carry_from != std::string_view::npos) {
         m_carry = std::string(view.substr(carry_from));
+        m_open = open;
+    }
     return events;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Finds the local server addresses a run prints ("http://localhost:5173/" and the like): loopback
-// addresses with an explicit port, one UrlDetected per address printed.
+// addresses with an explicit port, one UrlDetected per address printed. An address ends at
+// white space or at a closing bracket it did not open ("(http://localhost:8000)." gives
+// "http://localhost:8000"); one whose port is followed by "@" names another host and is no
+// loopback address.
 
 #include "agent/pty_event.h"
 
@@ -17,9 +20,14 @@ public:
     static constexpr size_t max_carry = 512;
 
     std::vector<PtyEvent> analyze(std::string_view text) override;
+    bool holds_open_end() const override { return m_open; }
+    std::vector<PtyEvent> flush() override;
 
 private:
+    std::vector<PtyEvent> scan(std::string_view text, bool at_end);
+
     std::string m_carry;
+    bool m_open = false; // the carry holds an address with its whole prefix
 };
 
 }

@@ -2,8 +2,13 @@
 
 #include "base/file_io.h"
 #include "platform/known_folders.h"
+#include "session/set_aside.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace vorn {
 
@@ -87,22 +92,76 @@ Json fallback_preferences()
 
 Json fallback_layouts() { return Json {{"activePreset", "default"}, {"presets", Json::object()}}; }
 
-Result<Json> load_page_file(PageFile file)
+namespace {
+
+// The stored value, or why the file that is there cannot be used.
+struct StoredValue {
+    std::optional<Json> value; // nothing when the file is missing or unusable
+    std::optional<std::string> unusable;
+};
+
+StoredValue read_stored_value(std::filesystem::path const& path)
 {
-    auto path = TRY(page_file_path(file));
     std::error_code ec;
     // A path that cannot be examined counts as missing, like one that does not exist.
     if (!std::filesystem::exists(path, ec) || ec)
-        return file == PageFile::Preferences ? fallback_preferences() : fallback_layouts();
-    auto text = read_file(path);
+        return {};
+    auto text = read_regular_file(path, max_page_file_bytes);
     if (!text)
-        return bare(text.error());
+        return {std::nullopt, text.error().detail};
     if (!is_valid_utf8(*text))
-        return AppError::message(std::string(invalid_utf8_text));
+        return {std::nullopt, std::string(invalid_utf8_text)};
     auto value = parse_json(*text);
     if (!value)
+        return {std::nullopt, "not JSON, or nested deeper than " + std::to_string(max_json_depth) + " levels"};
+    return {std::move(value), std::nullopt};
+}
+
+// Whether this process has found each file usable (or missing) since it last looked, so that a
+// save need not read it again first. Reads and saves of one file are serialised.
+struct PageFileState {
+    std::mutex mutex;
+    bool known_usable = false;
+};
+
+PageFileState& state_of(std::filesystem::path const& path)
+{
+    static std::mutex map_mutex;
+    static std::map<std::string, std::unique_ptr<PageFileState>> states;
+    std::lock_guard lock(map_mutex);
+    auto& slot = states[path.string()];
+    if (!slot)
+        slot = std::make_unique<PageFileState>();
+    return *slot;
+}
+
+// Moves an unusable file aside, so that no later save replaces it, and says so.
+AppError set_aside_text(PageFile file, std::filesystem::path const& path, std::string const& reason)
+{
+    auto name = std::string(page_file_name(file));
+    auto aside = set_file_aside(path);
+    if (!aside)
+        return AppError::message(name + " could not be read (" + reason + ") and could not be set aside: " + aside.error().detail);
+    return AppError::message(name + " could not be read (" + reason + "); it was set aside as "
+        + aside->filename().string() + " and the defaults are used");
+}
+
+}
+
+Result<Json> load_page_file(PageFile file)
+{
+    auto path = TRY(page_file_path(file));
+    auto& state = state_of(path);
+    std::lock_guard lock(state.mutex);
+    auto stored = read_stored_value(path);
+    if (stored.unusable) {
+        state.known_usable = false;
+        return set_aside_text(file, path, *stored.unusable);
+    }
+    state.known_usable = true;
+    if (!stored.value)
         return file == PageFile::Preferences ? fallback_preferences() : fallback_layouts();
-    return std::move(*value);
+    return std::move(*stored.value);
 }
 
 Result<void> store_page_file(PageFile file, Json const& value)
@@ -112,9 +171,19 @@ Result<void> store_page_file(PageFile file, Json const& value)
         return AppError::message(std::string(page_file_name(file)) + " would be " + std::to_string(text.size())
             + " bytes, more than the " + std::to_string(max_page_file_bytes) + " allowed");
     auto path = TRY(page_file_path(file));
+    auto& state = state_of(path);
+    std::lock_guard lock(state.mutex);
+    // A file nobody could read is never replaced: it goes aside first, or the save is refused.
+    if (!state.known_usable) {
+        if (auto stored = read_stored_value(path); stored.unusable)
+            if (auto aside = set_file_aside(path); !aside)
+                return AppError::message(std::string(page_file_name(file)) + " could not be read (" + *stored.unusable
+                    + ") and could not be set aside: " + aside.error().detail);
+    }
     auto written = write_file_atomic(path, text);
     if (!written)
         return bare(written.error());
+    state.known_usable = true;
     return {};
 }
 

@@ -29,15 +29,19 @@ Json fallback_preferences();
 Json fallback_layouts();
 
 // The stored value, unchanged whatever its kind, or the built-in value when the file does not
-// exist (or cannot be examined) or holds no valid JSON. Nothing is written. An existing file that
-// cannot be read, or whose text is not valid UTF-8, is an error.
+// exist (or cannot be examined). Nothing is written. A file that is there but cannot be used (not
+// a regular file, larger than max_page_file_bytes, not UTF-8, not JSON, nested deeper than
+// max_json_depth) is set aside (set_aside.h) so that no later save replaces it, and the read fails
+// with "{file name} could not be read ({reason}); it was set aside as {name} and the defaults are
+// used"; from then on the file is missing and reads answer the built-in value.
 Result<Json> load_page_file(PageFile file);
 
-// The largest on-disk form stored: a page gone wrong must not fill the disk, nor make every start
+// The largest on-disk form stored or read: a page gone wrong must not fill the disk, nor make every start
 // read a huge file.
 constexpr size_t max_page_file_bytes = 1 << 20;
 
-// Replaces the file with the value in its on-disk form. The data folder is created when missing;
+// Replaces the file with the value in its on-disk form. A file there that cannot be used is set
+// aside first (the save is refused when that fails). The data folder is created when missing;
 // the file is written to a temporary file beside it and renamed over it, so a reader never sees
 // half a file and two saves of one file never interleave. A value whose on-disk form is larger
 // than max_page_file_bytes is refused ("{file name} would be {n} bytes, more than the 1048576

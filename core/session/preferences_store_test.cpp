@@ -3,7 +3,9 @@
 #include "support/app_fixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace vorn;
@@ -40,9 +42,8 @@ TEST(PreferencesStore, MissingFilesAnswerBuiltInValuesAndWriteNothing)
     EXPECT_FALSE(std::filesystem::exists(data_file(app, "layouts.json")));
 }
 
-// What the stored bytes answer: any JSON value unchanged; text that is not JSON gives the built-in
-// value and leaves the file as it was.
-TEST(PreferencesStore, StoredTextIsAnsweredAsParsedOrFallsBack)
+// What the stored bytes answer: any JSON value unchanged.
+TEST(PreferencesStore, StoredJsonIsAnsweredAsParsed)
 {
     struct Case {
         char const* command;
@@ -55,9 +56,6 @@ TEST(PreferencesStore, StoredTextIsAnsweredAsParsedOrFallsBack)
         {"get_preferences", "preferences.json", "null", Json(nullptr)},
         {"get_preferences", "preferences.json", "42", Json(42)},
         {"get_preferences", "preferences.json", "{\"theme\": \"nord\"}", Json {{"theme", "nord"}}},
-        {"get_preferences", "preferences.json", "{\"theme\": ", fallback_preferences()},
-        {"get_preferences", "preferences.json", "", fallback_preferences()},
-        {"get_layouts", "layouts.json", "not json at all", fallback_layouts()},
         {"get_layouts", "layouts.json", "{\"presets\": {\"a\": {\"name\": \"a\", \"data\": {\"x\": [1]}}}}",
             Json::parse(R"({"presets": {"a": {"name": "a", "data": {"x": [1]}}}})")},
     };
@@ -71,21 +69,80 @@ TEST(PreferencesStore, StoredTextIsAnsweredAsParsedOrFallsBack)
     }
 }
 
-TEST(PreferencesStore, UnreadableFilesAreReportedWithBareTextsAndKept)
+std::vector<std::filesystem::path> set_aside_files(AppFixture& app, std::string const& stem)
+{
+    std::vector<std::filesystem::path> found;
+    for (auto const& entry : std::filesystem::directory_iterator(app.home.data() / "vorn"))
+        if (entry.path().filename().string().starts_with(stem + ".unreadable-"))
+            found.push_back(entry.path());
+    return found;
+}
+
+// A file that is there but cannot be used is never answered with defaults that the next save
+// would write over it: it is set aside whole, the read says so, and later reads and saves go on
+// without it.
+TEST(PreferencesStore, UnusableFilesAreSetAsideAndReported)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        char const* what;
+        char const* command;
+        char const* file;
+        std::function<void(fs::path const&)> make;
+        std::string reason;
+    };
+    auto bytes = [](std::string text) { return [text](fs::path const& path) { write_raw(path, text); }; };
+    std::vector<Case> const cases {
+        {"not JSON", "get_preferences", "preferences.json", bytes("{\"theme\": "), "not JSON, or nested deeper than 256 levels"},
+        {"empty", "get_preferences", "preferences.json", bytes(""), "not JSON, or nested deeper than 256 levels"},
+        {"100,000 levels deep", "get_preferences", "preferences.json",
+            bytes(std::string(100000, '[') + std::string(100000, ']')), "not JSON, or nested deeper than 256 levels"},
+        {"not UTF-8", "get_preferences", "preferences.json", bytes("{\"theme\": \"caf\xe9\"}"), "stream did not contain valid UTF-8"},
+        {"larger than 1 MiB", "get_layouts", "layouts.json",
+            bytes("{\"x\": \"" + std::string(max_page_file_bytes, 'a') + "\"}"), "larger than 1048576 bytes"},
+        {"a folder", "get_layouts", "layouts.json", [](fs::path const& path) { fs::create_directories(path); }, "not a regular file"},
+        {"a FIFO", "get_layouts", "layouts.json", [](fs::path const& path) {
+             fs::create_directories(path.parent_path());
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         }, "not a regular file"},
+        {"a link to /dev/zero", "get_preferences", "preferences.json", [](fs::path const& path) {
+             fs::create_directories(path.parent_path());
+             fs::create_symlink("/dev/zero", path);
+         }, "not a regular file"},
+    };
+    for (auto const& c : cases) {
+        AppFixture app;
+        auto path = data_file(app, c.file);
+        c.make(path);
+        auto stem = fs::path(c.file).stem().string();
+        auto result = app.call(c.command);
+        ASSERT_FALSE(result.ok) << c.what;
+        auto aside = set_aside_files(app, stem);
+        ASSERT_EQ(aside.size(), 1u) << c.what;
+        EXPECT_EQ(result.error_text(), std::string(c.file) + " could not be read (" + c.reason + "); it was set aside as "
+                + aside[0].filename().string() + " and the defaults are used") << c.what;
+        EXPECT_FALSE(path_entry_exists(path)) << c.what;
+        // From now on the defaults are answered, and a save writes a new file beside the old one.
+        auto again = app.call(c.command);
+        ASSERT_TRUE(again.ok) << c.what << ": " << again.error_text();
+        EXPECT_EQ(again.value, stem == "preferences" ? fallback_preferences() : fallback_layouts()) << c.what;
+        auto save = stem == "preferences" ? "save_preferences" : "save_layouts";
+        ASSERT_TRUE(app.call(save, {{stem, Json {{"theme", "nord"}}}}).ok) << c.what;
+        EXPECT_EQ(read_raw(path), "{\n  \"theme\": \"nord\"\n}") << c.what;
+        EXPECT_EQ(set_aside_files(app, stem).size(), 1u) << c.what;
+    }
+}
+
+TEST(PreferencesStore, ASaveWithoutAReadFirstSetsAnUnusableFileAside)
 {
     AppFixture app;
-    // A folder where the file should be: it exists, but reading it fails.
-    std::filesystem::create_directories(data_file(app, "layouts.json"));
-    auto layouts = app.call("get_layouts");
-    EXPECT_FALSE(layouts.ok);
-    EXPECT_EQ(layouts.error_text(), "Is a directory (os error 21)");
-
-    std::string const latin1 = "{\"theme\": \"caf\xe9\"}";
-    write_raw(data_file(app, "preferences.json"), latin1);
-    auto preferences = app.call("get_preferences");
-    EXPECT_FALSE(preferences.ok);
-    EXPECT_EQ(preferences.error_text(), "stream did not contain valid UTF-8");
-    EXPECT_EQ(read_raw(data_file(app, "preferences.json")), latin1);
+    std::string const damaged = "{\"theme\": \"nord\", ";
+    write_raw(data_file(app, "preferences.json"), damaged);
+    ASSERT_TRUE(app.call("save_preferences", {{"preferences", Json {{"fontSize", 14}}}}).ok);
+    auto aside = set_aside_files(app, "preferences");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_raw(aside[0]), damaged);
+    EXPECT_EQ(app.call("get_preferences").value, (Json {{"fontSize", 14}}));
 }
 
 TEST(PreferencesStore, SavesInSortedIndentedFormAndReadsBack)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <optional>
+
 namespace vorn {
 namespace {
 
@@ -137,6 +141,172 @@ TEST(SessionCommands, AResumedAgentGetsBackItsRecordedGitState)
     EXPECT_EQ(fresh["source_branch"], "elsewhere");
     EXPECT_EQ(fresh["git_status"], "None");
     EXPECT_TRUE(fresh["commit_hash"].is_null());
+}
+
+Json resume_args(Json const& info)
+{
+    Json args {{"instruction", ""}, {"name", info["name"]}, {"resume", true}, {"agentId", info["id"]}};
+    if (!info["workspace_path"].is_null())
+        args["workspace"] = info["workspace_path"];
+    if (!info["worktree_path"].is_null())
+        args["worktreePath"] = info["worktree_path"];
+    return args;
+}
+
+std::vector<std::string> saved_ids(LifecycleFixture& lifecycle)
+{
+    std::vector<std::string> ids;
+    auto file = saved(lifecycle);
+    for (auto const& agent : file["agents"])
+        ids.push_back(agent["info"]["id"]);
+    return ids;
+}
+
+// A saved agent whose resume fails, for whatever reason, stays in the session file with what was
+// saved of it, and the orphan clean-up spares its worktree and branch, until the user removes it.
+TEST(SessionCommands, AnAgentWhoseResumeFailsIsKeptUntilRemoved)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo(test::TestRepoOptions {.with_remote = true});
+    auto kept = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "Kept"}});
+    auto other = lifecycle.spawn_free("Other");
+    std::string kept_id = kept["id"], other_id = other["id"];
+    lifecycle.ok("persist_session", {{"titles", {{kept_id, "Parser fix"}}}, {"buffers", {{kept_id, {"screen"}}}}});
+    lifecycle.ok("stop_agent", {{"agentId", kept_id}});
+    lifecycle.ok("stop_agent", {{"agentId", other_id}});
+
+    struct Failure {
+        char const* what;
+        std::function<Json()> resume; // the resume arguments, after setting up the failure
+        std::string reason;
+    };
+    std::optional<test::EnvVar> path;
+    std::vector<Failure> const failures {
+        {"program missing", [&] {
+             path.emplace("PATH", "/usr/bin:/bin");
+             return resume_args(kept);
+         }, "Agent binary not found: claude"},
+        {"a saved path that is not Vorn's", [&] {
+             path.reset();
+             auto args = resume_args(kept);
+             args["worktreePath"] = repo.dir();
+             return args;
+         }, "Invalid path: " + repo.dir()},
+    };
+    for (auto const& failure : failures) {
+        lifecycle.ok("restore_session");
+        auto args = failure.resume();
+        EXPECT_TRUE(lifecycle.fails("spawn_agent", args).starts_with(failure.reason)) << failure.what;
+        path.reset();
+        lifecycle.ok("spawn_agent", resume_args(other));
+        // Saves list the failed agent as it was saved, whatever the page sends.
+        lifecycle.ok("persist_session", {{"titles", Json::object()}, {"buffers", Json::object()}});
+        EXPECT_EQ(saved_ids(lifecycle), (std::vector<std::string> {other_id, kept_id})) << failure.what;
+        auto entry = saved(lifecycle)["agents"][1];
+        EXPECT_EQ(entry["title"], "Parser fix") << failure.what;
+        EXPECT_EQ(entry["terminal_buffer"], Json::array({"screen"})) << failure.what;
+        // Its worktree (nothing in it but Vorn's own file) and its branch are spared.
+        lifecycle.ok("cleanup_orphan_worktrees", {{"workspacePaths", {repo.dir()}}, {"activeAgentIds", Json::array()}});
+        EXPECT_TRUE(fs::exists(kept["worktree_path"].get<std::string>())) << failure.what;
+        EXPECT_EQ(repo.git({"branch", "--list", kept["worktree_branch"].get<std::string>()}).empty(), false) << failure.what;
+        lifecycle.ok("stop_agent", {{"agentId", other_id}});
+    }
+
+    // A retry that works lists it again; removing it then is ordinary removal.
+    lifecycle.ok("spawn_agent", resume_args(kept));
+    EXPECT_TRUE(lifecycle.app.state->session_manager.failed_resumes().empty());
+    lifecycle.ok("stop_agent", {{"agentId", kept_id}});
+
+    // Removing a failed one drops it from the session and deletes its worktree as removal does.
+    path.emplace("PATH", "/usr/bin:/bin");
+    lifecycle.fails("spawn_agent", resume_args(kept));
+    path.reset();
+    lifecycle.ok("remove_agent", {{"agentId", kept_id}});
+    EXPECT_FALSE(fs::exists(kept["worktree_path"].get<std::string>()));
+    lifecycle.ok("persist_session");
+    EXPECT_EQ(saved_ids(lifecycle), std::vector<std::string> {});
+    EXPECT_EQ(lifecycle.fails("remove_agent", {{"agentId", kept_id}}), "Agent " + kept_id + " not found");
+}
+
+// A resumed agent whose worktree folder was deleted gets its own branch checked out again, with
+// every commit, instead of failing on a new branch of the same name.
+TEST(SessionCommands, AResumeWhoseWorktreeIsGoneChecksItsBranchOutAgain)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto info = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "Worker"}});
+    std::string id = info["id"];
+    fs::path worktree = info["worktree_path"].get<std::string>();
+    repo.write_in(worktree, "work.txt", "work\n");
+    auto commit = repo.commit_all_in(worktree, "Agent work");
+    lifecycle.ok("persist_session");
+    lifecycle.ok("stop_agent", {{"agentId", id}});
+
+    struct Case {
+        char const* what;
+        std::function<void()> lose; // how the folder went
+        bool same_folder;
+    };
+    std::vector<Case> const cases {
+        {"deleted by hand", [&] { fs::remove_all(worktree); }, true},
+        {"deleted, and its name taken by a file", [&] {
+             fs::remove_all(worktree);
+             std::ofstream(worktree) << "not a folder";
+         }, false},
+    };
+    for (auto const& c : cases) {
+        c.lose();
+        lifecycle.ok("restore_session");
+        auto resumed = lifecycle.ok("spawn_agent", resume_args(info));
+        fs::path folder = resumed["worktree_path"].get<std::string>();
+        EXPECT_EQ(folder == worktree, c.same_folder) << c.what;
+        EXPECT_EQ(resumed["worktree_branch"], "vorn/" + id) << c.what;
+        EXPECT_EQ(resumed["name"], info["name"]) << c.what;
+        EXPECT_EQ(repo.git_in(folder, {"rev-parse", "HEAD"}), commit) << c.what;
+        EXPECT_EQ(repo.git_in(folder, {"rev-parse", "--abbrev-ref", "HEAD"}), "vorn/" + id) << c.what;
+        EXPECT_TRUE(fs::exists(folder / "work.txt")) << c.what;
+        lifecycle.ok("stop_agent", {{"agentId", id}});
+        lifecycle.ok("persist_session");
+        worktree = folder;
+        info = resumed;
+    }
+}
+
+// Agents resumed side by side are listed, and so saved again, in their saved order.
+TEST(SessionCommands, ResumedAgentsKeepTheirSavedOrder)
+{
+    LifecycleFixture lifecycle;
+    std::vector<Json> agents;
+    for (auto name : {"One", "Two", "Three"})
+        agents.push_back(lifecycle.spawn_free(name));
+    lifecycle.ok("persist_session");
+    for (auto const& agent : agents)
+        lifecycle.ok("stop_agent", {{"agentId", agent["id"]}});
+    lifecycle.ok("restore_session");
+    lifecycle.spawn_free("New");
+    for (size_t i : {2, 0, 1})
+        lifecycle.ok("spawn_agent", resume_args(agents[i]));
+    auto listed = lifecycle.listed_ids();
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(listed.begin(), listed.begin() + 3)),
+        (std::vector<std::string> {agents[0]["id"], agents[1]["id"], agents[2]["id"]}));
+}
+
+// While the session file cannot be read, it may name any worktree: the clean-up removes nothing.
+TEST(SessionCommands, NoOrphanIsRemovedWhileTheSessionFileCannotBeRead)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo(test::TestRepoOptions {.with_remote = true});
+    auto stopped = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "b"}});
+    lifecycle.ok("stop_agent", {{"agentId", stopped["id"]}});
+    ASSERT_TRUE(write_file_atomic(session_file(lifecycle), "{ damaged"));
+    Json args {{"workspacePaths", {repo.dir()}}, {"activeAgentIds", Json::array()}};
+    EXPECT_EQ(lifecycle.ok("cleanup_orphan_worktrees", args), 0);
+    EXPECT_TRUE(fs::exists(stopped["worktree_path"].get<std::string>()));
+    // Once a save has set it aside, clean-up works again.
+    lifecycle.ok("persist_session");
+    EXPECT_EQ(lifecycle.ok("cleanup_orphan_worktrees", args), 1);
+    EXPECT_FALSE(fs::exists(stopped["worktree_path"].get<std::string>()));
 }
 
 }

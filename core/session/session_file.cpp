@@ -92,6 +92,8 @@ Result<PersistedAgent> persisted_agent_from_json(Json const& value)
 // Parses the text, failing on a key given twice in any object (Json itself would keep the last).
 Result<Json> parse_without_repeated_keys(std::string_view text)
 {
+    if (json_nesting_depth(text, max_json_depth) > max_json_depth)
+        return read_error("arrays and objects nested deeper than " + std::to_string(max_json_depth) + " levels");
     std::vector<std::set<std::string>> levels;
     std::optional<std::string> repeated;
     auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
@@ -155,6 +157,7 @@ Result<OrderedJson> session_to_json(SessionData const& session)
 Result<std::string> session_file_text(SessionData const& session)
 {
     auto document = TRY(session_to_json(session));
+    document["version"] = session_format_version;
     return document.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
@@ -163,6 +166,17 @@ Result<SessionData> parse_session_file(std::string_view text)
     auto document = TRY(parse_without_repeated_keys(text));
     if (!document.is_object())
         return read_error(describe_unexpected(document, "struct SessionData"));
+    // The format is looked at first: a newer one may have changed anything else.
+    if (auto const* version = member(document, "version")) {
+        if (!version->is_number_integer())
+            return located("version", read_error(describe_unexpected(*version, "an integer")));
+        bool newer = version->is_number_unsigned()
+            ? version->get<uint64_t>() > static_cast<uint64_t>(session_format_version)
+            : version->get<int64_t>() > session_format_version;
+        if (newer)
+            return read_error("written by a newer version of Vorn (format " + dump_json(*version)
+                + "; this version reads format " + std::to_string(session_format_version) + ")");
+    }
     for (auto key : {"agents", "chains", "saved_at"}) {
         if (!member(document, key))
             return read_error("missing field `" + std::string(key) + "`");

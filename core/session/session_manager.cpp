@@ -3,7 +3,9 @@
 #include "base/file_io.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
+#include "session/set_aside.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -24,28 +26,40 @@ enum class FileState {
 AppError stale(std::string text) { return {ErrorKind::StaleSession, std::move(text)}; }
 AppError corrupt(std::string text) { return {ErrorKind::CorruptSession, std::move(text)}; }
 
-std::vector<AgentInfo> infos_of(std::vector<PersistedAgent> const& agents)
+// What the store remembers of the agents in the file: everything but the terminal contents.
+std::vector<PersistedAgent> records_of(std::vector<PersistedAgent> const& agents)
 {
-    std::vector<AgentInfo> infos;
-    infos.reserve(agents.size());
+    std::vector<PersistedAgent> records;
+    records.reserve(agents.size());
     for (auto const& agent : agents)
-        infos.push_back(agent.info);
-    return infos;
+        records.push_back(PersistedAgent {agent.info, agent.pid, agent.session_id, agent.title, {}});
+    return records;
 }
 
-// session.unreadable-20261216T121500.250Z.json beside the file, with a counter when taken.
-fs::path aside_name(fs::path const& file)
+size_t buffer_bytes(PersistedAgent const& agent)
 {
-    std::string stamp;
-    for (char c : format_rfc3339(now_utc())) {
-        if (c != '-' && c != ':')
-            stamp += c;
+    size_t bytes = 0;
+    for (auto const& chunk : agent.terminal_buffer)
+        bytes += chunk.size();
+    return bytes;
+}
+
+// The file's text, within max_bytes: while it is larger, the agent with the most saved terminal
+// contents gives up the older half of its chunks. Only when no contents are left to give does it
+// stay larger.
+Result<std::string> text_within(SessionData& session, size_t max_bytes)
+{
+    while (true) {
+        auto text = TRY(session_file_text(session));
+        if (text.size() <= max_bytes)
+            return text;
+        auto largest = std::max_element(session.agents.begin(), session.agents.end(),
+            [](auto const& a, auto const& b) { return buffer_bytes(a) < buffer_bytes(b); });
+        if (largest == session.agents.end() || largest->terminal_buffer.empty())
+            return text;
+        auto& chunks = largest->terminal_buffer;
+        chunks.erase(chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>((chunks.size() + 1) / 2));
     }
-    auto folder = file.parent_path();
-    auto candidate = folder / ("session.unreadable-" + stamp + ".json");
-    for (int n = 2; path_entry_exists(candidate); ++n)
-        candidate = folder / ("session.unreadable-" + stamp + "-" + std::to_string(n) + ".json");
-    return candidate;
 }
 
 }
@@ -56,8 +70,18 @@ struct SessionManager::Shared {
     // The newest snapshot on disk; after a clear, every snapshot issued before it.
     uint64_t applied = 0;
     FileState file_state = FileState::Unknown;
-    // The agent records the file holds, once read or written.
-    std::optional<std::vector<AgentInfo>> recorded;
+    // The agent records the file holds, once read or written, without their terminal contents.
+    std::optional<std::vector<PersistedAgent>> recorded;
+
+    // Failed resumes, under their own lock: saves read them without waiting for a file write.
+    std::mutex failed_mutex;
+    std::vector<FailedResume> failed;
+
+    std::vector<FailedResume> failed_copy()
+    {
+        std::lock_guard lock(failed_mutex);
+        return failed;
+    }
 
     // Reads the file and notes what it holds. Called with the mutex held.
     Result<SessionData> load(fs::path const& file)
@@ -69,7 +93,7 @@ struct SessionManager::Shared {
         }
         file_state = FileState::Unreadable;
         recorded.emplace();
-        auto text = read_file(file);
+        auto text = read_regular_file(file, max_session_file_bytes);
         if (!text)
             return corrupt("Failed to read session file: " + text.error().detail);
         if (decode_utf8_lossy(*text) != *text)
@@ -79,7 +103,7 @@ struct SessionManager::Shared {
             return corrupt("Failed to parse session file: " + session.error().detail);
         dedupe_agents_by_id(session->agents);
         file_state = FileState::Readable;
-        recorded = infos_of(session->agents);
+        recorded = records_of(session->agents);
         return std::move(*session);
     }
 
@@ -91,11 +115,7 @@ struct SessionManager::Shared {
             (void)load(file);
         if (file_state != FileState::Unreadable || !path_entry_exists(file))
             return {};
-        auto aside = aside_name(file);
-        std::error_code error;
-        fs::rename(file, aside, error);
-        if (error)
-            return AppError::from_errno(error.value());
+        TRY(set_file_aside(file));
         file_state = FileState::Readable;
         return {};
     }
@@ -131,12 +151,19 @@ Result<void> SessionManager::save(std::vector<PersistedAgent> agents, std::vecto
 Result<void> SessionManager::save(std::vector<PersistedAgent> agents, std::vector<ChainLink> chains,
     uint64_t snapshot) const
 {
+    auto& shared = *m_shared;
+    // Agents whose resume failed are kept as they were saved, unless listed again.
+    for (auto& kept : shared.failed_copy()) {
+        bool listed = std::any_of(agents.begin(), agents.end(),
+            [&](PersistedAgent const& agent) { return agent.info.id == kept.saved.info.id; });
+        if (!listed)
+            agents.push_back(std::move(kept.saved));
+    }
     SessionData session {std::move(agents), std::move(chains), session_time_text(now_utc())};
-    auto text = session_file_text(session);
+    auto text = text_within(session, max_session_file_bytes);
     if (!text)
         return corrupt("Failed to serialize session: " + text.error().detail);
 
-    auto& shared = *m_shared;
     std::lock_guard lock(shared.mutex);
     if (snapshot <= shared.applied)
         return {};
@@ -150,7 +177,7 @@ Result<void> SessionManager::save(std::vector<PersistedAgent> agents, std::vecto
         return stale("Failed to write session file: " + written.error().detail);
     shared.applied = snapshot;
     shared.file_state = FileState::Readable;
-    shared.recorded = infos_of(session.agents);
+    shared.recorded = records_of(session.agents);
     return {};
 }
 
@@ -176,8 +203,91 @@ Result<void> SessionManager::clear() const
     shared.applied = shared.issued.load();
     shared.file_state = FileState::Readable;
     shared.recorded.emplace();
+    std::lock_guard failed_lock(shared.failed_mutex);
+    shared.failed.clear();
     return {};
 }
+
+bool SessionManager::file_readable() const
+{
+    auto& shared = *m_shared;
+    std::lock_guard lock(shared.mutex);
+    if (shared.file_state == FileState::Unknown)
+        (void)shared.load(session_file());
+    return shared.file_state != FileState::Unreadable;
+}
+
+std::vector<AgentInfo> SessionManager::saved_agents() const
+{
+    auto& shared = *m_shared;
+    std::vector<AgentInfo> infos;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (!shared.recorded)
+            (void)shared.load(session_file());
+        for (auto const& agent : *shared.recorded)
+            infos.push_back(agent.info);
+    }
+    for (auto const& kept : shared.failed_copy())
+        infos.push_back(kept.saved.info);
+    return infos;
+}
+
+void SessionManager::hold_saved_agents(std::vector<PersistedAgent> agents) const
+{
+    auto& shared = *m_shared;
+    std::lock_guard lock(shared.failed_mutex);
+    for (auto& agent : agents) {
+        bool held = std::any_of(shared.failed.begin(), shared.failed.end(),
+            [&](FailedResume const& kept) { return kept.saved.info.id == agent.info.id; });
+        if (!held)
+            shared.failed.push_back(FailedResume {std::move(agent), std::string(not_resumed_yet)});
+    }
+}
+
+void SessionManager::note_failed_resume(std::string const& agent_id, std::string reason) const
+{
+    auto& shared = *m_shared;
+    {
+        std::lock_guard failed_lock(shared.failed_mutex);
+        for (auto& kept : shared.failed)
+            if (kept.saved.info.id == agent_id) {
+                kept.reason = std::move(reason);
+                return;
+            }
+    }
+    std::optional<PersistedAgent> saved;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (!shared.recorded)
+            (void)shared.load(session_file());
+        for (auto const& agent : *shared.recorded)
+            if (agent.info.id == agent_id)
+                saved = agent;
+    }
+    if (!saved)
+        return;
+    std::lock_guard failed_lock(shared.failed_mutex);
+    for (auto const& kept : shared.failed)
+        if (kept.saved.info.id == agent_id)
+            return;
+    shared.failed.push_back(FailedResume {std::move(*saved), std::move(reason)});
+}
+
+std::optional<FailedResume> SessionManager::forget_failed_resume(std::string const& agent_id) const
+{
+    auto& shared = *m_shared;
+    std::lock_guard lock(shared.failed_mutex);
+    auto it = std::find_if(shared.failed.begin(), shared.failed.end(),
+        [&](FailedResume const& kept) { return kept.saved.info.id == agent_id; });
+    if (it == shared.failed.end())
+        return std::nullopt;
+    auto kept = std::move(*it);
+    shared.failed.erase(it);
+    return kept;
+}
+
+std::vector<FailedResume> SessionManager::failed_resumes() const { return m_shared->failed_copy(); }
 
 std::optional<AgentInfo> SessionManager::recorded_agent(std::string const& agent_id) const
 {
@@ -185,9 +295,9 @@ std::optional<AgentInfo> SessionManager::recorded_agent(std::string const& agent
     std::lock_guard lock(shared.mutex);
     if (!shared.recorded)
         (void)shared.load(session_file());
-    for (auto const& info : *shared.recorded) {
-        if (info.id == agent_id)
-            return info;
+    for (auto const& agent : *shared.recorded) {
+        if (agent.info.id == agent_id)
+            return agent.info;
     }
     return std::nullopt;
 }

@@ -19,9 +19,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
+
+// A saved agent that is not running again yet: handed to the page to resume, or whose resume
+// failed. It stays in the session file as it was saved, and its worktree stays untouched, until a
+// spawn under its id succeeds or the user removes it.
+struct FailedResume {
+    PersistedAgent saved;
+    std::string reason; // not_resumed_yet until a resume fails
+};
+
+inline constexpr std::string_view not_resumed_yet = "not resumed yet";
 
 class SessionManager {
 public:
@@ -43,12 +54,33 @@ public:
     Result<void> save(std::vector<PersistedAgent> agents, std::vector<ChainLink> chains) const;
 
     // The saved session with repeated agent ids dropped; the file is not changed. StaleSession
-    // "No session file found", CorruptSession "Failed to read session file: {}" or "Failed to parse
-    // session file: {}".
+    // "No session file found", CorruptSession "Failed to read session file: {}" (also for a file
+    // that is not a regular file or is larger than max_session_file_bytes) or "Failed to parse
+    // session file: {}" (also for a file of a newer format).
     Result<SessionData> load() const;
 
-    // Deletes the file (nothing to do when it is missing). StaleSession "Failed to remove session
-    // file: {}".
+    // False while the session file is there but cannot be read (until a save or clear sets it
+    // aside): whatever it holds may still be needed, so nothing it could name is deleted meanwhile.
+    bool file_readable() const;
+
+    // The agents of the file as last read or written, and the kept ones: every agent whose
+    // worktree the session still needs.
+    std::vector<AgentInfo> saved_agents() const;
+
+    // Keeps these saved agents (restore hands them to the page to resume) until each runs again or
+    // is removed; ids already kept stay as they are.
+    void hold_saved_agents(std::vector<PersistedAgent> agents) const;
+    // A resume under this id failed: a kept agent takes the reason; one not kept is kept from the
+    // record the file holds for it (as last read or written), without its terminal contents;
+    // nothing when the file holds no such agent.
+    void note_failed_resume(std::string const& agent_id, std::string reason) const;
+    // Drops the kept agent of this id, answering it (nothing when there was none).
+    std::optional<FailedResume> forget_failed_resume(std::string const& agent_id) const;
+    // In the order they were kept.
+    std::vector<FailedResume> failed_resumes() const;
+
+    // Deletes the file (nothing to do when it is missing) and forgets the failed resumes.
+    // StaleSession "Failed to remove session file: {}".
     Result<void> clear() const;
 
     // The record that the session file holds for this agent id, as last read or written by this

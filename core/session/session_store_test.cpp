@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -94,7 +97,7 @@ TEST(SessionFile, ReadingRules)
     };
 
     // Only info is required of an agent; unknown keys are skipped.
-    auto minimal = parse_session_file(document("{\"info\":" + info + ",\"future\":[1,{\"x\":2}]}", R"("chains":[)" + link + R"(],"saved_at":"x","version":9)"));
+    auto minimal = parse_session_file(document("{\"info\":" + info + ",\"future\":[1,{\"x\":2}]}", R"("chains":[)" + link + R"(],"saved_at":"x","version":1)"));
     ASSERT_TRUE(minimal) << minimal.error().detail;
     ASSERT_EQ(minimal->agents.size(), 1u);
     EXPECT_EQ(minimal->agents[0].pid, std::nullopt);
@@ -126,6 +129,12 @@ TEST(SessionFile, ReadingRules)
         {"[]", "invalid type: sequence, expected struct SessionData"},
         {"{\"agents\":[],\n \"chains\": [,", "parse error at line 2, column 13"},
         {"", "parse error at line 1, column 1"},
+        // A newer format may have changed anything: it is not read at all.
+        {R"({"agents":[],"chains":[],"saved_at":"x","version":2})", "written by a newer version of Vorn (format 2; this version reads format 1)"},
+        {R"({"agents":{"a":1},"version":18446744073709551615})", "written by a newer version of Vorn (format 18446744073709551615; this version reads format 1)"},
+        {R"({"agents":[],"chains":[],"saved_at":"x","version":"1"})", "version: invalid type: string \"1\", expected an integer"},
+        {"{\"agents\":" + std::string(100000, '[') + std::string(100000, ']') + R"(,"chains":[],"saved_at":"x"})",
+            "arrays and objects nested deeper than 256 levels"},
     };
     for (auto const& failure : failures) {
         auto read = parse_session_file(failure.text);
@@ -208,6 +217,125 @@ TEST(SessionStore, LoadFailuresNameTheirCause)
     fs::remove(store.file());
     fs::create_directory(store.file());
     EXPECT_TRUE(store.manager.load().error().shown().starts_with("Corrupt session data: Failed to read session file: "));
+}
+
+TEST(SessionStore, TheFileSaysItsFormat)
+{
+    Store store;
+    ASSERT_TRUE(store.manager.save(agents_named({"a"}), {}));
+    auto written = parse_json(read_text(store.file())).value();
+    EXPECT_EQ(written["version"], session_format_version);
+    // A file from before the format was written down reads as format 1.
+    written.erase("version");
+    ASSERT_TRUE(write_file_atomic(store.file(), dump_json(written)));
+    EXPECT_EQ(store.manager.load().value().agents.size(), 1u);
+}
+
+TEST(SessionStore, FilesThatCannotBeReadAnswerAtOnce)
+{
+    struct Case {
+        char const* what;
+        std::function<void(fs::path const&)> make;
+        std::string error;
+    };
+    std::vector<Case> const cases {
+        {"100 MB", [](fs::path const& file) {
+             std::ofstream(file) << "{";
+             fs::resize_file(file, 100u << 20);
+         }, "Corrupt session data: Failed to read session file: larger than 67108864 bytes"},
+        {"a FIFO", [](fs::path const& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+            "Corrupt session data: Failed to read session file: not a regular file"},
+        {"a link to /dev/zero", [](fs::path const& file) { fs::create_symlink("/dev/zero", file); },
+            "Corrupt session data: Failed to read session file: not a regular file"},
+        {"100,000 levels deep", [](fs::path const& file) {
+             std::ofstream(file) << std::string(100000, '[') << std::string(100000, ']');
+         }, "Corrupt session data: Failed to parse session file: arrays and objects nested deeper than 256 levels"},
+        {"a newer format", [](fs::path const& file) {
+             std::ofstream(file) << R"({"agents":[],"chains":[],"saved_at":"x","version":7})";
+         }, "Corrupt session data: Failed to parse session file: written by a newer version of Vorn (format 7; this version reads format 1)"},
+    };
+    for (auto const& c : cases) {
+        Store store;
+        c.make(store.file());
+        auto loaded = store.manager.load();
+        ASSERT_FALSE(loaded) << c.what;
+        EXPECT_EQ(loaded.error().shown(), c.error) << c.what;
+        EXPECT_FALSE(store.manager.file_readable()) << c.what;
+        // The next save sets it aside; it is never overwritten.
+        ASSERT_TRUE(store.manager.save(agents_named({"a"}), {})) << c.what;
+        EXPECT_TRUE(store.manager.file_readable()) << c.what;
+        EXPECT_EQ(store.manager.load().value().agents.size(), 1u) << c.what;
+        size_t aside = 0;
+        for (auto const& entry : fs::directory_iterator(store.manager.data_dir()))
+            aside += entry.path().filename().string().starts_with("session.unreadable-");
+        EXPECT_EQ(aside, 1u) << c.what;
+    }
+}
+
+// Saves stay within what a load reads: the oldest terminal contents of the agent that saved the
+// most give way first.
+TEST(SessionStore, SavesStayWithinTheSizeThatIsRead)
+{
+    Store store;
+    auto agents = agents_named({"small", "large"});
+    agents[0].terminal_buffer = {"kept"};
+    for (int i = 0; i < 80; ++i)
+        agents[1].terminal_buffer.push_back(std::to_string(i) + std::string(1 << 20, 'x'));
+    ASSERT_TRUE(store.manager.save(agents, {}));
+    EXPECT_LE(fs::file_size(store.file()), max_session_file_bytes);
+    auto loaded = store.manager.load();
+    ASSERT_TRUE(loaded) << loaded.error().shown();
+    EXPECT_EQ(loaded->agents[0].terminal_buffer, std::vector<std::string> {"kept"});
+    auto const& large = loaded->agents[1].terminal_buffer;
+    ASSERT_FALSE(large.empty());
+    EXPECT_LT(large.size(), 80u);
+    EXPECT_TRUE(large.back().starts_with("79")); // the newest output stays
+}
+
+// A saved agent whose resume failed stays in the file as it was saved (terminal contents
+// included) whatever later saves list, until it runs again, is removed, or the session is cleared.
+TEST(SessionStore, FailedResumesAreKeptUntilForgotten)
+{
+    Store store;
+    auto sample = sample_session();
+    ASSERT_TRUE(write_file_atomic(store.file(), session_file_text(sample).value()));
+    auto const& failing = sample.agents[0];
+    store.manager.hold_saved_agents({store.manager.load().value().agents[0]});
+    EXPECT_EQ(store.manager.failed_resumes()[0].reason, not_resumed_yet);
+    store.manager.note_failed_resume(failing.info.id, "Agent binary not found: claude");
+    store.manager.note_failed_resume("not-in-the-file", "x");
+    ASSERT_EQ(store.manager.failed_resumes().size(), 1u);
+    EXPECT_EQ(store.manager.failed_resumes()[0].reason, "Agent binary not found: claude");
+
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(store.manager.save(agents_named({"other"}), {}));
+        auto loaded = store.manager.load().value();
+        ASSERT_EQ(loaded.agents.size(), 2u);
+        EXPECT_EQ(loaded.agents[0].info.id, "other");
+        EXPECT_EQ(loaded.agents[1], failing);
+    }
+    auto ids = [&] {
+        std::vector<std::string> found;
+        for (auto const& info : store.manager.saved_agents())
+            found.push_back(info.id);
+        return found;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string> {"other", failing.info.id, failing.info.id}));
+
+    // Listed again (resumed): saved as listed, once.
+    ASSERT_TRUE(store.manager.save(agents_named({failing.info.id}), {}));
+    EXPECT_EQ(store.manager.load().value().agents.size(), 1u);
+
+    EXPECT_TRUE(store.manager.forget_failed_resume(failing.info.id));
+    EXPECT_FALSE(store.manager.forget_failed_resume(failing.info.id));
+    ASSERT_TRUE(store.manager.save(agents_named({"other"}), {}));
+    EXPECT_EQ(store.manager.load().value().agents.size(), 1u);
+
+    // One the file holds but that was never kept is kept from its record when its resume fails.
+    store.manager.note_failed_resume("other", "gone");
+    ASSERT_EQ(store.manager.failed_resumes().size(), 1u);
+    ASSERT_TRUE(store.manager.clear());
+    EXPECT_TRUE(store.manager.failed_resumes().empty());
 }
 
 TEST(SessionStore, AFileItCannotReadIsSetAsideNeverOverwrittenOrDeleted)

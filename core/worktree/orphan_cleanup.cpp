@@ -70,11 +70,6 @@ bool own_settings_edited(fs::path const& candidate)
     return !content || *content != claude_settings_content;
 }
 
-bool local_branch_exists(fs::path const& workspace, std::string const& branch)
-{
-    return !branch.empty() && run_git(workspace, {"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}).has_value();
-}
-
 // Without a remote: init.defaultBranch when that branch exists, else the branch of the main
 // checkout (the first entry git lists), when it has one.
 std::optional<std::string> local_default_branch(fs::path const& workspace)
@@ -114,21 +109,27 @@ struct WorkspaceCleanup {
                 log_info(log_target, "Leaving folder that is no worktree of this repository alone: " + candidate.string());
                 continue;
             }
+            std::optional<std::string> branch;
+            if (auto head = run_git(candidate, {"rev-parse", "--abbrev-ref", "HEAD"}))
+                branch = *head;
+            if (branch
+                && std::find(guards.protected_branches.begin(), guards.protected_branches.end(), *branch)
+                    != guards.protected_branches.end()) {
+                log_info(log_target, "Skipping worktree of a saved agent's branch: " + candidate.string());
+                continue;
+            }
             if (has_unmerged_work(candidate, default_branch)) {
                 log_info(log_target, "Skipping orphan with unmerged changes: " + candidate.string());
                 continue;
             }
-            remove_candidate(candidate);
+            remove_candidate(candidate, branch);
         }
         if (prune && !prune_worktrees(workspace))
             log_warn(log_target, "git worktree prune failed in " + workspace.string());
     }
 
-    void remove_candidate(fs::path const& candidate)
+    void remove_candidate(fs::path const& candidate, std::optional<std::string> const& branch)
     {
-        std::optional<std::string> branch;
-        if (auto head = run_git(candidate, {"rev-parse", "--abbrev-ref", "HEAD"}))
-            branch = *head;
         log_info(log_target, "Cleaning up orphaned worktree: " + candidate.string());
         if (auto removed = remove_worktree(candidate, workspace); !removed)
             log_warn(log_target, "Orphan cleanup failed for " + candidate.string() + ": " + removed.error().shown());

@@ -17,6 +17,9 @@ struct OrphanGuards {
     std::vector<std::string> active_ids;
     // The canonical form of the folder the program runs in, when it could be read.
     std::optional<std::filesystem::path> canonical_working_folder;
+    // Branches of agents that are not listed but still saved: a worktree on one of them is spared
+    // wherever it lies.
+    std::vector<std::string> protected_branches;
 };
 
 enum class SpareReason {

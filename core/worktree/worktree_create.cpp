@@ -45,20 +45,16 @@ Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::st
     return create_agent_worktree_locked(workspace, agent_id, data_dir, names);
 }
 
-Result<CreatedWorktree> create_agent_worktree_locked(fs::path const& workspace, std::string_view agent_id,
-    fs::path const& data_dir, StarterNames& names)
-{
-    if (!path_entry_exists(workspace / ".git"))
-        return AppError {ErrorKind::NotGitRepo, workspace.string()};
-    exclude_worktrees_folder(workspace);
-    auto name = unique_worktree_dir(workspace, data_dir, names);
-    auto folder = workspace / ".worktrees" / "vorn" / name;
-    if (path_entry_exists(folder))
-        return AppError {ErrorKind::WorktreeExists, folder.string()};
-    std::string branch = "vorn/" + std::string(agent_id);
+namespace {
 
+// Runs "git worktree add" with the arguments after "add" and writes the permissions file.
+Result<CreatedWorktree> add_worktree(fs::path const& workspace, fs::path const& folder, std::string const& branch,
+    std::vector<std::string> add_arguments)
+{
+    std::vector<std::string> arguments {"worktree", "add"};
+    arguments.insert(arguments.end(), add_arguments.begin(), add_arguments.end());
     // git creates the missing .worktrees/vorn folders itself.
-    auto output = start_git(workspace, {"worktree", "add", "-b", branch, folder.string(), "HEAD"});
+    auto output = start_git(workspace, arguments);
     if (!output)
         return AppError {ErrorKind::SpawnFailed, "git worktree add: " + output.error().detail};
     if (output->exit_code != 0) {
@@ -71,6 +67,47 @@ Result<CreatedWorktree> create_agent_worktree_locked(fs::path const& workspace, 
     }
     write_claude_settings(folder);
     return CreatedWorktree {folder, branch};
+}
+
+Result<fs::path> new_worktree_folder(fs::path const& workspace, fs::path const& data_dir, StarterNames& names)
+{
+    auto folder = workspace / ".worktrees" / "vorn" / unique_worktree_dir(workspace, data_dir, names);
+    if (path_entry_exists(folder))
+        return AppError {ErrorKind::WorktreeExists, folder.string()};
+    return folder;
+}
+
+}
+
+Result<CreatedWorktree> create_agent_worktree_locked(fs::path const& workspace, std::string_view agent_id,
+    fs::path const& data_dir, StarterNames& names)
+{
+    if (!path_entry_exists(workspace / ".git"))
+        return AppError {ErrorKind::NotGitRepo, workspace.string()};
+    exclude_worktrees_folder(workspace);
+    auto folder = TRY(new_worktree_folder(workspace, data_dir, names));
+    std::string branch = "vorn/" + std::string(agent_id);
+    return add_worktree(workspace, folder, branch, {"-b", branch, folder.string(), "HEAD"});
+}
+
+Result<CreatedWorktree> recreate_branch_worktree_locked(fs::path const& workspace, std::string const& branch,
+    std::optional<fs::path> const& folder, fs::path const& data_dir, StarterNames& names)
+{
+    if (!path_entry_exists(workspace / ".git"))
+        return AppError {ErrorKind::NotGitRepo, workspace.string()};
+    exclude_worktrees_folder(workspace);
+    if (!prune_worktrees(workspace))
+        log_warn(log_target, "git worktree prune failed in " + workspace.string());
+    fs::path target = folder && !path_entry_exists(*folder) ? *folder : TRY(new_worktree_folder(workspace, data_dir, names));
+    // Only Vorn's own branches come here: a name starting "vorn/" cannot pass for an option.
+    if (!branch.starts_with("vorn/"))
+        return AppError {ErrorKind::SpawnFailed, "git worktree add failed: " + branch + " is not a branch of Vorn's"};
+    return add_worktree(workspace, target, branch, {target.string(), branch});
+}
+
+bool local_branch_exists(fs::path const& repository, std::string const& branch)
+{
+    return !branch.empty() && run_git(repository, {"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}).has_value();
 }
 
 void discard_agent_worktree(fs::path const& workspace, CreatedWorktree const& made)

@@ -8,6 +8,7 @@
 #include "worktree/starter_names.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,19 @@ Result<CreatedWorktree> create_agent_worktree(std::filesystem::path const& works
 // agent is listed, so that the orphan clean-up never meets a worktree whose agent is not listed yet.
 Result<CreatedWorktree> create_agent_worktree_locked(std::filesystem::path const& workspace,
     std::string_view agent_id, std::filesystem::path const& data_dir, StarterNames& names = process_starter_names());
+
+// Gives an existing branch a worktree again, for an agent resumed after its worktree folder was
+// deleted: git first forgets worktrees whose folders are gone (the branch counts as checked out
+// there until then), then checks the branch out at folder, or, when folder is not given or already
+// taken, in a new folder under .worktrees/vorn named like create_agent_worktree's. The branch and
+// its commits are used as they are. The caller holds worktree_mutex(workspace). Errors as
+// create_agent_worktree's.
+Result<CreatedWorktree> recreate_branch_worktree_locked(std::filesystem::path const& workspace,
+    std::string const& branch, std::optional<std::filesystem::path> const& folder, std::filesystem::path const& data_dir,
+    StarterNames& names = process_starter_names());
+
+// Whether the local branch exists in the repository.
+bool local_branch_exists(std::filesystem::path const& repository, std::string const& branch);
 
 // Takes a worktree that create_agent_worktree made, and its branch, away again (its agent never
 // started). The caller holds worktree_mutex(workspace). Failures are logged.

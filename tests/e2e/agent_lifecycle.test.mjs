@@ -24,7 +24,8 @@ test('a spawned agent streams its output to the page and is removed with its fol
     const agent = spawned.value;
     assert.equal(agent.name, 'E2E Agent');
     assert.equal(agent.state.type, 'Init');
-    const folder = path.join(app.folders.tmp, `vorn-free-${agent.id}`);
+    // Free agents' scratch folders live in the per-user runtime folder.
+    const folder = path.join(app.folders.runtime, 'vorn', `vorn-free-${agent.id}`);
     assert.equal(agent.worktree_path, folder);
     assert.ok(fs.existsSync(folder));
 

@@ -160,6 +160,68 @@ describe('session save and resume', () => {
     assert.match(list, /Committed\s*\(1\)/i);
     await app.screenshot('session-resumed-changes');
   });
+  test('an agent whose resume fails stays listed and saved across a save and a restart', { timeout: slow * 6 }, async () => {
+    // Leave the resumed session as the user would: Save and Exit.
+    let ui = helpers(app);
+    const closeAndSave = async (question) => {
+      await ui.click('[aria-label="Window controls"] button[aria-label="Close"]');
+      await waitFor(async () => (await ui.dialogText())?.includes(question), { timeout: slow, what: 'the close question' });
+      await ui.clickButton('Save and Exit').catch(() => {});
+      assert.equal(await app.waitForExit({ timeout: slow }), 0);
+      await app.close();
+    };
+    await closeAndSave('2 agents are still running');
+    // The second agent's saved conversation id is one Vorn refuses to hand to the agent program.
+    const file = JSON.parse(fs.readFileSync(sessionFile, 'utf8'));
+    assert.deepEqual(file.agents.map((agent) => agent.info.id), [first.id, second.id]);
+    file.agents.find((agent) => agent.info.id === second.id).session_id = 'not a session id';
+    fs.writeFileSync(sessionFile, JSON.stringify(file, null, 2));
+
+    const failedRow = `[data-failed-agent-id="${second.id}"]`;
+    const startAndSeeTheFailure = async (name) => {
+      app = await launchApp({ name, folders, env });
+      await app.waitForPage();
+      ui = helpers(app);
+      await waitFor(async () => (await ui.agents()).length === 1, { timeout: slow, what: 'the first agent to be resumed' });
+      const text = await waitFor(
+        () => app.exec('return document.querySelector(arguments[0])?.textContent ?? null', failedRow),
+        { timeout: slow, what: 'the failed row' },
+      );
+      assert.match(text, /Failed: Invalid session id /);
+      assert.match(text, /Retry/);
+      assert.match(text, /Remove/);
+      await waitFor(() => app.exec('return document.body.textContent.includes("1 resumed, 1 could not be resumed")'), {
+        timeout: slow,
+        what: 'the status line',
+      });
+    };
+    await startAndSeeTheFailure('session-3');
+    await app.screenshot('session-failed-resume');
+    // A retry that fails again keeps the row.
+    await ui.click(`${failedRow} button[aria-label^="Retry"]`);
+    await waitFor(() => app.exec("return document.body.textContent.includes(arguments[0])", `${second.name} could not be resumed`), { timeout: slow, what: "the retry" });
+    assert.ok(await app.exec('return document.querySelector(arguments[0]) !== null', failedRow));
+
+    // Saved on close, and its worktree spared by the clean-up at start.
+    await closeAndSave('1 agent is still running');
+    const kept = JSON.parse(fs.readFileSync(sessionFile, 'utf8'));
+    assert.deepEqual(kept.agents.map((agent) => agent.info.id), [first.id, second.id]);
+    assert.match(kept.agents.find((agent) => agent.info.id === second.id).terminal_buffer.join(''), /got:hello from two/);
+    assert.equal(kept.version, 1);
+    assert.ok(fs.existsSync(second.worktree_path));
+
+    // Still there at the next start; removing it asks, then deletes its worktree and drops it.
+    await startAndSeeTheFailure('session-4');
+    await ui.click(`${failedRow} button[aria-label^="Remove"]`);
+    await waitFor(async () => (await ui.dialogText())?.includes('Could not check for uncommitted work'), { timeout: slow, what: 'the removal question' });
+    await app.screenshot('session-failed-resume-remove');
+    await ui.clickButton('Kill');
+    await waitFor(() => app.exec('return document.querySelector(arguments[0]) === null', failedRow), { timeout: slow, what: 'the row to go' });
+    assert.ok(!fs.existsSync(second.worktree_path));
+    await closeAndSave('1 agent is still running');
+    const after = JSON.parse(fs.readFileSync(sessionFile, 'utf8'));
+    assert.deepEqual(after.agents.map((agent) => agent.info.id), [first.id]);
+  });
 });
 
 describe('settings, about and welcome views', () => {

@@ -47,12 +47,14 @@ EnvVar::~EnvVar()
 
 IsolatedHome::IsolatedHome()
 {
-    for (auto const& dir : {home(), temp(), data(), config()})
+    for (auto const& dir : {home(), temp(), data(), config(), runtime()})
         std::filesystem::create_directories(dir);
+    std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     m_vars.push_back(std::make_unique<EnvVar>("HOME", home().string()));
     m_vars.push_back(std::make_unique<EnvVar>("TMPDIR", temp().string()));
     m_vars.push_back(std::make_unique<EnvVar>("XDG_DATA_HOME", data().string()));
     m_vars.push_back(std::make_unique<EnvVar>("XDG_CONFIG_HOME", config().string()));
+    m_vars.push_back(std::make_unique<EnvVar>("XDG_RUNTIME_DIR", runtime().string()));
     // No test asks the real update server: a check meets a closed loopback port at once.
     m_vars.push_back(std::make_unique<EnvVar>("VORN_UPDATE_MANIFEST_URL", "http://127.0.0.1:1/v1/manifest.json"));
     // git in tests must not read the developer's settings or ask for anything.

@@ -38,7 +38,8 @@ private:
     std::optional<std::string> m_old;
 };
 
-// Points HOME, TMPDIR and XDG_DATA_HOME / XDG_CONFIG_HOME into a fresh temporary folder.
+// Points HOME, TMPDIR and XDG_DATA_HOME / XDG_CONFIG_HOME / XDG_RUNTIME_DIR (0700) into a fresh
+// temporary folder.
 class IsolatedHome {
 public:
     IsolatedHome();
@@ -46,6 +47,7 @@ public:
     std::filesystem::path temp() const { return m_root.path() / "tmp"; }
     std::filesystem::path data() const { return m_root.path() / "data"; }
     std::filesystem::path config() const { return m_root.path() / "config"; }
+    std::filesystem::path runtime() const { return m_root.path() / "runtime"; }
 
 private:
     TempDir m_root;

@@ -1,8 +1,10 @@
 // The page's one way of calling the core: one method per command, with the command's name, its
 // parameters in the order the core reads them and the JSON keys they travel under. It hands back
-// the transport's promise untouched: no state, no caching, no retries, no error handling. A
+// the transport's promise untouched: no state, no caching, no retries, no error handling (but for
+// the one read again after the core set an unusable preferences or layouts file aside). A
 // rejection's reason is the core's failure text as a plain string.
 import { invoke } from './invoke';
+import { readPageFile } from './pageFileRead';
 import type { AgentInfo, AgentType } from '../types/agent';
 import type {
   BranchCommits,
@@ -161,9 +163,10 @@ export const backendApi = {
   persistSession: (titles?: Record<string, string> | null, buffers?: Record<string, string[]> | null) =>
     invoke<null>('persist_session', { titles: titles ?? null, buffers: buffers ?? null }),
   clearSession: () => invoke<null>('clear_session'),
-  getPreferences: () => invoke<Preferences>('get_preferences'),
+  /** A file the core set aside is reported to the user and read again (see pageFileRead.ts). */
+  getPreferences: () => readPageFile<Preferences>('get_preferences'),
   savePreferences: (preferences: unknown) => invoke<null>('save_preferences', { preferences }),
-  getLayouts: () => invoke<LayoutsRecord>('get_layouts'),
+  getLayouts: () => readPageFile<LayoutsRecord>('get_layouts'),
   saveLayouts: (layouts: unknown) => invoke<null>('save_layouts', { layouts }),
 
   // ---- Application shell: exit, temporary files ----

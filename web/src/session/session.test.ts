@@ -11,7 +11,19 @@ import type { AgentInfo } from '../types/agent';
 import type { PersistedAgent, SessionData } from '../types/records';
 import { closeMessage, runCloseFlow } from './closeFlow';
 import { getSessionBuffers } from './sessionBuffers';
-import { RESTORED_BANNER, runSessionRestore, resumeFailureChunk, resumeLogLine } from './sessionRestore';
+import {
+  MAX_AGENTS_RESUMED_WITHOUT_ASKING,
+  RESTORED_BANNER,
+  RESUME_CONCURRENCY,
+  notStartedReason,
+  runSessionRestore,
+  resumeFailureChunk,
+  resumeLogLine,
+} from './sessionRestore';
+import { removeFailedResume, retryResume } from './resumeFailures';
+import { useResumeFailureStore } from '../stores/resumeFailureStore';
+import { backendApi } from '../bridge/backendApi';
+import { onPageFileSetAside } from '../bridge/pageFileRead';
 import { AUTOSAVE_INTERVAL_MS, autosaveOnce, resetSessionSave } from './sessionSave';
 import { useSessionAutosave } from './useSessionAutosave';
 import { renderHook } from '@testing-library/react';
@@ -31,6 +43,7 @@ const argsOf = (command: string) => memoryTransport.callsOf(command).map((call) 
 
 beforeEach(() => {
   resetPageState();
+  useResumeFailureStore.setState({ failures: [] });
   resetSessionSave();
   resetFrameServices();
   useToastStore.setState({ toasts: [] });
@@ -47,8 +60,29 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+describe('preferences and layouts set aside by the core', () => {
+  it('tells the user once and answers the defaults the core gives from then on', async () => {
+    const text =
+      'preferences.json could not be read (not JSON, or nested deeper than 256 levels); it was set aside as ' +
+      'preferences.unreadable-20261216T121500Z.json and the defaults are used';
+    let reads = 0;
+    memoryTransport.answer('get_preferences', () => (reads++ === 0 ? Promise.reject(text) : { theme: 'vorn' }));
+    memoryTransport.answer('get_layouts', () => Promise.reject('Is a directory (os error 21)'));
+    // A read before anyone listens: the notice waits for the listener.
+    await expect(backendApi.getPreferences()).resolves.toEqual({ theme: 'vorn' });
+    const heard: string[] = [];
+    onPageFileSetAside((notice) => heard.push(notice));
+    expect(heard).toEqual([text]);
+    await expect(backendApi.getPreferences()).resolves.toEqual({ theme: 'vorn' });
+    expect(heard).toEqual([text]);
+    // Other failures are the caller's, as before.
+    await expect(backendApi.getLayouts()).rejects.toBe('Is a directory (os error 21)');
+    onPageFileSetAside(null);
+  });
+});
+
 describe('session restore', () => {
-  it('resumes saved agents in file order, one at a time, with their screens, titles and a summary', async () => {
+  it('resumes saved agents in file order, a few at a time, with their screens, titles and a summary', async () => {
     const first = workspaceAgent('a', { name: 'Alpha' });
     const second = agentInfo({ id: 'b', name: 'Beta', agent_type: 'Codex' });
     const third = workspaceAgent('c', { name: 'Gamma', workspace_path: '/other', worktree_path: null });
@@ -65,7 +99,7 @@ describe('session restore', () => {
     let inFlight = 0;
     memoryTransport.answer('spawn_agent', async (args) => {
       inFlight++;
-      expect(inFlight).toBe(1);
+      expect(inFlight).toBeLessThanOrEqual(RESUME_CONCURRENCY);
       await Promise.resolve();
       inFlight--;
       if (args.agentId === 'c') throw 'Agent binary not found: claude CLI not found in PATH';
@@ -97,6 +131,107 @@ describe('session restore', () => {
       workspacePaths: ['/repo', '/recent', '/other'],
       activeAgentIds: ['a', 'b', 'c'],
     });
+  });
+
+  it('never has more than a few resumes under way, and starts them in file order', async () => {
+    const ids = ['a', 'b', 'c', 'd', 'e', 'f', 'g'];
+    memoryTransport.answer('restore_session', () => session(ids.map((id) => saved(agentInfo({ id })))));
+    let inFlight = 0;
+    let most = 0;
+    memoryTransport.answer('spawn_agent', async () => {
+      most = Math.max(most, ++inFlight);
+      await new Promise((resolve) => setTimeout(resolve, 1));
+      inFlight--;
+      return null;
+    });
+    await runSessionRestore(() => true);
+    expect(most).toBe(RESUME_CONCURRENCY);
+    expect(argsOf('spawn_agent').map((args) => args.agentId)).toEqual(ids);
+    expect(store().statusMessage).toBe('7 resumed');
+  });
+
+  it('lists agents resumed side by side in their saved order, whichever started first', async () => {
+    const ids = ['a', 'b', 'c', 'd'];
+    memoryTransport.answer('restore_session', () => session(ids.map((id) => saved(agentInfo({ id })))));
+    memoryTransport.answer('spawn_agent', async (args) => {
+      // Later agents start sooner.
+      await new Promise((resolve) => setTimeout(resolve, 20 - 5 * ids.indexOf(String(args.agentId))));
+      store().addAgent(agentInfo({ id: String(args.agentId) }));
+      return null;
+    });
+    await runSessionRestore(() => true);
+    expect(store().agents.map((agent) => agent.id)).toEqual(ids);
+  });
+
+  it('lists an agent whose resume failed with its reason; retry starts it again, remove asks first', async () => {
+    const kept = workspaceAgent('w', { name: 'Worker' });
+    const gone = workspaceAgent('v', { name: 'Gone' });
+    const free = agentInfo({ id: 'f', name: 'Free' });
+    memoryTransport.answer('restore_session', () =>
+      session([saved(kept, { title: 'Parser fix' }), saved(gone), saved(free)]),
+    );
+    let failing = true;
+    memoryTransport.answer('spawn_agent', (args) => {
+      if (failing || args.agentId !== 'w') throw `Invalid path: /gone (${String(args.agentId)})`;
+      store().addAgent(agentInfo({ id: String(args.agentId) }));
+      return null;
+    });
+    memoryTransport.answer('remove_agent', () => null);
+    await runSessionRestore(() => true);
+    const failures = () => useResumeFailureStore.getState().failures;
+    expect(failures().map((failure) => [failure.saved.info.id, failure.reason])).toEqual([
+      ['w', 'Invalid path: /gone (w)'],
+      ['v', 'Invalid path: /gone (v)'],
+      ['f', 'Invalid path: /gone (f)'],
+    ]);
+    expect(store().statusMessage).toBe('3 could not be resumed');
+    // Saves go on although nothing runs: the core writes the kept agents.
+    autosaveOnce();
+    expect(memoryTransport.callsOf('persist_session')).toHaveLength(1);
+
+    await retryResume('w');
+    expect(failures()).toHaveLength(3);
+    failing = false;
+    await retryResume('w');
+    expect(failures().map((failure) => failure.saved.info.id)).toEqual(['v', 'f']);
+    expect(store().agents.map((agent) => agent.id)).toEqual(['w']);
+    expect(store().agentTitles).toEqual({ w: 'Parser fix' });
+
+    // A workspace agent's work cannot be looked at while it does not run: removal asks. A free
+    // one has nothing but its scratch folder.
+    const removal = removeFailedResume('v');
+    await settle();
+    expect(useDialogStore.getState().current?.title).toBe('Could not check for uncommitted work');
+    answerDialog(false);
+    await removal;
+    expect(memoryTransport.callsOf('remove_agent')).toHaveLength(0);
+    const confirmed = removeFailedResume('v');
+    await settle();
+    answerDialog(true);
+    await confirmed;
+    await removeFailedResume('f');
+    expect(argsOf('remove_agent')).toEqual([{ agentId: 'v' }, { agentId: 'f' }]);
+    expect(failures()).toEqual([]);
+  });
+
+  it.each([
+    ['Not Now', false, 0],
+    ['Resume All', true, MAX_AGENTS_RESUMED_WITHOUT_ASKING + 1],
+  ])('asks before starting more agents than it starts unasked (%s)', async (_, answer, started) => {
+    const count = MAX_AGENTS_RESUMED_WITHOUT_ASKING + 1;
+    memoryTransport.answer('restore_session', () =>
+      session(Array.from({ length: count }, (_unused, index) => saved(agentInfo({ id: `a${index}` })))),
+    );
+    memoryTransport.answer('spawn_agent', () => null);
+    const restore = runSessionRestore(() => true);
+    await vi.waitFor(() => expect(useDialogStore.getState().current?.title).toBe('Resume Agents'));
+    expect(memoryTransport.callsOf('spawn_agent')).toHaveLength(0);
+    answerDialog(answer);
+    await restore;
+    expect(memoryTransport.callsOf('spawn_agent')).toHaveLength(started);
+    const failures = useResumeFailureStore.getState().failures;
+    expect(failures).toHaveLength(count - started);
+    if (!answer) expect(failures[0].reason).toBe(notStartedReason(count));
   });
 
   it('writes the console lines the way they are documented', () => {
@@ -136,13 +271,15 @@ describe('session restore', () => {
 
   it('stops resuming once the page has gone', async () => {
     let active = true;
-    memoryTransport.answer('restore_session', () => session([saved(agentInfo({ id: 'a' })), saved(agentInfo({ id: 'b' }))]));
+    const ids = ['a', 'b', 'c', 'd', 'e', 'f'];
+    memoryTransport.answer('restore_session', () => session(ids.map((id) => saved(agentInfo({ id })))));
     memoryTransport.answer('spawn_agent', () => {
       active = false;
       return null;
     });
     await runSessionRestore(() => active);
-    expect(argsOf('spawn_agent')).toHaveLength(1);
+    // Only those already under way when the page went.
+    expect(argsOf('spawn_agent')).toHaveLength(RESUME_CONCURRENCY);
     expect(store().statusMessage).toBeNull();
     expect(store().isRestoring).toBe(true);
     expect(argsOf('cleanup_orphan_worktrees')).toHaveLength(0);

@@ -1,16 +1,28 @@
 // Bringing the last session back at page start: every saved agent is started again in resume mode
-// in its old folder, one after the other, with its saved terminal contents in front of the new
-// output; then the default and available agent types are loaded and orphaned worktrees cleaned.
+// in its old folder, a few at a time, with its saved terminal contents in front of the new output;
+// then the default and available agent types are loaded and orphaned worktrees cleaned. An agent
+// whose resume fails stays in the session (the core keeps it) and is listed with its reason.
 import { backendApi } from '../bridge/backendApi';
 import { failureText, ignoreFailure } from '../bridge/invoke';
 import { recentWorkspacesOf } from '../frame/menuModel';
 import { initAvailableAgentTypes, initDefaultAgentType } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
+import { showConfirm } from '../stores/dialogStore';
+import { useResumeFailureStore } from '../stores/resumeFailureStore';
 import { showToast } from '../stores/toastStore';
 import type { PersistedAgent, SessionData } from '../types/records';
 import { noteAgentsInFile } from './sessionSave';
 
 const ESC = '\x1b';
+
+/** How many saved agents start at the same time. */
+export const RESUME_CONCURRENCY = 3;
+/** More saved agents than this are started only when the user says so. */
+export const MAX_AGENTS_RESUMED_WITHOUT_ASKING = 100;
+
+export function notStartedReason(count: number): string {
+  return `Not resumed: the session holds ${count} agents, more than the ${MAX_AGENTS_RESUMED_WITHOUT_ASKING} Vorn starts without asking`;
+}
 
 /** Written after a restored terminal's saved contents: a dim line of its own. */
 export const RESTORED_BANNER = `\r\n${ESC}[0m${ESC}[2m── Session restored ──${ESC}[0m\r\n\r\n`;
@@ -60,7 +72,8 @@ async function runningAgentIds(): Promise<Set<string>> {
   }
 }
 
-async function resumeAgent(saved: PersistedAgent): Promise<boolean> {
+/** Starts the saved agent again; a failure lists it (with its reason) among the failed resumes. */
+export async function resumeAgent(saved: PersistedAgent): Promise<boolean> {
   const store = useAgentStore.getState();
   const { info } = saved;
   if (saved.terminal_buffer.length > 0) store.replaceOutput(info.id, [...saved.terminal_buffer, RESTORED_BANNER]);
@@ -78,13 +91,56 @@ async function resumeAgent(saved: PersistedAgent): Promise<boolean> {
       info.worktree_path ?? undefined,
     );
     if (saved.title) useAgentStore.getState().setAgentTitle(info.id, saved.title);
+    useResumeFailureStore.getState().forget(info.id);
     return true;
   } catch (reason) {
     const message = failureText(reason, String(reason));
     console.error(`[session-restore] Failed to resume ${info.name}: ${message}`);
     useAgentStore.getState().appendOutputChunks(info.id, [resumeFailureChunk(message)]);
+    useResumeFailureStore.getState().setFailure(saved, message);
     return false;
   }
+}
+
+/** Runs work for every item, at most `limit` at a time, in item order; stops taking items once `isActive` is false. */
+async function eachAtMost<T>(
+  items: readonly T[],
+  limit: number,
+  isActive: () => boolean,
+  work: (item: T) => Promise<void>,
+): Promise<void> {
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length && isActive()) {
+      const item = items[next++];
+      await work(item);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+}
+
+/** Agents resumed side by side arrive in any order: the list shows them in their saved order. */
+function keepSavedOrder(savedIds: readonly string[]): void {
+  const rank = new Map(savedIds.map((id, index) => [id, index]));
+  const { agents } = useAgentStore.getState();
+  const at = (id: string) => rank.get(id) ?? savedIds.length;
+  const ordered = [...agents].sort((a, b) => at(a.id) - at(b.id));
+  if (ordered.some((agent, index) => agent !== agents[index])) useAgentStore.setState({ agents: ordered });
+}
+
+/** Whether to start this many saved agents: asks when there are more than the program starts unasked. */
+async function mayStartAll(count: number): Promise<boolean> {
+  if (count <= MAX_AGENTS_RESUMED_WITHOUT_ASKING) return true;
+  const answer = await showConfirm({
+    title: 'Resume Agents',
+    message:
+      `The saved session holds ${count} agents, more than the ${MAX_AGENTS_RESUMED_WITHOUT_ASKING} ` +
+      'Vorn starts without asking. Start them all now? Agents that are not started stay in the session, ' +
+      'listed in the sidebar to resume or remove.',
+    okLabel: 'Resume All',
+    cancelLabel: 'Not Now',
+  });
+  return answer === true;
 }
 
 async function cleanupOrphans(savedIds: readonly string[], savedWorkspaces: readonly string[]): Promise<void> {
@@ -127,16 +183,22 @@ export async function runSessionRestore(isActive: () => boolean): Promise<void> 
     // A reloaded page (after a crash of the web process) finds the saved agents still running in
     // the core: they are listed as they are, not started again over themselves.
     const running = await runningAgentIds();
+    const toResume = agents.filter((saved) => !running.has(saved.info.id));
     let resumed = 0;
     let failed = 0;
-    for (const saved of agents) {
-      if (!isActive()) break;
-      if (running.has(saved.info.id)) continue;
-      if (await resumeAgent(saved)) resumed++;
-      else failed++;
+    if (await mayStartAll(toResume.length)) {
+      await eachAtMost(toResume, RESUME_CONCURRENCY, isActive, async (saved) => {
+        if (await resumeAgent(saved)) resumed++;
+        else failed++;
+      });
+    } else {
+      const reason = notStartedReason(toResume.length);
+      for (const saved of toResume) useResumeFailureStore.getState().setFailure(saved, reason);
     }
     if (isActive()) {
-      noteAgentsInFile(resumed);
+      keepSavedOrder(savedIds);
+      // The core keeps the agents that did not start in the file too.
+      noteAgentsInFile(resumed + useResumeFailureStore.getState().failures.length);
       const summary = restoreSummary(resumed, failed);
       if (summary !== null) useAgentStore.getState().setStatusMessage(summary);
     }

@@ -98,6 +98,14 @@ async function confirmKill(title: string, message: string): Promise<boolean> {
   return (await showConfirm({ title, message, okLabel: 'Kill' })) === true;
 }
 
+/** The question asked when an agent's work could not be looked at: removal fails closed. */
+export function confirmUncheckedKill(): Promise<boolean> {
+  const message =
+    "Vorn could not check this agent for uncommitted work: its changes could not be read. " +
+    'Killing the agent deletes its worktree and branch. Kill anyway?';
+  return confirmKill('Could not check for uncommitted work', message);
+}
+
 /** Kills one agent after asking about running work, uncommitted files and unmerged commits. */
 export async function removeAgentWithConfirm(agentId: string): Promise<void> {
   const agent = useAgentStore.getState().agents.find((candidate) => candidate.id === agentId);
@@ -108,12 +116,7 @@ export async function removeAgentWithConfirm(agentId: string): Promise<void> {
   }
   if (isWorkspaceAgent(agent)) {
     const { uncommitted, unmerged, unchecked } = await workAtRisk(agent);
-    if (unchecked) {
-      const message =
-        "Vorn could not check this agent for uncommitted work: its changes could not be read. " +
-        'Killing the agent deletes its worktree and branch. Kill anyway?';
-      if (!(await confirmKill('Could not check for uncommitted work', message))) return;
-    }
+    if (unchecked && !(await confirmUncheckedKill())) return;
     if (uncommitted) {
       const count = uncommitted.changes.length;
       const message =

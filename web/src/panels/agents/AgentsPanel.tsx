@@ -8,6 +8,7 @@ import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem, type MenuOpenE
 import type { StoreAgent } from '../../types/agent';
 import { AgentRow } from './AgentRow';
 import { AgentsEmptyState } from './AgentsEmptyState';
+import { FailedResumeRows } from './FailedResumeRows';
 import { WorkspaceGroup } from './WorkspaceGroup';
 import { KEEPS_FOCUS_ATTRIBUTE } from '../conversation/conversationFocus';
 import { isUnread } from './agentStatus';
@@ -116,6 +117,7 @@ export function AgentList() {
           {free.map(row)}
         </div>
       )}
+      <FailedResumeRows />
       {agents.length === 0 && !isRestoring && groups.length <= MAX_GROUPS_WITH_EMPTY_CARD && <AgentsEmptyState />}
       {menu.position && menu.data && <ContextMenu items={menu.data} position={menu.position} onClose={menu.close} />}
     </div>
