@@ -26,6 +26,8 @@ if [[ -x "$build/desktop/vorn" ]]; then
   run "$here/../tests/e2e/measure.sh" "$build/desktop/vorn" "$build"
   echo "== terminal output in the program"
   run "$here/../tests/e2e/flow_bench.sh" "$build/desktop/vorn"
+  echo "== agent switching in the program"
+  run "$here/../tests/e2e/switch_bench.sh" "$build/desktop/vorn"
 fi
 echo
 echo "== table"

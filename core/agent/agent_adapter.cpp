@@ -16,7 +16,7 @@ AgentAdapter::AgentAdapter(std::string id, std::string name)
 }
 
 Result<void> AgentAdapter::spawn(std::optional<std::filesystem::path> workspace, std::string const& instruction,
-    Host& host, std::shared_ptr<AgentExitChannel> exit_sender)
+    Host& host, std::shared_ptr<AgentExitChannel> exit_sender, std::optional<TerminalSize> size)
 {
     m_workspace_path = std::move(workspace);
     m_started_at = now_utc();
@@ -41,6 +41,10 @@ Result<void> AgentAdapter::spawn(std::optional<std::filesystem::path> workspace,
     request.exit_sender = std::move(exit_sender);
     request.analyzer = std::make_unique<SkillDetector>(discover_skills(agent_type(), m_workspace_path));
     request.trust_answer = TrustAnswer::Answer;
+    if (size) {
+        request.columns = size->columns;
+        request.rows = size->rows;
+    }
     return m_pty.spawn(host, std::move(request));
 }
 

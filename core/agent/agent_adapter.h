@@ -33,12 +33,13 @@ public:
     AgentAdapter& operator=(AgentAdapter const&) = delete;
 
     // Sets workspace_path to the given folder (absent clears it) and started_at to now, then
-    // starts the program in a 24 x 80 terminal in the worktree, else the workspace, else the home
-    // folder, else the temporary folder. The session emits "agent-output" and, at its end,
-    // "agent-state-changed", and sends the agent's id on exit_sender (when given). Errors are the
-    // session's (PtySession::spawn); the new workspace_path and started_at stay either way.
+    // starts the program in a terminal of the given size (24 x 80 without one) in the worktree,
+    // else the workspace, else the home folder, else the temporary folder. The session emits
+    // "agent-output" and, at its end, "agent-state-changed", and sends the agent's id on
+    // exit_sender (when given). Errors are the session's (PtySession::spawn); the new
+    // workspace_path and started_at stay either way.
     Result<void> spawn(std::optional<std::filesystem::path> workspace, std::string const& instruction, Host& host,
-        std::shared_ptr<AgentExitChannel> exit_sender);
+        std::shared_ptr<AgentExitChannel> exit_sender, std::optional<TerminalSize> size = std::nullopt);
 
     // The command line spawn would use now, for the tests and the logs.
     std::vector<std::string> spawn_arguments(std::string const& instruction) const { return build_arguments(instruction); }

@@ -71,6 +71,12 @@ AgentInfo session_exit_info(SessionIdentity const& identity, PtySharedState cons
 
 enum class TrustAnswer { Off, Answer };
 
+// A terminal's size in character cells.
+struct TerminalSize {
+    uint16_t columns = 80;
+    uint16_t rows = 24;
+};
+
 struct PtySpawnRequest {
     SessionIdentity identity;
     std::string program; // looked up on PATH

@@ -150,14 +150,46 @@ TEST_F(PtySessionTest, StartsWithItsCommandLineInA24By80ControllingTerminal)
     session->kill();
 }
 
-TEST_F(PtySessionTest, KeepsTermSettingsThatArePresent)
+TEST_F(PtySessionTest, TellsEveryProgramItRunsInXtermWhateverTheInheritedTermSays)
 {
     test::EnvVar record("FAKE_AGENT_RECORD", file("record.json").string());
     test::EnvVar term("TERM", "screen");
+    test::EnvVar colorterm("COLORTERM", "24bit");
     auto session = start(request());
     auto recorded = read_json_file(file("record.json"));
-    EXPECT_EQ(recorded["TERM"], "screen");
+    EXPECT_EQ(recorded["TERM"], "xterm-256color");
+    EXPECT_EQ(recorded["COLORTERM"], "truecolor");
     session->kill();
+}
+
+TEST_F(PtySessionTest, TheTerminalHasUtf8InputAndTheUsualModes)
+{
+    test::EnvVar record("FAKE_AGENT_RECORD", file("record.json").string());
+    auto session = start(request());
+    auto modes = read_json_file(file("record.json"))["modes"];
+    // UTF-8 input: the line editor's Backspace erases a whole character, not its last byte.
+    EXPECT_EQ(modes["iutf8"], true);
+    EXPECT_EQ(modes["icrnl"], true);
+    EXPECT_EQ(modes["opost"], true);
+    EXPECT_EQ(modes["onlcr"], true);
+    EXPECT_EQ(modes["echo"], true);
+    EXPECT_EQ(modes["icanon"], true);
+    EXPECT_EQ(modes["isig"], true);
+    EXPECT_EQ(modes["cs8"], true);
+    EXPECT_EQ(modes["erase"], 0x7f);
+    session->kill();
+}
+
+TEST_F(PtySessionTest, BackspaceInTheLineEditorErasesAWholeCharacter)
+{
+    test::EnvVar input("FAKE_AGENT_INPUT", file("input.txt").string());
+    PtyHandle handle;
+    ASSERT_TRUE(handle.spawn(host, request()).has_value());
+    ASSERT_TRUE(output_contains(host, "READY"));
+    // "é" and "漢" are two and three bytes; one DEL each erases them whole.
+    ASSERT_TRUE(handle.write("ab\xc3\xa9\x7f\xe6\xbc\xa2\x7f""c\n").has_value());
+    ASSERT_TRUE(output_contains(host, "got:abc"));
+    handle.kill();
 }
 
 TEST_F(PtySessionTest, StreamsOutputTakesInputResizesAndStops)

@@ -18,6 +18,15 @@ Result<Json> spawn_agent(CommandContext& ctx, Args const& args)
     request.web_search = TRY(args.optional_bool("webSearch")).value_or(false);
     request.session_id = TRY(args.optional_text("sessionId"));
     request.worktree_path = TRY(args.optional_text("worktreePath"));
+    // The terminal's size, when the page knows it: both or neither; a zero means not known.
+    auto cols = TRY(args.optional_u16("cols"));
+    auto rows = TRY(args.optional_u16("rows"));
+    if (cols && !rows)
+        TRY(args.u16("rows"));
+    if (rows && !cols)
+        TRY(args.u16("cols"));
+    if (cols && rows && *cols > 0 && *rows > 0)
+        request.size = TerminalSize {*cols, *rows};
     auto info = TRY(vorn::spawn_agent(ctx.state, ctx.host, request));
     return agent_info_response(std::move(info));
 }

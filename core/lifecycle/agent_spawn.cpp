@@ -67,9 +67,10 @@ Result<std::optional<CreatedWorktree>> give_new_worktree(AgentAdapter& agent, fs
 
 // Starts the agent's program; when that fails, a worktree made for it goes again (its lock is held).
 Result<void> start_program(AppState& state, Host& host, AgentAdapter& agent, std::optional<fs::path> const& workspace,
-    std::string const& instruction, std::optional<CreatedWorktree> const& made)
+    std::string const& instruction, std::optional<CreatedWorktree> const& made,
+    std::optional<TerminalSize> size = std::nullopt)
 {
-    auto started = agent.spawn(workspace, instruction, host, state.exit_channel);
+    auto started = agent.spawn(workspace, instruction, host, state.exit_channel, size);
     if (!started && made && workspace)
         discard_agent_worktree(*workspace, *made);
     return started;
@@ -248,7 +249,7 @@ Result<AgentInfo> start_agent(AppState& state, Host& host, SpawnAgentRequest con
 
     // A listed agent with the same id keeps running until the new program has started; a failed
     // start leaves it untouched. list_spawned_agent then stops and replaces it.
-    TRY(start_program(state, host, *agent, workspace, request.instruction, made));
+    TRY(start_program(state, host, *agent, workspace, request.instruction, made, request.size));
     auto info = agent->info();
     // Resumed agents start side by side: each takes its place in the saved order.
     std::vector<std::string> order;

@@ -4,6 +4,7 @@
 // announcing it with "agent-spawned". Chained successors take the same road with a new id.
 
 #include "agent/agent_info.h"
+#include "agent/pty_session.h"
 #include "base/result.h"
 #include "lifecycle/chain_link.h"
 
@@ -25,6 +26,8 @@ struct SpawnAgentRequest {
     bool web_search = false; // Codex only
     std::optional<std::string> session_id;
     std::optional<std::string> worktree_path; // resume only
+    // The page's terminal size, so the program draws its first screen at its real width.
+    std::optional<TerminalSize> size;
 };
 
 // The agent's record right after its program started. Refuses an empty or relative workspace, an

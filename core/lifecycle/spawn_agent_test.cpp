@@ -95,6 +95,40 @@ TEST(SpawnAgent, WorkspaceAgentRunsInItsOwnWorktreeAndIsDrivenListedAndStopped)
     }
 }
 
+TEST(SpawnAgent, StartsTheProgramAtThePagesTerminalSizeWhenGivenElse24By80)
+{
+    LifecycleFixture lifecycle;
+    auto record = lifecycle.app.home.temp() / "record.json";
+    EnvVar record_var("FAKE_AGENT_RECORD", record.string());
+    auto base = Json {{"workspace", nullptr}, {"instruction", ""}, {"name", "Sized"}};
+    // [cols, rows, size the program sees first]
+    for (auto const& [cols, rows, seen] : std::initializer_list<std::tuple<Json, Json, std::pair<int, int>>> {
+             {132, 41, {132, 41}},
+             {nullptr, nullptr, {80, 24}},
+             {0, 30, {80, 24}},
+         }) {
+        fs::remove(record);
+        Json args = base;
+        if (!cols.is_null())
+            args["cols"] = cols;
+        if (!rows.is_null())
+            args["rows"] = rows;
+        auto info = lifecycle.ok("spawn_agent", args);
+        ASSERT_TRUE(lifecycle.wait_for_output(info["id"], "READY"));
+        auto started = read_record(record);
+        EXPECT_EQ(started["cols"], seen.first) << args.dump();
+        EXPECT_EQ(started["rows"], seen.second) << args.dump();
+        lifecycle.ok("remove_agent", {{"agentId", info["id"]}});
+    }
+    Json half = base;
+    half["cols"] = 100;
+    EXPECT_EQ(lifecycle.fails("spawn_agent", half),
+        "invalid args `rows` for command `spawn_agent`: command spawn_agent missing required key rows");
+    half["rows"] = 70000;
+    EXPECT_TRUE(lifecycle.fails("spawn_agent", half).starts_with("invalid args `rows` for command `spawn_agent`"));
+    EXPECT_TRUE(lifecycle.listed_ids().empty());
+}
+
 mode_t mode_of(fs::path const& path)
 {
     struct stat status {};

@@ -34,21 +34,42 @@ void close_fd(int& fd)
     fd = -1;
 }
 
-// The inherited environment with the command's changes; xterm.js on the page understands 256
-// colours and true colour, so programs are told so unless the environment already says otherwise.
+// The inherited environment with the command's changes. The page's terminal is xterm.js, which
+// understands 256 colours and true colour, so programs are told so whatever the environment we
+// inherited says (a TERM of the terminal that started us describes another terminal); only the
+// command's own changes set them otherwise.
 std::vector<std::string> build_environment(PtyCommand const& command)
 {
     auto changes = command.environment;
-    auto set_if_absent = [&](std::string const& name, std::string value) {
+    auto set_unless_changed = [&](std::string const& name, std::string value) {
         for (auto const& change : changes)
             if (change.first == name)
                 return;
-        if (std::getenv(name.c_str()) == nullptr)
-            changes.emplace_back(name, std::move(value));
+        changes.emplace_back(name, std::move(value));
     };
-    set_if_absent("TERM", "xterm-256color");
-    set_if_absent("COLORTERM", "truecolor");
+    set_unless_changed("TERM", "xterm-256color");
+    set_unless_changed("COLORTERM", "truecolor");
     return environment_with_changes(changes);
+}
+
+// The modes of a terminal as programs expect them: UTF-8 input (so the line editor's Backspace
+// erases a whole character, not its last byte), Enter read as a line feed, line feeds written as
+// CR LF, echo with the usual erase and kill handling, and DEL as the erase character, which is
+// what the page sends for Backspace.
+Result<void> set_terminal_modes(int fd)
+{
+    termios modes {};
+    if (::tcgetattr(fd, &modes) != 0)
+        return AppError {ErrorKind::SpawnFailed, "Failed to open PTY: " + os_error_text(errno)};
+    modes.c_iflag |= ICRNL | IXON | IUTF8;
+    modes.c_iflag &= ~(INLCR | IGNCR);
+    modes.c_oflag |= OPOST | ONLCR;
+    modes.c_cflag = (modes.c_cflag & ~CSIZE) | CS8 | CREAD;
+    modes.c_lflag |= ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+    modes.c_cc[VERASE] = 0x7f;
+    if (::tcsetattr(fd, TCSANOW, &modes) != 0)
+        return AppError {ErrorKind::SpawnFailed, "Failed to open PTY: " + os_error_text(errno)};
+    return {};
 }
 
 AppError classify_start_failure(int error_number, std::string const& program)
@@ -122,6 +143,11 @@ Result<PtyProcess> PtyProcess::spawn(PtyCommand const& command)
     int slave = ::open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0)
         return fail(errno);
+    if (auto modes = set_terminal_modes(slave); !modes) {
+        ::close(slave);
+        ::close(master);
+        return modes.error();
+    }
 
     // The child becomes the leader of a new session (POSIX_SPAWN_SETSID runs before the file
     // actions), so opening the slave as its standard input without O_NOCTTY makes it the

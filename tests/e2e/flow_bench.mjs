@@ -12,7 +12,7 @@
 // environment: xvfb-run and a session bus (flow_bench.sh).
 import fs from 'node:fs';
 import path from 'node:path';
-import { childProcesses, launchApp, repositoryRoot, waitFor } from './lib/vorn.mjs';
+import { childProcesses, isWebKit, launchApp, repositoryRoot, residentKiB, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const burstBytes = 50 * 1000 * 1000;
@@ -20,13 +20,6 @@ const endlessSeconds = Number(process.env.VORN_BENCH_ENDLESS_SECONDS ?? 180);
 const deliveryBytes = Number(process.env.VORN_BENCH_DELIVERY_MB ?? 20) * 1000 * 1000;
 const pairs = Number(process.env.VORN_BENCH_PAIRS ?? 3);
 
-function residentKiB(pid) {
-  try {
-    return Number(/^VmRSS:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
-  } catch {
-    return 0;
-  }
-}
 /** CPU time (user + system) of a process in clock ticks (1/100 s). */
 function cpuTicks(pid) {
   try {
@@ -38,13 +31,6 @@ function cpuTicks(pid) {
   }
 }
 // The program and its WebKit processes; the agents, also its children, are left out.
-const isWebKit = (pid) => {
-  try {
-    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKit');
-  } catch {
-    return false;
-  }
-};
 const totalCpuTicks = (pid) => cpuTicks(pid) + childProcesses(pid).filter(isWebKit).reduce((sum, child) => sum + cpuTicks(child), 0);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const spread = (values, digits = 1) => `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}`;

@@ -3,11 +3,11 @@
 // desktop layer does after its web process crashed) with agents running. The agents and the shell
 // are the fake programs of tests/support/fake_bin. Screenshots go to tests/e2e/artifacts/page-*.png.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn as spawnProcess } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { isolatedFolders, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+import { holdClipboard, isolatedFolders, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 // WebDriver's key codes.
@@ -27,24 +27,6 @@ function makeRepository(folder, env) {
   fs.writeFileSync(path.join(folder, 'readme.txt'), 'hello\n');
   git(folder, env, 'add', '.');
   git(folder, env, 'commit', '-q', '-m', 'start');
-}
-
-/**
- * Puts the data on the X clipboard with xclip, which owns it until it is ended (-quiet keeps it in
- * the foreground, ours to end), and waits until the clipboard offers it.
- */
-async function holdClipboard(type, data) {
-  const owner = spawnProcess('xclip', ['-selection', 'clipboard', '-t', type, '-quiet'], { stdio: ['pipe', 'ignore', 'ignore'] });
-  owner.stdin.end(data);
-  await waitFor(() => {
-    try {
-      const targets = execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'TARGETS'], { encoding: 'utf8', timeout: 5_000 });
-      return targets.split('\n').includes(type);
-    } catch {
-      return false;
-    }
-  }, { what: `the clipboard to offer ${type}` });
-  return owner;
 }
 
 /** Each group of the dock: its first tab's kind and its width. */

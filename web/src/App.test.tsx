@@ -7,6 +7,12 @@ import { useDialogStore } from './stores/dialogStore';
 import { FakeResizeObserver, installFakeResizeObserver } from './test/fakeResizeObserver';
 import { addAgents, agentRecord, answerDialog, resetPageState } from './test/pageFixtures';
 
+// The conversation panel measures its terminal even with no agent shown; jsdom cannot run xterm.
+vi.mock('@xterm/xterm', () => import('./test/fakeTerminal'));
+vi.mock('@xterm/addon-fit', () => import('./test/fakeTerminal'));
+vi.mock('@xterm/addon-serialize', () => import('./test/fakeTerminal'));
+vi.mock('@xterm/addon-unicode-graphemes', () => import('./test/fakeTerminal'));
+
 installFakeResizeObserver();
 
 const DEFAULT_LAYOUTS = { activePreset: 'default', presets: {} };

@@ -10,7 +10,7 @@
 //   await app.close();
 //
 // Every wait is for a condition, with a generous limit: the tests must hold on a loaded machine.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -28,6 +28,7 @@ export const slow = 60_000;
 
 /** WebDriver's codes of the keys the tests press. */
 export const KEY = {
+  BACKSPACE: '\uE003',
   TAB: '\uE004',
   ENTER: '\uE007',
   SHIFT: '\uE008',
@@ -38,6 +39,11 @@ export const KEY = {
   ARROW_UP: '\uE013',
   ARROW_RIGHT: '\uE014',
   ARROW_DOWN: '\uE015',
+  PAGE_UP: '\uE00E',
+  DELETE: '\uE017',
+  F1: '\uE031',
+  F5: '\uE035',
+  F10: '\uE03A',
 };
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -100,6 +106,24 @@ export function isolatedFolders(name) {
   };
 }
 
+/**
+ * Puts the data on the X clipboard with xclip, which owns it until it is ended (-quiet keeps it in
+ * the foreground, ours to end), and waits until the clipboard offers it.
+ */
+export async function holdClipboard(type, data) {
+  const owner = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-quiet'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  owner.stdin.end(data);
+  await waitFor(() => {
+    try {
+      const targets = execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'TARGETS'], { encoding: 'utf8', timeout: 5_000 });
+      return targets.split('\n').includes(type);
+    } catch {
+      return false;
+    }
+  }, { what: `the clipboard to offer ${type}` });
+  return owner;
+}
+
 /** Runs the program directly (no driver) and resolves with how it ended. */
 export function runProgram(args, { env, timeout = slow } = {}) {
   return new Promise((resolve, reject) => {
@@ -153,6 +177,24 @@ export function childProcesses(pid) {
     }
   }
   return found;
+}
+
+/** The resident memory of a process in KiB; 0 once it has ended. */
+export function residentKiB(pid) {
+  try {
+    return Number(/^VmRSS:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+  } catch {
+    return 0;
+  }
+}
+
+/** True for one of WebKit's processes (web, network, GPU). */
+export function isWebKit(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKit');
+  } catch {
+    return false;
+  }
 }
 
 function isAlive(pid) {

@@ -62,10 +62,24 @@ export const backendApi = {
     webSearch?: boolean | null,
     sessionId?: string | null,
     worktreePath?: string | null,
+    /** The conversation terminal's size: the program starts at it (24 x 80 without it). */
+    size?: { cols: number; rows: number } | null,
   ) =>
     invoke<AgentInfo>(
       'spawn_agent',
-      given({ workspace, instruction, name, agentType, resume, agentId, webSearch, sessionId, worktreePath }),
+      given({
+        workspace,
+        instruction,
+        name,
+        agentType,
+        resume,
+        agentId,
+        webSearch,
+        sessionId,
+        worktreePath,
+        cols: size?.cols,
+        rows: size?.rows,
+      }),
     ),
   sendMessage: (agentId: string, message: string) => invoke<null>('send_message', { agentId, message }),
   writePty: (agentId: string, data: string) => invoke<null>('write_pty', { agentId, data }),

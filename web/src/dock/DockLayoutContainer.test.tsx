@@ -8,6 +8,12 @@ import { resetPageState } from '../test/pageFixtures';
 import type { DockLayoutHandle } from './DockLayout';
 import { DockLayoutContainer } from './DockLayoutContainer';
 
+// The conversation panel measures its terminal even with no agent shown; jsdom cannot run xterm.
+vi.mock('@xterm/xterm', () => import('../test/fakeTerminal'));
+vi.mock('@xterm/addon-fit', () => import('../test/fakeTerminal'));
+vi.mock('@xterm/addon-serialize', () => import('../test/fakeTerminal'));
+vi.mock('@xterm/addon-unicode-graphemes', () => import('../test/fakeTerminal'));
+
 const runPanel = vi.hoisted(() => ({ failing: false }));
 vi.mock('../panels/runs/RunPanel', () => ({
   RunPanel: () => {

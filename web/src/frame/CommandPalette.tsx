@@ -6,6 +6,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { failureText, failureWithReason } from '../bridge/invoke';
 import { pickFolder } from '../bridge/transport';
+import { conversationSize } from '../lib/conversationSize';
 import { useAgentStore } from '../stores/agentStore';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
 import { formatShortcutLabel } from '../ui/menus/platform';
@@ -159,7 +160,18 @@ export function CommandPalette() {
       webSearch,
     });
     backendApi
-      .spawnAgent(args.workspace, args.instruction, args.name, args.agentType, undefined, undefined, args.webSearch)
+      .spawnAgent(
+        args.workspace,
+        args.instruction,
+        args.name,
+        args.agentType,
+        undefined,
+        undefined,
+        args.webSearch,
+        undefined,
+        undefined,
+        conversationSize(),
+      )
       .then(
         (info) => {
           const store = useAgentStore.getState();

@@ -1,11 +1,13 @@
 // The application menu bar: File, View, Agents and Help from the menu model. Once a menu is open,
-// hovering another button opens that one, ArrowLeft and ArrowRight move between them, and a lone
-// press of Alt opens File or closes the open menu.
+// hovering another button opens that one, ArrowLeft and ArrowRight move between them. F10 opens
+// File (or closes the open menu) from anywhere; a lone press of Alt does the same, except while a
+// terminal has the focus, whose programs read Alt as a key of their own.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { MenuDropdown } from '../ui/menus/MenuDropdown';
 import { rectOf, type AnchorRect, type MenuItem } from '../ui/menus/types';
 import { buildMenus, recentWorkspacesOf } from './menuModel';
+import { isInTerminal } from './shortcuts';
 
 export function MenuBar() {
   const [openMenuId, setOpenMenuId] = useState<string | null>(null);
@@ -24,12 +26,15 @@ export function MenuBar() {
     );
   }, [openMenuId]);
 
-  useAltKeyToggle(setOpenMenuId);
-
   const openAndFocus = (id: string) => {
     setOpenMenuId(id);
     buttons.current.get(id)?.focus();
   };
+
+  // F10 toggles what is open at the moment of the key.
+  const f10Ref = useRef(() => {});
+  f10Ref.current = () => (openMenuId === null ? openAndFocus('file') : close());
+  useMenuKeys(setOpenMenuId, f10Ref);
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (openMenuId === null) return;
@@ -74,24 +79,37 @@ export function MenuBar() {
 }
 
 /**
- * Releasing Alt with neither Ctrl nor Shift held opens File, or closes the open menu. A key pressed
- * while Alt is down makes it a chord (Alt+B in a shell, for one), whose release changes nothing.
+ * The keys that open the menu bar from anywhere. F10 alone opens File with the focus on it, or
+ * closes the open menu; it is the frame's even over a terminal. Releasing Alt with neither Ctrl
+ * nor Shift held does the same, except in a terminal: there Alt belongs to the program. A key
+ * pressed while Alt is down makes it a chord (Alt+B in a shell, for one), whose release changes
+ * nothing.
  */
-function useAltKeyToggle(setOpenMenuId: (update: (current: string | null) => string | null) => void) {
+function useMenuKeys(
+  setOpenMenuId: (update: (current: string | null) => string | null) => void,
+  onF10: { readonly current: () => void },
+) {
   useEffect(() => {
     let altAlone = false;
     const onKeyDown = (event: globalThis.KeyboardEvent) => {
+      if (event.key === 'F10' && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
+        event.preventDefault();
+        event.stopPropagation();
+        altAlone = false;
+        onF10.current();
+        return;
+      }
       if (event.key === 'Alt') {
-        if (!event.repeat) altAlone = true;
+        if (!event.repeat) altAlone = !isInTerminal(event.target);
       } else {
         altAlone = false;
       }
     };
     const onKeyUp = (event: globalThis.KeyboardEvent) => {
       if (event.key !== 'Alt') return;
-      const toggle = altAlone && !event.ctrlKey && !event.shiftKey;
+      const toggleMenu = altAlone && !event.ctrlKey && !event.shiftKey && !isInTerminal(event.target);
       altAlone = false;
-      if (toggle) setOpenMenuId((current) => (current === null ? 'file' : null));
+      if (toggleMenu) setOpenMenuId((current) => (current === null ? 'file' : null));
     };
     const onMouseDown = () => {
       altAlone = false;
@@ -104,7 +122,7 @@ function useAltKeyToggle(setOpenMenuId: (update: (current: string | null) => str
       window.removeEventListener('keyup', onKeyUp);
       window.removeEventListener('mousedown', onMouseDown, true);
     };
-  }, [setOpenMenuId]);
+  }, [setOpenMenuId, onF10]);
 }
 
 interface MenuBarButtonProps {

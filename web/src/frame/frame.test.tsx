@@ -214,6 +214,35 @@ describe('MenuBar', () => {
     expect(openMenuLabel()).toBeNull();
   });
 
+  it('in a terminal Alt is the program\'s; F10 opens File and gives it the keyboard from anywhere', () => {
+    render(<MenuBar />);
+    const terminal = document.createElement('div');
+    terminal.className = 'xterm';
+    const input = document.createElement('textarea');
+    terminal.appendChild(input);
+    document.body.appendChild(terminal);
+    try {
+      input.focus();
+      fireEvent.keyDown(input, { key: 'Alt' });
+      fireEvent.keyUp(input, { key: 'Alt' });
+      expect(openMenuLabel()).toBeNull();
+      expect(document.activeElement).toBe(input);
+
+      const f10 = fireEvent.keyDown(input, { key: 'F10' });
+      expect(f10).toBe(false);
+      expect(openMenuLabel()).toBe('File');
+      // The open list takes the keyboard, as when File is opened from its button.
+      expect(screen.getByRole('menu').contains(document.activeElement)).toBe(true);
+      fireEvent.keyDown(window, { key: 'F10' });
+      expect(openMenuLabel()).toBeNull();
+      // Shift+F10 is the context-menu key, not the menu bar's.
+      fireEvent.keyDown(input, { key: 'F10', shiftKey: true });
+      expect(openMenuLabel()).toBeNull();
+    } finally {
+      terminal.remove();
+    }
+  });
+
   it('opening File reads the recent workspaces for Open Recent', async () => {
     memoryTransport.answer('get_preferences', () => ({ recentWorkspaces: ['C:\\work\\repos\\app'] }));
     render(<MenuBar />);

@@ -201,7 +201,10 @@ describe('buildShortcutGroups', () => {
           'gstack Ctrl+Shift+5',
         ],
       ],
-      ['Agents', ['Mark All Read Ctrl+Shift+]', 'Next Unread Ctrl+]', 'Previous Unread Ctrl+[']],
+      [
+        'Agents',
+        ['Mark All Read Ctrl+Shift+]', 'Next Unread Ctrl+] (outside terminals)', 'Previous Unread Ctrl+[ (outside terminals)'],
+      ],
     ]);
     expect(rows('Cmd')[0][1]).toEqual(['New Workspace Agent Cmd+N', 'New Free Agent Cmd+Shift+N', 'Settings Cmd+,']);
   });

@@ -31,6 +31,20 @@ export const PUNCTUATION_KEY_CODES: Readonly<Record<string, string>> = {
 /** Editing keys that no menu item may take over. */
 export const RESERVED_SHORTCUTS: ReadonlySet<string> = new Set(['Ctrl+X', 'Ctrl+C', 'Ctrl+V', 'Ctrl+A']);
 
+/**
+ * Shortcuts that are characters to a terminal's program (Ctrl+[ is Escape, Ctrl+] the telnet and
+ * debugger escape): while a terminal has the focus they go to its program, elsewhere they act.
+ */
+export const TERMINAL_CHARACTER_SHORTCUTS: ReadonlySet<string> = new Set(['Ctrl+[', 'Ctrl+]']);
+
+/** What the shortcuts dialog adds to a shortcut that acts only outside terminals. */
+export const OUTSIDE_TERMINALS_NOTE = ' (outside terminals)';
+
+/** True when the key event comes from inside a terminal (its input element lives in it). */
+export function isInTerminal(target: EventTarget | null | undefined): boolean {
+  return typeof Element !== 'undefined' && target instanceof Element && target.closest('.xterm') !== null;
+}
+
 export function parseShortcut(text: string): ParsedShortcut {
   const words = text.split('+').map((word) => word.trim().toLowerCase());
   return {
@@ -41,7 +55,8 @@ export function parseShortcut(text: string): ParsedShortcut {
   };
 }
 
-type KeyFacts = Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>;
+type KeyFacts = Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'> &
+  Partial<Pick<KeyboardEvent, 'target'>>;
 
 /** The physical key code of a shortcut key whose character Shift may change, if it has one. */
 function physicalCode(key: string): string | undefined {
@@ -70,11 +85,15 @@ function walk(items: MenuItem[], visit: (item: MenuItem) => void): void {
   }
 }
 
-/** Shortcut text to action, for the items enabled at this moment, in menu order. */
-export function buildShortcutMap(): Map<string, () => void> {
+/**
+ * Shortcut text to action, for the items enabled at this moment, in menu order. Inside a terminal
+ * the shortcuts that are characters to its program are left out.
+ */
+export function buildShortcutMap(inTerminal = false): Map<string, () => void> {
   const map = new Map<string, () => void>();
   walk(buildMenus(), (item) => {
     if (!item.shortcut || !item.action || RESERVED_SHORTCUTS.has(item.shortcut)) return;
+    if (inTerminal && TERMINAL_CHARACTER_SHORTCUTS.has(item.shortcut)) return;
     if (!isItemEnabled(item)) return;
     map.set(item.shortcut, item.action);
   });
@@ -86,7 +105,10 @@ export interface ShortcutGroup {
   shortcuts: Array<{ label: string; keys: string }>;
 }
 
-/** Every menu's shortcuts as the dialog lists them, whatever is enabled now. */
+/**
+ * Every menu's shortcuts as the dialog lists them, whatever is enabled now; one that a terminal
+ * keeps for its program says that it acts outside terminals.
+ */
 export function buildShortcutGroups(modifierLabel: string = modKeyLabel): ShortcutGroup[] {
   const groups: ShortcutGroup[] = [];
   for (const menu of buildMenus()) {
@@ -94,7 +116,8 @@ export function buildShortcutGroups(modifierLabel: string = modKeyLabel): Shortc
     const shortcuts: ShortcutGroup['shortcuts'] = [];
     walk(menu.children(), (item) => {
       if (!item.shortcut) return;
-      shortcuts.push({ label: item.label, keys: item.shortcut.replaceAll('Ctrl', modifierLabel) });
+      const note = TERMINAL_CHARACTER_SHORTCUTS.has(item.shortcut) ? OUTSIDE_TERMINALS_NOTE : '';
+      shortcuts.push({ label: item.label, keys: item.shortcut.replaceAll('Ctrl', modifierLabel) + note });
     });
     if (shortcuts.length > 0) groups.push({ title: menu.label, shortcuts });
   }
@@ -136,7 +159,7 @@ export function globalShortcutFor(event: KeyFacts, mac: boolean = isMac): (() =>
   const byDigit = agentByDigit(event);
   if (byDigit) return byDigit;
   // Built afresh for each key, so the bindings follow the menus' enabled states exactly.
-  for (const [text, action] of buildShortcutMap()) {
+  for (const [text, action] of buildShortcutMap(isInTerminal(event.target))) {
     if (matchesShortcut(event, parseShortcut(text), mac)) return action;
   }
   return null;

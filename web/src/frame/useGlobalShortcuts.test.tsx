@@ -11,6 +11,7 @@ import { loadTerminalModules } from '../ui/terminalModules';
 vi.mock('@xterm/xterm', () => import('../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../test/fakeTerminal'));
 vi.mock('@xterm/addon-serialize', () => import('../test/fakeTerminal'));
+vi.mock('@xterm/addon-unicode-graphemes', () => import('../test/fakeTerminal'));
 // xterm.js loads when the first terminal mounts; here it is loaded (as the fake) before any test.
 beforeAll(() => loadTerminalModules());
 
@@ -67,6 +68,24 @@ it('a terminal leaves the keys the frame acts on now to the frame, and keeps eve
   // With the palette open the frame rests, so the terminal would have the key.
   useAgentStore.setState({ commandPaletteOpen: true });
   expect(terminalTakes({ key: '1', ctrlKey: true })).toBe(true);
+});
+
+it('Ctrl+[ and Ctrl+] are the program\'s inside a terminal even while their menu items act elsewhere', () => {
+  useAgentStore.setState({
+    agents: [storeAgent('a1'), storeAgent('a2')],
+    selectedAgentId: 'a1',
+    agentTaskStartedAt: { a2: 1 },
+    agentLastOutput: { a2: 2 },
+  });
+  provideFrameServices({ findNextUnread: () => 'a2' });
+  render(<Frame />);
+  expect(terminalTakes({ key: ']', code: 'BracketRight', ctrlKey: true })).toBe(true);
+  expect(terminalTakes({ key: '[', code: 'BracketLeft', ctrlKey: true })).toBe(true);
+  // Mark All Read is no character: the frame keeps it over terminals.
+  expect(terminalTakes({ key: '}', code: 'BracketRight', ctrlKey: true, shiftKey: true })).toBe(false);
+  // Outside a terminal Next Unread acts.
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: ']', code: 'BracketRight', ctrlKey: true }));
+  expect(useAgentStore.getState().selectedAgentId).toBe('a2');
 });
 
 it('a claimed key reaches the frame\'s listener on the window', () => {

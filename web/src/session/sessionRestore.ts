@@ -12,6 +12,7 @@ import { useResumeFailureStore } from '../stores/resumeFailureStore';
 import { showToast } from '../stores/toastStore';
 import type { PersistedAgent, SessionData } from '../types/records';
 import { noteAgentsInFile } from './sessionSave';
+import { conversationSize } from '../lib/conversationSize';
 
 const ESC = '\x1b';
 
@@ -89,6 +90,7 @@ export async function resumeAgent(saved: PersistedAgent): Promise<boolean> {
       undefined,
       saved.session_id ?? undefined,
       info.worktree_path ?? undefined,
+      conversationSize(),
     );
     if (saved.title) useAgentStore.getState().setAgentTitle(info.id, saved.title);
     useResumeFailureStore.getState().forget(info.id);

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { forgetConversationSize, noteConversationSize } from '../lib/conversationSize';
 import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from './agentStore';
 import {
@@ -64,6 +65,19 @@ describe('quick spawns', () => {
     ]);
     expect(useAgentStore.getState().selectedAgentId).toBe('new-3');
     expect(useAgentStore.getState().isSpawning).toBe(false);
+  });
+
+  it('starts the program at the conversation terminal\'s size once it is known', async () => {
+    answerPreferences({});
+    noteConversationSize(120, 33);
+    try {
+      await quickSpawnFree();
+    } finally {
+      forgetConversationSize();
+    }
+    expect(argsOf('spawn_agent')).toEqual([
+      { workspace: null, instruction: '', name: 'Free Agent', agentType: 'ClaudeCode', cols: 120, rows: 33 },
+    ]);
   });
 
   it.each<[string, string[], string, string[]]>([

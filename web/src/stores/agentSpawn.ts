@@ -9,6 +9,7 @@ import { showConfirm } from './dialogStore';
 import { useAgentStore } from './agentStore';
 import { orderAgents } from './agentOrder';
 import type { StoreAgent } from '../types/agent';
+import { conversationSize } from '../lib/conversationSize';
 
 let defaultAgentType = 'ClaudeCode';
 
@@ -117,7 +118,7 @@ async function spawnNamedAgent(folder: string | null, agentType?: string): Promi
   try {
     const type = agentType ?? defaultAgentType;
     const name = store.getNextAgentName();
-    const info = await backendApi.spawnAgent(folder, '', name, type);
+    const info = await backendApi.spawnAgent(folder, '', name, type, undefined, undefined, undefined, undefined, undefined, conversationSize());
     useAgentStore.getState().selectAgent(info.id);
     if (folder !== null) await rememberRecentWorkspace(folder);
   } catch (reason) {

@@ -3,6 +3,7 @@
 //   vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
 //   vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
 //   vi.mock('@xterm/addon-serialize', () => import('../../test/fakeTerminal'));
+//   vi.mock('@xterm/addon-unicode-graphemes', () => import('../../test/fakeTerminal'));
 // and set `fitSize` to the size the next fit gives.
 
 type Listener<T> = (value: T) => void;
@@ -17,6 +18,10 @@ export class Terminal {
   options: Record<string, unknown>;
   /** Every write, in order; a write completes (its callback runs) at once. */
   readonly writes: string[] = [];
+  /** Every paste, in order. */
+  readonly pastes: string[] = [];
+  /** The Unicode version whose widths the terminal uses. */
+  unicodeVersion = '6';
   element: HTMLElement | null = null;
   disposed = false;
   focused = 0;
@@ -36,13 +41,19 @@ export class Terminal {
 
   open(parent: HTMLElement): void {
     this.element = document.createElement('div');
-    this.element.className = 'fake-xterm';
+    // xterm's own class too: the page tells a terminal's keys by it.
+    this.element.className = 'fake-xterm xterm';
     parent.appendChild(this.element);
   }
 
   write(data: string, callback?: () => void): void {
-    this.writes.push(data);
+    // An empty write only waits for the parse of what came before.
+    if (data !== '') this.writes.push(data);
     callback?.();
+  }
+
+  paste(data: string): void {
+    this.pastes.push(data);
   }
 
   onData(listener: Listener<string>): { dispose(): void } {
@@ -62,6 +73,8 @@ export class Terminal {
   /** A key event as xterm sees it; answers whether xterm would handle it itself. */
   key(init: KeyboardEventInit & { type?: string }): boolean {
     const event = new KeyboardEvent(init.type ?? 'keydown', init);
+    // As from xterm's input element, inside the terminal.
+    if (this.element) Object.defineProperty(event, 'target', { value: this.element });
     return this.keyHandler ? this.keyHandler(event) : true;
   }
 
@@ -107,6 +120,9 @@ export class FitAddon {
   activate(terminal: Terminal): void {
     this.m_terminal = terminal;
   }
+  proposeDimensions(): { cols: number; rows: number } {
+    return { ...fitSize };
+  }
   fit(): void {
     if (!this.m_terminal) return;
     this.m_terminal.cols = fitSize.cols;
@@ -122,6 +138,13 @@ export class SerializeAddon {
   }
   serialize(): string {
     return `snapshot:${this.m_terminal?.text ?? ''}`;
+  }
+  dispose(): void {}
+}
+
+export class UnicodeGraphemesAddon {
+  activate(terminal: Terminal): void {
+    terminal.unicodeVersion = '15-graphemes';
   }
   dispose(): void {}
 }

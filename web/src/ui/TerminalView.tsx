@@ -1,37 +1,17 @@
-// The page's one xterm.js wrapper. Every terminal pane (agent conversation, shell, run) is a
-// TerminalView: it owns one xterm Terminal with the fit add-on (and, on request, the serialize
-// add-on), opens it in its own element, keeps it fitted to that element and disposes it on
-// unmount. Output never passes through React: the owner receives a TerminalHandle in `onReady`
-// and writes to it from its own subscription, so a chunk of output costs no render (xterm takes it
-// in slices, terminalSlices.ts). No other module imports xterm.js; it is loaded when the first terminal mounts
-// (terminalModules.ts).
+// The page's one xterm.js view. Every terminal pane (agent conversation, shell, run) is a
+// TerminalView: it shows one terminal (terminalInstance.ts) in its own element, keeps it fitted to
+// that element and, for a terminal of its own, disposes it on unmount; a terminal lent to it by
+// its owner (`borrow`) is only taken out of the page again. Output never passes through React: the
+// owner receives a TerminalHandle in `onReady` and writes to it from its own subscription, so a
+// chunk of output costs no render (xterm takes it in slices, terminalSlices.ts). xterm.js is
+// loaded when the first terminal mounts (terminalModules.ts); only terminalInstance.ts uses it.
 import { useEffect, useRef, type CSSProperties } from 'react';
-import type { ITerminalOptions } from '@xterm/xterm';
-import type { FitAddon } from '@xterm/addon-fit';
 import { loadedTerminalModules, loadTerminalModules, type TerminalModules } from './terminalModules';
-import { getTerminalTheme, THEME_CHANGED_EVENT } from '../lib/theme';
+import { THEME_CHANGED_EVENT } from '../lib/theme';
 import { currentFontSize, FONT_SIZE_CHANGED_EVENT } from '../lib/fontSize';
-import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
-import { isClaimedByFrame } from './frameKeys';
-import { writeInSlices } from './terminalSlices';
+import { createTerminal, type TerminalHandle, type TerminalInstance } from './terminalInstance';
 
-/** What the owner of a TerminalView may do with its terminal. */
-export interface TerminalHandle {
-  /** Writes output, in order after every earlier write; `done` runs once xterm has parsed it. */
-  write(data: string, done?: () => void): void;
-  /** Fits the terminal to its element; a hidden or detached element leaves the size as it was. */
-  fit(): void;
-  readonly cols: number;
-  readonly rows: number;
-  focus(): void;
-  /** The screen and scrollback as escape-sequence text; empty without the serialize add-on. */
-  serialize(): string;
-  hasSelection(): boolean;
-  getSelection(): string;
-  selectAll(): void;
-  /** Clears the screen and scrollback and resets every terminal mode. */
-  reset(): void;
-}
+export { terminalOptions, type TerminalHandle } from './terminalInstance';
 
 export interface TerminalViewProps {
   /**
@@ -49,33 +29,13 @@ export interface TerminalViewProps {
   followTheme?: boolean;
   /** Loads the serialize add-on, for terminals whose screen is saved with the session. */
   serializable?: boolean;
+  /**
+   * Shows a terminal its owner keeps instead of one of the view's own: asked for once the
+   * terminal modules are loaded, taken out of the page (not disposed) on unmount.
+   */
+  borrow?: (modules: TerminalModules) => TerminalInstance;
   className?: string;
   style?: CSSProperties;
-}
-
-/** The options every terminal of the page shares. */
-export function terminalOptions(): ITerminalOptions {
-  return {
-    theme: getTerminalTheme(),
-    fontFamily: "'Geist Mono', 'Cascadia Code', 'Consolas', monospace",
-    fontSize: currentFontSize(),
-    lineHeight: 1.4,
-    cursorBlink: true,
-    cursorStyle: 'bar',
-    scrollback: TERMINAL_SCROLLBACK,
-    convertEol: false,
-    drawBoldTextInBrightColors: false,
-  };
-}
-
-// Fitting measures the element; xterm throws when its renderer is not ready (an element that is
-// not laid out yet), which only means the size stays as it was until the next change.
-function safeFit(fitAddon: FitAddon): void {
-  try {
-    fitAddon.fit();
-  } catch {
-    // Not laid out yet: the next size change fits again.
-  }
 }
 
 export function TerminalView(props: TerminalViewProps) {
@@ -110,39 +70,19 @@ export function TerminalView(props: TerminalViewProps) {
     };
   }, [followTheme, serializable]);
 
-  function openTerminal({ Terminal, FitAddon, SerializeAddon }: TerminalModules, element: HTMLElement): () => void {
-    const terminal = new Terminal(terminalOptions());
-    const fitAddon = new FitAddon();
-    terminal.loadAddon(fitAddon);
-    const serializeAddon = serializable ? new SerializeAddon() : null;
-    if (serializeAddon) terminal.loadAddon(serializeAddon);
-    // The frame's shortcuts pass on to the frame; every other key is the program's, unless the
-    // owner takes it.
-    terminal.attachCustomKeyEventHandler(
-      (event) => !isClaimedByFrame(event) && !(propsRef.current.interceptKey?.(event) ?? false),
-    );
-    terminal.open(element);
-    safeFit(fitAddon);
+  function openTerminal(modules: TerminalModules, element: HTMLElement): () => void {
+    const borrowed = propsRef.current.borrow?.(modules) ?? null;
+    const terminal = borrowed ?? createTerminal(modules, { serializable });
+    terminal.setKeyFilter((event) => propsRef.current.interceptKey?.(event) ?? false);
+    terminal.attach(element);
+    // A lent terminal may have missed theme and font size changes while it was out of the page.
+    if (borrowed) {
+      terminal.retheme();
+      terminal.setFontSize(currentFontSize());
+    }
+    terminal.fit();
 
-    const handle: TerminalHandle = {
-      // In slices, so that xterm's parse of a large chunk lets the page take its turn between them.
-      write: (data, done) => writeInSlices((piece, parsed) => terminal.write(piece, parsed), data, done),
-      fit: () => safeFit(fitAddon),
-      get cols() {
-        return terminal.cols;
-      },
-      get rows() {
-        return terminal.rows;
-      },
-      focus: () => terminal.focus(),
-      serialize: () => serializeAddon?.serialize() ?? '',
-      hasSelection: () => terminal.hasSelection(),
-      getSelection: () => terminal.getSelection(),
-      selectAll: () => terminal.selectAll(),
-      reset: () => terminal.reset(),
-    };
-
-    const dataSubscription = terminal.onData((data) => propsRef.current.onData?.(data));
+    const stopData = terminal.onData((data) => propsRef.current.onData?.(data));
 
     let frame: number | null = null;
     const observer =
@@ -152,25 +92,23 @@ export function TerminalView(props: TerminalViewProps) {
             if (frame !== null) cancelAnimationFrame(frame);
             frame = requestAnimationFrame(() => {
               frame = null;
-              safeFit(fitAddon);
-              propsRef.current.onResize?.(handle);
+              terminal.fit();
+              propsRef.current.onResize?.(terminal);
             });
           });
     observer?.observe(element);
 
-    const retheme = () => {
-      terminal.options.theme = getTerminalTheme();
-    };
+    const retheme = () => terminal.retheme();
     if (followTheme) window.addEventListener(THEME_CHANGED_EVENT, retheme);
     // A new size changes the cells, not the element: fit again and tell the owner the new grid.
     const resize = () => {
-      terminal.options.fontSize = currentFontSize();
-      safeFit(fitAddon);
-      propsRef.current.onResize?.(handle);
+      terminal.setFontSize(currentFontSize());
+      terminal.fit();
+      propsRef.current.onResize?.(terminal);
     };
     window.addEventListener(FONT_SIZE_CHANGED_EVENT, resize);
 
-    const release = propsRef.current.onReady?.(handle);
+    const release = propsRef.current.onReady?.(terminal);
 
     return () => {
       if (typeof release === 'function') release();
@@ -178,8 +116,10 @@ export function TerminalView(props: TerminalViewProps) {
       window.removeEventListener(FONT_SIZE_CHANGED_EVENT, resize);
       observer?.disconnect();
       if (frame !== null) cancelAnimationFrame(frame);
-      dataSubscription.dispose();
-      terminal.dispose();
+      stopData();
+      terminal.setKeyFilter(null);
+      if (borrowed) borrowed.detach();
+      else terminal.dispose();
     };
   }
 

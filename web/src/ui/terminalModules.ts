@@ -4,6 +4,7 @@ export interface TerminalModules {
   Terminal: typeof import('@xterm/xterm').Terminal;
   FitAddon: typeof import('@xterm/addon-fit').FitAddon;
   SerializeAddon: typeof import('@xterm/addon-serialize').SerializeAddon;
+  UnicodeGraphemesAddon: typeof import('@xterm/addon-unicode-graphemes').UnicodeGraphemesAddon;
 }
 
 let loaded: TerminalModules | null = null;
@@ -20,10 +21,16 @@ export function loadTerminalModules(): Promise<TerminalModules> {
     import('@xterm/xterm'),
     import('@xterm/addon-fit'),
     import('@xterm/addon-serialize'),
+    import('@xterm/addon-unicode-graphemes'),
     import('@xterm/xterm/css/xterm.css'),
   ]).then(
-    ([xterm, fit, serialize]) =>
-      (loaded = { Terminal: xterm.Terminal, FitAddon: fit.FitAddon, SerializeAddon: serialize.SerializeAddon }),
+    ([xterm, fit, serialize, unicode]) =>
+      (loaded = {
+        Terminal: xterm.Terminal,
+        FitAddon: fit.FitAddon,
+        SerializeAddon: serialize.SerializeAddon,
+        UnicodeGraphemesAddon: unicode.UnicodeGraphemesAddon,
+      }),
     (error: unknown) => {
       loading = null;
       throw error;

@@ -1,26 +1,24 @@
 // One agent's conversation terminal: everything the agent program printed, and every keystroke
-// sent back to it. The terminal stays hidden until it has a usable size and its buffered output
-// is written, so the user never sees a half-filled or one-row terminal. Output reaches xterm
-// through a store subscription that hands over exactly the chunks not yet written.
+// sent back to it. The terminal itself is the agent's own and outlives this view
+// (conversationScreens.ts): selecting the agent again shows it as it stands, at once. The view stays
+// hidden until the terminal has a usable size and has parsed what it was given, so the user never
+// sees a half-filled or one-row terminal.
 import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { ignoreFailure, listen } from '../../bridge/invoke';
-import { showOutputIn } from '../../bridge/outputFlow';
 import { entryOf } from '../../lib/copyOnWrite';
+import { MIN_USABLE_ROWS, noteConversationSize } from '../../lib/conversationSize';
 import { trackTypedInput } from '../../lib/typedInput';
 import { useAgentStore } from '../../stores/agentStore';
-import { followConversation } from '../../stores/followOutput';
-import type { NewChunks } from '../../stores/outputBuffer';
 import { TerminalView, type TerminalHandle } from '../../ui/TerminalView';
+import type { TerminalModules } from '../../ui/terminalModules';
 import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../ui/menus';
 import { findImageItem, insertPaths, pasteFromClipboard, pasteImage, pathsOfDroppedFiles } from './clipboardInput';
 import { registerTerminal } from './terminalRegistry';
 import { conversationTakesFocus } from './conversationFocus';
+import { borrowScreen, isScreenLive, returnScreen, serializeScreen } from './conversationScreens';
 
-/** Resets character attributes after replayed output, so no colour stays on for what follows. */
-export const ATTRIBUTE_RESET = '\x1b[0m';
-/** A terminal of this many rows or fewer is not laid out yet; it is filled once it grows. */
-const MIN_USABLE_ROWS = 2;
+export { ATTRIBUTE_RESET } from './conversationScreens';
 /** The desktop layer's event for files dropped on the window (see docs/bridge.md). */
 export const FILE_DROP_EVENT = 'file-drop';
 
@@ -36,30 +34,27 @@ function isFileDrop(value: unknown): value is FileDropPayload {
   return Array.isArray(paths) && paths.every((path) => typeof path === 'string') && typeof x === 'number' && typeof y === 'number';
 }
 
-// Per mounted terminal; kept in a ref because none of it is drawn.
+// Per shown terminal; kept in a ref because none of it is drawn.
 interface Session {
   terminal: TerminalHandle | null;
-  waitingForSize: boolean;
   revealPending: boolean;
   notRespondingShown: boolean;
-  written: boolean;
   /** Set from mounting until the terminal had its first focus while visible. */
   focusPending: boolean;
-  stopFollowing: (() => void) | null;
 }
 
 export function AgentConversation({ agentId }: { agentId: string }) {
   const panelRef = useRef<HTMLDivElement>(null);
+  // A live terminal is shown at once; one built now (from the buffer or from its saved text) waits
+  // until it has parsed what it was given.
+  const [liveAlready] = useState(() => isScreenLive(agentId));
   const session = useRef<Session>({
     terminal: null,
-    waitingForSize: true,
-    revealPending: true,
+    revealPending: !liveAlready,
     notRespondingShown: false,
-    written: false,
     focusPending: true,
-    stopFollowing: null,
   });
-  const [revealed, setRevealed] = useState(false);
+  const [revealed, setRevealed] = useState(liveAlready);
   const [dragOver, setDragOver] = useState(false);
   const menu = useContextMenu<{ hadSelection: boolean }>();
 
@@ -74,73 +69,48 @@ export function AgentConversation({ agentId }: { agentId: string }) {
       requestAnimationFrame(() => current.terminal?.focus());
     }
   };
-  const revealNextFrame = () => {
-    if (session.current.revealPending) requestAnimationFrame(reveal);
+  // Shown once it is laid out and has parsed everything it was given so far.
+  const revealWhenReady = (terminal: TerminalHandle) => {
+    if (!session.current.revealPending || terminal.rows <= MIN_USABLE_ROWS) return;
+    terminal.write('', () => requestAnimationFrame(reveal));
   };
 
-  const writeChunks = (terminal: TerminalHandle, update: NewChunks) => {
-    const current = session.current;
-    if (update.restarted) terminal.reset();
-    if (!current.written || update.restarted) {
-      // The first fill is one write; the view is shown once xterm has taken it in.
-      current.written = true;
-      if (update.chunks.length > 0) terminal.write(update.chunks.join('') + ATTRIBUTE_RESET, reveal);
-      else revealNextFrame();
-      return;
-    }
-    for (const chunk of update.chunks) terminal.write(chunk);
-    revealNextFrame();
-  };
-
-  const startFollowing = (terminal: TerminalHandle) => {
-    const current = session.current;
-    if (current.stopFollowing) return;
-    const stopFollowing = followConversation(agentId, (update) => writeChunks(terminal, update));
-    // From now on the agent's output is acknowledged once this terminal has parsed it.
-    const stopShowing = showOutputIn(agentId, terminal);
-    current.stopFollowing = () => {
-      stopFollowing();
-      stopShowing();
-    };
-    // Nothing buffered yet: show the empty terminal.
-    if (!current.written) {
-      current.written = true;
-      revealNextFrame();
-    }
-  };
+  const borrow = (modules: TerminalModules) => borrowScreen(agentId, modules);
 
   const onReady = (terminal: TerminalHandle) => {
     const current = session.current;
     current.terminal = terminal;
-    current.waitingForSize = terminal.rows <= MIN_USABLE_ROWS;
+    noteConversationSize(terminal.cols, terminal.rows);
     ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
     // Decided once, now: while the user walks the sidebar with the arrow keys the focus stays there.
     current.focusPending = conversationTakesFocus(agentId);
     const focusTimer = current.focusPending ? setTimeout(() => terminal.focus(), 0) : undefined;
     const unregister = registerTerminal(agentId, terminal);
-    if (!current.waitingForSize) startFollowing(terminal);
+    revealWhenReady(terminal);
     return () => {
       clearTimeout(focusTimer);
       current.focusPending = false;
-      current.stopFollowing?.();
-      current.stopFollowing = null;
       current.terminal = null;
-      try {
-        useAgentStore.getState().setTerminalSnapshot(agentId, terminal.serialize());
-      } catch {
-        // No snapshot for this agent.
-      }
       unregister();
+      returnScreen(agentId);
+      // The screen as it was left, for the session's save; taken after the switch has drawn.
+      setTimeout(() => {
+        try {
+          const snapshot = serializeScreen(agentId);
+          if (snapshot !== null && useAgentStore.getState().agents.some((agent) => agent.id === agentId)) {
+            useAgentStore.getState().setTerminalSnapshot(agentId, snapshot);
+          }
+        } catch {
+          // No snapshot for this agent.
+        }
+      }, 0);
     };
   };
 
   const onResize = (terminal: TerminalHandle) => {
+    noteConversationSize(terminal.cols, terminal.rows);
     ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
-    const current = session.current;
-    if (current.waitingForSize && terminal.rows > MIN_USABLE_ROWS) {
-      current.waitingForSize = false;
-      startFollowing(terminal);
-    }
+    revealWhenReady(terminal);
   };
 
   const onData = (data: string) => {
@@ -251,7 +221,7 @@ export function AgentConversation({ agentId }: { agentId: string }) {
       label: 'Paste',
       type: 'item',
       shortcut: `${modKeyLabel}+V`,
-      action: () => void pasteFromClipboard(agentId),
+      action: () => void pasteFromClipboard(agentId, (text) => session.current.terminal?.paste(text)),
     },
     { id: 'sep', label: '', type: 'separator' },
     {
@@ -281,7 +251,7 @@ export function AgentConversation({ agentId }: { agentId: string }) {
       <TerminalView
         className="absolute inset-0 px-2 pt-2"
         style={{ visibility: revealed ? 'visible' : 'hidden' }}
-        serializable
+        borrow={borrow}
         onReady={onReady}
         onResize={onResize}
         onData={onData}

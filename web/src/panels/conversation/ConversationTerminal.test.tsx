@@ -8,11 +8,14 @@ import { resetWith } from '../../test/panelFixtures';
 import { fitSize, installLayoutFakes, resetFakes, Terminal, TestResizeObserver } from '../../test/fakeTerminal';
 import { ConversationTerminal } from './ConversationTerminal';
 import { ATTRIBUTE_RESET } from './AgentConversation';
+import { FREEZE_AFTER_MS, freezeQuietScreens, isScreenFrozen, resetConversationScreens, serializeScreen } from './conversationScreens';
 import { loadTerminalModules } from '../../ui/terminalModules';
+import { conversationSize, forgetConversationSize } from '../../lib/conversationSize';
 
 vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-serialize', () => import('../../test/fakeTerminal'));
+vi.mock('@xterm/addon-unicode-graphemes', () => import('../../test/fakeTerminal'));
 // xterm.js loads when the first terminal mounts; here it is loaded (as the fake) before any test.
 beforeAll(() => loadTerminalModules());
 
@@ -24,7 +27,10 @@ beforeEach(() => {
     memoryTransport.answer(command, () => null);
   }
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  resetConversationScreens();
+});
 
 const append = (agentId: string, ...chunks: string[]) =>
   act(() => useAgentStore.getState().appendOutputChunks(agentId, chunks));
@@ -63,7 +69,7 @@ describe('writing output', () => {
     expect(terminal.text).not.toContain('other');
   });
 
-  it('stays hidden and unfilled while the panel is too small, then fills when it grows', async () => {
+  it('stays hidden while the panel is too small, then shows its output when it grows', async () => {
     fitSize.rows = 2;
     append('a', 'hello');
     select('a');
@@ -71,7 +77,6 @@ describe('writing output', () => {
     const terminal = Terminal.latest();
     act(() => TestResizeObserver.resizeAll());
     await waitFor(() => expect(argsOf('resize_pty').length).toBeGreaterThanOrEqual(2));
-    expect(terminal.writes).toEqual([]);
     expect(terminalBox().style.visibility).toBe('hidden');
 
     fitSize.rows = 30;
@@ -81,17 +86,65 @@ describe('writing output', () => {
     expect(argsOf('resize_pty').at(-1)).toEqual({ agentId: 'a', cols: 80, rows: 30 });
   });
 
-  it('an empty buffer shows the terminal at once; switching agents snapshots and rebuilds', async () => {
+  it('switching agents keeps each agent\'s terminal, which takes its output while another is shown', async () => {
     const first = await mountSelected('a');
     expect(first.writes).toEqual([]);
     append('a', 'text of a');
     append('b', 'text of b');
     select('b');
-    await waitFor(() => expect(Terminal.latest()).not.toBe(first));
-    expect(first.disposed).toBe(true);
-    expect(useAgentStore.getState().terminalSnapshots.a).toBe('snapshot:text of a');
+    await waitFor(() => expect(window.__xterm_terminals?.b).toBeDefined());
+    const second = Terminal.latest();
+    expect(second).not.toBe(first);
+    expect(first.disposed).toBe(false);
+    expect(first.element?.isConnected).toBe(false);
     expect(window.__xterm_terminals?.a).toBeUndefined();
-    expect(window.__xterm_serialize_addons?.b?.serialize()).toBe(`snapshot:text of b${ATTRIBUTE_RESET}`);
+    expect(window.__xterm_serialize_addons?.b?.serialize()).toBe('snapshot:text of b');
+    // A hidden terminal still answers its program (a cursor-position report).
+    first.type('\x1b[5;1R');
+    expect(argsOf('write_pty').at(-1)).toEqual({ agentId: 'a', data: '\x1b[5;1R' });
+    await waitFor(() => expect(useAgentStore.getState().terminalSnapshots.a).toBe('snapshot:text of a'));
+
+    // More than the store keeps streams into the hidden terminal; it misses none of it.
+    const streamed = Array.from({ length: MAX_OUTPUT_CHUNKS + 10 }, (_, index) => `<${index}>`);
+    for (let from = 0; from < streamed.length; from += 1000) append('a', ...streamed.slice(from, from + 1000));
+    select('a');
+    // Shown again at once: no wait for a fill.
+    expect(window.__xterm_terminals?.a).toBeDefined();
+    expect(terminalBox().style.visibility).toBe('visible');
+    expect(Terminal.latest()).toBe(second);
+    expect(first.element?.isConnected).toBe(true);
+    expect(first.writes).toEqual(['text of a', ...streamed]);
+    expect(Terminal.live).toHaveLength(2);
+
+    // A removed agent's terminal goes with it.
+    act(() => useAgentStore.getState().onAgentRemoved('b'));
+    expect(second.disposed).toBe(true);
+  });
+
+  it('a terminal left quiet and unseen is kept as text, and built from it again for output or a selection', async () => {
+    append('a', 'screen of a');
+    append('b', 'screen of b');
+    await mountSelected('a');
+    const terminalWith = (text: string) => Terminal.live.find((terminal) => terminal.text.includes(text))!;
+    const shown = terminalWith('screen of a');
+    const hidden = terminalWith('screen of b');
+    freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
+    expect(hidden.disposed).toBe(true);
+    expect(shown.disposed).toBe(false);
+    expect(isScreenFrozen('b')).toBe(true);
+    expect(serializeScreen('b')).toBe(`snapshot:screen of b${ATTRIBUTE_RESET}`);
+
+    append('b', ' and more');
+    const thawed = Terminal.latest();
+    expect(thawed.writes).toEqual([`snapshot:screen of b${ATTRIBUTE_RESET}`, ' and more']);
+    expect(isScreenFrozen('b')).toBe(false);
+
+    freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
+    expect(thawed.disposed).toBe(true);
+    select('b');
+    await waitFor(() => expect(window.__xterm_terminals?.b).toBeDefined());
+    expect(Terminal.latest().writes).toEqual([`snapshot:snapshot:screen of b${ATTRIBUTE_RESET} and more`]);
+    await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
   });
 });
 
@@ -228,7 +281,33 @@ describe('closing bar and empty state', () => {
     resetWith(withAgents ? [agentInfo({ id: 'a' })] : []);
     render(<ConversationTerminal />);
     expect(screen.getByText(line)).toBeTruthy();
-    expect(Terminal.live).toHaveLength(0);
+    // Only the invisible terminal that measures the size the next agent starts at.
+    expect(Terminal.live).toHaveLength(1);
+    expect(terminalBox().closest('[aria-hidden="true"]')).not.toBeNull();
+  });
+});
+
+describe('the size a program starts at', () => {
+  beforeEach(forgetConversationSize);
+
+  it('is the conversation terminal\'s as last fitted, measured even while no agent is shown', async () => {
+    fitSize.cols = 132;
+    fitSize.rows = 41;
+    render(<ConversationTerminal />);
+    expect(conversationSize()).toEqual({ cols: 132, rows: 41 });
+    fitSize.cols = 97;
+    act(() => TestResizeObserver.resizeAll());
+    await waitFor(() => expect(conversationSize()).toEqual({ cols: 97, rows: 41 }));
+    // A panel not laid out yet says nothing.
+    fitSize.rows = 2;
+    act(() => TestResizeObserver.resizeAll());
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    expect(conversationSize()).toEqual({ cols: 97, rows: 41 });
+    cleanup();
+
+    fitSize.rows = 30;
+    await mountSelected('a');
+    expect(conversationSize()).toEqual({ cols: 97, rows: 30 });
   });
 });
 

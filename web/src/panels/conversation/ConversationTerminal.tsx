@@ -1,15 +1,19 @@
 // The selected agent's conversation (inside the dock's "chat" panel): its terminal, and a closing
-// bar once the agent's process has ended. Switching agents builds a new terminal from the store's
-// buffered output.
+// bar once the agent's process has ended. Every agent keeps its own terminal (conversationScreens.ts),
+// so switching agents shows the other terminal as it stands.
 import { useEffect } from 'react';
 import { FOCUS_PANEL_EVENT } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
+import { startConversationScreens } from './conversationScreens';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
 import { modKeyLabel } from '../../ui/menus';
+import { noteConversationSize } from '../../lib/conversationSize';
+import { TerminalView, type TerminalHandle } from '../../ui/TerminalView';
 import { AgentConversation } from './AgentConversation';
 import { focusConversation } from './conversationFocus';
 
 export function ConversationTerminal() {
+  useEffect(startConversationScreens, []);
   const agentId = useAgentStore((state) =>
     state.selectedAgentId !== null && state.agents.some((agent) => agent.id === state.selectedAgentId)
       ? state.selectedAgentId
@@ -72,10 +76,27 @@ export function ClosingBar({ agentId }: { agentId: string }) {
   );
 }
 
+const noteSize = (terminal: TerminalHandle) => noteConversationSize(terminal.cols, terminal.rows);
+
+/**
+ * An invisible terminal laid out as an agent's would be: its fitted size is the size the next
+ * agent's program starts at while no agent is shown.
+ */
+function SizeProbe() {
+  return (
+    <div aria-hidden="true" className="pointer-events-none absolute inset-0 flex flex-col" style={{ visibility: 'hidden' }}>
+      <div className="relative min-h-0 flex-1">
+        <TerminalView className="absolute inset-0 px-2 pt-2" followTheme={false} onReady={noteSize} onResize={noteSize} />
+      </div>
+    </div>
+  );
+}
+
 function ConversationEmptyState() {
   const anyAgent = useAgentStore((state) => state.agents.length > 0);
   return (
-    <div className="flex h-full flex-col items-center justify-center gap-4 bg-bg-0 p-6 text-center">
+    <div className="relative flex h-full flex-col items-center justify-center gap-4 bg-bg-0 p-6 text-center">
+      <SizeProbe />
       <svg width="56" height="56" viewBox="0 0 56 56" fill="none" stroke="currentColor" className="text-text-3" aria-hidden="true">
         <rect x="6" y="10" width="44" height="34" rx="5" strokeWidth="1.5" />
         <path d="M14 22l6 5-6 5M24 33h10" strokeWidth="1.5" strokeLinecap="round" strokeLinejoin="round" />

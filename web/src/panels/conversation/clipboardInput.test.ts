@@ -38,19 +38,21 @@ afterEach(() => {
 describe('Paste from the context menu in the desktop window', () => {
   const text = (value: string | null): Answer => () => Promise.resolve(value);
   const refused: Answer = () => Promise.reject('Command plugin:clipboard-manager|read_text not allowed by ACL');
-  // [case, read_image answer, read_text answer, what reaches the agent, status message]
-  const cases: Array<[string, Answer, Answer, Array<[string, Record<string, unknown>]>, string | null]> = [
-    ['text is typed as it is', text(null), text('ls -la\n'), [['write_pty', { agentId: 'a', data: 'ls -la\n' }]], null],
-    ['an empty clipboard types nothing', text(null), text(null), [], null],
-    ['empty text types nothing', text(null), text(''), [], null],
+  // [case, read_image answer, read_text answer, what the terminal's paste gets, status message]
+  const cases: Array<[string, Answer, Answer, string[], string | null]> = [
+    ['text goes through the terminal\'s own paste, never written raw', text(null), text('ls -la\nrm x\n'), ['ls -la\nrm x\n'], null],
+    ['an empty clipboard pastes nothing', text(null), text(null), [], null],
+    ['empty text pastes nothing', text(null), text(''), [], null],
     ['a refused read is reported', text(null), refused, [], DENIED],
     ['a refused image read is reported', refused, text('x'), [], DENIED],
   ];
 
-  it.each(cases)('%s', async (_, image, textAnswer, sent, message) => {
+  it.each(cases)('%s', async (_, image, textAnswer, pasted, message) => {
     const calls = installDesktop({ 'plugin:clipboard-manager|read_image': image, 'plugin:clipboard-manager|read_text': textAnswer });
-    await pasteFromClipboard('a');
-    expect(calls.filter(([command]) => !command.startsWith('plugin:'))).toEqual(sent);
+    const paste = vi.fn();
+    await pasteFromClipboard('a', paste);
+    expect(calls.filter(([command]) => !command.startsWith('plugin:'))).toEqual([]);
+    expect(paste.mock.calls.map(([pastedText]) => pastedText)).toEqual(pasted);
     expect(status()).toBe(message);
   });
 
@@ -60,7 +62,9 @@ describe('Paste from the context menu in the desktop window', () => {
       'plugin:clipboard-manager|read_image': () => Promise.resolve('iVBORw=='),
       'plugin:clipboard-manager|read_text': () => Promise.resolve('not this'),
     });
-    await pasteFromClipboard('a');
+    const paste = vi.fn();
+    await pasteFromClipboard('a', paste);
+    expect(paste).not.toHaveBeenCalled();
     expect(calls.map(([command]) => command)).toEqual([
       'plugin:clipboard-manager|read_image',
       'save_clipboard_image',
@@ -79,11 +83,13 @@ describe('Paste from the context menu in a plain browser', () => {
     // jsdom's Blob has no text(); the item's part is read through it alone.
     const item = { types: ['text/plain'], getType: () => Promise.resolve({ text: () => Promise.resolve('echo hi') }) };
     vi.stubGlobal('navigator', { clipboard: { read: () => Promise.resolve([item]) } });
-    await pasteFromClipboard('a');
-    expect(memoryTransport.callsOf('write_pty').at(-1)?.args).toEqual({ agentId: 'a', data: 'echo hi' });
+    const paste = vi.fn();
+    await pasteFromClipboard('a', paste);
+    expect(paste).toHaveBeenCalledWith('echo hi');
+    expect(memoryTransport.callsOf('write_pty')).toEqual([]);
 
     vi.stubGlobal('navigator', { clipboard: { read: () => Promise.reject(new DOMException('denied', 'NotAllowedError')) } });
-    await pasteFromClipboard('a');
+    await pasteFromClipboard('a', paste);
     expect(status()).toBe(DENIED);
   });
 });

@@ -107,9 +107,10 @@ async function pageClipboard(): Promise<ClipboardContent> {
 
 /**
  * The context menu's paste: the clipboard's image is pasted as an image; without one, its plain
- * text is typed.
+ * text goes through `pasteText`, the terminal's own paste, so it arrives exactly as a Ctrl+V paste
+ * does (line breaks as carriage returns, bracketed when the program asked for it).
  */
-export async function pasteFromClipboard(agentId: string): Promise<void> {
+export async function pasteFromClipboard(agentId: string, pasteText: (text: string) => void): Promise<void> {
   let content: ClipboardContent;
   try {
     content = await (isDesktopHost() ? desktopClipboard() : pageClipboard());
@@ -128,7 +129,7 @@ export async function pasteFromClipboard(agentId: string): Promise<void> {
   if (!content.text) return;
   try {
     const text = await content.text();
-    if (text.length > 0) await backendApi.writePty(agentId, text);
+    if (text.length > 0) pasteText(text);
   } catch {
     // A failed text paste is dropped like any terminal write.
   }

@@ -11,6 +11,7 @@ import { loadTerminalModules } from '../../ui/terminalModules';
 vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-serialize', () => import('../../test/fakeTerminal'));
+vi.mock('@xterm/addon-unicode-graphemes', () => import('../../test/fakeTerminal'));
 // xterm.js loads when the first terminal mounts; here it is loaded (as the fake) before any test.
 beforeAll(() => loadTerminalModules());
 

@@ -1,0 +1,83 @@
+// Prints the figures of switching agents in the real program (not a test; nothing is asserted):
+// with VORN_BENCH_AGENTS agents (50 by default), each with a few thousand lines of output, five of
+// them printing about 200 KB/s, every agent is selected by a click on its row, in sidebar order,
+// VORN_BENCH_ROUNDS times (2 by default). A switch lasts from the click until the conversation
+// terminal shows the agent (registered, visible, and a frame drawn). Printed: p50 and p99 of all
+// switches and of those to printing agents, the longest, and the resident memory of the program
+// and its WebKit processes per agent, right after the switches and once the terminals of agents
+// that stayed quiet and unseen for a minute are kept as text (VORN_BENCH_QUIET_SECONDS, 80).
+// The agents are the fake claude (tests/support/fake_bin) in echo mode. Run through
+// switch_bench.sh: xvfb-run and a session bus.
+import fs from 'node:fs';
+import path from 'node:path';
+import { childProcesses, isWebKit, launchApp, repositoryRoot, residentKiB, waitFor } from './lib/vorn.mjs';
+
+const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
+const agentCount = Number(process.env.VORN_BENCH_AGENTS ?? 50);
+const rounds = Number(process.env.VORN_BENCH_ROUNDS ?? 2);
+const printers = Math.min(5, agentCount);
+const quietSeconds = Number(process.env.VORN_BENCH_QUIET_SECONDS ?? 80);
+
+// The program and its WebKit processes; the agents, also its children, are left out.
+const ownResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).filter(isWebKit).reduce((sum, child) => sum + residentKiB(child), 0);
+const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))];
+const figure = (name, goal, measured, ratio = '-') => console.log(`FIGURE|${name}|${goal}|${measured}|${ratio}`);
+
+const app = await launchApp({ name: 'switch-bench', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
+try {
+  await app.waitForPage();
+  const pid = app.pid();
+  const baseKiB = ownResidentKiB(pid);
+  const agents = [];
+  for (let index = 0; index < agentCount; index++) {
+    const spawned = await app.invoke('spawn_agent', { workspace: null, instruction: '', name: `Bench ${index + 1}` });
+    if (!spawned.ok) throw new Error(`spawn ${index + 1}: ${spawned.value}`);
+    agents.push(spawned.value.id);
+  }
+  await app.listen('agent-output');
+  // Every agent prints about 3,000 lines first, so each terminal has a screen and scrollback.
+  for (const id of agents) await app.invoke('write_pty', { agentId: id, data: 'flood-bytes 200000\n' });
+  await waitFor(async () => {
+    const done = new Set((await app.events('agent-output')).filter((e) => e.data.includes('FLOOD-DONE')).map((e) => e.agent_id));
+    return agents.every((id) => done.has(id));
+  }, { timeout: 600_000, what: 'every agent\'s first output' });
+  await app.exec('window.__e2eEvents = [];');
+  const printing = new Set(agents.slice(0, printers));
+  for (const id of printing) await app.invoke('write_pty', { agentId: id, data: 'trickle 200000 600\n' });
+
+  const switches = [];
+  for (let round = 0; round < rounds; round++) {
+    for (const id of agents) {
+      const ms = await app.execAsync(
+        `const [id] = arguments;
+         const row = document.querySelector('[data-agent-id="' + id + '"]');
+         const start = performance.now();
+         row.click();
+         const shown = () => {
+           const terminal = window.__xterm_terminals?.[id];
+           const box = document.querySelector('.dv-groupview:has(.dv-tab[data-panel-type="chat"]) .xterm')?.parentElement;
+           return terminal !== undefined && box && getComputedStyle(box).visibility === 'visible';
+         };
+         const look = () => (shown() ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(look));
+         look();`,
+        id,
+      );
+      switches.push({ id, ms, printing: printing.has(id) });
+    }
+  }
+  const all = switches.map((s) => s.ms);
+  const toPrinters = switches.filter((s) => s.printing).map((s) => s.ms);
+  const perAgentMiB = () => ((ownResidentKiB(pid) - baseKiB) / agentCount / 1024).toFixed(2);
+  const afterSwitches = perAgentMiB();
+  await new Promise((resolve) => setTimeout(resolve, quietSeconds * 1000));
+  const afterQuiet = perAgentMiB();
+  console.log(`switches: ${all.length}, load average ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  figure(`agent switch p50, ${agentCount} agents (${printers} printing)`, '-', `${quantile(all, 0.5).toFixed(1)} ms`);
+  figure(`agent switch p99, ${agentCount} agents (${printers} printing)`, '< 100 ms', `${quantile(all, 0.99).toFixed(1)} ms`);
+  figure('agent switch p99, to a printing agent', '< 100 ms', `${quantile(toPrinters, 0.99).toFixed(1)} ms`);
+  figure('agent switch, longest', '-', `${Math.max(...all).toFixed(1)} ms`);
+  figure(`resident memory per agent (program + web), ${agentCount} agents, after the switches`, '-', `${afterSwitches} MiB`);
+  figure(`resident memory per agent (program + web), after ${quietSeconds} s quiet`, '< 5 MB per idle agent', `${afterQuiet} MiB`);
+} finally {
+  await app.close();
+}

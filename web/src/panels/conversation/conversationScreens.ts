@@ -1,0 +1,215 @@
+// Every agent's conversation terminal, kept for as long as the agent exists, whether it is shown
+// or not: each one takes its agent's output as it arrives, so selecting an agent shows its screen
+// at once and exactly as the program drew it (the alternate screen of a full-screen program
+// included), however much it printed meanwhile. The view that shows the selected agent borrows its
+// terminal and gives it back when another agent is selected.
+//
+// Memory: a terminal holds its screen and up to 5,000 lines of scrollback in cells (about 12
+// bytes per column and line). A terminal that is not shown and has had no output for a minute is
+// frozen: its screen is kept as escape-sequence text (serialize add-on; a few hundred KB) and the
+// terminal is disposed. Its next output, or its selection, builds a terminal from that text first.
+import { backendApi } from '../../bridge/backendApi';
+import { ignoreFailure } from '../../bridge/invoke';
+import { showOutputIn } from '../../bridge/outputFlow';
+import { conversationSize } from '../../lib/conversationSize';
+import { useAgentStore } from '../../stores/agentStore';
+import { followConversation } from '../../stores/followOutput';
+import type { NewChunks } from '../../stores/outputBuffer';
+import { createTerminal, type TerminalInstance } from '../../ui/terminalInstance';
+import { loadTerminalModules, type TerminalModules } from '../../ui/terminalModules';
+
+/** Resets character attributes after replayed output, so no colour stays on for what follows. */
+export const ATTRIBUTE_RESET = '\x1b[0m';
+/** A terminal not shown and without output for this long is frozen into text. */
+export const FREEZE_AFTER_MS = 60_000;
+/** How often terminals are looked at for freezing. */
+const SWEEP_INTERVAL_MS = 15_000;
+
+interface FrozenScreen {
+  snapshot: string;
+  cols: number;
+  rows: number;
+}
+
+interface Screen {
+  readonly agentId: string;
+  /** The live terminal; null before the first output and while frozen. */
+  terminal: TerminalInstance | null;
+  frozen: FrozenScreen | null;
+  /** The buffer's chunks as they stood when the screen opened are written (as one write). */
+  filled: boolean;
+  /** How many views show it now; a shown terminal is never frozen. */
+  shown: number;
+  lastOutput: number;
+  /** Ends the declaration that this terminal shows the agent's output (acknowledged once parsed). */
+  stopShowing: (() => void) | null;
+  stopFollowing: () => void;
+}
+
+const screens = new Map<string, Screen>();
+let modules: TerminalModules | null = null;
+let stopWatching: (() => void) | null = null;
+let sweepTimer: ReturnType<typeof setInterval> | null = null;
+
+/** The screen's terminal, built (from its frozen text, if any) when it has none. */
+function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
+  if (screen.terminal) return screen.terminal;
+  const frozen = screen.frozen;
+  const size = frozen ?? conversationSize();
+  const terminal = createTerminal(from, { serializable: true, cols: size?.cols, rows: size?.rows });
+  if (frozen) terminal.write(frozen.snapshot);
+  screen.frozen = null;
+  screen.terminal = terminal;
+  // A terminal that is not shown answers its program's questions (cursor position, device
+  // attributes) all the same; while shown, its view sends what it produces.
+  terminal.onData((data) => {
+    if (screen.shown === 0) ignoreFailure(backendApi.writePty(screen.agentId, data));
+  });
+  // From now on the agent's output is acknowledged once this terminal has parsed it.
+  screen.stopShowing = showOutputIn(screen.agentId, terminal);
+  return terminal;
+}
+
+function writeOutput(screen: Screen, update: NewChunks): void {
+  screen.lastOutput = Date.now();
+  if (!modules) return;
+  const terminal = liveTerminal(screen, modules);
+  if (update.restarted) terminal.reset();
+  if (!screen.filled || update.restarted) {
+    // The first fill is one write.
+    screen.filled = true;
+    if (update.chunks.length > 0) terminal.write(update.chunks.join('') + ATTRIBUTE_RESET);
+    return;
+  }
+  for (const chunk of update.chunks) terminal.write(chunk);
+}
+
+function openScreen(agentId: string): Screen {
+  const screen: Screen = {
+    agentId,
+    terminal: null,
+    frozen: null,
+    filled: false,
+    shown: 0,
+    lastOutput: Date.now(),
+    stopShowing: null,
+    stopFollowing: () => undefined,
+  };
+  screens.set(agentId, screen);
+  screen.stopFollowing = followConversation(agentId, (update) => writeOutput(screen, update));
+  // What was buffered is written (at once, as one write); what comes later is written as it comes.
+  screen.filled = true;
+  return screen;
+}
+
+function closeScreen(screen: Screen): void {
+  screens.delete(screen.agentId);
+  screen.stopFollowing();
+  screen.stopShowing?.();
+  screen.terminal?.dispose();
+  screen.terminal = null;
+  screen.frozen = null;
+}
+
+/** Keeps its screen as text once everything written is parsed, unless it was shown or written to meanwhile. */
+function freeze(screen: Screen): void {
+  const terminal = screen.terminal;
+  if (!terminal) return;
+  const lastOutput = screen.lastOutput;
+  terminal.write('', () => {
+    if (screen.terminal !== terminal || screen.shown > 0 || screen.lastOutput !== lastOutput) return;
+    screen.frozen = { snapshot: terminal.serialize(), cols: terminal.cols, rows: terminal.rows };
+    screen.terminal = null;
+    screen.stopShowing?.();
+    screen.stopShowing = null;
+    terminal.dispose();
+  });
+}
+
+function sweep(now: number = Date.now()): void {
+  for (const screen of screens.values()) {
+    if (screen.terminal && screen.shown === 0 && now - screen.lastOutput >= FREEZE_AFTER_MS) freeze(screen);
+  }
+}
+
+/** Opens a screen for every listed agent and closes those of agents that are gone. */
+function followAgents(): void {
+  const listed = new Set(useAgentStore.getState().agents.map((agent) => agent.id));
+  for (const screen of [...screens.values()]) {
+    if (!listed.has(screen.agentId)) closeScreen(screen);
+  }
+  if (!modules) return;
+  for (const agentId of listed) {
+    if (!screens.has(agentId)) openScreen(agentId);
+  }
+}
+
+/**
+ * Starts keeping a terminal for every agent (once; later calls do nothing): from now on each
+ * agent's output is written into its terminal as it arrives.
+ */
+export function startConversationScreens(): void {
+  if (stopWatching) return;
+  stopWatching = useAgentStore.subscribe((state, previous) => {
+    if (state.agents !== previous.agents) followAgents();
+  });
+  sweepTimer = setInterval(sweep, SWEEP_INTERVAL_MS);
+  loadTerminalModules().then(
+    (loaded) => {
+      modules ??= loaded;
+      if (stopWatching) followAgents();
+    },
+    () => undefined,
+  );
+  followAgents();
+}
+
+/** The agent's terminal, to be shown by a view; give it back with `returnScreen`. */
+export function borrowScreen(agentId: string, from: TerminalModules): TerminalInstance {
+  modules ??= from;
+  const screen = screens.get(agentId) ?? openScreen(agentId);
+  screen.shown += 1;
+  return liveTerminal(screen, from);
+}
+
+/**
+ * Whether the agent's terminal can be shown at once: it is live, so it has taken its output as it
+ * came (a terminal still to be built from the buffer or from its saved text is not).
+ */
+export function isScreenLive(agentId: string): boolean {
+  return screens.get(agentId)?.terminal != null;
+}
+
+/** The view no longer shows the agent's terminal. */
+export function returnScreen(agentId: string): void {
+  const screen = screens.get(agentId);
+  if (screen && screen.shown > 0) screen.shown -= 1;
+}
+
+/** The agent's screen and scrollback as escape-sequence text; null when it has none. */
+export function serializeScreen(agentId: string): string | null {
+  const screen = screens.get(agentId);
+  if (!screen) return null;
+  if (screen.frozen) return screen.frozen.snapshot;
+  return screen.terminal ? screen.terminal.serialize() : null;
+}
+
+/** Whether the agent's terminal is frozen into text (tests and measurements). */
+export function isScreenFrozen(agentId: string): boolean {
+  return screens.get(agentId)?.frozen != null;
+}
+
+/** Freezes every terminal that has been quiet and unseen long enough, as the timer does. */
+export function freezeQuietScreens(now?: number): void {
+  sweep(now);
+}
+
+/** Closes every screen and stops following the agents (tests). */
+export function resetConversationScreens(): void {
+  stopWatching?.();
+  stopWatching = null;
+  if (sweepTimer !== null) clearInterval(sweepTimer);
+  sweepTimer = null;
+  for (const screen of [...screens.values()]) closeScreen(screen);
+  modules = null;
+}

@@ -1,0 +1,163 @@
+// One xterm.js terminal with its add-ons, apart from any React component: TerminalView opens one
+// for its own element, and a terminal that must outlive its view (an agent's conversation, whose
+// screen stays exact while another agent is shown) is made here and lent to a view. A terminal
+// takes output before it is shown and keeps its screen while it is taken out of the page.
+import type { ITerminalOptions } from '@xterm/xterm';
+import type { FitAddon } from '@xterm/addon-fit';
+import type { TerminalModules } from './terminalModules';
+import { getTerminalTheme } from '../lib/theme';
+import { currentFontSize } from '../lib/fontSize';
+import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
+import { isClaimedByFrame } from './frameKeys';
+import { writeInSlices } from './terminalSlices';
+
+/** What the owner of a terminal may do with it. */
+export interface TerminalHandle {
+  /** Writes output, in order after every earlier write; `done` runs once xterm has parsed it. */
+  write(data: string, done?: () => void): void;
+  /** Fits the terminal to its element; a hidden or detached element leaves the size as it was. */
+  fit(): void;
+  readonly cols: number;
+  readonly rows: number;
+  focus(): void;
+  /** The screen and scrollback as escape-sequence text; empty without the serialize add-on. */
+  serialize(): string;
+  hasSelection(): boolean;
+  getSelection(): string;
+  selectAll(): void;
+  /** Clears the screen and scrollback and resets every terminal mode. */
+  reset(): void;
+  /**
+   * Pastes text as the terminal pastes from the clipboard: line breaks become carriage returns,
+   * and the text is bracketed when the program asked for bracketed pastes. It arrives as data.
+   */
+  paste(text: string): void;
+}
+
+/** A terminal that can be shown in an element, taken out of the page and shown again. */
+export interface TerminalInstance extends TerminalHandle {
+  /** Shows the terminal in the element: opened there the first time, moved there later. */
+  attach(element: HTMLElement): void;
+  /** Takes the terminal out of the page; its screen stays, and it goes on taking output. */
+  detach(): void;
+  /** Everything the terminal produces from keys and text pastes. */
+  onData(listener: (data: string) => void): () => void;
+  /** A test for keys the terminal must leave alone (its owner handles them); null for none. */
+  setKeyFilter(filter: ((event: KeyboardEvent) => boolean) | null): void;
+  /** Reads the theme's colours again. */
+  retheme(): void;
+  /** Sets the font size (in pixels) of its cells. */
+  setFontSize(size: number): void;
+  dispose(): void;
+}
+
+export interface TerminalInstanceOptions {
+  /** Loads the serialize add-on, for terminals whose screen is saved. */
+  serializable?: boolean;
+  /** The size before the terminal is first fitted (xterm's 80 x 24 otherwise). */
+  cols?: number;
+  rows?: number;
+}
+
+/** The options every terminal of the page shares. */
+export function terminalOptions(): ITerminalOptions {
+  return {
+    theme: getTerminalTheme(),
+    fontFamily: "'Geist Mono', 'Cascadia Code', 'Consolas', monospace",
+    fontSize: currentFontSize(),
+    lineHeight: 1.4,
+    cursorBlink: true,
+    cursorStyle: 'bar',
+    scrollback: TERMINAL_SCROLLBACK,
+    convertEol: false,
+    drawBoldTextInBrightColors: false,
+    // The Unicode width add-on is reached through the terminal's proposed `unicode` interface.
+    allowProposedApi: true,
+  };
+}
+
+// Fitting measures the element; xterm throws when its renderer is not ready (an element that is
+// not laid out yet), which only means the size stays as it was until the next change.
+function safeFit(fitAddon: FitAddon): void {
+  try {
+    fitAddon.fit();
+  } catch {
+    // Not laid out yet: the next size change fits again.
+  }
+}
+
+export function createTerminal(
+  { Terminal, FitAddon, SerializeAddon, UnicodeGraphemesAddon }: TerminalModules,
+  options: TerminalInstanceOptions = {},
+): TerminalInstance {
+  const terminal = new Terminal({
+    ...terminalOptions(),
+    ...(options.cols && options.rows ? { cols: options.cols, rows: options.rows } : {}),
+  });
+  const fitAddon = new FitAddon();
+  terminal.loadAddon(fitAddon);
+  // Widths of wide characters, emoji and their sequences (skin tones, joined emoji) as the
+  // programs lay them out, by grapheme cluster.
+  terminal.loadAddon(new UnicodeGraphemesAddon());
+  const serializeAddon = options.serializable ? new SerializeAddon() : null;
+  if (serializeAddon) terminal.loadAddon(serializeAddon);
+
+  let keyFilter: ((event: KeyboardEvent) => boolean) | null = null;
+  // The frame's shortcuts pass on to the frame; every other key is the program's, unless the
+  // owner takes it.
+  terminal.attachCustomKeyEventHandler((event) => !isClaimedByFrame(event) && !(keyFilter?.(event) ?? false));
+
+  const listeners = new Set<(data: string) => void>();
+  const dataSubscription = terminal.onData((data) => {
+    for (const listener of [...listeners]) listener(data);
+  });
+  let opened = false;
+
+  return {
+    // In slices, so that xterm's parse of a large chunk lets the page take its turn between them.
+    write: (data, done) => writeInSlices((piece, parsed) => terminal.write(piece, parsed), data, done),
+    fit: () => {
+      if (opened) safeFit(fitAddon);
+    },
+    get cols() {
+      return terminal.cols;
+    },
+    get rows() {
+      return terminal.rows;
+    },
+    focus: () => terminal.focus(),
+    serialize: () => serializeAddon?.serialize() ?? '',
+    hasSelection: () => terminal.hasSelection(),
+    getSelection: () => terminal.getSelection(),
+    selectAll: () => terminal.selectAll(),
+    reset: () => terminal.reset(),
+    paste: (text) => terminal.paste(text),
+    attach: (element) => {
+      if (!opened) {
+        opened = true;
+        terminal.open(element);
+      } else if (terminal.element && terminal.element.parentElement !== element) {
+        element.appendChild(terminal.element);
+      }
+    },
+    detach: () => terminal.element?.remove(),
+    onData: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    setKeyFilter: (filter) => {
+      keyFilter = filter;
+    },
+    retheme: () => {
+      terminal.options.theme = getTerminalTheme();
+    },
+    setFontSize: (size) => {
+      if (terminal.options.fontSize !== size) terminal.options.fontSize = size;
+    },
+    dispose: () => {
+      listeners.clear();
+      dataSubscription.dispose();
+      terminal.dispose();
+    },
+  };
+}
