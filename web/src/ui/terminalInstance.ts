@@ -17,6 +17,8 @@ export interface TerminalHandle {
   write(data: string, done?: () => void): void;
   /** Fits the terminal to its element; a hidden or detached element leaves the size as it was. */
   fit(): void;
+  /** The size a fit would give now; null while the element is not laid out. */
+  proposeSize(): { cols: number; rows: number } | null;
   readonly cols: number;
   readonly rows: number;
   focus(): void;
@@ -38,7 +40,11 @@ export interface TerminalHandle {
 export interface TerminalInstance extends TerminalHandle {
   /** Shows the terminal in the element: opened there the first time, moved there later. */
   attach(element: HTMLElement): void;
-  /** Takes the terminal out of the page; its screen stays, and it goes on taking output. */
+  /**
+   * Takes the terminal off the screen into a hidden place of the page, where it is not drawn; its
+   * screen stays and it goes on taking output. A terminal never shown is opened there, so that
+   * showing it later only moves it.
+   */
   detach(): void;
   /** Everything the terminal produces from keys and text pastes. */
   onData(listener: (data: string) => void): () => void;
@@ -86,6 +92,18 @@ function safeFit(fitAddon: FitAddon): void {
   }
 }
 
+// Where terminals wait while they are not shown: laid out (xterm measures its cells when it opens)
+// but off screen, so their renderers rest until they are shown again.
+let parking: HTMLElement | null = null;
+function parkingPlace(): HTMLElement {
+  if (parking?.isConnected) return parking;
+  parking = document.createElement('div');
+  parking.setAttribute('aria-hidden', 'true');
+  parking.style.cssText = 'position:fixed;left:-100000px;top:0;width:1000px;height:600px;visibility:hidden;overflow:hidden;';
+  document.body.appendChild(parking);
+  return parking;
+}
+
 export function createTerminal(
   { Terminal, FitAddon, SerializeAddon, UnicodeGraphemesAddon }: TerminalModules,
   options: TerminalInstanceOptions = {},
@@ -119,6 +137,15 @@ export function createTerminal(
     fit: () => {
       if (opened) safeFit(fitAddon);
     },
+    proposeSize: () => {
+      if (!opened) return null;
+      try {
+        const proposed = fitAddon.proposeDimensions();
+        return proposed && proposed.cols > 0 && proposed.rows > 0 ? { cols: proposed.cols, rows: proposed.rows } : null;
+      } catch {
+        return null;
+      }
+    },
     get cols() {
       return terminal.cols;
     },
@@ -140,7 +167,14 @@ export function createTerminal(
         element.appendChild(terminal.element);
       }
     },
-    detach: () => terminal.element?.remove(),
+    detach: () => {
+      if (!opened) {
+        opened = true;
+        terminal.open(parkingPlace());
+      } else if (terminal.element) {
+        parkingPlace().appendChild(terminal.element);
+      }
+    },
     onData: (listener) => {
       listeners.add(listener);
       return () => listeners.delete(listener);

@@ -67,6 +67,10 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   });
   // From now on the agent's output is acknowledged once this terminal has parsed it.
   screen.stopShowing = showOutputIn(screen.agentId, terminal);
+  // Opened off screen soon, not now: showing it later then only moves it.
+  setTimeout(() => {
+    if (screen.terminal === terminal && screen.shown === 0) terminal.detach();
+  }, 0);
   return terminal;
 }
 
@@ -178,6 +182,11 @@ export function borrowScreen(agentId: string, from: TerminalModules): TerminalIn
  */
 export function isScreenLive(agentId: string): boolean {
   return screens.get(agentId)?.terminal != null;
+}
+
+/** When the agent's terminal last took output (milliseconds since the epoch); 0 for none. */
+export function lastScreenOutput(agentId: string): number {
+  return screens.get(agentId)?.lastOutput ?? 0;
 }
 
 /** The view no longer shows the agent's terminal. */
