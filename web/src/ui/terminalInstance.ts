@@ -40,11 +40,7 @@ export interface TerminalHandle {
 export interface TerminalInstance extends TerminalHandle {
   /** Shows the terminal in the element: opened there the first time, moved there later. */
   attach(element: HTMLElement): void;
-  /**
-   * Takes the terminal off the screen into a hidden place of the page, where it is not drawn; its
-   * screen stays and it goes on taking output. A terminal never shown is opened there, so that
-   * showing it later only moves it.
-   */
+  /** Takes the terminal out of the page; its screen stays, and it goes on taking output. */
   detach(): void;
   /** Everything the terminal produces from keys and text pastes. */
   onData(listener: (data: string) => void): () => void;
@@ -90,18 +86,6 @@ function safeFit(fitAddon: FitAddon): void {
   } catch {
     // Not laid out yet: the next size change fits again.
   }
-}
-
-// Where terminals wait while they are not shown: laid out (xterm measures its cells when it opens)
-// but off screen, so their renderers rest until they are shown again.
-let parking: HTMLElement | null = null;
-function parkingPlace(): HTMLElement {
-  if (parking?.isConnected) return parking;
-  parking = document.createElement('div');
-  parking.setAttribute('aria-hidden', 'true');
-  parking.style.cssText = 'position:fixed;left:-100000px;top:0;width:1000px;height:600px;visibility:hidden;overflow:hidden;';
-  document.body.appendChild(parking);
-  return parking;
 }
 
 export function createTerminal(
@@ -167,14 +151,7 @@ export function createTerminal(
         element.appendChild(terminal.element);
       }
     },
-    detach: () => {
-      if (!opened) {
-        opened = true;
-        terminal.open(parkingPlace());
-      } else if (terminal.element) {
-        parkingPlace().appendChild(terminal.element);
-      }
-    },
+    detach: () => terminal.element?.remove(),
     onData: (listener) => {
       listeners.add(listener);
       return () => listeners.delete(listener);

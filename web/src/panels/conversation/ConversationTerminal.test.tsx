@@ -36,11 +36,10 @@ const append = (agentId: string, ...chunks: string[]) =>
   act(() => useAgentStore.getState().appendOutputChunks(agentId, chunks));
 const select = (agentId: string | null) => act(() => useAgentStore.getState().selectAgent(agentId));
 const argsOf = (command: string) => memoryTransport.callsOf(command).map((call) => call.args);
-/** Whether the terminal waits off screen (not shown). */
-const parked = (element: Element | null | undefined) => element?.closest('[style*="-100000px"]') != null;
+/** Whether the terminal is out of the page (not shown). */
+const parked = (element: Element | null | undefined) => element?.isConnected !== true;
 /** The shown terminal's box. */
-const terminalBox = () =>
-  [...document.querySelectorAll('.fake-xterm')].find((element) => !parked(element))?.parentElement as HTMLElement;
+const terminalBox = () => document.querySelector('.fake-xterm')?.parentElement as HTMLElement;
 
 async function mountSelected(agentId: string): Promise<Terminal> {
   select(agentId);

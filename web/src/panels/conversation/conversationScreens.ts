@@ -67,10 +67,6 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   });
   // From now on the agent's output is acknowledged once this terminal has parsed it.
   screen.stopShowing = showOutputIn(screen.agentId, terminal);
-  // Opened off screen soon, not now: showing it later then only moves it.
-  setTimeout(() => {
-    if (screen.terminal === terminal && screen.shown === 0) terminal.detach();
-  }, 0);
   return terminal;
 }
 
