@@ -79,6 +79,8 @@ AgentInfo AgentAdapter::info() const
     record.pre_merge_hash = m_pre_merge_hash;
     record.git_status = m_git_status;
     record.merge_timestamp = m_merge_timestamp;
+    record.merged_commit = m_merged_commit;
+    record.restored_edits = m_restored_edits;
     return record;
 }
 

@@ -77,8 +77,12 @@ public:
     std::optional<std::string> const& pre_merge_hash() const { return m_pre_merge_hash; }
     std::optional<uint64_t> merge_timestamp() const { return m_merge_timestamp; }
     // The commit the last merge produced on the target branch, kept beside the pre-merge hash so
-    // that the undo of that merge can tell whether the branch has moved since. Not part of AgentInfo.
+    // that the undo of that merge can tell whether the branch has moved since. Saved with the
+    // session, not sent to the page.
     std::optional<std::string> const& merged_commit() const { return m_merged_commit; }
+    // The user's uncommitted changes that the last merge put back, as "git stash create" recorded
+    // them right after: the undo of that merge puts them aside around its reset.
+    std::optional<std::string> const& restored_edits() const { return m_restored_edits; }
     void set_source_branch(std::optional<std::string> value) { m_source_branch = std::move(value); }
     void set_worktree_branch(std::optional<std::string> value) { m_worktree_branch = std::move(value); }
     void set_git_status(GitStatus value) { m_git_status = value; }
@@ -87,6 +91,7 @@ public:
     void set_pre_merge_hash(std::optional<std::string> value) { m_pre_merge_hash = std::move(value); }
     void set_merge_timestamp(std::optional<uint64_t> value) { m_merge_timestamp = value; }
     void set_merged_commit(std::optional<std::string> value) { m_merged_commit = std::move(value); }
+    void set_restored_edits(std::optional<std::string> value) { m_restored_edits = std::move(value); }
 
     // For callers that must not hold the agent list's lock while the terminal is slow.
     std::optional<PtyWriter> writer() const { return m_pty.writer(); }
@@ -115,6 +120,7 @@ private:
     std::optional<std::string> m_pr_url;
     std::optional<std::string> m_pre_merge_hash;
     std::optional<std::string> m_merged_commit;
+    std::optional<std::string> m_restored_edits;
     PtyHandle m_pty;
     Timestamp m_started_at;
     GitStatus m_git_status = GitStatus::None;

@@ -46,6 +46,11 @@ struct AgentInfo {
     std::optional<std::string> pr_url;
     std::optional<std::string> pre_merge_hash;
     std::optional<uint64_t> merge_timestamp;
+    // Kept with the session for the undo of the last merge, never sent to the page: the commit the
+    // merge produced, and the user's uncommitted changes the merge put back (as "git stash create"
+    // records them).
+    std::optional<std::string> merged_commit;
+    std::optional<std::string> restored_edits;
 
     bool operator==(AgentInfo const&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "app/process_entry.h"
 #include "base/bounded_channel.h"
 #include "base/locked.h"
+#include "git_ops/merge_stash_records.h"
 #include "git_ops/repo_locks.h"
 #include "lifecycle/chain_link.h"
 #include "run/run_records.h"
@@ -45,10 +46,9 @@ struct AppState {
     // Agent sessions send one notice here when their program ends; the spawn-request task reads.
     std::shared_ptr<AgentExitChannel> exit_channel;
     RepoLocks repo_locks;
-    // Workspace (as RepoLocks keys it) to the stash entry holding the user's changes that a merge
-    // stopped on conflicts left there; the abort of that merge pops it. Used only under the
-    // workspace's repository write lock.
-    Locked<std::unordered_map<std::string, std::string>> merge_stashes;
+    // The merges stopped on conflicts that have not ended, with the stash entries holding the
+    // user's changes they put aside; on disk, so they come home after a crash too.
+    MergeStashRecords merge_stashes {session_manager.data_dir() / "merge-stashes.json"};
     // The update the page checks for, downloads and installs.
     Updater updater;
     // The process groups of the live runs, written down so that the next start can end what a

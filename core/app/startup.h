@@ -32,9 +32,9 @@ std::string session_manager_failure_text(AppError const& error);
 // (status 0). Runs first thing, so a version that fails while it starts is counted too.
 void guard_this_launch();
 
-// The set-up steps of the core: the task that marks this version stable and the spawn-request
-// task that starts chained agents. Runs once, on the main thread, after the window and the tray
-// exist.
+// The set-up steps of the core: the task that marks this version stable, the spawn-request task
+// that starts chained agents, and the job that brings home the user's changes a merge left stashed
+// when the program last ended. Runs once, on the main thread, after the window and the tray exist.
 void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool);
 
 }

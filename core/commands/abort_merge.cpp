@@ -1,8 +1,7 @@
 #include "agent/agent_adapter.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
-#include "commands/merge_records.h"
-#include "git_ops/auto_stash.h"
+#include "commands/merge_abort_answer.h"
 #include "git_ops/merge_abort.h"
 
 namespace vorn::commands {
@@ -17,11 +16,7 @@ Result<Json> abort_merge(CommandContext& ctx, Args const& args)
 
     TRY(abort_merge_in_progress(*agent.workspace_path));
     record_git_state(ctx.state, ctx.host, agent_id, [](AgentAdapter& listed) { listed.set_git_status(GitStatus::Committed); });
-    if (auto stash = take_merge_stash(ctx.state, *agent.workspace_path)) {
-        if (auto popped = pop_auto_stash(*agent.workspace_path, *stash); !popped)
-            return AppError::message("Merge aborted. " + stash_not_restored_text(*stash, popped.error()));
-    }
-    return Json(nullptr);
+    return answer_after_abort(ctx.state, ctx.host, *agent.workspace_path);
 }
 
 }

@@ -1,14 +1,19 @@
 #include "app/app_state.h"
+#include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "commands/merge_abort_answer.h"
 #include "git_ops/pull.h"
 
 namespace vorn::commands {
 
+// Gives up the pull (or merge) in progress in the folder and puts back the user's changes that a
+// merge stopped there had put aside.
 Result<Json> abort_pull(CommandContext& context, Args const& args)
 {
     auto workspace_path = TRY(args.folder("workspacePath"));
-    TRY(vorn::abort_pull(context.state.repo_locks, workspace_path));
-    return Json(nullptr);
+    auto repository = lock_repository_for_write(context.state, std::filesystem::path(workspace_path));
+    TRY(abort_pull_in_progress(workspace_path));
+    return answer_after_abort(context.state, context.host, workspace_path);
 }
 
 }

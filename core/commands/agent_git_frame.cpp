@@ -22,6 +22,7 @@ GitAgentSnapshot snapshot_of(AgentAdapter const& agent)
     copy.git_status = agent.git_status();
     copy.pre_merge_hash = agent.pre_merge_hash();
     copy.merged_commit = agent.merged_commit();
+    copy.restored_edits = agent.restored_edits();
     copy.merge_timestamp = agent.merge_timestamp();
     return copy;
 }

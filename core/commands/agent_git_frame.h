@@ -35,6 +35,7 @@ struct GitAgentSnapshot {
     GitStatus git_status = GitStatus::None;
     std::optional<std::string> pre_merge_hash;
     std::optional<std::string> merged_commit;
+    std::optional<std::string> restored_edits;
     std::optional<uint64_t> merge_timestamp;
 };
 

@@ -3,6 +3,7 @@
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
 #include "commands/merge_records.h"
+#include "commands/merge_stash_settle.h"
 
 namespace vorn::commands {
 
@@ -17,13 +18,15 @@ Result<Json> merge_agent(CommandContext& ctx, Args const& args)
     auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Workspace));
     TRY(require_agent_branches(agent));
     auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
+    settle_merge_stashes_before_command(ctx.state, ctx.host, *agent.workspace_path);
 
     MergeRequest request {agent.worktree_path, *agent.workspace_path, *agent.source_branch, *agent.worktree_branch,
         message.value_or(default_merge_message(agent.name, *agent.source_branch)), strategy};
     auto outcome = TRY(merge_agent_branch(request));
     auto const& result = outcome.result;
-    if (outcome.pending_stash)
-        remember_merge_stash(ctx.state, *agent.workspace_path, outcome.pending_stash);
+    if (result.conflicts || outcome.pending_stash)
+        remember_merge_stash(ctx.state, {agent.workspace_path->string(), result.conflicts ? agent_id : std::string(),
+            outcome.pending_stash.value_or(""), outcome.pre_merge_hash.value_or("")});
 
     record_git_state(
         ctx.state, ctx.host, agent_id,

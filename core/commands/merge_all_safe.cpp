@@ -3,6 +3,7 @@
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
 #include "commands/merge_records.h"
+#include "commands/merge_stash_settle.h"
 #include "git_ops/auto_stash.h"
 #include "git_ops/merge_abort.h"
 
@@ -61,15 +62,25 @@ struct Summary {
     }
 };
 
-// Gives up what the unsuccessful merge left and puts the user's changes back; a pop that fails is
-// added to the reason.
-void clean_up_failed_merge(MergeCandidate const& candidate, MergeOutcome const& outcome, std::string& reason)
+// Gives up what the unsuccessful merge left and puts the user's changes back. An abort that fails
+// is added to the reason, and the changes put aside are then recorded to come home once the merge
+// has ended; a pop that fails is added to the reason.
+void clean_up_failed_merge(AppState& state, MergeCandidate const& candidate, MergeOutcome const& outcome, std::string& reason)
 {
-    (void)abort_merge_in_progress(candidate.workspace);
+    auto aborted = outcome.result.conflicts || merge_in_progress(candidate.workspace)
+        ? abort_merge_in_progress(candidate.workspace)
+        : Result<void> {};
+    if (!aborted) {
+        reason += "; the merge could not be aborted: " + aborted.error().shown();
+        if (outcome.pending_stash)
+            state.merge_stashes.add({candidate.workspace.string(), candidate.id, *outcome.pending_stash,
+                outcome.pre_merge_hash.value_or("")});
+        return;
+    }
     if (!outcome.pending_stash)
         return;
-    if (auto popped = pop_auto_stash(candidate.workspace, *outcome.pending_stash); !popped)
-        reason += "; " + stash_not_restored_text(*outcome.pending_stash, popped.error());
+    if (auto popped = pop_auto_stash(candidate.workspace, *outcome.pending_stash); popped.kept)
+        reason += "; " + popped.kept->text();
 }
 
 }
@@ -83,6 +94,7 @@ Result<Json> merge_all_safe(CommandContext& ctx, Args const&)
     for (size_t i = 0; i < candidates.size(); ++i) {
         auto const& candidate = candidates[i];
         auto repository = lock_repository_for_write(ctx.state, candidate.workspace);
+        settle_merge_stashes_before_command(ctx.state, ctx.host, candidate.workspace);
         MergeRequest request {candidate.worktree, candidate.workspace, candidate.source_branch, candidate.worktree_branch,
             default_merge_message(candidate.name, candidate.source_branch), MergeStrategy::Squash};
         auto outcome = merge_agent_branch(request);
@@ -95,7 +107,7 @@ Result<Json> merge_all_safe(CommandContext& ctx, Args const&)
         if (!result.success) {
             bool conflicted = result.conflicts.has_value();
             std::string reason = conflicted || !result.error ? candidate.name + " has merge conflicts" : *result.error;
-            clean_up_failed_merge(candidate, *outcome, reason);
+            clean_up_failed_merge(ctx.state, candidate, *outcome, reason);
             summary.failed.emplace_back(candidate.id, std::move(reason));
             summary.skip_rest(candidates, i, conflicted ? "conflict" : "error");
             break;

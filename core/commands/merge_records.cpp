@@ -17,33 +17,12 @@ uint64_t unix_seconds_now()
     return seconds < 0 ? 0 : static_cast<uint64_t>(seconds);
 }
 
-void remember_merge_stash(AppState& state, std::filesystem::path const& workspace, std::optional<std::string> stash_id)
-{
-    auto key = RepoLocks::normalize_key(workspace.string());
-    auto stashes = state.merge_stashes.lock();
-    if (stash_id)
-        (*stashes)[key] = std::move(*stash_id);
-    else
-        stashes->erase(key);
-}
-
-std::optional<std::string> take_merge_stash(AppState& state, std::filesystem::path const& workspace)
-{
-    auto key = RepoLocks::normalize_key(workspace.string());
-    auto stashes = state.merge_stashes.lock();
-    auto found = stashes->find(key);
-    if (found == stashes->end())
-        return std::nullopt;
-    auto stash_id = std::move(found->second);
-    stashes->erase(found);
-    return stash_id;
-}
-
 void record_merge_on(AgentAdapter& agent, MergeOutcome const& outcome)
 {
     agent.set_git_status(GitStatus::Merged);
     agent.set_pre_merge_hash(outcome.pre_merge_hash);
     agent.set_merged_commit(outcome.merged_commit);
+    agent.set_restored_edits(outcome.restored_edits);
     // The agent's work now lives in the merge commit: the page names it, also after a restart.
     if (outcome.merged_commit)
         agent.set_commit_hash(outcome.merged_commit);

@@ -1,6 +1,6 @@
 #pragma once
-// What the merge commands share: the default merge message, the time stamp of a merge, the stash a
-// conflicted merge leaves for its abort, and the recording of a successful merge on the agent.
+// What the merge commands share: the default merge message, the time stamp of a merge and the
+// recording of a successful merge on the agent.
 
 #include "app/app_state.h"
 #include "git_ops/merge_flow.h"
@@ -19,11 +19,6 @@ std::string default_merge_message(std::string const& name, std::string const& so
 
 // Whole seconds since the Unix epoch; 0 for a clock before it.
 uint64_t unix_seconds_now();
-
-// Remembers (or, without one, forgets) the stash entry a conflicted merge left in the workspace.
-void remember_merge_stash(AppState& state, std::filesystem::path const& workspace, std::optional<std::string> stash_id);
-// Takes the remembered entry out.
-std::optional<std::string> take_merge_stash(AppState& state, std::filesystem::path const& workspace);
 
 // Merged, with the target's commit before the merge (when read), the merged commit and now.
 void record_merge_on(AgentAdapter& agent, MergeOutcome const& outcome);

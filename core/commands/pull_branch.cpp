@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "commands/commands.h"
+#include "commands/merge_stash_settle.h"
 #include "git_ops/pull.h"
 
 namespace vorn::commands {
@@ -7,6 +8,8 @@ namespace vorn::commands {
 Result<Json> pull_branch(CommandContext& context, Args const& args)
 {
     auto workspace_path = TRY(args.folder("workspacePath"));
+    settle_merge_stashes(context.state, context.host, workspace_path);
+    announce_merge_stash_reports(context.state, context.host);
     return to_json(TRY(pull_workspace(context.state.repo_locks, workspace_path)));
 }
 

@@ -17,6 +17,7 @@ Result<Json> reset_git_status(CommandContext& ctx, Args const& args)
         agent.set_pre_merge_hash(std::nullopt);
         agent.set_merge_timestamp(std::nullopt);
         agent.set_merged_commit(std::nullopt);
+        agent.set_restored_edits(std::nullopt);
     });
     if (!found)
         return agent_not_found(agent_id);

@@ -15,37 +15,92 @@ std::optional<std::string> stash_top(std::filesystem::path const& folder)
     return top->output;
 }
 
+// git says why a pop failed partly on standard output (the CONFLICT lines) and partly on standard
+// error; the long status listing it prints on standard output is left out.
+std::string pop_failure_reason(GitStatusOutput const& pop)
+{
+    std::string reason;
+    auto add = [&](std::string_view line) {
+        line = trim_white_space(line);
+        if (line.empty())
+            return;
+        if (!reason.empty())
+            reason += "; ";
+        reason += line;
+    };
+    for (auto line : split_lines(pop.output))
+        if (line.starts_with("CONFLICT") || line.starts_with("error:") || line.starts_with("fatal:"))
+            add(line);
+    for (auto line : split_lines(pop.error))
+        add(line);
+    return reason.empty() ? std::string("git stash pop failed without saying why") : reason;
 }
 
-std::optional<std::string> push_auto_stash(std::filesystem::path const& folder, std::string const& message)
+}
+
+Result<std::optional<std::string>> push_auto_stash(std::filesystem::path const& folder, std::string const& message)
 {
     auto before = stash_top(folder);
-    if (!run_git(folder, {"stash", "push", "-m", message}))
-        return std::nullopt;
+    auto push = TRY(run_git_status(folder, {"stash", "push", "-m", message}));
+    if (!push.success) {
+        // git may fail here without a word (a locked index).
+        auto said = !push.error.empty() ? push.error : push.output;
+        return AppError::message("Your uncommitted changes could not be put aside: "
+            + (said.empty() ? std::string("git stash push failed without saying why") : said));
+    }
     auto after = stash_top(folder);
     if (!after || after == before)
-        return std::nullopt;
+        return std::optional<std::string>();
     return after;
 }
 
-Result<void> pop_auto_stash(std::filesystem::path const& folder, std::string const& stash_id)
+std::vector<std::string> unmerged_files(std::filesystem::path const& folder)
 {
-    auto listing = TRY(run_git(folder, {"stash", "list", "--format=%H"}));
-    auto lines = split_lines(listing);
+    std::vector<std::string> files;
+    auto listing = run_git(folder, {"diff", "--name-only", "--diff-filter=U"});
+    if (!listing)
+        return files;
+    for (auto line : split_lines(*listing))
+        if (!line.empty())
+            files.emplace_back(line);
+    return files;
+}
+
+StashPop pop_auto_stash(std::filesystem::path const& folder, std::string const& stash_id)
+{
+    auto kept = [&](std::string reason) {
+        return StashPop {.kept = StashNotRestored {stash_id, std::move(reason), unmerged_files(folder)}};
+    };
+    auto listing = run_git(folder, {"stash", "list", "--format=%H"});
+    if (!listing)
+        return kept(listing.error().shown());
+    auto lines = split_lines(*listing);
     for (size_t index = 0; index < lines.size(); ++index) {
         if (trim_white_space(lines[index]) != stash_id)
             continue;
-        TRY(run_git(folder, {"stash", "pop", "stash@{" + std::to_string(index) + "}"}));
-        return {};
+        auto pop = run_git_status(folder, {"stash", "pop", "--index", "stash@{" + std::to_string(index) + "}"});
+        if (!pop)
+            return kept(pop.error().shown());
+        if (!pop->success)
+            return kept(pop_failure_reason(*pop));
+        // git's stash apply leaves its merge note behind even when it went through cleanly.
+        (void)run_git(folder, {"update-ref", "-d", "AUTO_MERGE"});
+        return StashPop {.restored = true};
     }
-    return AppError::message("the stash entry is no longer listed");
+    return StashPop {.gone = true};
 }
 
-std::string stash_not_restored_text(std::string const& stash_id, AppError const& reason)
+std::string StashNotRestored::text() const
 {
-    return "Your uncommitted changes were put aside for the merge but could not be restored; they are kept "
-           "in the stash as "
-        + stash_id + " (" + reason.shown() + ")";
+    std::string text = "Your uncommitted changes were put aside for the merge but could not be restored; they are "
+                       "kept in the stash as "
+        + stash_id + " (" + reason + ")";
+    if (!files.empty()) {
+        text += "; files left in conflict: ";
+        for (size_t i = 0; i < files.size(); ++i)
+            text += (i ? ", " : "") + files[i];
+    }
+    return text;
 }
 
 }

@@ -8,19 +8,40 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
 // "git stash push -m <message>". Answers the new entry's commit id, or nothing when git made no
-// entry (nothing to save, only untracked files) or the push failed: the caller then goes on
-// without a stash and must not pop anything later.
-std::optional<std::string> push_auto_stash(std::filesystem::path const& folder, std::string const& message);
+// entry (nothing to save, only untracked files): the caller then goes on without a stash and must
+// not pop anything later. Fails when git refuses the push (unmerged files, a locked index), with
+// git's reason: the caller must not go on, the changes are still in the folder.
+Result<std::optional<std::string>> push_auto_stash(std::filesystem::path const& folder, std::string const& message);
 
-// Pops the entry with this commit id. Fails when the entry is no longer listed or git refuses the
-// pop (the entry then stays in the stash list); the text says where the changes are.
-Result<void> pop_auto_stash(std::filesystem::path const& folder, std::string const& stash_id);
+// Why the changes put aside did not come back: the entry stays in the stash list under its id.
+struct StashNotRestored {
+    std::string stash_id;
+    std::string reason;               // git's own words, from both of its output streams
+    std::vector<std::string> files;   // the files the attempt left in conflict, if any
 
-// The text a caller adds to its own report when the pop failed.
-std::string stash_not_restored_text(std::string const& stash_id, AppError const& reason);
+    // "Your uncommitted changes ... are kept in the stash as {id} ({reason}); files left in
+    // conflict: a, b".
+    std::string text() const;
+};
+
+// What became of the changes put aside.
+struct StashPop {
+    bool restored = false; // the entry was popped
+    bool gone = false;     // the entry was no longer listed: someone took it already
+    std::optional<StashNotRestored> kept;
+};
+
+// Pops the entry with this commit id with "--index", so staged changes come back staged. The
+// entry's place in the list is looked up by its id right before the pop; an entry no longer
+// listed is left alone. A pop git refuses or that conflicts keeps the entry, and says why.
+StashPop pop_auto_stash(std::filesystem::path const& folder, std::string const& stash_id);
+
+// The files the index holds unmerged, in git's order.
+std::vector<std::string> unmerged_files(std::filesystem::path const& folder);
 
 }

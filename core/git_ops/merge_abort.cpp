@@ -20,9 +20,23 @@ bool merge_head_exists(std::filesystem::path const& folder)
     return head && head->success;
 }
 
+bool git_state_file_exists(std::filesystem::path const& folder, std::string const& name)
+{
+    auto path = run_git(folder, {"rev-parse", "--git-path", name});
+    if (!path)
+        return false;
+    std::error_code error;
+    return std::filesystem::exists(folder / *path, error);
+}
+
+bool merge_in_progress(std::filesystem::path const& folder)
+{
+    return merge_head_exists(folder) || has_unmerged_entries(folder) || git_state_file_exists(folder, "SQUASH_MSG");
+}
+
 Result<void> abort_merge_in_progress(std::filesystem::path const& folder)
 {
-    if (!merge_head_exists(folder) && has_unmerged_entries(folder)) {
+    if (!merge_head_exists(folder) && (has_unmerged_entries(folder) || git_state_file_exists(folder, "SQUASH_MSG"))) {
         TRY(run_git(folder, {"reset", "--merge"}));
         return {};
     }

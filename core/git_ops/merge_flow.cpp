@@ -24,7 +24,9 @@ Result<MergeStep> run_merge(MergeRequest const& request)
 {
     auto const& workspace = request.workspace;
     if (request.strategy == MergeStrategy::MergeCommit) {
-        auto merge = TRY(run_git_status(workspace, {"merge", request.branch, "-m", request.message}));
+        // --no-ff: a merge commit is asked for, so there is one (with its message) even where git
+        // could fast-forward.
+        auto merge = TRY(run_git_status(workspace, {"merge", "--no-ff", request.branch, "-m", request.message}));
         return MergeStep {merge.success, merge.success ? std::string() : merge.error};
     }
     auto squash = TRY(run_git_status(workspace, {"merge", "--squash", request.branch}));
@@ -39,15 +41,17 @@ Result<MergeStep> run_merge(MergeRequest const& request)
     return MergeStep {true, {}};
 }
 
-void auto_commit_worktree(fs::path const& worktree, Result<void>& failure)
+// Commits what the agent left uncommitted. A status or add that fails is the merge's failure: the
+// merge would otherwise go on without the agent's latest work.
+Result<void> auto_commit_worktree(fs::path const& worktree)
 {
-    auto status = run_git(worktree, {"status", "--porcelain"});
-    if (!status || status->empty())
-        return;
-    (void)run_git(worktree, {"add", "-A"});
+    if (TRY(run_git(worktree, {"status", "--porcelain"})).empty())
+        return {};
+    TRY(run_git(worktree, {"add", "-A"}));
     auto commit = run_git_with_stdin(worktree, {"commit", "-F", "-"}, std::string(auto_commit_message));
     if (!commit && commit.error().kind != ErrorKind::NothingToCommit)
-        failure = std::move(commit).error();
+        return std::move(commit).error();
+    return {};
 }
 
 // Whether the workspace holds no tracked changes (untracked files aside): then everything the
@@ -56,6 +60,13 @@ bool tracked_clean(fs::path const& workspace)
 {
     auto status = run_git(workspace, {"status", "--porcelain", "--untracked-files=no"});
     return status && status->empty();
+}
+
+// Whether a failed merge left anything behind: changes in the index or tracked files, a merge or
+// squash in progress, or git's note of the merge result.
+bool merge_left_something(fs::path const& workspace)
+{
+    return !tracked_clean(workspace) || merge_in_progress(workspace) || git_state_file_exists(workspace, "AUTO_MERGE");
 }
 
 }
@@ -130,34 +141,36 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
         return AppError {ErrorKind::BranchNotFound, "Branch '" + request.target + "' no longer exists"};
     outcome.pre_merge_hash = *target;
 
+    // A stash git refuses ends the merge before anything changed; a push that saved nothing (only
+    // untracked files) lets it go on without a stash.
     std::optional<std::string> stash;
     bool merge_owns_the_index = true;
     if (!TRY(run_git(workspace, {"status", "--porcelain"})).empty()) {
-        stash = push_auto_stash(workspace, std::string(auto_stash_message));
+        stash = TRY(push_auto_stash(workspace, std::string(auto_stash_message)));
         merge_owns_the_index = tracked_clean(workspace);
     }
 
     // Every way out puts the user's changes back, and says so when it could not.
+    // Answers whether changes came back.
     auto restore = [&](std::string& report) {
         if (!stash)
-            return;
+            return false;
         auto popped = pop_auto_stash(workspace, *stash);
-        if (!popped) {
+        if (popped.kept) {
             if (!report.empty())
                 report += "; ";
-            report += stash_not_restored_text(*stash, popped.error());
+            report += popped.kept->text();
         }
         stash.reset();
+        return popped.restored;
     };
     auto fail = [&](AppError error) -> Result<MergeOutcome> {
-        restore(error.detail);
+        (void)restore(error.detail);
         return error;
     };
 
     if (request.worktree) {
-        Result<void> committed;
-        auto_commit_worktree(*request.worktree, committed);
-        if (!committed)
+        if (auto committed = auto_commit_worktree(*request.worktree); !committed)
             return fail(std::move(committed).error());
     }
     if (auto checkout = run_git(workspace, {"checkout", request.target}); !checkout)
@@ -178,7 +191,11 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
         result.success = true;
         result.commit_hash = std::move(*hash);
         std::string report;
-        restore(report);
+        if (restore(report)) {
+            auto edits = run_git(workspace, {"stash", "create"});
+            if (edits && !edits->empty())
+                outcome.restored_edits = std::move(*edits);
+        }
         if (!report.empty())
             result.error = std::move(report);
         return outcome;
@@ -192,14 +209,15 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
         return outcome;
     }
     // No conflicts: take back what the failed merge left (a squash whose commit failed leaves
-    // its changes staged) when nothing in the index is the user's, then put the changes back.
+    // its changes staged, one that brought nothing leaves SQUASH_MSG) when nothing in the index is
+    // the user's, then put the changes back.
     std::string report = merged->failure;
-    if (merge_owns_the_index && !tracked_clean(workspace)) {
+    if (merge_owns_the_index && merge_left_something(workspace)) {
         GitArguments undo = merge_head_exists(workspace) ? GitArguments {"merge", "--abort"} : GitArguments {"reset", "--merge"};
         if (!run_git(workspace, std::move(undo)))
             outcome.pending_stash = std::exchange(stash, std::nullopt);
     }
-    restore(report);
+    (void)restore(report);
     if (!report.empty())
         result.error = std::move(report);
     return outcome;

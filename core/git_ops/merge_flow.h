@@ -65,8 +65,12 @@ struct MergeOutcome {
     std::optional<std::string> pre_merge_hash;
     // The full hash of the commit the merge produced (on success).
     std::optional<std::string> merged_commit;
-    // The stash entry holding the user's changes, left for the abort of a conflicted merge.
+    // The stash entry holding the user's changes, left until the conflicted merge ends (aborted or
+    // committed).
     std::optional<std::string> pending_stash;
+    // On success with the user's changes put back: those changes as "git stash create" records
+    // them, so that the undo of the merge can tell them from later edits.
+    std::optional<std::string> restored_edits;
 };
 
 // Fails (with the user's changes put back first) when the target is gone (BranchNotFound "Branch

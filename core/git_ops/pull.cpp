@@ -55,15 +55,20 @@ bool rebase_in_progress(std::filesystem::path const& folder)
     return false;
 }
 
+Result<void> abort_pull_in_progress(std::filesystem::path const& folder)
+{
+    if (rebase_in_progress(folder)) {
+        TRY(run_git(folder, {"rebase", "--abort"}));
+        return {};
+    }
+    return abort_merge_in_progress(folder);
+}
+
 Result<void> abort_pull(RepoLocks& locks, std::string const& workspace_path)
 {
     auto lock = locks.lock_for(workspace_path);
     std::unique_lock guard(*lock);
-    if (rebase_in_progress(workspace_path)) {
-        TRY(run_git(workspace_path, {"rebase", "--abort"}));
-        return {};
-    }
-    return abort_merge_in_progress(workspace_path);
+    return abort_pull_in_progress(workspace_path);
 }
 
 }

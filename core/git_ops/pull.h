@@ -36,6 +36,8 @@ Result<PullResult> pull_workspace(RepoLocks& locks, std::string const& workspace
 // Gives up what a pull left in progress: "rebase --abort" when a rebase is under way (a user with
 // pull.rebase=true), else the merge abort. git's refusal (nothing in progress) is the error.
 Result<void> abort_pull(RepoLocks& locks, std::string const& workspace_path);
+// The same for a caller that holds the folder's write lock already.
+Result<void> abort_pull_in_progress(std::filesystem::path const& folder);
 
 // Whether a rebase is under way in the folder (rebase-merge or rebase-apply in its git folder).
 bool rebase_in_progress(std::filesystem::path const& folder);

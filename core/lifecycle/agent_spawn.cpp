@@ -158,6 +158,8 @@ void restore_recorded_git_state(AgentAdapter& agent, SessionManager const& sessi
     agent.set_pr_url(recorded->pr_url);
     agent.set_pre_merge_hash(recorded->pre_merge_hash);
     agent.set_merge_timestamp(recorded->merge_timestamp);
+    agent.set_merged_commit(recorded->merged_commit);
+    agent.set_restored_edits(recorded->restored_edits);
 }
 
 Result<std::unique_ptr<AgentAdapter>> build_adapter(SpawnAgentRequest const& request, AgentType type)

@@ -88,8 +88,12 @@ Result<AgentInfo> start_merge_agent(AppState& state, Host& host, MergeAgentReque
     // program that is slow to read its input holds up nobody else.
     auto writer = agent->writer();
     list_spawned_agent(state, host, std::move(agent), info);
-    if (writer)
-        (void)writer->send_message(merge_agent_instruction(request.branch, request.target));
+    // An agent that never got its instruction would sit idle while the dialog says it resolves
+    // the merge: the command fails, and the agent stays listed for the user to instruct.
+    if (!writer)
+        return AppError::message("The merge instruction could not be sent to " + info.name + ": its terminal is gone");
+    if (auto sent = writer->send_message(merge_agent_instruction(request.branch, request.target)); !sent)
+        return AppError::message("The merge instruction could not be sent to " + info.name + ": " + sent.error().shown());
     return info;
 }
 

@@ -47,7 +47,8 @@ struct MergeAgentRequest {
 
 // A "Merge Agent" working in the workspace folder as its worktree (so it has no workspace and is
 // listed among the free agents), started without an instruction; the merge instruction is typed
-// into it once it is listed. Fails otherwise only when the program cannot start.
+// into it once it is listed. Fails when the program cannot start, or when the instruction cannot be
+// written to its terminal (the agent then stays listed).
 Result<AgentInfo> start_merge_agent(AppState& state, Host& host, MergeAgentRequest const& request);
 
 }

@@ -143,6 +143,33 @@ TEST(SessionCommands, AResumedAgentGetsBackItsRecordedGitState)
     EXPECT_TRUE(fresh["commit_hash"].is_null());
 }
 
+// The commit a merge made is saved with the session, so the undo of that merge still works after a
+// restart within its window.
+TEST(SessionCommands, AMergeCanBeUndoneAfterARestartWithinItsWindow)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto info = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "A"}});
+    std::string id = info["id"];
+    std::string worktree = info["worktree_path"];
+    auto before = repo.git({"rev-parse", "HEAD"});
+    repo.write_in(worktree, "feature.txt", "feature\n");
+    repo.commit_all_in(worktree, "agent work");
+    ASSERT_EQ(lifecycle.ok("merge_agent", {{"agentId", id}})["success"], true);
+    auto merged = repo.git({"rev-parse", "HEAD"});
+    lifecycle.ok("persist_session");
+    EXPECT_EQ(saved(lifecycle)["agents"][0]["merged_commit"], merged);
+    EXPECT_FALSE(saved(lifecycle)["agents"][0]["info"].contains("merged_commit"));
+    lifecycle.ok("stop_agent", {{"agentId", id}});
+
+    lifecycle.ok("restore_session");
+    auto resumed = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "A"},
+                                                   {"resume", true}, {"agentId", id}, {"worktreePath", worktree}});
+    EXPECT_FALSE(resumed.contains("merged_commit"));
+    EXPECT_EQ(lifecycle.ok("undo_last_merge", {{"agentId", id}}), Json(nullptr));
+    EXPECT_EQ(repo.git({"rev-parse", "HEAD"}), before);
+}
+
 Json resume_args(Json const& info)
 {
     Json args {{"instruction", ""}, {"name", info["name"]}, {"resume", true}, {"agentId", info["id"]}};

@@ -86,6 +86,12 @@ Result<PersistedAgent> persisted_agent_from_json(Json const& value)
     if (!buffer)
         return where("terminal_buffer", buffer.error());
     agent.terminal_buffer = std::move(*buffer);
+    for (auto [key, target] : {std::pair {"merged_commit", &agent.info.merged_commit}, std::pair {"restored_edits", &agent.info.restored_edits}}) {
+        auto text = optional_text(member(value, key));
+        if (!text)
+            return where(key, text.error());
+        *target = std::move(*text);
+    }
     return agent;
 }
 
@@ -142,6 +148,11 @@ Result<OrderedJson> session_to_json(SessionData const& session)
         record["session_id"] = agent.session_id ? OrderedJson(*agent.session_id) : OrderedJson(nullptr);
         record["title"] = agent.title ? OrderedJson(*agent.title) : OrderedJson(nullptr);
         record["terminal_buffer"] = OrderedJson(agent.terminal_buffer);
+        // The undo of a merge needs these after a restart; written only when there are any.
+        if (agent.info.merged_commit)
+            record["merged_commit"] = *agent.info.merged_commit;
+        if (agent.info.restored_edits)
+            record["restored_edits"] = *agent.info.restored_edits;
         agents.push_back(std::move(record));
     }
     auto chains = OrderedJson::array();

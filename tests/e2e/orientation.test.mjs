@@ -118,6 +118,36 @@ describe('orientation', () => {
     await app.press(KEY.ESCAPE);
   });
 
+  test('the font size box takes 18 typed from the keyboard and the page and terminals follow', { timeout: slow * 2 }, async () => {
+    await app.exec('window.dispatchEvent(new CustomEvent("vorn:show-settings"))');
+    await app.waitForText('[role="dialog"]', 'Reset all to defaults', 'the settings view');
+    await app.tabTo('input[type="number"]');
+    await app.press(KEY.CONTROL, 'a');
+    await app.type('18');
+    await app.press(KEY.TAB);
+    await waitFor(async () => (await app.invoke('get_preferences', {})).value?.fontSize === 18, {
+      timeout: slow, what: 'the stored size 18',
+    });
+    assert.equal(await app.exec('return document.querySelector(\'input[type="number"]\').value'), '18');
+    await app.screenshot('orientation-font-size-18');
+    await app.press(KEY.ESCAPE);
+    assert.equal(await app.exec('return document.documentElement.style.getPropertyValue("--font-scale")'), String(18 / 13));
+    assert.equal(await app.exec('return getComputedStyle(document.querySelector(".xterm-rows")).fontSize'), '18px');
+    // Back to the default for what follows.
+    const preferences = (await app.invoke('get_preferences', {})).value;
+    await app.invoke('save_preferences', { preferences: { ...preferences, fontSize: 13 } });
+    await app.exec('window.dispatchEvent(new CustomEvent("vorn:show-settings"))');
+    await app.waitForText('[role="dialog"]', 'Reset all to defaults', 'the settings view');
+    await app.tabTo('input[type="number"]');
+    await app.press(KEY.CONTROL, 'a');
+    await app.type('13');
+    await app.press(KEY.ENTER);
+    await app.press(KEY.ESCAPE);
+    await waitFor(() => app.exec('return document.documentElement.style.getPropertyValue("--font-scale") === "1"'), {
+      what: 'the default size again',
+    });
+  });
+
   test('Ctrl+Shift+1 and View › Conversation put the keyboard in the conversation', { timeout: slow * 3 }, async () => {
     const inConversation = async () => (await activeElement())?.className.includes('xterm-helper-textarea') ?? false;
     const awayFromConversation = async () => {

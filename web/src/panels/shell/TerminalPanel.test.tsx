@@ -32,6 +32,15 @@ const emit = (event: string, payload: unknown) => act(() => memoryTransport.emit
 const shown = () =>
   Terminal.live.filter((terminal) => !terminal.disposed && terminal.element?.parentElement?.style.display !== 'none');
 
+/** Waits until `count` shells were started and the last one is running in its terminal. */
+async function waitForShells(count: number) {
+  await waitFor(() => {
+    expect(Terminal.live).toHaveLength(count);
+    expect(memoryTransport.callsOf('spawn_shell')).toHaveLength(count);
+    expect(screen.queryByText('Starting terminal...')).toBeNull();
+  });
+}
+
 async function waitForListeners() {
   await waitFor(() => expect(memoryTransport.listenerCount('shell-exited')).toBe(1));
 }
@@ -49,7 +58,7 @@ describe('TerminalPanel', () => {
     emit('shell-output', { agent_id: 'shell-1', data: 'PS> ' });
     await waitFor(() => expect(Terminal.live).toHaveLength(1));
     // Started at the size of the terminal that shows it.
-    expect(argsOf('spawn_shell')).toEqual([{ cwd: '/repo/.worktrees/vorn/a', cols: 80, rows: 24 }]);
+    await waitFor(() => expect(argsOf('spawn_shell')).toEqual([{ cwd: '/repo/.worktrees/vorn/a', cols: 80, rows: 24 }]));
     const terminal = Terminal.latest();
     emit('shell-output', { agent_id: 'shell-1', data: 'ls\r\n' });
     emit('shell-output', { agent_id: 'unknown', data: 'elsewhere' });
@@ -74,12 +83,12 @@ describe('TerminalPanel', () => {
   it('gives each agent its own shell and keeps the first one\'s screen while the other is shown', async () => {
     select('a');
     render(<TerminalPanel visible />);
-    await waitFor(() => expect(Terminal.live).toHaveLength(1));
+    await waitForShells(1);
     const first = Terminal.latest();
     emit('shell-output', { agent_id: 'shell-1', data: 'first screen' });
 
     select('free');
-    await waitFor(() => expect(Terminal.live).toHaveLength(2));
+    await waitForShells(2);
     // An agent without a worktree gets its shell in the home folder.
     expect(argsOf('spawn_shell')[1]).toEqual({ cwd: null, cols: 80, rows: 24 });
     expect(shown()).toEqual([Terminal.latest()]);
@@ -93,7 +102,7 @@ describe('TerminalPanel', () => {
   it('after "exit" starts no shell while the agent stays selected; selecting it again starts a fresh one', async () => {
     select('a');
     render(<TerminalPanel visible />);
-    await waitFor(() => expect(Terminal.live).toHaveLength(1));
+    await waitForShells(1);
     // The shell's record carries its id as `id`, without `agent_id`.
     emit('shell-exited', { id: 'shell-1', name: 'Shell' });
     expect(Terminal.latest().disposed).toBe(true);
@@ -110,9 +119,9 @@ describe('TerminalPanel', () => {
   it('kills every shell it started when the panel closes, and a removed agent\'s shell at once', async () => {
     select('a');
     const { unmount } = render(<TerminalPanel visible />);
-    await waitFor(() => expect(Terminal.live).toHaveLength(1));
+    await waitForShells(1);
     select('free');
-    await waitFor(() => expect(Terminal.live).toHaveLength(2));
+    await waitForShells(2);
 
     act(() => useAgentStore.getState().onAgentRemoved('a'));
     await waitFor(() => expect(argsOf('kill_shell')).toEqual([{ shellId: 'shell-1' }]));
