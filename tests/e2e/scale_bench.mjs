@@ -11,7 +11,7 @@
 // Run through scale_bench.sh (xvfb-run and a session bus).
 import path from 'node:path';
 import { launchApp, repositoryRoot, sleep, waitFor } from './lib/vorn.mjs';
-import { figure, installRoundTrips, loadAverage, p99, totalCpuTicks, totalPssKiB } from './lib/bench.mjs';
+import { figure, installRoundTrips, loadAverage, p99, processName, programProcesses, pssKiB, totalCpuTicks, totalPssKiB } from './lib/bench.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const counts = (process.env.VORN_BENCH_SCALE_COUNTS ?? '0,10,25,50').split(',').map(Number);
@@ -20,6 +20,10 @@ const printers = 5;
 const printRate = 200_000;
 
 const mib = (kib) => (kib / 1024).toFixed(0);
+// Clock ticks (1/100 s) of CPU over a wall time in ms, as percent of one core.
+const percentOfACore = (ticks, elapsedMs) => (ticks * 10 * 100) / elapsedMs;
+// Each process's PSS by name: the program, then its WebKit processes.
+const pssByProcess = (pid) => programProcesses(pid).map((each) => `${each === pid ? 'program' : processName(each)} ${mib(pssKiB(each))}`).join(', ');
 const ms = (value) => (value === undefined ? '-' : `${value.toFixed(1)} ms`);
 
 async function withProgram(name, body) {
@@ -70,6 +74,7 @@ async function settledPss(app) {
 async function scaleRow(count) {
   return withProgram(`scale-${count}`, async (app) => {
     const startPss = await settledPss(app);
+    console.log(`${count} agents: PSS at the start by process (MiB): ${pssByProcess(app.pid())}`);
     const agents = await spawnAgents(app, count);
     const printing = agents.slice(0, Math.min(printers, count));
     const idle = agents.slice(printing.length);
@@ -89,7 +94,7 @@ async function scaleRow(count) {
       if (round % 20 === 0) peakPss = Math.max(peakPss, totalPssKiB(app.pid()));
       await sleep(50);
     }
-    const cpu = ((totalCpuTicks(app.pid()) - cpuBefore) * 10) / (Date.now() - started);
+    const cpu = percentOfACore(totalCpuTicks(app.pid()) - cpuBefore, Date.now() - started);
 
     for (const agent of agents) {
       const removed = await app.invoke('remove_agent', { agentId: agent.id });
@@ -97,6 +102,7 @@ async function scaleRow(count) {
     }
     await sleep(10_000);
     const afterPss = totalPssKiB(app.pid());
+    console.log(`${count} agents: PSS after removal by process (MiB): ${pssByProcess(app.pid())}`);
     return {
       count,
       pss: peakPss,
@@ -140,7 +146,7 @@ await withProgram('scale-idle', async (app) => {
   const cpuBefore = totalCpuTicks(app.pid());
   const started = Date.now();
   await sleep(20_000);
-  const idleCpu = ((totalCpuTicks(app.pid()) - cpuBefore) * 10) / (Date.now() - started);
+  const idleCpu = percentOfACore(totalCpuTicks(app.pid()) - cpuBefore, Date.now() - started);
   await spawnAgents(app, 40, 10);
   const fifty = await settledPss(app);
   figure('ten idle agents: CPU of the program + web process', '< 2%', `${idleCpu.toFixed(1)}%`);

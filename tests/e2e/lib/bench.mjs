@@ -26,6 +26,7 @@ export function cpuTicks(pid) {
   return Number(fields[11]) + Number(fields[12]);
 }
 
+export const processName = (pid) => readProc(pid, 'comm').trim();
 /** The program and its WebKit processes (its agents, also its children, are left out). */
 export const programProcesses = (pid) => [pid, ...childProcesses(pid).filter(isWebKit)];
 export const totalCpuTicks = (pid) => programProcesses(pid).reduce((sum, each) => sum + cpuTicks(each), 0);
