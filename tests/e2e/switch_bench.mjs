@@ -41,7 +41,8 @@ try {
     const done = new Set((await app.events('agent-output')).filter((e) => e.data.includes('FLOOD-DONE')).map((e) => e.agent_id));
     return agents.every((id) => done.has(id));
   }, { timeout: 600_000, what: 'every agent\'s first output' });
-  await app.exec('window.__e2eEvents = [];');
+  // From now on output is not recorded: the printers' stream would fill the page's memory.
+  await app.exec('window.__e2eEvents = []; window.__e2eEvents.push = () => 0;');
   const printing = new Set(agents.slice(0, printers));
   for (const id of printing) await app.invoke('write_pty', { agentId: id, data: 'trickle 200000 600\n' });
 

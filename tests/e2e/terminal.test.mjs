@@ -269,6 +269,27 @@ describe('the conversation terminal', () => {
     await app.screenshot('terminal-full-screen-left');
   });
 
+  test('narrowing the window while an Ink program runs leaves no stale rows', { timeout: slow * 3 }, async () => {
+    const id = await spawnAgent('ink', 'ink', 'ink frame');
+    const columns = () => app.exec('return window.__xterm_terminals[arguments[0]].cols;', id);
+    const wide = await columns();
+    await waitForScreen(`ink frame ${wide}`);
+    const rect = await app.windowRect();
+    try {
+      await app.setWindowRect({ width: rect.width - 360, height: rect.height });
+      const narrow = await waitFor(async () => {
+        const now = await columns();
+        return now < wide - 20 && (await screenHas(`ink frame ${now}`)) ? now : null;
+      }, { timeout: slow, what: 'the frame redrawn narrower' });
+      // The prompt and the one frame, drawn at the new width: nothing of the wide frame is left.
+      const rows = (await screenRows()).filter((row) => row.length > 0);
+      assert.deepEqual(rows.map((row) => row.length), [9, narrow, narrow, narrow], rows.join('\n'));
+      await app.screenshot('terminal-ink-narrowed');
+    } finally {
+      await app.setWindowRect({ width: rect.width, height: rect.height });
+    }
+  });
+
   // Last: after a right click WebKitWebDriver keeps reporting the right button as held, and the
   // dock's tabs, which act on pointerdown, then ignore the real pointer.
   test('the context menu\'s Paste is the same paste as Ctrl+V', { timeout: slow * 3 }, async () => {

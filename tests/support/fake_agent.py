@@ -6,7 +6,7 @@ the program's own arguments. What it does is chosen by environment variables:
 
   FAKE_AGENT_RECORD   file to write a JSON record of argv, cwd, environment and terminal into
   FAKE_AGENT_INPUT    file to append every input line to (as JSON strings, one a line)
-  FAKE_AGENT_MODE     echo (default), keys, widths, altscreen, exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
+  FAKE_AGENT_MODE     echo (default), keys, widths, altscreen, ink, exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
                       orphan-setsid, trust, utf8-split, print, reply; in echo mode the line
                       "flood-for S" prints numbered lines for S seconds ("flood-bytes N": about N bytes),
                       then "FLOOD-DONE <count>"; "trickle R S" prints about R bytes a second for
@@ -295,6 +295,34 @@ def trickle(rate, seconds):
     out("TRICKLE-DONE %d\r\n" % count)
 
 
+def ink_frames():
+    """Draws below its prompt as an Ink program does: a box as wide as the terminal, erased at each
+    change of size by the count of rows it drew (cursor up and erase line), then drawn again."""
+    import signal as signals
+    import tty
+    tty.setraw(0)
+    drawn = [0]
+
+    def draw(*_):
+        cols = os.get_terminal_size(0).columns
+        erase = "\x1b[2K" + "\x1b[1A\x1b[2K" * (drawn[0] - 1) + "\x1b[G" if drawn[0] else ""
+        lines = ["\u256d" + "\u2500" * (cols - 2) + "\u256e",
+                 "\u2502 ink frame " + str(cols).ljust(cols - 13) + "\u2502",
+                 "\u2570" + "\u2500" * (cols - 2) + "\u256f"]
+        out(erase + "\r\n".join(lines))
+        drawn[0] = len(lines)
+
+    out("INK-START\r\n")
+    draw()
+    signals.signal(signals.SIGWINCH, draw)
+    while True:
+        try:
+            if not os.read(0, 1024):
+                return
+        except InterruptedError:
+            continue
+
+
 def orphan(escape_group):
     pid = os.fork()
     if pid == 0:
@@ -333,6 +361,8 @@ def main():
         measure_widths()
     elif mode == "altscreen":
         alternate_screen()
+    elif mode == "ink":
+        ink_frames()
     elif mode == "exit":
         out(env.get("FAKE_AGENT_PRINT", "bye\r\n"))
         if env.get("FAKE_AGENT_SIGNAL"):

@@ -25,6 +25,12 @@ export interface TerminalViewProps {
   interceptKey?: (event: KeyboardEvent) => boolean;
   /** Runs in the animation frame after each change of the element's size, after the fit. */
   onResize?: (terminal: TerminalHandle) => void;
+  /**
+   * When given, a change that makes the terminal narrower is not fitted at once: this is told the
+   * new size and fits (then `onResize`) by calling `apply`, for instance once the program has
+   * redrawn at that size.
+   */
+  holdNarrowing?: (size: { cols: number; rows: number }, apply: () => void) => void;
   /** Re-reads the theme's colours whenever the theme changes. */
   followTheme?: boolean;
   /** Loads the serialize add-on, for terminals whose screen is saved with the session. */
@@ -84,6 +90,12 @@ export function TerminalView(props: TerminalViewProps) {
 
     const stopData = terminal.onData((data) => propsRef.current.onData?.(data));
 
+    let closed = false;
+    const applySize = () => {
+      if (closed) return;
+      terminal.fit();
+      propsRef.current.onResize?.(terminal);
+    };
     let frame: number | null = null;
     const observer =
       typeof ResizeObserver === 'undefined'
@@ -92,8 +104,13 @@ export function TerminalView(props: TerminalViewProps) {
             if (frame !== null) cancelAnimationFrame(frame);
             frame = requestAnimationFrame(() => {
               frame = null;
-              terminal.fit();
-              propsRef.current.onResize?.(terminal);
+              const hold = propsRef.current.holdNarrowing;
+              const proposed = hold ? terminal.proposeSize() : null;
+              if (hold && proposed && proposed.cols < terminal.cols) {
+                hold(proposed, applySize);
+                return;
+              }
+              applySize();
             });
           });
     observer?.observe(element);
@@ -111,6 +128,7 @@ export function TerminalView(props: TerminalViewProps) {
     const release = propsRef.current.onReady?.(terminal);
 
     return () => {
+      closed = true;
       if (typeof release === 'function') release();
       if (followTheme) window.removeEventListener(THEME_CHANGED_EVENT, retheme);
       window.removeEventListener(FONT_SIZE_CHANGED_EVENT, resize);

@@ -17,6 +17,8 @@ export interface TerminalHandle {
   write(data: string, done?: () => void): void;
   /** Fits the terminal to its element; a hidden or detached element leaves the size as it was. */
   fit(): void;
+  /** The size a fit would give now; null while the element is not laid out. */
+  proposeSize(): { cols: number; rows: number } | null;
   readonly cols: number;
   readonly rows: number;
   focus(): void;
@@ -118,6 +120,15 @@ export function createTerminal(
     write: (data, done) => writeInSlices((piece, parsed) => terminal.write(piece, parsed), data, done),
     fit: () => {
       if (opened) safeFit(fitAddon);
+    },
+    proposeSize: () => {
+      if (!opened) return null;
+      try {
+        const proposed = fitAddon.proposeDimensions();
+        return proposed && proposed.cols > 0 && proposed.rows > 0 ? { cols: proposed.cols, rows: proposed.rows } : null;
+      } catch {
+        return null;
+      }
     },
     get cols() {
       return terminal.cols;

@@ -16,9 +16,15 @@ import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../u
 import { findImageItem, insertPaths, pasteFromClipboard, pasteImage, pathsOfDroppedFiles } from './clipboardInput';
 import { registerTerminal } from './terminalRegistry';
 import { conversationTakesFocus } from './conversationFocus';
-import { borrowScreen, isScreenLive, returnScreen, serializeScreen } from './conversationScreens';
+import { borrowScreen, isScreenLive, lastScreenOutput, returnScreen, serializeScreen } from './conversationScreens';
 
 export { ATTRIBUTE_RESET } from './conversationScreens';
+/**
+ * Narrowing waits for the program's redraw: output that came after the resize and then stopped
+ * for this long, or this long at most without it.
+ */
+export const REDRAW_QUIET_MS = 40;
+export const REDRAW_WAIT_MS = 300;
 /** The desktop layer's event for files dropped on the window (see docs/bridge.md). */
 export const FILE_DROP_EVENT = 'file-drop';
 
@@ -111,6 +117,33 @@ export function AgentConversation({ agentId }: { agentId: string }) {
     noteConversationSize(terminal.cols, terminal.rows);
     ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
     revealWhenReady(terminal);
+  };
+
+  // A program that draws below its prompt (an Ink program) erases its last frame by the count of
+  // rows it drew, then draws the new one. Were the terminal narrowed first, its reflow would have
+  // broken the long rows of that frame in two, and the erase would leave their first halves
+  // behind. So the program is told the new size at once, its redraw is written at the old width,
+  // and only then is the terminal narrowed (its reflow then finds no row too long but history).
+  const narrowing = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => () => clearTimeout(narrowing.current ?? undefined), []);
+  const holdNarrowing = (size: { cols: number; rows: number }, apply: () => void) => {
+    ignoreFailure(backendApi.resizePty(agentId, size.cols, size.rows));
+    clearTimeout(narrowing.current ?? undefined);
+    const started = Date.now();
+    const before = lastScreenOutput(agentId);
+    const look = () => {
+      const now = Date.now();
+      const last = lastScreenOutput(agentId);
+      if ((last > before && now - last >= REDRAW_QUIET_MS) || now - started >= REDRAW_WAIT_MS) {
+        narrowing.current = null;
+        // Once the terminal has parsed the redraw.
+        const terminal = session.current.terminal;
+        if (terminal) terminal.write('', apply);
+        return;
+      }
+      narrowing.current = setTimeout(look, REDRAW_QUIET_MS / 2);
+    };
+    narrowing.current = setTimeout(look, REDRAW_QUIET_MS / 2);
   };
 
   const onData = (data: string) => {
@@ -254,6 +287,7 @@ export function AgentConversation({ agentId }: { agentId: string }) {
         borrow={borrow}
         onReady={onReady}
         onResize={onResize}
+        holdNarrowing={holdNarrowing}
         onData={onData}
         interceptKey={interceptKey}
       />

@@ -36,6 +36,9 @@ const append = (agentId: string, ...chunks: string[]) =>
   act(() => useAgentStore.getState().appendOutputChunks(agentId, chunks));
 const select = (agentId: string | null) => act(() => useAgentStore.getState().selectAgent(agentId));
 const argsOf = (command: string) => memoryTransport.callsOf(command).map((call) => call.args);
+/** Whether the terminal is out of the page (not shown). */
+const parked = (element: Element | null | undefined) => element?.isConnected !== true;
+/** The shown terminal's box. */
 const terminalBox = () => document.querySelector('.fake-xterm')?.parentElement as HTMLElement;
 
 async function mountSelected(agentId: string): Promise<Terminal> {
@@ -96,7 +99,7 @@ describe('writing output', () => {
     const second = Terminal.latest();
     expect(second).not.toBe(first);
     expect(first.disposed).toBe(false);
-    expect(first.element?.isConnected).toBe(false);
+    expect(parked(first.element)).toBe(true);
     expect(window.__xterm_terminals?.a).toBeUndefined();
     expect(window.__xterm_serialize_addons?.b?.serialize()).toBe('snapshot:text of b');
     // A hidden terminal still answers its program (a cursor-position report).
@@ -112,7 +115,7 @@ describe('writing output', () => {
     expect(window.__xterm_terminals?.a).toBeDefined();
     expect(terminalBox().style.visibility).toBe('visible');
     expect(Terminal.latest()).toBe(second);
-    expect(first.element?.isConnected).toBe(true);
+    expect(parked(first.element)).toBe(false);
     expect(first.writes).toEqual(['text of a', ...streamed]);
     expect(Terminal.live).toHaveLength(2);
 
@@ -145,6 +148,33 @@ describe('writing output', () => {
     await waitFor(() => expect(window.__xterm_terminals?.b).toBeDefined());
     expect(Terminal.latest().writes).toEqual([`snapshot:snapshot:screen of b${ATTRIBUTE_RESET} and more`]);
     await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
+  });
+});
+
+describe('resizing', () => {
+  it('narrows only once the program has redrawn at the new width; widens at once', async () => {
+    fitSize.rows = 30;
+    const terminal = await mountSelected('a');
+    await waitFor(() => expect(argsOf('resize_pty').at(-1)).toEqual({ agentId: 'a', cols: 80, rows: 30 }));
+    fitSize.cols = 50;
+    act(() => TestResizeObserver.resizeAll());
+    // The program is told at once; the terminal keeps its width meanwhile.
+    await waitFor(() => expect(argsOf('resize_pty').at(-1)).toEqual({ agentId: 'a', cols: 50, rows: 30 }));
+    expect(terminal.cols).toBe(80);
+    append('a', 'the redraw at 50 columns');
+    expect(terminal.cols).toBe(80);
+    await waitFor(() => expect(terminal.cols).toBe(50));
+    expect(terminal.writes.at(-1)).toBe('the redraw at 50 columns');
+
+    // Without a redraw it narrows all the same, a little later.
+    fitSize.cols = 40;
+    act(() => TestResizeObserver.resizeAll());
+    await waitFor(() => expect(terminal.cols).toBe(40), { timeout: 2000 });
+
+    fitSize.cols = 120;
+    act(() => TestResizeObserver.resizeAll());
+    await waitFor(() => expect(terminal.cols).toBe(120));
+    expect(argsOf('resize_pty').at(-1)).toEqual({ agentId: 'a', cols: 120, rows: 30 });
   });
 });
 

@@ -180,6 +180,11 @@ export function isScreenLive(agentId: string): boolean {
   return screens.get(agentId)?.terminal != null;
 }
 
+/** When the agent's terminal last took output (milliseconds since the epoch); 0 for none. */
+export function lastScreenOutput(agentId: string): number {
+  return screens.get(agentId)?.lastOutput ?? 0;
+}
+
 /** The view no longer shows the agent's terminal. */
 export function returnScreen(agentId: string): void {
   const screen = screens.get(agentId);
