@@ -8,7 +8,6 @@
 #include "app/worker_pool.h"
 #include "base/log.h"
 #include "base/uuid.h"
-#include "lifecycle/output_flow.h"
 #include "lifecycle/spawn_requests.h"
 #include "desktop_host.h"
 #include "file_drop_watcher.h"
@@ -175,7 +174,7 @@ void DesktopApp::start_page()
                 [this] {
                     m_outbox.set_document(++m_document);
                     // Output sent to the old document will never be acknowledged.
-                    forgive_all_output(*m_state);
+                    m_host.output_gate().forgive();
                 },
             // Ending the WebDriver session closes the view; the program ends with it.
             .closed = [this] { m_host.request_exit(0); },

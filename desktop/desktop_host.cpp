@@ -8,6 +8,11 @@ namespace vorn::desktop {
 
 void DesktopHost::emit(std::string_view event, Json payload) { m_outbox.push_event(event, std::move(payload)); }
 
+void DesktopHost::emit_output(std::string_view event, std::string_view session, Json payload)
+{
+    m_outbox.push_output(event, session, std::move(payload));
+}
+
 void DesktopHost::set_tray_tooltip(std::string text)
 {
     post_to_main([this, text = std::move(text)] {

@@ -17,6 +17,7 @@ public:
     explicit DesktopHost(PageOutbox& outbox) : m_outbox(outbox) {}
 
     void emit(std::string_view event, Json payload) override;
+    void emit_output(std::string_view event, std::string_view session, Json payload) override;
     void set_tray_tooltip(std::string text) override;
     void request_exit(int status) override;
     Result<void> restart_program(std::filesystem::path const& program) override;

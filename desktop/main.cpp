@@ -1,6 +1,7 @@
 // Vorn's entry point: reads the two switches and runs the desktop program.
 
 #include "desktop_app.h"
+#include "platform/memory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    vorn::configure_allocator();
     std::span<char const* const> switches(const_cast<char const* const*>(argv) + 1, argc > 0 ? argc - 1 : 0);
     auto options = vorn::parse_launch_options(switches);
     int status = vorn::desktop::run(options, std::vector<std::string>(argv, argv + argc));

@@ -94,6 +94,17 @@ void PageView::create_view()
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    // Without a GPU WebKit would composite through software OpenGL: slower to start and much
+    // larger than drawing the page without compositing. With one, WebKit decides. The page is told
+    // (its root element is marked) so that it keeps nothing moving for ever: drawn without
+    // compositing, every frame of an animation is painted in software.
+    bool const gpu = has_gpu_render_node();
+    if (!gpu) {
+        WebKitUserScript* mark = webkit_user_script_new("document.documentElement.dataset.drawing = 'software';",
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allowed, nullptr);
+        webkit_user_content_manager_add_script(content, mark);
+        webkit_user_script_unref(mark);
+    }
     g_signal_connect(content, "script-message-received::vorn", G_CALLBACK(on_message), this);
     webkit_user_content_manager_register_script_message_handler(content, "vorn");
 
@@ -109,9 +120,7 @@ void PageView::create_view()
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, dev);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    // Without a GPU WebKit would composite through software OpenGL: slower to start and much
-    // larger than drawing the page without compositing. With one, WebKit decides.
-    if (!has_gpu_render_node())
+    if (!gpu)
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);

@@ -8,6 +8,7 @@ figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
 shopt -s nullglob
 found=0
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)"
 # Each benchmark prints its own lines; rows "FIGURE|figure|goal|measured|ratio" go to the table.
 run() {
   "$@" | while IFS= read -r line; do
@@ -26,9 +27,12 @@ if [[ -x "$build/desktop/vorn" ]]; then
   run "$here/../tests/e2e/measure.sh" "$build/desktop/vorn" "$build"
   echo "== terminal output in the program"
   run "$here/../tests/e2e/flow_bench.sh" "$build/desktop/vorn"
+  echo "== the program at scale"
+  run "$here/../tests/e2e/scale_bench.sh" "$build/desktop/vorn"
   echo "== agent switching in the program"
   run "$here/../tests/e2e/switch_bench.sh" "$build/desktop/vorn"
 fi
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "== table"
 if [[ -s "$figures" ]]; then

@@ -16,8 +16,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t read_size = 64 * 1024;
-// What is waiting in the terminal is read in one go, up to this much, and goes out as one event.
+// What is waiting in the terminal is read in one go, up to this much.
 constexpr size_t merge_limit = 256 * 1024;
+// Output waits for the page to take what went before, joined into one event; while this much
+// waits the terminal is not read. With the last read that makes one event of at most 768 KiB,
+// which fits in one delivery to the page.
+constexpr size_t unsent_limit = 512 * 1024;
 // After the program has exited, children that keep the terminal open must not keep the session
 // alive: its output counts as ended once the terminal has been quiet this long...
 constexpr std::chrono::milliseconds quiet_after_exit {200};
@@ -45,10 +49,11 @@ private:
     bool step()
     {
         refill_pending();
+        send_unsent();
         auto& process = m_core.process;
-        // Without credit the terminal is not read (nor watched for its end: a closed terminal
-        // would wake every poll); the page's acknowledgement wakes the loop.
-        m_reading = m_core.credit.may_read();
+        // While enough waits for the page the terminal is not read (nor watched for its end: a
+        // closed terminal would wake every poll); the page's acknowledgement wakes the loop.
+        m_reading = m_unsent.size() < unsent_limit;
         short master_events = static_cast<short>((m_reading ? POLLIN : 0) | (m_pending ? POLLOUT : 0));
         std::array<pollfd, 3> fds {};
         fds[0] = {master_events ? process.master_fd() : -1, master_events, 0};
@@ -76,9 +81,9 @@ private:
 
         if (!m_exited_at && (!watch_exit || (fds[2].revents & POLLIN)) && process.exit_status())
             m_exited_at = Clock::now();
-        // Output the page has not taken yet keeps the session open: it is still to be read.
         if (analyzer_holds_open_end() && Clock::now() - m_last_output >= quiet_before_flush)
             flush_analyzer();
+        // Output the page has not taken yet keeps the session open: it is still to be read.
         if (m_exited_at && m_reading) {
             auto now = Clock::now();
             if (now - m_last_output >= quiet_after_exit || now - *m_exited_at >= longest_after_exit)
@@ -93,8 +98,18 @@ private:
     {
         if (!m_core.analyzer)
             return;
-        for (auto const& event : m_core.analyzer->flush())
-            emit_pty_event(m_core.host, m_core.identity.id, event);
+        follow_output(m_core.analyzer->flush());
+    }
+
+    // The analysers' events follow the output they were found in: they wait while it waits.
+    void follow_output(std::vector<PtyEvent> events)
+    {
+        if (m_unsent.empty()) {
+            for (auto const& event : events)
+                emit_pty_event(m_core.host, m_core.identity.id, event);
+            return;
+        }
+        m_unsent_events.insert(m_unsent_events.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
     }
 
     int timeout_ms() const
@@ -135,6 +150,7 @@ private:
         if (size != 0) {
             m_last_output = Clock::now();
             process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), size)));
+            send_unsent();
         }
         return !ended;
     }
@@ -175,18 +191,39 @@ private:
         if (core.analyzer)
             events = core.analyzer->analyze(plain);
 
-        core.credit.sent(*characters);
-        Json payload = Json::object();
-        payload["agent_id"] = core.identity.id;
-        payload["data"] = std::move(text);
-        core.host.emit(core.output_event, std::move(payload));
+        if (m_unsent.empty())
+            m_unsent = std::move(text);
+        else
+            m_unsent += text;
+        m_unsent_characters += *characters;
+        m_core.unsent.store(m_unsent.size());
 
         // The answer goes through the input queue like keystrokes; when the queue is full or
         // closed it is dropped rather than holding up the output.
         if (answer)
             core.input->try_send("\r");
-        for (auto const& event : events)
-            emit_pty_event(core.host, core.identity.id, event);
+        follow_output(std::move(events));
+    }
+
+    // Sends what waits once the page may take it.
+    void send_unsent()
+    {
+        if (!m_unsent.empty() && m_core.lane->try_send(m_unsent_characters))
+            emit_unsent();
+    }
+
+    void emit_unsent()
+    {
+        Json payload = Json::object();
+        payload["agent_id"] = m_core.identity.id;
+        payload["data"] = std::move(m_unsent);
+        m_unsent = std::string();
+        m_unsent_characters = 0;
+        m_core.unsent.store(0);
+        m_core.host.emit_output(m_core.output_event, m_core.identity.id, std::move(payload));
+        for (auto const& event : m_unsent_events)
+            emit_pty_event(m_core.host, m_core.identity.id, event);
+        m_unsent_events.clear();
     }
 
     void refill_pending()
@@ -222,6 +259,13 @@ private:
         core.input->close();
         process_chunk(core.utf8.flush());
         flush_analyzer();
+        // The last output goes before the end is told, whether or not the page took the rest.
+        if (!m_unsent.empty()) {
+            core.lane->send_anyway(m_unsent_characters);
+            emit_unsent();
+        }
+        // Nothing more is sent: what is on its way stops counting against the others.
+        core.lane->close();
         // The program has exited before anyone hears of its end, so a chained successor never
         // starts beside it. It stays unreaped (a kill or the session's end reaps it).
         int status = 0;
@@ -265,6 +309,10 @@ private:
     PtySession::Core& m_core;
     // Reads land here directly, as many as make up one chunk.
     std::vector<char> m_buffer = std::vector<char>(merge_limit);
+    // Output read and not yet sent, and its length in the page's characters.
+    std::string m_unsent;
+    uint64_t m_unsent_characters = 0;
+    std::vector<PtyEvent> m_unsent_events;
     bool m_reading = true;
     std::optional<std::string> m_pending;
     size_t m_written = 0;

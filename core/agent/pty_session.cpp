@@ -116,19 +116,11 @@ PtyWriter PtySession::writer() const { return PtyWriter(m_core->input); }
 
 Result<void> PtySession::resize(uint16_t columns, uint16_t rows) { return m_core->process.resize(rows, columns); }
 
-void PtySession::acknowledge_output(uint64_t characters)
-{
-    if (m_core->credit.acknowledge(characters))
-        m_core->input->wake();
-}
+void PtySession::acknowledge_output(uint64_t characters) { m_core->lane->acknowledge(characters); }
 
-void PtySession::forgive_output()
-{
-    if (m_core->credit.forgive())
-        m_core->input->wake();
-}
+uint64_t PtySession::unacknowledged_output() const { return m_core->lane->in_flight(); }
 
-uint64_t PtySession::unacknowledged_output() const { return m_core->credit.outstanding(); }
+uint64_t PtySession::unsent_output() const { return m_core->unsent.load(); }
 
 bool PtySession::ended() const
 {

@@ -4,9 +4,10 @@
 // the folder-trust question is answered.
 //
 // The session's one I/O thread reads the program's output until the terminal is empty (at most
-// 256 KiB at a time), emits it as one output event with whole UTF-8 characters, strips escape
-// sequences for the analysers, stops reading while the page has not acknowledged enough of what
-// it was sent (OutputCredit), and
+// 256 KiB at a time), strips escape sequences for the analysers, and sends it as one output event
+// with whole UTF-8 characters once the page has taken what it sent before (the host's
+// OutputGate); meanwhile what it reads is joined into the next event, and while 512 KiB waits the
+// terminal is not read, so the program that prints blocks in its write. It also
 // writes queued input when the terminal can take it, so a program that does not read its input
 // never stops its output from being read. When the output ends (or the program has exited and
 // the terminal went quiet, for children that keep it open) the thread waits for the program's
@@ -127,12 +128,14 @@ public:
     // nothing. Takes up to about 2 s: callers release their locks first.
     void kill();
 
-    // The page has taken this many characters (UTF-16 units) of the output events; a reader that
-    // stopped for lack of acknowledgement reads again once enough came back.
+    // The page has taken this many characters (UTF-16 units) of the output events: the session
+    // sends what it joined meanwhile. The page's own acknowledgements reach the session through
+    // the host's OutputGate by the session's id.
     void acknowledge_output(uint64_t characters);
-    // A new page document took over: nothing sent to the old one is waited for any more.
-    void forgive_output();
+    // Characters sent to the page and not acknowledged yet.
     uint64_t unacknowledged_output() const;
+    // Bytes read and waiting to be sent.
+    uint64_t unsent_output() const;
 
     // True once the end sequence has emitted the state event.
     bool ended() const;

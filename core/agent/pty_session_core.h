@@ -2,9 +2,9 @@
 // The inside of a PtySession, shared by the session object and its I/O thread. Only
 // pty_session.cpp and pty_reader.cpp include this.
 
-#include "agent/output_credit.h"
 #include "agent/output_processing.h"
 #include "agent/pty_session.h"
+#include "app/host.h"
 #include "platform/pty.h"
 
 #include <atomic>
@@ -26,6 +26,7 @@ struct PtySession::Core {
         , analyzer(std::move(request.analyzer))
         , answer_trust(request.trust_answer == TrustAnswer::Answer)
         , shared(std::move(shared_))
+        , lane(host.output_gate().open(identity.id, [input = input] { input->wake(); }))
     {
     }
 
@@ -43,8 +44,11 @@ struct PtySession::Core {
     std::unique_ptr<OutputAnalyzer> analyzer;
     bool answer_trust;
     SharedPtyState shared;
-    // Characters sent to the page and not yet acknowledged; the reader pauses above a watermark.
-    OutputCredit credit;
+    // The session's place in the page's flow control: output goes out only when the page took
+    // what went before, and the reader joins what it reads meanwhile.
+    std::shared_ptr<OutputGate::Lane> lane;
+    // Bytes read and waiting for the page (the reader's own count, for those who watch).
+    std::atomic<uint64_t> unsent {0};
 
     // Set by kill(): the exit notice then says the program did not end by itself.
     std::atomic<bool> killed {false};

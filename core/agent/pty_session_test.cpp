@@ -1,10 +1,11 @@
 // The terminal session against a real pseudo-terminal, with the fake claude and codex programs of
 // tests/support/fake_bin first on PATH.
 
-#include "agent/output_credit.h"
 #include "agent/pty_handle.h"
 #include "app/app_state.h"
+#include "app/output_gate.h"
 #include "base/file_io.h"
+#include "base/utf8.h"
 #include "platform/process.h"
 #include "support/test_env.h"
 
@@ -35,6 +36,18 @@ bool output_contains(test::RecordingHost& host, std::string const& needle, int t
 {
     return host.wait_for([&](auto const& events) { return joined_output(events).find(needle) != std::string::npos; },
         timeout_ms);
+}
+
+// Waits for a condition that no event announces, looking every few milliseconds.
+bool eventually(std::function<bool()> const& condition, std::chrono::milliseconds limit = 60s)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
 }
 
 std::optional<AgentExitNotice> receive_within(AgentExitChannel& channel, std::chrono::milliseconds limit)
@@ -265,11 +278,12 @@ TEST_F(PtySessionTest, FloodOfOutputArrivesWholeBeforeTheEnd)
     std::erase(output, '\r');
     EXPECT_EQ(output.size(), static_cast<size_t>(4 << 20) + std::string("FLOOD-END\n").size());
     EXPECT_EQ(output.substr(output.size() - 10), "FLOOD-END\n");
-    // What waited in the terminal went out together, never more than 256 KiB in one event.
+    // What waited went out together, never more than the reader joins (512 KiB and one read of
+    // 256 KiB) in one event.
     auto events = host.events_named("agent-output");
     EXPECT_LT(events.size(), size_t {(4 << 20) / 4096});
     for (auto const& event : events)
-        EXPECT_LE(event.payload["data"].get<std::string>().size(), 256u * 1024);
+        EXPECT_LE(event.payload["data"].get<std::string>().size(), 768u * 1024);
 }
 
 TEST_F(PtySessionTest, MergedReadsNeverSplitACharacter)
@@ -297,27 +311,68 @@ TEST_F(PtySessionTest, MergedReadsNeverSplitACharacter)
     EXPECT_EQ(output, expected + "FLOOD-END\n");
 }
 
-TEST_F(PtySessionTest, StopsReadingWhileThePageIsBehindAndResumesOnItsAcknowledgement)
+TEST_F(PtySessionTest, JoinsOutputUntilThePageTakesItAndStopsReadingWhenEnoughWaits)
 {
     test::EnvVar mode("FAKE_AGENT_MODE", "flood");
     test::EnvVar bytes("FAKE_AGENT_FLOOD_BYTES", std::to_string(4 << 20));
-    auto session = start(request());
-    ASSERT_TRUE(session);
-    ASSERT_TRUE(host.wait_for([&](auto const&) { return session->unacknowledged_output() > OutputCredit::high_watermark; }, 60000));
-    // Nothing more is read: however long the program waits, at most the read that crossed the
-    // watermark went out, and the program, blocked in its write, has not finished.
+    test::RecordingHost page(false);
+    auto started = PtySession::spawn(page, request(), make_shared_pty_state());
+    ASSERT_TRUE(started.has_value());
+    auto session = *started;
+    // The first reads go out (one large one, or small ones up to a small piece in all); what
+    // follows waits for the page, joined, until 512 KiB waits.
+    ASSERT_TRUE(eventually([&] { return session->unsent_output() >= 512 * 1024; }));
+    // Nothing more is read or sent: however long the program waits, at most the read that crossed
+    // the limit was added, and the program, blocked in its write, has not finished.
     std::this_thread::sleep_for(300ms);
-    EXPECT_LE(session->unacknowledged_output(), OutputCredit::high_watermark + 256 * 1024);
+    auto sent = page.events_named("agent-output");
+    auto sent_characters = utf16_length(joined_output(sent));
+    EXPECT_LE(sent_characters, 256u * 1024 + OutputGate::small_piece);
+    EXPECT_EQ(session->unacknowledged_output(), sent_characters);
+    EXPECT_LE(session->unsent_output(), 768u * 1024);
     EXPECT_FALSE(session->ended());
-    EXPECT_EQ(joined_output(host.events()).find("FLOOD-END"), std::string::npos);
+    EXPECT_EQ(page.events_named("agent-output").size(), sent.size());
 
-    // A new page forgives what the old one never took; then the page keeps up to the end.
-    session->forgive_output();
-    AcknowledgingPage page(host, session);
+    // Once the page took them, what waited goes as one event.
+    page.output_gate().acknowledge("agent-1", sent_characters);
+    ASSERT_TRUE(page.wait_for([&](auto const& events) {
+        return std::count_if(events.begin(), events.end(), [](auto const& e) { return e.name == "agent-output"; })
+            == static_cast<std::ptrdiff_t>(sent.size() + 1);
+    }));
+    auto joined = page.events_named("agent-output").back().payload["data"].get<std::string>();
+    EXPECT_GE(joined.size(), 512u * 1024);
+    EXPECT_EQ(session->unacknowledged_output(), utf16_length(joined));
+
+    // A new page forgives what the old one never took; then the page keeps up to the end, and
+    // everything arrives once, in order.
+    page.output_gate().forgive();
+    AcknowledgingPage keeping_up(page, session);
     ASSERT_TRUE(session->wait_ended(120s));
-    auto output = joined_output(host.events());
+    auto output = joined_output(page.events());
     std::erase(output, '\r');
     EXPECT_EQ(output.size(), static_cast<size_t>(4 << 20) + std::string("FLOOD-END\n").size());
+    EXPECT_EQ(output.substr(output.size() - 10), "FLOOD-END\n");
+}
+
+TEST_F(PtySessionTest, OutputThatWaitsForThePageGoesBeforeTheEnd)
+{
+    // The page never takes anything: past the first reads the program's output waits, and goes
+    // out, whole and before the state event, when the program ends.
+    test::RecordingHost page(false);
+    auto r = request("sh", {"-c", "printf first; sleep 0.3; i=0; while [ $i -lt 3000 ]; do printf 'line %d\\n' $i; i=$((i+1)); done; sleep 0.3; printf last"});
+    auto started = PtySession::spawn(page, std::move(r), make_shared_pty_state());
+    ASSERT_TRUE(started.has_value());
+    ASSERT_TRUE((*started)->wait_ended(60s));
+    auto events = page.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().name, "agent-state-changed");
+    std::string expected = "first";
+    for (int i = 0; i < 3000; ++i)
+        expected += "line " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(joined_output(events), expected + "last");
+    // More than a small piece waited for the page; it went out together at the end.
+    auto outputs = page.events_named("agent-output");
+    EXPECT_GE(outputs.back().payload["data"].get<std::string>().size(), 3000u * 9 - OutputGate::small_piece);
 }
 
 TEST_F(PtySessionTest, OutputKeepsFlowingWhileInputWaitsForAProgramThatDoesNotRead)

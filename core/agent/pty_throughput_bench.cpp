@@ -3,11 +3,11 @@
 // program writes 200 MB (yes piped through head); the session figure is taken at its last output
 // event, the bare figure at the terminal's end of output.
 
-#include "agent/output_credit.h"
 #include "agent/pty_session.h"
 #include "agent/skill_detector.h"
 #include "app/host.h"
 #include "app/page_outbox.h"
+#include "base/utf8.h"
 #include "platform/pty.h"
 #include "support/bench_support.h"
 
@@ -43,7 +43,7 @@ class CountingHost : public Host {
 public:
     void emit(std::string_view event, Json payload) override
     {
-        std::shared_ptr<PtySession> session;
+        std::string id;
         uint64_t characters = 0;
         {
             std::lock_guard lock(m_mutex);
@@ -51,29 +51,15 @@ public:
                 auto const& data = payload["data"].get_ref<std::string const&>();
                 m_bytes += data.size();
                 m_last_output = Clock::now();
-                auto id = payload["agent_id"].get<std::string>();
-                m_unacknowledged[id] += utf16_length(data);
-                if (auto found = m_sessions.find(id); found != m_sessions.end()) {
-                    session = found->second.lock();
-                    characters = std::exchange(m_unacknowledged[id], 0);
-                }
+                id = payload["agent_id"].get<std::string>();
+                characters = utf16_length(data);
             } else if (event == "agent-state-changed") {
                 ++m_ended;
             }
         }
         m_entry_bytes += PageOutbox::event_entry(event, std::move(payload)).size();
-        if (session)
-            session->acknowledge_output(characters);
-    }
-    void attach(std::string const& id, std::shared_ptr<PtySession> const& session)
-    {
-        uint64_t characters = 0;
-        {
-            std::lock_guard lock(m_mutex);
-            m_sessions[id] = session;
-            characters = std::exchange(m_unacknowledged[id], 0);
-        }
-        session->acknowledge_output(characters);
+        if (characters)
+            output_gate().acknowledge(id, characters);
     }
     void set_tray_tooltip(std::string) override {}
     void request_exit(int) override {}
@@ -96,8 +82,6 @@ private:
     uint64_t m_bytes = 0;
     int m_ended = 0;
     Clock::time_point m_last_output;
-    std::map<std::string, std::weak_ptr<PtySession>> m_sessions;
-    std::map<std::string, uint64_t> m_unacknowledged;
 };
 
 // Bytes read by a bare loop until the end of output.
@@ -176,7 +160,6 @@ Figure run_sessions(int count)
             std::fprintf(stderr, "spawn failed: %s\n", session.error().shown().c_str());
             return {};
         }
-        host.attach("bench-" + std::to_string(i), *session);
         sessions.push_back(*session);
     }
     for (auto& session : sessions)

@@ -36,6 +36,9 @@ struct CommandSpec {
     // When set, calls with the same value of this argument run one after another in call order
     // (keystrokes to one terminal must arrive in the order typed).
     std::string_view ordered_by = {};
+    // When set, the allocator gives its free memory back to the system after the call (and its
+    // arguments) are done with: the call frees much (a removed agent, a saved session).
+    bool releases_memory = false;
 };
 
 std::span<CommandSpec const> command_table();

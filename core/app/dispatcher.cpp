@@ -2,6 +2,7 @@
 
 #include "app/worker_pool.h"
 #include "base/log.h"
+#include "platform/memory.h"
 
 #include <exception>
 #include <memory>
@@ -66,7 +67,13 @@ bool Dispatcher::dispatch(std::string_view name, Json args, Reply reply)
     auto refuse = [name = spec->name, reply](AppError const& error) {
         reply(false, Json("Failed to start a thread for " + std::string(name) + ": " + error.detail));
     };
-    auto job = [this, spec, args = std::move(args), reply = std::move(reply)] { run(*spec, args, reply); };
+    auto job = [this, spec, args = std::make_shared<Json>(std::move(args)), reply = std::move(reply)]() mutable {
+        run(*spec, *args, reply);
+        if (spec->releases_memory) {
+            args.reset();
+            release_free_memory();
+        }
+    };
     if (key.empty()) {
         if (auto queued = m_context.pool.submit(std::move(job)); !queued)
             refuse(queued.error());

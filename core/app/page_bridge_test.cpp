@@ -227,6 +227,60 @@ TEST(PageOutbox, BatchesInOrderAndDropsRepliesOfEarlierDocuments)
     EXPECT_TRUE(BridgeFixture::parse_batch(batch).is_array()) << batch;
 }
 
+TEST(PageOutbox, RepliesAndOtherSessionsSmallOutputOvertakeLargeOutputAndNothingElseDoes)
+{
+    // Items by a short name: "R" a reply, "E" another event, "a:big" / "b:3" a session's output.
+    auto push = [](PageOutbox& outbox, std::string const& item) {
+        if (item == "R")
+            outbox.push_reply(0, 1, true, "answer");
+        else if (item == "E")
+            outbox.push_event("agent-state-changed", Json {{"id", "a"}});
+        else {
+            auto colon = item.find(':');
+            auto session = item.substr(0, colon);
+            std::string data = item.substr(colon + 1) == "big" ? std::string(PageOutbox::large_output + 1, 'x') : item;
+            outbox.push_output("agent-output", session, Json {{"agent_id", session}, {"data", data}});
+        }
+    };
+    auto name_of = [](Json const& item) -> std::string {
+        if (item[0] == "r")
+            return "R";
+        if (item[1] == "agent-state-changed")
+            return "E";
+        auto data = item[2]["data"].get<std::string>();
+        return data.size() > PageOutbox::large_output ? item[2]["agent_id"].get<std::string>() + ":big" : data;
+    };
+    struct Case {
+        std::vector<std::string> pushed;
+        std::vector<std::string> delivered;
+    };
+    for (auto const& c : std::vector<Case> {
+             {{"a:big", "R"}, {"R", "a:big"}},
+             {{"a:big", "b:1"}, {"b:1", "a:big"}},
+             {{"a:big", "a:big", "R", "b:1"}, {"R", "b:1", "a:big", "a:big"}},
+             // A session's own output and the end that follows it keep their order.
+             {{"a:big", "a:1"}, {"a:big", "a:1"}},
+             {{"a:big", "E", "R"}, {"a:big", "E", "R"}},
+             {{"a:1", "R", "a:big", "b:big", "a:2", "b:3", "R"}, {"a:1", "R", "a:big", "a:2", "b:big", "b:3", "R"}},
+             {{"a:big", "b:big", "R", "a:2", "b:3"}, {"R", "a:big", "a:2", "b:big", "b:3"}},
+         })
+    {
+        int schedules = 0;
+        PageOutbox outbox([&] { ++schedules; });
+        for (auto const& item : c.pushed)
+            push(outbox, item);
+        std::vector<std::string> delivered;
+        while (true) {
+            auto batch = outbox.take_batch();
+            if (batch.empty())
+                break;
+            for (auto const& item : BridgeFixture::parse_batch(batch))
+                delivered.push_back(name_of(item));
+        }
+        EXPECT_EQ(delivered, c.delivered) << Json(c.pushed);
+    }
+}
+
 namespace {
 
 // Takes batches as the page's thread would until the outbox asks for no more, and joins them as

@@ -47,11 +47,16 @@ std::string PageOutbox::event_entry(std::string_view name, Json payload)
     return dump_json(Json::array({"e", std::string(name), std::move(payload)}));
 }
 
-void PageOutbox::push_event(std::string_view name, Json payload) { push({false, 0, event_entry(name, std::move(payload))}); }
+void PageOutbox::push_event(std::string_view name, Json payload) { push({false, 0, event_entry(name, std::move(payload)), {}}); }
+
+void PageOutbox::push_output(std::string_view name, std::string_view session, Json payload)
+{
+    push({false, 0, event_entry(name, std::move(payload)), std::string(session)});
+}
 
 void PageOutbox::push_reply(uint64_t document, Json id, bool ok, Json value)
 {
-    push({true, document, dump_json(Json::array({"r", std::move(id), ok, std::move(value)}))});
+    push({true, document, dump_json(Json::array({"r", std::move(id), ok, std::move(value)})), {}});
 }
 
 void PageOutbox::push(Item item)
@@ -103,6 +108,24 @@ bool PageOutbox::append_piece(std::string& batch, uint64_t document)
     return complete;
 }
 
+size_t PageOutbox::next_index() const
+{
+    size_t first = 0;
+    while (first < m_items.size() && m_items[first].large_output())
+        ++first;
+    if (first == 0 || first == m_items.size())
+        return 0;
+    auto const& candidate = m_items[first];
+    if (candidate.is_reply)
+        return first;
+    if (candidate.session.empty())
+        return 0;
+    for (size_t i = 0; i < first; ++i)
+        if (m_items[i].session == candidate.session)
+            return 0;
+    return first;
+}
+
 std::string PageOutbox::take_batch()
 {
     auto const document = m_document.load();
@@ -123,21 +146,23 @@ std::string PageOutbox::take_batch()
             continue;
         }
         std::lock_guard lock(m_mutex);
-        while (!m_items.empty() && is_stale(m_items.front(), document))
-            m_items.pop_front();
         if (m_items.empty()) {
             m_scheduled = false;
             break;
         }
-        auto& front = m_items.front();
+        auto const next = m_items.begin() + static_cast<std::ptrdiff_t>(next_index());
+        if (is_stale(*next, document)) {
+            m_items.erase(next);
+            continue;
+        }
         size_t const used = used_with_one_more(batch);
-        if (used + front.entry.size() <= m_batch_limit) {
+        if (used + next->entry.size() <= m_batch_limit) {
             batch += batch.empty() ? '[' : ',';
-            batch += front.entry;
-            m_items.pop_front();
-        } else if (front.entry.size() + 2 > m_batch_limit) {
-            m_stream = Stream {std::move(front), m_next_stream++};
-            m_items.pop_front();
+            batch += next->entry;
+            m_items.erase(next);
+        } else if (next->entry.size() + 2 > m_batch_limit) {
+            m_stream = Stream {std::move(*next), m_next_stream++};
+            m_items.erase(next);
         } else {
             // It fits in a batch of its own: the next one.
             left_over = true;

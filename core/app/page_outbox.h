@@ -10,6 +10,11 @@
 // the limit on its own (a large diff or file) travels as a stream of pieces of its JSON text,
 // ["p", stream, piece, last], each cut between whole UTF-8 characters; the bridge joins them and
 // parses the whole. Nothing else is delivered between the pieces of one item.
+//
+// Terminal output may be overtaken: a reply, or a small piece of another session's output, that
+// waits behind large output goes first, so the page's answers and a key's echo never wait for a
+// flood to be delivered. Everything else keeps its order (a session's end never overtakes its
+// output), and so does each session's output.
 
 #include "base/json.h"
 
@@ -37,7 +42,11 @@ public:
     // It is not called again until then.
     explicit PageOutbox(std::function<void()> schedule, size_t batch_limit = default_batch_limit);
 
+    static constexpr size_t large_output = 16 * 1024;
+
     void push_event(std::string_view name, Json payload);
+    // An output event of the terminal session with this id.
+    void push_output(std::string_view name, std::string_view session, Json payload);
     // The JSON text an event is queued as; written on the thread that pushes it.
     static std::string event_entry(std::string_view name, Json payload);
     // document: the page document that made the call (current_document() when it arrived).
@@ -58,7 +67,9 @@ private:
     struct Item {
         bool is_reply = false;
         uint64_t document = 0;
-        std::string entry; // JSON text
+        std::string entry;   // JSON text
+        std::string session; // for terminal output: its session
+        bool large_output() const { return !session.empty() && entry.size() > PageOutbox::large_output; }
     };
     // An item being sent in pieces: the page's thread alone touches it.
     struct Stream {
@@ -69,6 +80,9 @@ private:
     };
 
     void push(Item item);
+    // The item to deliver next (under the lock): the first, unless it is large output that a
+    // reply or another session's small output may overtake.
+    size_t next_index() const;
     bool is_stale(Item const& item, uint64_t document) const { return item.is_reply && item.document != document; }
     // Appends the next piece of the stream that fits in what is left of the batch; returns
     // whether the stream is complete.

@@ -53,7 +53,7 @@ Result<void> write_all(int fd, std::string_view contents)
 
 }
 
-Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents)
+Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents, Durability durability)
 {
     std::error_code ec;
     if (path.has_parent_path())
@@ -75,7 +75,7 @@ Result<void> write_file_atomic(std::filesystem::path const& path, std::string_vi
         written = with_errno(errno);
     if (written)
         written = write_all(fd, contents);
-    if (written && ::fsync(fd) != 0)
+    if (written && durability == Durability::Synced && ::fsync(fd) != 0)
         written = with_errno(errno);
     ::close(fd);
     if (written && ::rename(temp.c_str(), path.c_str()) != 0)

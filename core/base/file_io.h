@@ -14,9 +14,14 @@ namespace vorn {
 // The temporary file of a write is "<path>.tmp-" and six letters or digits.
 inline constexpr std::string_view temporary_suffix = ".tmp-";
 
+// Whether a written file must be on the disk before it takes its name: yes for files the user
+// would lose (settings, the session); no for a file made anew that a crash loses nothing by.
+enum class Durability { Synced, Unsynced };
+
 // Creates missing parent folders, writes contents atomically. A file that is replaced keeps its
 // mode; a new one is made with mode 0600. Errors carry errno's text.
-Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents);
+Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents,
+    Durability durability = Durability::Synced);
 
 // Whether the file is a temporary file of write_file_atomic's, by its name.
 bool is_leftover_temporary(std::filesystem::path const& path);

@@ -1,5 +1,5 @@
 #include "commands/commands.h"
-#include "lifecycle/output_flow.h"
+#include "app/host.h"
 
 namespace vorn::commands {
 
@@ -10,7 +10,7 @@ Result<Json> acknowledge_output(CommandContext& ctx, Args const& args)
 {
     auto characters = TRY(args.count_map("characters"));
     for (auto const& [id, count] : characters)
-        vorn::acknowledge_output(ctx.state, id, count);
+        ctx.host.output_gate().acknowledge(id, count);
     return Json(nullptr);
 }
 

@@ -38,7 +38,7 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"write_pty", RunOn::Worker, &write_pty, "agentId"},
     {"resize_pty", RunOn::Worker, &resize_pty},
     {"stop_agent", RunOn::Worker, &stop_agent},
-    {"remove_agent", RunOn::Worker, &remove_agent},
+    {"remove_agent", RunOn::Worker, &remove_agent, {}, true},
     {"get_agents", RunOn::Worker, &get_agents},
     {"get_available_agent_types", RunOn::Worker, &get_available_agent_types},
     {"infer_title", RunOn::Worker, &infer_title},
@@ -48,7 +48,7 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"write_shell", RunOn::Worker, &write_shell, "shellId"},
     {"resize_shell", RunOn::Worker, &resize_shell},
     {"kill_shell", RunOn::Worker, &kill_shell},
-    {"acknowledge_output", RunOn::Worker, &acknowledge_output},
+    {"acknowledge_output", RunOn::AtOnce, &acknowledge_output},
     {"cleanup_orphan_worktrees", RunOn::Worker, &cleanup_orphan_worktrees},
 
     // Commits, merges, pulls, pushes and pull requests
@@ -74,8 +74,8 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"resolve_conflicts_with_agent", RunOn::Worker, &resolve_conflicts_with_agent},
 
     // Session, preferences and layouts
-    {"persist_session", RunOn::Worker, &persist_session},
-    {"restore_session", RunOn::Worker, &restore_session},
+    {"persist_session", RunOn::Worker, &persist_session, {}, true},
+    {"restore_session", RunOn::Worker, &restore_session, {}, true},
     {"clear_session", RunOn::Worker, &clear_session},
     {"get_session_state", RunOn::Worker, &get_session_state},
     {"get_preferences", RunOn::Worker, &get_preferences},

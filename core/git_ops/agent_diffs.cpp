@@ -43,17 +43,25 @@ std::vector<FileChange> combine_branch_and_working(std::vector<FileChange> branc
 
 std::vector<WorktreeDiff> unified_diffs(std::vector<AgentDiffTarget> const& targets)
 {
-    // Each target's git runs touch only its own folder, so a few targets are read at once; every
-    // answer has the slot of its target, and the records come out in target order.
+    // Each target's git runs touch only its own folder, so several targets are read at once (as
+    // many as there are cores, up to 8); every answer has the slot of its target, and the records
+    // come out in target order. Whether the folder is a work tree is asked once for both readers.
     std::vector<std::optional<WorktreeDiff>> slots(targets.size());
-    for_each_index_bounded(targets.size(), parallel_read_width(), [&](size_t index) {
+    for_each_index_bounded(targets.size(), parallel_read_width(8), [&](size_t index) {
         auto const& target = targets[index];
         if (!target.folder || target.folder->empty() || !path_exists(*target.folder))
             return;
-        auto branch = branch_changes(*target.folder, target.base);
+        auto work_tree = inside_work_tree(*target.folder);
+        if (!work_tree)
+            return;
+        if (!*work_tree) {
+            slots[index] = make_worktree_diff(target.agent_id, *target.folder, {});
+            return;
+        }
+        auto branch = branch_changes(*target.folder, target.base, WorkTreeCheck::Known);
         if (!branch)
             return;
-        auto working = worktree_changes(*target.folder);
+        auto working = worktree_changes(*target.folder, WorkTreeCheck::Known);
         if (!working)
             return;
         slots[index] = make_worktree_diff(target.agent_id, *target.folder,

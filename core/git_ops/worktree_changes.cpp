@@ -100,11 +100,11 @@ Result<std::optional<std::vector<FileChange>>> staged_changes_without_head(std::
 
 }
 
-Result<std::vector<FileChange>> worktree_changes(std::filesystem::path const& folder)
+Result<std::vector<FileChange>> worktree_changes(std::filesystem::path const& folder, WorkTreeCheck check)
 {
     if (!path_exists(folder))
         return AppError {ErrorKind::WorktreeGone, folder.string()};
-    if (!TRY(inside_work_tree(folder)))
+    if (check == WorkTreeCheck::Ask && !TRY(inside_work_tree(folder)))
         return std::vector<FileChange> {};
 
     auto tracked = start_git(folder, listing_arguments({"HEAD"}));
@@ -128,21 +128,22 @@ Result<std::vector<FileChange>> worktree_changes(std::filesystem::path const& fo
     return changes;
 }
 
-Result<std::vector<FileChange>> branch_changes(std::filesystem::path const& folder, std::string const& base)
+Result<std::vector<FileChange>> branch_changes(std::filesystem::path const& folder, std::string const& base,
+    WorkTreeCheck check)
 {
     if (!path_exists(folder))
         return AppError {ErrorKind::WorktreeGone, folder.string()};
     // A base that git would read as an option is no branch git could compare with.
     if (base.starts_with('-'))
-        return worktree_changes(folder);
-    if (!TRY(inside_work_tree(folder)))
+        return worktree_changes(folder, check);
+    if (check == WorkTreeCheck::Ask && !TRY(inside_work_tree(folder)))
         return std::vector<FileChange> {};
 
     auto committed = start_git(folder, listing_arguments({base + "...HEAD"}));
     if (!committed)
         return git_diff_start_failure(std::move(committed).error());
     if (committed->exit_code != 0)
-        return worktree_changes(folder);
+        return worktree_changes(folder, WorkTreeCheck::Known);
     return parse_diff_listing(committed->stdout_text).changes;
 }
 

@@ -12,17 +12,23 @@
 
 namespace vorn {
 
+// Whether the readers below first ask git if the folder lies inside a work tree (inside_work_tree),
+// or the caller has already asked: several readers of one folder need to ask only once.
+enum class WorkTreeCheck { Ask, Known };
+
 // Tracked changes against HEAD in git's order (staged renames under their new path), then
 // untracked files (status Added, their lines counted).
 // In a repository without a commit yet the staged files take the place of the changes against
 // HEAD. Fails with WorktreeGone when the folder is missing and SpawnFailed "git diff: {}" when git
 // cannot be started; git's own failures give an empty list.
-Result<std::vector<FileChange>> worktree_changes(std::filesystem::path const& folder);
+Result<std::vector<FileChange>> worktree_changes(std::filesystem::path const& folder,
+    WorkTreeCheck check = WorkTreeCheck::Ask);
 
 // What the current branch changed since its merge base with base ("base...HEAD"), without
 // untracked files or uncommitted edits. When git cannot answer (the base does not exist), the
 // answer of worktree_changes.
-Result<std::vector<FileChange>> branch_changes(std::filesystem::path const& folder, std::string const& base);
+Result<std::vector<FileChange>> branch_changes(std::filesystem::path const& folder, std::string const& base,
+    WorkTreeCheck check = WorkTreeCheck::Ask);
 
 // "git diff" with the options of the listing that parse_diff_listing reads, then revisions.
 GitArguments listing_arguments(GitArguments revisions);

@@ -1,7 +1,6 @@
 #include "lifecycle/shell_session.h"
 
 #include "agent/pty_session.h"
-#include "lifecycle/output_flow.h"
 
 #include "support/lifecycle_fixture.h"
 
@@ -225,31 +224,26 @@ TEST(Shells, AFloodOfInputToAShellThatDoesNotReadDoesNotBlockTheOtherShellComman
 }
 
 
-TEST(OutputAcknowledgement, ReachesAgentsAndShellsByIdAndRejectsBadCounts)
+TEST(OutputAcknowledgement, ReachesSessionsByIdAndRejectsBadCounts)
 {
     LifecycleFixture lifecycle;
-    auto shell = lifecycle.ok("spawn_shell")["shell_id"].get<std::string>();
-    ASSERT_TRUE(lifecycle.wait_for_output(shell, "PS READY", "shell-output"));
-    auto agent = lifecycle.spawn_free()["id"].get<std::string>();
-    lifecycle.ok("write_pty", {{"agentId", agent}, {"data", "hello\r"}});
-    ASSERT_TRUE(lifecycle.wait_for_output(agent, "hello"));
-
-    auto state = lifecycle.app.state.get();
-    for (auto const& id : {shell, agent}) {
-        auto session = find_output_session(*state, id);
-        ASSERT_TRUE(session) << id;
-        EXPECT_GT(session->unacknowledged_output(), 0u) << id;
-    }
-    // Ids without a session (ended, removed, never there) are passed over.
-    lifecycle.ok("acknowledge_output", {{"characters", {{shell, 1u << 30}, {agent, 1u << 30}, {"gone", 5}}}});
-    for (auto const& id : {shell, agent})
-        EXPECT_EQ(find_output_session(*state, id)->unacknowledged_output(), 0u) << id;
+    auto& gate = lifecycle.app.host.output_gate();
+    auto shell = gate.open("shell-1", [] {});
+    auto agent = gate.open("agent-1", [] {});
+    ASSERT_TRUE(shell->try_send(100));
+    ASSERT_TRUE(agent->try_send(200));
+    // More than was sent counts as all; ids without a session (ended, removed, never there) are
+    // passed over.
+    lifecycle.ok("acknowledge_output", {{"characters", {{"shell-1", 40}, {"agent-1", 1u << 30}, {"gone", 5}}}});
+    EXPECT_EQ(shell->in_flight(), 60u);
+    EXPECT_EQ(agent->in_flight(), 0u);
+    EXPECT_EQ(gate.in_flight(), 60u);
 
     for (auto const& [args, why] : std::initializer_list<std::pair<Json, std::string>> {
              {Json::object(), "command acknowledge_output missing required key characters"},
              {{{"characters", Json::array()}}, "invalid type: sequence, expected a map"},
-             {{{"characters", {{shell, -1}}}}, "invalid value: integer `-1`, expected u64"},
-             {{{"characters", {{shell, "5"}}}}, "invalid type: string \"5\", expected u64"},
+             {{{"characters", {{"shell-1", -1}}}}, "invalid value: integer `-1`, expected u64"},
+             {{{"characters", {{"shell-1", "5"}}}}, "invalid type: string \"5\", expected u64"},
          })
         EXPECT_EQ(lifecycle.fails("acknowledge_output", args),
             "invalid args `characters` for command `acknowledge_output`: " + why) << args;

@@ -2,7 +2,9 @@
 // files is used for both: spawn_agent is timed through the dispatcher (worktree, permissions file,
 // exclude check, branch query and the start of the fake claude program) until it answers, then
 // the bare "git worktree add" of a new branch is timed with the process runner, and the two are
-// compared. Each sample's worktree is removed again before the next one.
+// compared. Each sample's worktree is removed again before the next one: remove_agent (stop the
+// program, remove the worktree, delete the branch) against the bare "git worktree remove" and
+// "git branch -D" of the raw one.
 
 #include "support/bench_support.h"
 #include "support/lifecycle_fixture.h"
@@ -33,6 +35,8 @@ int main()
 
     std::vector<double> spawn_samples;
     std::vector<double> raw_samples;
+    std::vector<double> remove_samples;
+    std::vector<double> raw_remove_samples;
     for (int round = 0; round < rounds; ++round) {
         auto started = BenchClock::now();
         auto info = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "bench"}});
@@ -41,7 +45,9 @@ int main()
             std::fprintf(stderr, "spawn_agent failed\n");
             return 1;
         }
+        started = BenchClock::now();
         lifecycle.ok("remove_agent", {{"agentId", info["id"]}});
+        remove_samples.push_back(elapsed_ms(started));
 
         auto folder = repo.path() / ".worktrees" / "raw" / std::to_string(round);
         std::string branch = "raw/" + std::to_string(round);
@@ -52,8 +58,10 @@ int main()
             std::fprintf(stderr, "git worktree add failed\n");
             return 1;
         }
+        started = BenchClock::now();
         git(repo, {"worktree", "remove", "--force", folder.string()});
         git(repo, {"branch", "-D", branch});
+        raw_remove_samples.push_back(elapsed_ms(started));
     }
 
     double spawn = median_ms(spawn_samples);
@@ -63,5 +71,12 @@ int main()
     std::printf("  raw git worktree add:                 %8.1f ms\n", raw);
     std::printf("  ratio spawn_agent / raw:              %8.2f\n", spawn / raw);
     print_comparison_figure("spawn_agent vs raw git worktree add, 10,000 files", "<= 1.1x", BenchComparison {spawn, raw});
+
+    double removal = median_ms(remove_samples);
+    double raw_removal = median_ms(raw_remove_samples);
+    std::printf("  remove_agent (stop, worktree, branch): %7.1f ms\n", removal);
+    std::printf("  raw git worktree remove + branch -D:  %8.1f ms\n", raw_removal);
+    print_comparison_figure("agent removal vs raw git worktree remove + branch -D, 10,000 files", "<= 1.2x",
+        BenchComparison {removal, raw_removal});
     return 0;
 }

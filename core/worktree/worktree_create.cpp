@@ -28,7 +28,8 @@ void write_claude_settings(fs::path const& folder)
         log_warn(log_target, "Failed to create .claude dir in worktree: " + error.message());
         return;
     }
-    auto written = write_file_atomic(folder / ".claude" / "settings.local.json", claude_settings_content);
+    // The worktree is new: a crash loses nothing the file's sync would have kept.
+    auto written = write_file_atomic(folder / ".claude" / "settings.local.json", claude_settings_content, Durability::Unsynced);
     if (!written)
         log_warn(log_target, "Failed to write .claude/settings.local.json in worktree: " + written.error().shown());
 }

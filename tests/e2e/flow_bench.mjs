@@ -10,33 +10,15 @@
 //     of the program and its WebKit processes.
 // The agents are the fake claude (tests/support/fake_bin) in echo mode. Run through measure.sh's
 // environment: xvfb-run and a session bus (flow_bench.sh).
-import fs from 'node:fs';
 import path from 'node:path';
-import { childProcesses, isWebKit, launchApp, repositoryRoot, residentKiB, waitFor } from './lib/vorn.mjs';
+import { childProcesses, launchApp, repositoryRoot, residentKiB, waitFor } from './lib/vorn.mjs';
+import { figure, installRoundTrips, median, p99, spread, totalCpuTicks, totalResidentKiB } from './lib/bench.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const burstBytes = 50 * 1000 * 1000;
 const endlessSeconds = Number(process.env.VORN_BENCH_ENDLESS_SECONDS ?? 180);
 const deliveryBytes = Number(process.env.VORN_BENCH_DELIVERY_MB ?? 20) * 1000 * 1000;
 const pairs = Number(process.env.VORN_BENCH_PAIRS ?? 3);
-
-/** CPU time (user + system) of a process in clock ticks (1/100 s). */
-function cpuTicks(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return Number(fields[11]) + Number(fields[12]);
-  } catch {
-    return 0;
-  }
-}
-// The program and its WebKit processes; the agents, also its children, are left out.
-const totalCpuTicks = (pid) => cpuTicks(pid) + childProcesses(pid).filter(isWebKit).reduce((sum, child) => sum + cpuTicks(child), 0);
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const spread = (values, digits = 1) => `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}`;
-const totalResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).reduce((sum, child) => sum + residentKiB(child), 0);
-const p99 = (values) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * 0.99))];
-const figure = (name, goal, measured, ratio = '-') => console.log(`FIGURE|${name}|${goal}|${measured}|${ratio}`);
 
 const app = await launchApp({ name: 'flow-bench', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
 try {
@@ -45,29 +27,8 @@ try {
   const flooder = await spawn('Flooder');
   const echoer = await spawn('Echoer');
   // Round trips are timed inside the page: write_pty, then the echo's arrival as agent-output.
-  await app.execAsync(
-    `const [id] = arguments;
-     window.__echo = { text: '', waiters: [] };
-     window.__VORN__.listen('agent-output', (payload) => {
-       if (payload.agent_id !== id) return;
-       window.__echo.text += payload.data;
-       for (const waiter of [...window.__echo.waiters]) waiter();
-     });
-     window.__roundTrip = (key) => new Promise((resolve) => {
-       const started = performance.now();
-       const check = () => {
-         if (!window.__echo.text.includes('got:' + key)) return;
-         window.__echo.waiters = window.__echo.waiters.filter((w) => w !== check);
-         resolve(performance.now() - started);
-       };
-       window.__echo.waiters.push(check);
-       window.__VORN__.invoke('write_pty', { agentId: id, data: key + '\\r' });
-     });
-     window.__timed = async (cmd, args) => { const started = performance.now(); await window.__VORN__.invoke(cmd, args); return performance.now() - started; };
-     done(true);`,
-    echoer.id,
-  );
-  const roundTrip = (key) => app.execAsync('window.__roundTrip(arguments[0]).then(done)', key);
+  await installRoundTrips(app);
+  const roundTrip = (key) => app.execAsync('window.__roundTrip(arguments[0], arguments[1]).then(done)', echoer.id, key);
   const timed = (cmd) => app.execAsync('window.__timed(arguments[0], {}).then(done)', cmd);
   const screen = () =>
     app.exec('const t = window.__xterm_serialize_addons?.[arguments[0]]; return t ? t.serialize().slice(-8000) : "";', flooder.id);

@@ -142,6 +142,22 @@ describe('the frame', () => {
     await waitFor(async () => (await openMenu()) === null, { what: 'the menu to close' });
   });
 
+  test('drawn without compositing (no GPU here), a glow stands still instead of pulsing', { timeout: slow }, async () => {
+    // This machine has no render node, so the view draws without compositing and says so.
+    assert.equal(await app.exec('return document.documentElement.dataset.drawing;'), 'software');
+    // The Agents tab's label as it looks when an agent's finished work waits to be seen.
+    const style = await app.exec(`const label = [...document.querySelectorAll('.dv-tab span')]
+        .find((span) => span.textContent === 'Agents');
+      label.classList.add('animate-glow-waiting');
+      const computed = getComputedStyle(label);
+      return { animation: computed.animationName, shadow: computed.boxShadow };`);
+    assert.equal(style.animation, 'none');
+    assert.notEqual(style.shadow, 'none');
+    await app.screenshot('frame-still-glow');
+    await app.exec(`[...document.querySelectorAll('.dv-tab span')].find((span) => span.textContent === 'Agents')
+      .classList.remove('animate-glow-waiting');`);
+  });
+
   test('each theme applies to the dock and stays after a restart', { timeout: slow * 6 }, async () => {
     for (const { id, bg0 } of THEMES) {
       // What the settings view's theme buttons do: keep the id and apply it; the stored id is

@@ -1,5 +1,7 @@
 #include "support/test_env.h"
 
+#include "base/utf8.h"
+
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -63,6 +65,13 @@ IsolatedHome::IsolatedHome()
     m_vars.push_back(std::make_unique<EnvVar>("GIT_AUTHOR_EMAIL", "test@example.com"));
     m_vars.push_back(std::make_unique<EnvVar>("GIT_COMMITTER_NAME", "Vorn Test"));
     m_vars.push_back(std::make_unique<EnvVar>("GIT_COMMITTER_EMAIL", "test@example.com"));
+}
+
+void RecordingHost::emit_output(std::string_view event, std::string_view session, Json payload)
+{
+    if (m_acknowledge_output)
+        output_gate().acknowledge(session, utf16_length(payload["data"].get<std::string>()));
+    emit(event, std::move(payload));
 }
 
 void RecordingHost::emit(std::string_view event, Json payload)

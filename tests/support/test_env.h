@@ -62,7 +62,12 @@ struct RecordedEvent {
 // Records events, tooltips, exit and restart requests; wait_for() blocks until a condition holds.
 class RecordingHost : public Host {
 public:
+    // Terminal output is acknowledged as it is recorded, as a page that keeps up would, unless a
+    // test turns that off to play the page itself.
+    explicit RecordingHost(bool acknowledge_output = true) : m_acknowledge_output(acknowledge_output) {}
+
     void emit(std::string_view event, Json payload) override;
+    void emit_output(std::string_view event, std::string_view session, Json payload) override;
     void set_tray_tooltip(std::string text) override;
     void request_exit(int status) override;
     Result<void> restart_program(std::filesystem::path const& program) override;
@@ -78,6 +83,7 @@ public:
     bool wait_for_event(std::string_view name, int timeout_ms = 10000);
 
 private:
+    bool const m_acknowledge_output;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<RecordedEvent> m_events;

@@ -1,6 +1,6 @@
-// Terminal output from the core to the page, with flow control. The core stops reading a
-// session's terminal while too much of what it sent is unacknowledged, so the page acknowledges
-// every output event once it has taken it: for a terminal on screen when xterm has parsed it (its
+// Terminal output from the core to the page, with flow control. The core sends a session's next
+// output event only once the page has acknowledged the last one (joining what the session prints
+// meanwhile into it), so the page acknowledges every output event once it has taken it: for a terminal on screen when xterm has parsed it (its
 // write callback), otherwise when the store holds it. Output of agents and runs reaches the store
 // once per frame, each session's text of that frame as one chunk (sooner during a flood, so the
 // core never waits for a frame); shell output is written by the shell panel as it arrives and
@@ -92,11 +92,10 @@ const FRAME_FALLBACK_MS = 100;
 
 /**
  * Collected output of this many characters is handed on at once (at the end of the current
- * delivery) instead of at the next frame. The core reads a session again only once at most 256 KiB
- * of it are unacknowledged; waiting for a frame to acknowledge more would leave the core idle
+ * delivery) instead of at the next frame. The core sends a session's next output only once the
+ * last is acknowledged; waiting for a frame to acknowledge a large one would leave the core idle
  * whenever frames come late (a busy page, a hidden window), so a flood would run at the frame
- * rate instead of the page's pace. At this size what is left waiting for the frame is always
- * little enough for the core to read on.
+ * rate instead of the page's pace.
  */
 export const EARLY_HANDOVER_CHARACTERS = 256 * 1024;
 

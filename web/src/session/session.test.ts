@@ -10,7 +10,7 @@ import { addAgents, answerDialog, resetPageState } from '../test/pageFixtures';
 import type { AgentInfo } from '../types/agent';
 import type { PersistedAgent, SessionData } from '../types/records';
 import { closeMessage, runCloseFlow } from './closeFlow';
-import { getSessionBuffers } from './sessionBuffers';
+import { SESSION_BUFFER_CHARACTERS, getSessionBuffers, lastCharacters } from './sessionBuffers';
 import {
   MAX_AGENTS_RESUMED_WITHOUT_ASKING,
   RESTORED_BANNER,
@@ -300,6 +300,37 @@ describe('session buffers', () => {
     });
     expect(getSessionBuffers()).toEqual({ open: ['SCREEN'], broken: ['b1'], closed: ['SNAP'], raw: ['r1', 'r2'] });
     delete window.__xterm_serialize_addons;
+  });
+
+  it('keeps at most the last characters of each, from the start of a line', () => {
+    const line = 'x'.repeat(99) + '\n';
+    const lines = line.repeat(20_000); // 2,000,000 characters, as much as the store keeps
+    addAgents(agentInfo({ id: 'open' }), agentInfo({ id: 'closed' }), agentInfo({ id: 'raw' }));
+    window.__xterm_serialize_addons = { open: { serialize: () => 'OLD\n' + lines } };
+    act(() => {
+      store().setTerminalSnapshot('closed', 'OLD\n' + lines);
+      store().appendOutputChunks('raw', ['OLD\n', ...Array.from({ length: 4000 }, () => line.repeat(5))]);
+    });
+    const buffers = getSessionBuffers();
+    for (const id of ['open', 'closed', 'raw']) {
+      const text = buffers[id].join('');
+      expect(text.length).toBeLessThanOrEqual(SESSION_BUFFER_CHARACTERS);
+      expect(text.length).toBeGreaterThan(SESSION_BUFFER_CHARACTERS - line.length);
+      expect(text.startsWith(line)).toBe(true);
+      expect(lines.endsWith(text)).toBe(true);
+    }
+    delete window.__xterm_serialize_addons;
+  });
+
+  it.each([
+    { chunks: ['ab', 'cd'], limit: 10, kept: ['ab', 'cd'] },
+    { chunks: ['one\ntwo\n', 'three\n'], limit: 8, kept: ['three\n'] },
+    { chunks: ['one\ntwo\n', 'three\n'], limit: 11, kept: ['two\n', 'three\n'] },
+    // A single line longer than the limit is cut, never inside a surrogate pair.
+    { chunks: ['abc\u{1F600}def'], limit: 4, kept: ['def'] },
+    { chunks: ['abc\u{1F600}def'], limit: 5, kept: ['\u{1F600}def'] },
+  ])('keeps $kept of $chunks within $limit', ({ chunks, limit, kept }) => {
+    expect(lastCharacters(chunks, limit)).toEqual(kept);
   });
 });
 

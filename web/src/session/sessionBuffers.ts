@@ -1,8 +1,32 @@
-// What the session keeps of each agent's conversation terminal: the open terminal's whole screen
-// and scrollback, else the screen saved when it closed, else the raw output chunks.
+// What the session keeps of each agent's conversation terminal: the open terminal's screen and
+// scrollback, else the screen saved when it closed, else the raw output chunks; of each at most
+// the last `SESSION_BUFFER_CHARACTERS`, from the start of a line, so the session file (and every
+// autosave that sends it) stays small however much the agents print.
 import { entryOf } from '../lib/copyOnWrite';
 import { useAgentStore } from '../stores/agentStore';
 import '../panels/conversation/terminalRegistry';
+
+/** Characters (UTF-16 code units) of screen and scrollback saved per agent. */
+export const SESSION_BUFFER_CHARACTERS = 256 * 1024;
+
+/**
+ * The end of the chunks that fits in `limit` characters, starting after a line break where the
+ * cut falls inside a chunk (the line it cut would be shown broken), else at the cut.
+ */
+export function lastCharacters(chunks: readonly string[], limit = SESSION_BUFFER_CHARACTERS): string[] {
+  let total = 0;
+  let first = chunks.length;
+  while (first > 0 && total + chunks[first - 1].length <= limit) total += chunks[--first].length;
+  if (first === 0) return [...chunks];
+  const cut = chunks[first - 1];
+  let start = cut.length - (limit - total);
+  // Never half a surrogate pair.
+  if (start < cut.length && cut.charCodeAt(start) >= 0xdc00 && cut.charCodeAt(start) <= 0xdfff) start += 1;
+  const lineStart = cut.indexOf('\n', start);
+  const head = lineStart < 0 ? (first === chunks.length ? cut.slice(start) : '') : cut.slice(lineStart + 1);
+  const tail = chunks.slice(first);
+  return head ? [head, ...tail] : tail;
+}
 
 export function getSessionBuffers(): Record<string, string[]> {
   const { agents, terminalSnapshots, conversationBuffers } = useAgentStore.getState();
@@ -12,7 +36,7 @@ export function getSessionBuffers(): Record<string, string[]> {
     const serializer = entryOf(serializers, agent.id);
     if (serializer) {
       try {
-        buffers[agent.id] = [serializer.serialize()];
+        buffers[agent.id] = lastCharacters([serializer.serialize()]);
         continue;
       } catch {
         // A terminal that cannot serialize falls back to what the store holds.
@@ -20,11 +44,11 @@ export function getSessionBuffers(): Record<string, string[]> {
     }
     const snapshot = entryOf(terminalSnapshots, agent.id);
     if (snapshot) {
-      buffers[agent.id] = [snapshot];
+      buffers[agent.id] = lastCharacters([snapshot]);
       continue;
     }
     const output = entryOf(conversationBuffers, agent.id);
-    if (output) buffers[agent.id] = [...output.chunks];
+    if (output) buffers[agent.id] = lastCharacters(output.chunks);
   }
   return buffers;
 }

@@ -1,7 +1,9 @@
 // One agent in the sidebar: its name, skill, diff summary, status and hotkey, with a kill button
-// and a right-click menu. Rows of running agents keep a one-second clock so that elapsed times
-// advance and "Working" turns into "Complete" when the output goes quiet.
+// and a right-click menu. Rows of working agents follow the page's one shared clock, so that
+// their elapsed times advance and "Working" turns into "Complete" when the output goes quiet;
+// other rows show nothing that changes with time and redraw only when the store changes.
 import { memo, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useSharedClock } from '../../hooks/useSharedClock';
 import { useAgentStore } from '../../stores/agentStore';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
 import { backendApi } from '../../bridge/backendApi';
@@ -27,26 +29,12 @@ function statusColour(role: StatusColorRole, selected: boolean): string {
   return role === 'dimmed' && selected ? 'text-text-2' : COLOR_CLASS[role];
 }
 
-const CLOCK_MS = 1000;
-
 interface AgentRowProps {
   agent: StoreAgent;
   /** 1 to 9 for the first nine agents in sidebar order. */
   hotkey: number | null;
   hotkeyLabel: string;
   openMenu: (event: MenuOpenEvent, items: MenuItem[]) => void;
-}
-
-/** Redraws every second while `running`. */
-function useClock(running: boolean): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    if (!running) return undefined;
-    setNow(Date.now());
-    const timer = setInterval(() => setNow(Date.now()), CLOCK_MS);
-    return () => clearInterval(timer);
-  }, [running]);
-  return running ? now : Date.now();
 }
 
 // Memoised: the list redraws on every store change (its unread counts), rows only when their own
@@ -62,8 +50,10 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
   const skill = useAgentStore((state) => entryOf(state.agentSkill, id) ?? null);
   const summary = useAgentStore((state) => entryOf(state.agentDiffSummary, id));
 
-  const running = agent._state !== 'idle' && agent._state !== 'error';
-  const now = useClock(running);
+  // Only a working row changes with time: its elapsed time runs, and it turns "Complete" once its
+  // output has gone quiet (after which the clock lets go of it).
+  const working = getAgentStatus(agent._state, taskStartedAt, lastOutput, Date.now(), acknowledged).label === 'Working';
+  const now = useSharedClock(working);
   const status = getAgentStatus(agent._state, taskStartedAt, lastOutput, now, acknowledged);
   const displayName = title ?? agent.name;
   const showSummary =
@@ -154,7 +144,7 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
           role={status.dot ? 'status' : undefined}
           aria-label={status.dot ? 'Needs attention' : undefined}
           className={`h-2 w-2 shrink-0 rounded-full bg-status-waiting transition-all ${
-            status.dot ? 'scale-100 opacity-100 [animation:glow-waiting_2s_ease-in-out_infinite]' : 'scale-50 opacity-0'
+            status.dot ? 'scale-100 opacity-100 animate-glow-waiting' : 'scale-50 opacity-0'
           }`}
         />
       </div>

@@ -7,6 +7,7 @@ import { resetWith } from '../../test/panelFixtures';
 import { AgentsPanel } from './AgentsPanel';
 import { WORKSPACE_DRAG_TYPE } from './WorkspaceGroup';
 import { groupAgentsByWorkspace, moveItem } from '../../stores/agentOrder';
+import { sharedClockRunning } from '../../hooks/useSharedClock';
 
 afterEach(() => {
   cleanup();
@@ -134,6 +135,28 @@ describe('row status over time', () => {
     expect(within(rowOf('w')).queryByRole('status')).toBeNull();
     act(() => vi.advanceTimersByTime(3_000));
     expect(rowOf('w').textContent).toContain('Ready');
+  });
+
+  it('one clock ticks for all working rows, and none for rows that only wait', () => {
+    const spy = vi.spyOn(globalThis, 'setInterval');
+    resetWith([workspaceAgent('w1'), workspaceAgent('w2'), workspaceAgent('w3'), workspaceAgent('ready')]);
+    const now = Date.now();
+    useAgentStore.setState({
+      agentTaskStartedAt: { w1: now - 5_000, w2: now - 5_000, w3: now - 5_000 },
+      agentLastOutput: { w1: now, w2: now, w3: now },
+    });
+    render(<AgentsPanel />);
+    expect(spy).toHaveBeenCalledTimes(1);
+    expect(sharedClockRunning()).toBe(true);
+    act(() => vi.advanceTimersByTime(1_000));
+    expect(rowOf('w1').textContent).toContain('Working·6s');
+    expect(rowOf('w3').textContent).toContain('Working·6s');
+    // Once their output has gone quiet they read Complete, and the clock stops.
+    act(() => vi.advanceTimersByTime(3_000));
+    expect(rowOf('w2').textContent).toContain('Complete');
+    expect(sharedClockRunning()).toBe(false);
+    expect(spy).toHaveBeenCalledTimes(1);
+    spy.mockRestore();
   });
 
   it.each<[string, Parameters<typeof workspaceAgent>[1], boolean, string, boolean]>([

@@ -165,7 +165,7 @@ export function RunPanel() {
 
 const DOT_COLOURS: Record<RunTone, string> = {
   success: 'bg-status-success',
-  working: 'bg-status-working animate-[glow-working_2s_ease-in-out_infinite]',
+  working: 'bg-status-working animate-glow-working',
   error: 'bg-status-error',
   idle: 'bg-status-idle',
 };

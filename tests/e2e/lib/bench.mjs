@@ -1,0 +1,69 @@
+// What the benchmark programs of the real program share: process figures read from /proc (the
+// program and its WebKit processes, the agents left out), percentiles, the figure lines that
+// scripts/bench.sh gathers into its table, and round trips timed inside the page.
+import fs from 'node:fs';
+import os from 'node:os';
+import { childProcesses, isWebKit, residentKiB } from './vorn.mjs';
+
+function readProc(pid, file) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/${file}`, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+/** Proportional set size: each shared page counted by the share of the processes that map it. */
+export function pssKiB(pid) {
+  return Number(/^Pss:\s+(\d+)/m.exec(readProc(pid, 'smaps_rollup'))?.[1] ?? 0);
+}
+
+/** CPU time (user + system) of a process in clock ticks (1/100 s). */
+export function cpuTicks(pid) {
+  const stat = readProc(pid, 'stat');
+  if (!stat) return 0;
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+}
+
+/** The program and its WebKit processes (its agents, also its children, are left out). */
+export const programProcesses = (pid) => [pid, ...childProcesses(pid).filter(isWebKit)];
+export const totalCpuTicks = (pid) => programProcesses(pid).reduce((sum, each) => sum + cpuTicks(each), 0);
+export const totalResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).reduce((sum, child) => sum + residentKiB(child), 0);
+export const totalPssKiB = (pid) => programProcesses(pid).reduce((sum, each) => sum + pssKiB(each), 0);
+
+export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+export const spread = (values, digits = 1) => `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}`;
+export const p99 = (values) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * 0.99))];
+export const figure = (name, goal, measured, ratio = '-') => console.log(`FIGURE|${name}|${goal}|${measured}|${ratio}`);
+export const loadAverage = () => os.loadavg().map((value) => value.toFixed(1)).join(' ');
+
+/**
+ * Installs in the page: __roundTrip(id, key), resolving with the ms from write_pty of key to the
+ * echo "got:key" arriving as agent-output of that agent (the fake agent's echo mode), and
+ * __timed(cmd, args), resolving with the ms a command takes.
+ */
+export function installRoundTrips(app) {
+  return app.execAsync(
+    `window.__echo = { texts: new Map(), waiters: [] };
+     window.__VORN__.listen('agent-output', (payload) => {
+       const texts = window.__echo.texts;
+       if (!texts.has(payload.agent_id)) return;
+       texts.set(payload.agent_id, (texts.get(payload.agent_id) + payload.data).slice(-4096));
+       for (const waiter of [...window.__echo.waiters]) waiter();
+     });
+     window.__roundTrip = (id, key) => new Promise((resolve) => {
+       if (!window.__echo.texts.has(id)) window.__echo.texts.set(id, '');
+       const started = performance.now();
+       const check = () => {
+         if (!window.__echo.texts.get(id).includes('got:' + key)) return;
+         window.__echo.waiters = window.__echo.waiters.filter((w) => w !== check);
+         resolve(performance.now() - started);
+       };
+       window.__echo.waiters.push(check);
+       window.__VORN__.invoke('write_pty', { agentId: id, data: key + '\\r' });
+     });
+     window.__timed = async (cmd, args) => { const started = performance.now(); await window.__VORN__.invoke(cmd, args); return performance.now() - started; };
+     done(true);`,
+  );
+}

@@ -1,0 +1,150 @@
+// Prints the figures of the real program at scale (not a test; nothing is asserted). For 0, 10, 25
+// and 50 agents (VORN_BENCH_SCALE_COUNTS), five of them printing 200 KB/s, each in a new program:
+//   - PSS of the program and its WebKit processes while they print;
+//   - get_agents p99, an idle agent's key echo p99 (page -> core -> pty -> echo -> page) and the
+//     time from a click on an agent's row until its terminal shows it (p99), measured together for
+//     VORN_BENCH_SCALE_SECONDS (30 by default);
+//   - CPU of the program and its WebKit processes meanwhile (100% = one core);
+//   - the PSS after every agent was removed, against the PSS before the first was spawned.
+// Then, in one more program: the idle PSS with one and with fifty idle agents, and the CPU of ten
+// idle agents over 20 s. The agents are the fake claude (tests/support/fake_bin) in echo mode.
+// Run through scale_bench.sh (xvfb-run and a session bus).
+import path from 'node:path';
+import { launchApp, repositoryRoot, sleep, waitFor } from './lib/vorn.mjs';
+import { figure, installRoundTrips, loadAverage, p99, totalCpuTicks, totalPssKiB } from './lib/bench.mjs';
+
+const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
+const counts = (process.env.VORN_BENCH_SCALE_COUNTS ?? '0,10,25,50').split(',').map(Number);
+const seconds = Number(process.env.VORN_BENCH_SCALE_SECONDS ?? 30);
+const printers = 5;
+const printRate = 200_000;
+
+const mib = (kib) => (kib / 1024).toFixed(0);
+const ms = (value) => (value === undefined ? '-' : `${value.toFixed(1)} ms`);
+
+async function withProgram(name, body) {
+  const app = await launchApp({ name, env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
+  try {
+    await app.waitForPage();
+    await installRoundTrips(app);
+    return await body(app);
+  } finally {
+    await app.close();
+  }
+}
+
+async function spawnAgents(app, count, from = 0) {
+  const agents = [];
+  for (let index = from; index < from + count; index++) {
+    const spawned = await app.invoke('spawn_agent', { workspace: null, instruction: '', name: `Agent ${index}` });
+    if (!spawned.ok) throw new Error(`spawn_agent failed: ${spawned.value}`);
+    agents.push(spawned.value);
+  }
+  // Every agent has started once its echo comes back.
+  for (const agent of agents) await roundTrip(app, agent.id, `started-${agent.id}`);
+  return agents;
+}
+
+const roundTrip = (app, id, key) => app.execAsync('window.__roundTrip(arguments[0], arguments[1]).then(done)', id, key);
+const timed = (app, cmd) => app.execAsync('window.__timed(arguments[0], {}).then(done)', cmd);
+// The ms from a click on the agent's row until its conversation terminal shows the agent's output.
+const switchTo = (app, id) =>
+  app.execAsync(
+    `const [id] = arguments;
+     const started = performance.now();
+     document.querySelector('[data-agent-id="' + id + '"]').click();
+     const check = () => {
+       const terminal = window.__xterm_serialize_addons?.[id];
+       if (terminal && /READY|trickle line/.test(terminal.serialize())) done(performance.now() - started);
+       else setTimeout(check, 2);
+     };
+     check();`,
+    id,
+  );
+
+async function settledPss(app) {
+  await sleep(3000);
+  return totalPssKiB(app.pid());
+}
+
+async function scaleRow(count) {
+  return withProgram(`scale-${count}`, async (app) => {
+    const startPss = await settledPss(app);
+    const agents = await spawnAgents(app, count);
+    const printing = agents.slice(0, Math.min(printers, count));
+    const idle = agents.slice(printing.length);
+    for (const agent of printing) await app.invoke('write_pty', { agentId: agent.id, data: `trickle ${printRate} ${seconds + 10}\r` });
+    await sleep(2000);
+
+    const calls = [];
+    const echoes = [];
+    const switches = [];
+    const cpuBefore = totalCpuTicks(app.pid());
+    const started = Date.now();
+    let peakPss = totalPssKiB(app.pid());
+    for (let round = 0; Date.now() - started < seconds * 1000; round++) {
+      calls.push(await timed(app, 'get_agents'));
+      if (idle.length > 0) echoes.push(await roundTrip(app, idle[round % idle.length].id, `echo${round}`));
+      if (agents.length > 0 && round % 5 === 0) switches.push(await switchTo(app, agents[(round / 5) % agents.length].id));
+      if (round % 20 === 0) peakPss = Math.max(peakPss, totalPssKiB(app.pid()));
+      await sleep(50);
+    }
+    const cpu = ((totalCpuTicks(app.pid()) - cpuBefore) * 10) / (Date.now() - started);
+
+    for (const agent of agents) {
+      const removed = await app.invoke('remove_agent', { agentId: agent.id });
+      if (!removed.ok) throw new Error(`remove_agent failed: ${removed.value}`);
+    }
+    await sleep(10_000);
+    const afterPss = totalPssKiB(app.pid());
+    return {
+      count,
+      pss: peakPss,
+      calls: p99(calls),
+      echo: echoes.length ? p99(echoes) : undefined,
+      switch: switches.length ? p99(switches) : undefined,
+      cpu,
+      startPss,
+      afterPss,
+    };
+  });
+}
+
+console.log(`load average at the start: ${loadAverage()}`);
+const rows = [];
+for (const count of counts) {
+  const row = await scaleRow(count);
+  rows.push(row);
+  console.log(`${count} agents done (load average ${loadAverage()})`);
+}
+console.log();
+console.log(`| agents (${printers} printing ${printRate / 1000} KB/s) | PSS | get_agents p99 | echo p99 | switch p99 | CPU | PSS after removal (start) |`);
+console.log('|---|---|---|---|---|---|---|');
+for (const row of rows) {
+  console.log(`| ${row.count} | ${mib(row.pss)} MiB | ${ms(row.calls)} | ${ms(row.echo)} | ${ms(row.switch)} | ${row.cpu.toFixed(0)}% | ` +
+    `${mib(row.afterPss)} MiB (${mib(row.startPss)} MiB) |`);
+}
+const largest = rows.at(-1);
+if (largest) {
+  figure(`${largest.count} agents, ${printers} printing ${printRate / 1000} KB/s: get_agents p99 / idle agent's echo p99`,
+    '< 50 ms / < 20 ms', `${ms(largest.calls)} / ${ms(largest.echo)}`);
+  figure(`memory after removing ${largest.count} agents, program + web process`, 'within 30 MiB of the start',
+    `${mib(largest.afterPss - largest.startPss)} MiB (${mib(largest.startPss)} -> ${mib(largest.afterPss)} MiB PSS)`);
+}
+
+await withProgram('scale-idle', async (app) => {
+  const first = await spawnAgents(app, 1);
+  const one = await settledPss(app);
+  await spawnAgents(app, 9, 1);
+  await sleep(3000);
+  const cpuBefore = totalCpuTicks(app.pid());
+  const started = Date.now();
+  await sleep(20_000);
+  const idleCpu = ((totalCpuTicks(app.pid()) - cpuBefore) * 10) / (Date.now() - started);
+  await spawnAgents(app, 40, 10);
+  const fifty = await settledPss(app);
+  figure('ten idle agents: CPU of the program + web process', '< 2%', `${idleCpu.toFixed(1)}%`);
+  figure('idle PSS, program + WebKit processes, 1 / 50 idle agents', '< 200 MiB', `${mib(one)} / ${mib(fifty)} MiB`);
+  return first;
+});
+console.log(`load average at the end: ${loadAverage()}`);
