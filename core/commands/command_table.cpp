@@ -57,6 +57,7 @@ constexpr auto table = std::to_array<CommandSpec>({
     {"reset_git_status", RunOn::Worker, &reset_git_status},
     {"undo_last_merge", RunOn::Worker, &undo_last_merge},
     {"abort_merge", RunOn::Worker, &abort_merge},
+    {"get_merge_state", RunOn::Worker, &get_merge_state},
     {"merge_agent", RunOn::Worker, &merge_agent},
     {"merge_all_safe", RunOn::Worker, &merge_all_safe},
     {"cherry_pick_files", RunOn::Worker, &cherry_pick_files},

@@ -52,6 +52,7 @@ Result<Json> undo_last_commit(CommandContext&, Args const&);
 Result<Json> reset_git_status(CommandContext&, Args const&);
 Result<Json> undo_last_merge(CommandContext&, Args const&);
 Result<Json> abort_merge(CommandContext&, Args const&);
+Result<Json> get_merge_state(CommandContext&, Args const&);
 Result<Json> merge_agent(CommandContext&, Args const&);
 Result<Json> merge_all_safe(CommandContext&, Args const&);
 Result<Json> cherry_pick_files(CommandContext&, Args const&);

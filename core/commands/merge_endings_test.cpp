@@ -147,6 +147,8 @@ TEST(MergeEndings, EveryEndingBringsTheUsersEditsHome)
         expect_no_merge_state(f, c.what);
         EXPECT_EQ(read_text(f.repo.path() / "README.md"), c.readme) << c.what;
         EXPECT_EQ(f.info("a")->git_status, c.status) << c.what;
+        if (c.status == GitStatus::Merged)
+            EXPECT_EQ(f.info("a")->commit_hash, f.repo.git({"rev-parse", "HEAD"})) << c.what;
         // Nothing is left to abort: git's refusal is the answer, and the user's edits stay.
         EXPECT_FALSE(f.fails("abort_merge", {{"agentId", "a"}}).empty()) << c.what;
         EXPECT_FALSE(f.fails("abort_pull", {{"workspacePath", f.repo.dir()}}).empty()) << c.what;
@@ -442,4 +444,28 @@ TEST(UndoLastMergeStash, TheEditsTheMergePutBackSurviveTheUndo)
         EXPECT_EQ(stash_list(f), "");
         EXPECT_EQ(f.info("a")->git_status, GitStatus::Committed);
     }
+}
+
+// The merge dialog gives up, on closing, only a conflict nobody has touched: the fingerprint stays
+// while nothing changes and moves with an edit or a file marked resolved.
+TEST(MergeEndings, TheMergeStateTellsATouchedConflictFromAnUntouchedOne)
+{
+    GitAgentFixture f;
+    prepare_conflicted_merge(f);
+    auto shown = f.ok("get_merge_state", {{"agentId", "a"}});
+    EXPECT_EQ(shown["in_progress"], true);
+    ASSERT_TRUE(shown["fingerprint"].is_string());
+    EXPECT_EQ(f.ok("get_merge_state", {{"agentId", "a"}}), shown);
+
+    f.repo.write("README.md", read_text(f.repo.path() / "README.md") + "an edit\n");
+    auto edited = f.ok("get_merge_state", {{"agentId", "a"}});
+    EXPECT_NE(edited["fingerprint"], shown["fingerprint"]);
+    f.repo.git({"add", "README.md"});
+    auto staged_state = f.ok("get_merge_state", {{"agentId", "a"}});
+    EXPECT_EQ(staged_state["in_progress"], true); // SQUASH_MSG
+    EXPECT_NE(staged_state["fingerprint"], edited["fingerprint"]);
+
+    f.ok("abort_merge", {{"agentId", "a"}});
+    EXPECT_EQ(f.ok("get_merge_state", {{"agentId", "a"}}), Json::parse(R"({"in_progress":false,"fingerprint":null})"));
+    EXPECT_EQ(f.fails("get_merge_state", {{"agentId", "nobody"}}), "Agent not found");
 }

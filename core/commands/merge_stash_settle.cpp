@@ -31,6 +31,9 @@ bool put_agent_back(AppState& state, Host& host, std::filesystem::path const& wo
         return false;
     if (agent->git_status() == GitStatus::Conflicted) {
         agent->set_git_status(moved_on ? GitStatus::Merged : GitStatus::Committed);
+        // The commit that ended the merge holds the agent's work, as a merge commit would.
+        if (moved_on)
+            agent->set_commit_hash(*head);
         emit_git_status_changed(host, *agent);
     }
     return true;

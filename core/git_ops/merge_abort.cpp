@@ -34,6 +34,13 @@ bool merge_in_progress(std::filesystem::path const& folder)
     return merge_head_exists(folder) || has_unmerged_entries(folder) || git_state_file_exists(folder, "SQUASH_MSG");
 }
 
+Result<std::string> merge_fingerprint(std::filesystem::path const& folder)
+{
+    auto index = TRY(run_git(folder, {"status", "--porcelain=v2", "--untracked-files=no"}));
+    auto contents = TRY(run_git(folder, {"diff", "HEAD", "--binary"}));
+    return run_git_with_stdin(folder, {"hash-object", "--stdin"}, index + "\n" + contents);
+}
+
 Result<void> abort_merge_in_progress(std::filesystem::path const& folder)
 {
     if (!merge_head_exists(folder) && (has_unmerged_entries(folder) || git_state_file_exists(folder, "SQUASH_MSG"))) {

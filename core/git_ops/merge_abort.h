@@ -21,6 +21,11 @@ bool git_state_file_exists(std::filesystem::path const& folder, std::string cons
 // committed (SQUASH_MSG).
 bool merge_in_progress(std::filesystem::path const& folder);
 
+// A short text that changes whenever the merge's state in the folder changes: the index's entries
+// (a file marked resolved, a stage) and the tracked files' contents against HEAD (an edit to a
+// conflicted file). Two equal texts mean nobody touched the merge in between.
+Result<std::string> merge_fingerprint(std::filesystem::path const& folder);
+
 // "merge --abort" when MERGE_HEAD exists; "reset --merge" when the index holds unmerged entries or
 // a squash is not yet committed (a squash never moves HEAD, so HEAD is the commit before it);
 // otherwise "merge --abort" all the same, whose refusal (nothing to abort) is the answer, so staged

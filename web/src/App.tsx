@@ -22,6 +22,7 @@ import { AboutDialog } from './settings/AboutDialog';
 import { SettingsModal } from './settings/SettingsModal';
 import { useStoredFontSize } from './settings/useStoredFontSize';
 import { WelcomeCard } from './settings/WelcomeCard';
+import { MergeStashNotices } from './panels/source-control/MergeStashNotices';
 import { DialogHost } from './ui/dialogs/DialogHost';
 import { Toaster } from './ui/toasts/Toaster';
 import { useAutoUpdater } from './update/autoUpdater';
@@ -56,6 +57,7 @@ export function App() {
       <Toaster />
       <AboutDialog />
       <UpdateNotices />
+      <MergeStashNotices />
       <DialogHost />
       <div className="flex h-full flex-col overflow-hidden bg-bg-0">
         <TitleBar />

@@ -57,6 +57,7 @@ const cases: Case[] = [
   ['mergeAgent', ['a1', 'Squash'], 'merge_agent', { agentId: 'a1', strategy: 'Squash', message: null }],
   ['mergeAgent', ['a1'], 'merge_agent', { agentId: 'a1', strategy: null, message: null }],
   ['abortMerge', ['a1'], 'abort_merge', { agentId: 'a1' }],
+  ['getMergeState', ['a1'], 'get_merge_state', { agentId: 'a1' }],
   ['undoLastCommit', ['a1'], 'undo_last_commit', { agentId: 'a1', expectedHash: null }],
   ['undoLastCommit', ['a1', 'abc123'], 'undo_last_commit', { agentId: 'a1', expectedHash: 'abc123' }],
   ['undoLastMerge', ['a1'], 'undo_last_merge', { agentId: 'a1' }],
@@ -106,10 +107,10 @@ afterEach(() => {
 describe('backendApi', () => {
   it('has one method per command of the surface except get_session_state', () => {
     const methods = Object.keys(backendApi);
-    expect(methods).toHaveLength(74);
+    expect(methods).toHaveLength(75);
     expect(new Set(cases.map(([method]) => method))).toEqual(new Set(methods));
     const commands = new Set(cases.map(([, , command]) => command));
-    expect(commands.size).toBe(74);
+    expect(commands.size).toBe(75);
     expect(commands.has('get_session_state')).toBe(false);
   });
 

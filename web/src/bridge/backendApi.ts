@@ -13,6 +13,7 @@ import type {
   FileChange,
   MergeAllSummary,
   MergeResult,
+  MergeState,
   MergeStrategy,
   PrResult,
   PullResult,
@@ -150,6 +151,7 @@ export const backendApi = {
     invoke<null>('undo_last_commit', { agentId, expectedHash: expectedHash ?? null }),
   undoLastMerge: (agentId: string) => invoke<null>('undo_last_merge', { agentId }),
   abortMerge: (agentId: string) => invoke<null>('abort_merge', { agentId }),
+  getMergeState: (agentId: string) => invoke<MergeState>('get_merge_state', { agentId }),
   mergeAgent: (agentId: string, strategy?: MergeStrategy | string | null, message?: string | null) =>
     invoke<MergeResult>('merge_agent', { agentId, strategy: strategy ?? null, message: message ?? null }),
   mergeAllSafe: () => invoke<MergeAllSummary>('merge_all_safe'),

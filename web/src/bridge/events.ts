@@ -13,6 +13,7 @@ export const AGENT_REMOVED = 'agent-removed';
 export const GIT_STATUS_CHANGED = 'git-status-changed';
 export const MERGE_CONFLICT = 'merge-conflict';
 export const MERGE_PROGRESS = 'merge-progress';
+export const MERGE_STASH = 'merge-stash';
 export const PR_CREATED = 'pr-created';
 export const PUSH_COMPLETED = 'push-completed';
 export const AGENT_EVENT = 'agent-event';
@@ -60,6 +61,20 @@ export interface AgentEventPayload {
 export interface MergeConflictPayload {
   agent_id: string;
   conflicts: ConflictInfo[];
+}
+
+/**
+ * The user's uncommitted changes that a merge put aside came home once that merge ended (a commit,
+ * an abort, or at start after the program ended mid-merge), or could not: then they stay in the
+ * stash under `stash_id`, and `files` are left in conflict. `message` says so in full.
+ */
+export interface MergeStashPayload {
+  workspace_path: string;
+  agent_id: string | null;
+  stash_id: string;
+  restored: boolean;
+  files: string[];
+  message: string;
 }
 
 /** `merge_all_safe` merged one more agent. */
@@ -111,6 +126,7 @@ export interface EventPayloads {
   [GIT_STATUS_CHANGED]: AgentInfo;
   [MERGE_CONFLICT]: MergeConflictPayload;
   [MERGE_PROGRESS]: MergeProgressPayload;
+  [MERGE_STASH]: MergeStashPayload;
   [PR_CREATED]: PrCreatedPayload;
   [PUSH_COMPLETED]: PushCompletedPayload;
   [AGENT_EVENT]: AgentEventPayload;

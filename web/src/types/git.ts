@@ -101,5 +101,14 @@ export interface PullResult {
   error: string | null;
 }
 
+/**
+ * `get_merge_state`: whether a merge is in progress in the agent's workspace, and a fingerprint of
+ * its state (null when none is): equal fingerprints mean nobody touched the merge in between.
+ */
+export interface MergeState {
+  in_progress: boolean;
+  fingerprint: string | null;
+}
+
 /** The strategy the page sends to `merge_agent`: "MergeCommit" merges, anything else squashes. */
 export type MergeStrategy = 'Squash' | 'MergeCommit';

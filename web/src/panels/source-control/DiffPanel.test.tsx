@@ -93,6 +93,25 @@ describe('loading the changes', () => {
     expect(loadCount()).toBe(3);
   });
 
+  it('polls while a merge stopped on conflicts, so a merge the user ends by a commit is noticed', async () => {
+    vi.useFakeTimers();
+    answerLoads([]);
+    render(<DiffPanel />);
+    await settle();
+    act(() => useAgentStore.getState().updateAgent(workspaceAgent('a1', { git_status: 'Conflicted' })));
+    await settle();
+    const before = loadCount();
+    act(() => vi.advanceTimersByTime(POLL_INTERVAL_MS * 2));
+    await settle();
+    expect(loadCount()).toBe(before + 2);
+    act(() => useAgentStore.getState().updateAgent(workspaceAgent('a1', { git_status: 'Merged' })));
+    await settle();
+    const after = loadCount();
+    act(() => vi.advanceTimersByTime(POLL_INTERVAL_MS * 2));
+    await settle();
+    expect(loadCount()).toBe(after);
+  });
+
   it('loads again when an agent comes back (resumed after a restart) or its git state changes, not on output', async () => {
     resetWith([]);
     answerLoads([]);

@@ -199,6 +199,7 @@ describe('merge dialog', () => {
 
   it('conflicts turn the dialog into the list; closing aborts, then undoes, then refreshes', async () => {
     memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: CONFLICTS, error: null }));
+    memoryTransport.answer('get_merge_state', () => ({ in_progress: true, fingerprint: 'untouched' }));
     await openMerge();
     await writeMergeMessage();
     fireEvent.click(button('Merge'));
@@ -212,9 +213,35 @@ describe('merge dialog', () => {
     const events = recordWindowEvents('vorn:diff-refresh');
     fireEvent.click(button('Close'));
     await settle();
-    expect(commandsCalled()).toEqual(['abort_merge', 'undo_last_commit']);
+    expect(commandsCalled()).toEqual(['get_merge_state', 'abort_merge', 'undo_last_commit']);
+    expect(useAgentStore.getState().statusMessage).toBe('Merge aborted; your edits were restored');
     expect(events.seen).toHaveLength(1);
     events.stop();
+  });
+
+  it('closing keeps a merge someone began to resolve, with its auto-commit; the panel offers its abort', async () => {
+    let fingerprint = 'as shown';
+    memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: CONFLICTS, error: null }));
+    memoryTransport.answer('get_merge_state', () => ({ in_progress: true, fingerprint }));
+    await openMerge();
+    await writeMergeMessage();
+    fireEvent.click(button('Merge'));
+    await settle();
+    fingerprint = 'a conflicted file was edited';
+    memoryTransport.calls.length = 0;
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    await settle();
+    expect(commandsCalled()).toEqual(['get_merge_state']);
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    // The agent is Conflicted: the panel says the merge is in progress and can abort it.
+    act(() => useAgentStore.getState().updateAgent(workspaceAgent('a1', { git_status: 'Conflicted' })));
+    expect(screen.getByText('Merge into main in progress')).toBeTruthy();
+    memoryTransport.calls.length = 0;
+    fireEvent.click(button('Abort Merge'));
+    await settle();
+    expect(commandsCalled()).toEqual(['abort_merge']);
+    expect(useAgentStore.getState().statusMessage).toBe('Merge aborted; your edits were restored');
   });
 
   it('"Resolve with Agent" selects the new agent and leaves the merge and the auto-commit', async () => {

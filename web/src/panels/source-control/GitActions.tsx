@@ -3,12 +3,15 @@
 // takes that commit back if the user leaves it without finishing.
 import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
+import { failureText } from '../../bridge/invoke';
 import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { ErrorDialog } from '../../ui/dialogs/ErrorDialog';
+import { secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
 import { CommitDialog } from './CommitDialog';
 import { MergeDialog } from './MergeDialog';
 import { PullRequestDialog } from './PullRequestDialog';
+import { MERGE_ABORTED_TEXT } from './useCleanupOnLeave';
 import { LABEL_MIN_WIDTH, ToolbarButton, toolbarIconProps } from './ToolbarButton';
 import { useElementWidth } from './useElementWidth';
 import { openAddress } from '../runs/openAddress';
@@ -147,6 +150,9 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
         )}
       </div>
       {agent?.pr_url && <PullRequestLink url={agent.pr_url} />}
+      {agentId && hasWorkspace && status === 'Conflicted' && (
+        <MergeInProgressNote agentId={agentId} sourceBranch={sourceBranch} onError={setMergeError} />
+      )}
       {commitOpen && agentId && (
         <CommitDialog agentId={agentId} onClose={() => setCommitOpen(false)} onRefreshing={onRefreshing} />
       )}
@@ -182,6 +188,44 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
       {mergeError !== null && <ErrorDialog title="Merge Failed" message={mergeError} onClose={() => setMergeError(null)} />}
       {prError !== null && <ErrorDialog title="PR Failed" message={prError} onClose={() => setPrError(null)} />}
     </>
+  );
+}
+
+/**
+ * The agent's merge stopped on conflicts and is still in progress in the workspace (its dialog was
+ * closed after someone began resolving it): finish it by committing, or give it up here.
+ */
+function MergeInProgressNote({
+  agentId,
+  sourceBranch,
+  onError,
+}: {
+  agentId: string;
+  sourceBranch: string;
+  onError: (text: string) => void;
+}) {
+  const [aborting, setAborting] = useState(false);
+  const abort = async () => {
+    setAborting(true);
+    try {
+      await backendApi.abortMerge(agentId);
+      useAgentStore.getState().setStatusMessage(MERGE_ABORTED_TEXT);
+      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+    } catch (reason) {
+      onError(failureText(reason, 'Abort failed'));
+    } finally {
+      setAborting(false);
+    }
+  };
+  return (
+    <div role="status" className="flex min-w-0 items-center gap-2 border-b border-border-subtle px-2 py-1 text-[12px]">
+      <span className="min-w-0 flex-1 truncate text-status-waiting" title="Resolve the conflicts and commit to finish it, or abort it">
+        Merge into {sourceBranch} in progress
+      </span>
+      <button type="button" className={secondaryButtonClass} disabled={aborting} onClick={() => void abort()}>
+        {aborting ? 'Aborting...' : 'Abort Merge'}
+      </button>
+    </div>
   );
 }
 

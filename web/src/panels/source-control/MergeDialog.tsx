@@ -1,7 +1,7 @@
 // Merges an agent's branch into the branch it started from, always as one squashed commit, with a
 // message an agent program writes. On conflicts the dialog turns into the conflict list. Left
-// without merging, it takes back what it started: the merge in progress and the panel's "wip"
-// auto-commit.
+// without merging, it takes back what it started: the merge in progress (unless someone has begun
+// resolving it) and the panel's "wip" auto-commit.
 import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { failureText } from '../../bridge/invoke';
@@ -14,7 +14,7 @@ import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
 import { DialogFooter, GeneratedMessageBox, onCommitKey, useFocusInside } from './DialogForm';
 import { MergeConflictList, resolvingText } from './MergeConflictList';
-import { useTakeBackOnLeave } from './useCleanupOnLeave';
+import { MERGE_ABORTED_TEXT, useTakeBackOnLeave } from './useCleanupOnLeave';
 import { useGeneratedText } from './useGeneratedText';
 
 interface MergeDialogProps {
@@ -53,8 +53,18 @@ export function MergeDialog({
   // The message box goes away with the conflicts; the keyboard stays in the dialog.
   useFocusInside(panelRef, conflicts !== null);
 
-  // A merge still running when the dialog goes away decides what is to be taken back.
-  const takeBack = useTakeBackOnLeave(agentId, autoCommitHash, () => conflictsShownRef.current);
+  // The merge's fingerprint when its conflicts were shown (null when it could not be read).
+  const shownStateRef = useRef<Promise<string | null> | null>(null);
+  // A merge still running when the dialog goes away decides what is to be taken back: a conflict
+  // nobody has touched since it was shown is given up; one that was (a file edited, resolved or
+  // staged) stays in progress, and nothing of it is taken back.
+  const takeBack = useTakeBackOnLeave(agentId, autoCommitHash, async () => {
+    if (!conflictsShownRef.current) return 'none';
+    const shown = await (shownStateRef.current ?? Promise.resolve(null));
+    const now = await backendApi.getMergeState(agentId);
+    if (!now?.in_progress) return 'none';
+    return shown !== null && now.fingerprint === shown ? 'abort' : 'keep';
+  });
 
   const generation = useGeneratedText({
     eventAgentId: agentId,
@@ -90,6 +100,10 @@ export function MergeDialog({
         const count = result.conflicts.length;
         useAgentStore.getState().setStatusMessage(`Merge stopped on ${count} conflicted file${count === 1 ? '' : 's'}`);
         conflictsShownRef.current = true;
+        shownStateRef.current = backendApi.getMergeState(agentId).then(
+          (state) => state?.fingerprint ?? null,
+          () => null,
+        );
         setConflicts(result.conflicts);
       } else {
         onMergeError?.(result?.error ? result.error : 'Merge failed');
@@ -113,6 +127,7 @@ export function MergeDialog({
   };
 
   const onAborted = () => {
+    useAgentStore.getState().setStatusMessage(MERGE_ABORTED_TEXT);
     setConflicts(null);
     conflictsShownRef.current = false;
     onClose();

@@ -5,6 +5,7 @@ import { useEffect, useRef } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { ignoreFailure } from '../../bridge/invoke';
 import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { useAgentStore } from '../../stores/agentStore';
 
 export function useCleanupOnLeave(cleanup: () => void): void {
   const cleanupRef = useRef(cleanup);
@@ -29,15 +30,22 @@ export interface TakeBack {
   track: (run: Promise<void>) => void;
 }
 
+/** What to do with a merge in progress when its dialog goes away unfinished. */
+export type MergeLeft = 'none' | 'abort' | 'keep';
+
+/** The status-bar text after a merge given up on closing its dialog. */
+export const MERGE_ABORTED_TEXT = 'Merge aborted; your edits were restored';
+
 /**
  * An agent's merge or pull-request dialog left unfinished takes back what it started, in order and
- * dropping each failure: the merge in progress (when abortMerge says so at that time), then the
- * panel's "wip" auto-commit; then the panels refresh.
+ * dropping each failure: the merge in progress (when mergeLeft says 'abort' at that time), then the
+ * panel's "wip" auto-commit; then the panels refresh. A merge kept in progress (someone has started
+ * resolving it) keeps the auto-commit too, which is part of it.
  */
 export function useTakeBackOnLeave(
   agentId: string,
   autoCommitHash: string | null,
-  abortMerge: () => boolean = () => false,
+  mergeLeft: () => Promise<MergeLeft> = () => Promise.resolve('none'),
 ): TakeBack {
   const doneRef = useRef(false);
   const runRef = useRef<Promise<void>>(Promise.resolve());
@@ -45,8 +53,15 @@ export function useTakeBackOnLeave(
     ignoreFailure(
       runRef.current.then(async () => {
         if (doneRef.current) return;
-        if (abortMerge()) await backendApi.abortMerge(agentId).catch(() => undefined);
-        if (autoCommitHash) await backendApi.undoLastCommit(agentId, autoCommitHash).catch(() => undefined);
+        const merge = await mergeLeft().catch((): MergeLeft => 'keep');
+        if (merge === 'abort') {
+          const aborted = await backendApi.abortMerge(agentId).then(
+            () => true,
+            () => false,
+          );
+          if (aborted) useAgentStore.getState().setStatusMessage(MERGE_ABORTED_TEXT);
+        }
+        if (autoCommitHash && merge !== 'keep') await backendApi.undoLastCommit(agentId, autoCommitHash).catch(() => undefined);
         dispatchWindowEvent(DIFF_REFRESH_EVENT);
       }),
     );

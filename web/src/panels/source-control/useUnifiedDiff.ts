@@ -1,9 +1,10 @@
 // The changes of every workspace agent, as the source-control panel and the sidebar's totals show
 // them. One load at a time; a trigger that arrives while a load runs starts one more load after it
 // (the running load may have started before the commit it should show). Loads start on mounting,
-// every POLL_INTERVAL_MS while an agent works, on "vorn:diff-refresh", when an agent turns idle,
-// and whenever the agents' git facts change: an agent comes (a resumed one after a restart) or
-// goes, or its git state, last commit or worktree changes.
+// every POLL_INTERVAL_MS while an agent works or a merge stopped on conflicts (the refresh is when a
+// merge the user ended by a commit brings their put-aside edits home), on "vorn:diff-refresh", when
+// an agent turns idle, and whenever the agents' git facts change: an agent comes (a resumed one
+// after a restart) or goes, or its git state, last commit or worktree changes.
 import { useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { useAgentStore } from '../../stores/agentStore';
@@ -17,6 +18,14 @@ export const POLL_INTERVAL_MS = 5_000;
 /** Agents whose program runs a task the user gave it: while one does, the changes are polled. */
 function anyAgentWorking(agents: readonly StoreAgent[], taskStartedAt: Readonly<Record<string, number>>): boolean {
   return agents.some((agent) => agent._state === 'init' && Object.hasOwn(taskStartedAt, agent.id));
+}
+
+/**
+ * Agents whose merge stopped on conflicts: while one is, the changes are polled too, so that a
+ * merge the user ends by a commit of their own is noticed and their put-aside edits come home.
+ */
+function anyMergeInProgress(agents: readonly StoreAgent[]): boolean {
+  return agents.some((agent) => agent.git_status === 'Conflicted');
 }
 
 function idleIds(agents: readonly StoreAgent[]): Set<string> {
@@ -45,7 +54,9 @@ function summariesOf(results: readonly WorktreeDiff[]): Record<string, DiffSumma
 export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } {
   const [results, setResults] = useState<WorktreeDiff[]>([]);
   const [loading, setLoading] = useState(true);
-  const working = useAgentStore((state) => anyAgentWorking(state.agents, state.agentTaskStartedAt));
+  const working = useAgentStore(
+    (state) => anyAgentWorking(state.agents, state.agentTaskStartedAt) || anyMergeInProgress(state.agents),
+  );
   const loadRef = useRef<() => void>(() => undefined);
   const refreshRequested = useRef(false);
 
