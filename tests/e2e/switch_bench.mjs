@@ -8,9 +8,9 @@
 // that stayed quiet and unseen for a minute are kept as text (VORN_BENCH_QUIET_SECONDS, 80).
 // The agents are the fake claude (tests/support/fake_bin) in echo mode. Run through
 // switch_bench.sh: xvfb-run and a session bus.
-import fs from 'node:fs';
 import path from 'node:path';
-import { childProcesses, isWebKit, launchApp, repositoryRoot, residentKiB, waitFor } from './lib/vorn.mjs';
+import { figure, loadAverage, programResidentKiB, quantile } from './lib/bench.mjs';
+import { launchApp, repositoryRoot, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const agentCount = Number(process.env.VORN_BENCH_AGENTS ?? 50);
@@ -18,16 +18,11 @@ const rounds = Number(process.env.VORN_BENCH_ROUNDS ?? 2);
 const printers = Math.min(5, agentCount);
 const quietSeconds = Number(process.env.VORN_BENCH_QUIET_SECONDS ?? 80);
 
-// The program and its WebKit processes; the agents, also its children, are left out.
-const ownResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).filter(isWebKit).reduce((sum, child) => sum + residentKiB(child), 0);
-const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))];
-const figure = (name, goal, measured, ratio = '-') => console.log(`FIGURE|${name}|${goal}|${measured}|${ratio}`);
-
 const app = await launchApp({ name: 'switch-bench', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
 try {
   await app.waitForPage();
   const pid = app.pid();
-  const baseKiB = ownResidentKiB(pid);
+  const baseKiB = programResidentKiB(pid);
   const agents = [];
   for (let index = 0; index < agentCount; index++) {
     const spawned = await app.invoke('spawn_agent', { workspace: null, instruction: '', name: `Bench ${index + 1}` });
@@ -68,11 +63,11 @@ try {
   }
   const all = switches.map((s) => s.ms);
   const toPrinters = switches.filter((s) => s.printing).map((s) => s.ms);
-  const perAgentMiB = () => ((ownResidentKiB(pid) - baseKiB) / agentCount / 1024).toFixed(2);
+  const perAgentMiB = () => ((programResidentKiB(pid) - baseKiB) / agentCount / 1024).toFixed(2);
   const afterSwitches = perAgentMiB();
   await new Promise((resolve) => setTimeout(resolve, quietSeconds * 1000));
   const afterQuiet = perAgentMiB();
-  console.log(`switches: ${all.length}, load average ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  console.log(`switches: ${all.length}, load average ${loadAverage()}`);
   figure(`agent switch p50, ${agentCount} agents (${printers} printing)`, '-', `${quantile(all, 0.5).toFixed(1)} ms`);
   figure(`agent switch p99, ${agentCount} agents (${printers} printing)`, '< 100 ms', `${quantile(all, 0.99).toFixed(1)} ms`);
   figure('agent switch p99, to a printing agent', '< 100 ms', `${quantile(toPrinters, 0.99).toFixed(1)} ms`);

@@ -30,12 +30,14 @@ export const processName = (pid) => readProc(pid, 'comm').trim();
 /** The program and its WebKit processes (its agents, also its children, are left out). */
 export const programProcesses = (pid) => [pid, ...childProcesses(pid).filter(isWebKit)];
 export const totalCpuTicks = (pid) => programProcesses(pid).reduce((sum, each) => sum + cpuTicks(each), 0);
+export const programResidentKiB = (pid) => programProcesses(pid).reduce((sum, each) => sum + residentKiB(each), 0);
 export const totalResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).reduce((sum, child) => sum + residentKiB(child), 0);
 export const totalPssKiB = (pid) => programProcesses(pid).reduce((sum, each) => sum + pssKiB(each), 0);
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 export const spread = (values, digits = 1) => `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}`;
-export const p99 = (values) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * 0.99))];
+export const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))];
+export const p99 = (values) => quantile(values, 0.99);
 export const figure = (name, goal, measured, ratio = '-') => console.log(`FIGURE|${name}|${goal}|${measured}|${ratio}`);
 export const loadAverage = () => os.loadavg().map((value) => value.toFixed(1)).join(' ');
 
