@@ -1,6 +1,6 @@
 // Prints the figures of switching agents in the real program (not a test; nothing is asserted):
-// with VORN_BENCH_AGENTS agents (50 by default), each with a few thousand lines of output, five of
-// them printing about 200 KB/s, every agent is selected by a click on its row, in sidebar order,
+// with VORN_BENCH_AGENTS agents (50 by default), each with a few thousand lines of output,
+// VORN_BENCH_PRINTERS of them (5 by default) printing about 200 KB/s, every agent is selected by a click on its row, in sidebar order,
 // VORN_BENCH_ROUNDS times (2 by default). A switch lasts from the click until the conversation
 // terminal shows the agent (registered, visible, and a frame drawn). Printed: p50 and p99 of all
 // switches and of those to printing agents, the longest, and the resident memory of the program
@@ -15,7 +15,7 @@ import { launchApp, repositoryRoot, waitFor } from './lib/vorn.mjs';
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const agentCount = Number(process.env.VORN_BENCH_AGENTS ?? 50);
 const rounds = Number(process.env.VORN_BENCH_ROUNDS ?? 2);
-const printers = Math.min(5, agentCount);
+const printers = Math.min(Number(process.env.VORN_BENCH_PRINTERS ?? 5), agentCount);
 const quietSeconds = Number(process.env.VORN_BENCH_QUIET_SECONDS ?? 80);
 
 const app = await launchApp({ name: 'switch-bench', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
@@ -70,7 +70,7 @@ try {
   console.log(`switches: ${all.length}, load average ${loadAverage()}`);
   figure(`agent switch p50, ${agentCount} agents (${printers} printing)`, '-', `${quantile(all, 0.5).toFixed(1)} ms`);
   figure(`agent switch p99, ${agentCount} agents (${printers} printing)`, '< 100 ms', `${quantile(all, 0.99).toFixed(1)} ms`);
-  figure('agent switch p99, to a printing agent', '< 100 ms', `${quantile(toPrinters, 0.99).toFixed(1)} ms`);
+  if (toPrinters.length) figure('agent switch p99, to a printing agent', '< 100 ms', `${quantile(toPrinters, 0.99).toFixed(1)} ms`);
   figure('agent switch, longest', '-', `${Math.max(...all).toFixed(1)} ms`);
   figure(`resident memory per agent (program + web), ${agentCount} agents, after the switches`, '-', `${afterSwitches} MiB`);
   figure(`resident memory per agent (program + web), after ${quietSeconds} s quiet`, '< 5 MB per idle agent', `${afterQuiet} MiB`);
