@@ -11,6 +11,8 @@ namespace vorn {
 namespace {
 
 constexpr std::string_view log_target = "vorn_lib::commands";
+// At most max_records short records: a larger file is not one of ours.
+constexpr size_t max_file_bytes = 1 << 20;
 
 bool same_workspace(std::string const& recorded, std::filesystem::path const& workspace)
 {
@@ -48,7 +50,7 @@ std::vector<MergeStashRecord> parse_merge_stash_file(std::string_view text)
 MergeStashRecords::MergeStashRecords(std::filesystem::path file)
     : m_file(std::move(file))
 {
-    auto text = read_file(m_file);
+    auto text = read_regular_file(m_file, max_file_bytes);
     if (text)
         m_records = parse_merge_stash_file(*text);
     else if (text.error().kind != ErrorKind::BinaryNotFound)
