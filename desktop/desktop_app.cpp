@@ -5,7 +5,9 @@
 #include "app/page_bridge.h"
 #include "app/page_outbox.h"
 #include "app/startup.h"
-#include "app/worker_pool.h"
+#include "commands/command_table.h"
+#include "commands/merge_stash_settle.h"
+#include "base/worker_pool.h"
 #include "base/log.h"
 #include "base/uuid.h"
 #include "lifecycle/spawn_requests.h"
@@ -40,7 +42,7 @@ public:
         , m_state(std::move(state))
         , m_outbox([this] { post_to_main([this] { flush_outbox(); }); })
         , m_host(m_outbox)
-        , m_dispatcher(*m_state, m_host, m_pool)
+        , m_dispatcher(*m_state, m_host, m_pool, command_table())
         , m_close_requests(CloseRequests::Actions {
               .ask_page = [this] { m_host.emit("confirm-close", nullptr); },
               .after_answer_time = [](std::function<void()> check) { post_to_main_after(close_answer_time, std::move(check)); },
@@ -228,6 +230,7 @@ void DesktopApp::build(GtkApplication* application)
     m_host.set_tray_text_handler([this](std::string const& text) { m_tray->set_text(text); });
 
     setup_core_tasks(*m_state, m_host, m_pool);
+    start_merge_stash_recovery(*m_state, m_host, m_pool);
 }
 
 void DesktopApp::flush_outbox()

@@ -1,6 +1,6 @@
 #include "desktop_host.h"
 
-#include "app/tray_text.h"
+#include "lifecycle/tray_text.h"
 #include "main_thread.h"
 #include "updater/restart.h"
 

@@ -3,7 +3,7 @@
 // go into the page outbox, which batches them for the main thread; tray text and exit requests
 // are posted to the main thread.
 
-#include "app/host.h"
+#include "base/host.h"
 #include "app/page_outbox.h"
 
 #include <functional>

@@ -1,10 +1,10 @@
 #include "framework_operations.h"
 
-#include "app/app_version.h"
+#include "base/app_version.h"
 #include "app/framework_grants.h"
-#include "app/host.h"
+#include "base/host.h"
 #include "app/page_policy.h"
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 #include "base/app_error.h"
 #include "base/log.h"
 #include "main_thread.h"

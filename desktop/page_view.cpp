@@ -2,7 +2,7 @@
 
 #include "embedded_files.h"
 #include "opener.h"
-#include "app/app_version.h"
+#include "base/app_version.h"
 #include "app/page_bridge.h"
 #include "base/log.h"
 #include "platform/gpu_renderer.h"

@@ -32,13 +32,13 @@ Result<void> AgentAdapter::spawn(std::optional<std::filesystem::path> workspace,
         cwd = temp_dir();
 
     PtySpawnRequest request;
-    request.identity = snapshot_identity();
+    identify_session(request, snapshot_identity());
     request.program = std::string(program());
     request.arguments = build_arguments(instruction);
     request.cwd = std::move(cwd);
     request.output_event = "agent-output";
     request.state_event = "agent-state-changed";
-    request.exit_sender = std::move(exit_sender);
+    request.exit_notice = exit_notice_to(std::move(exit_sender), m_id);
     request.analyzer = std::make_unique<SkillDetector>(discover_skills(agent_type(), m_workspace_path));
     request.trust_answer = TrustAnswer::Answer;
     if (size) {
@@ -71,7 +71,8 @@ SessionIdentity AgentAdapter::snapshot_identity() const
 
 AgentInfo AgentAdapter::info() const
 {
-    AgentInfo record = m_pty.build_agent_info(snapshot_identity());
+    auto snapshot = snapshot_of(m_pty.shared());
+    AgentInfo record = session_exit_info(snapshot_identity(), snapshot, pty_state_of(snapshot));
     record.source_branch = m_source_branch;
     record.worktree_branch = m_worktree_branch;
     record.commit_hash = m_commit_hash;

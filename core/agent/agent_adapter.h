@@ -3,15 +3,17 @@
 // what both kinds share (identity, paths, git state, the terminal handle) and starts the program;
 // ClaudeCodeAdapter and CodexAdapter supply the program, its command line and their own members.
 //
-// Locking: an adapter has no lock of its own. Once listed in AppState::agent_list it is reached
+// Locking: an adapter has no lock of its own. Once listed in the agent list (AgentRuntime::agent_list) it is reached
 // only under that list's lock, except for the terminal handle, whose calls are safe from any
 // thread. Slow terminal work (a kill, a write into a full terminal input) is done after letting
 // the list's lock go: copy writer() or take_session() out under the lock, use them outside.
 
+#include "agent/agent_exit.h"
 #include "agent/agent_info.h"
-#include "agent/pty_event.h"
-#include "agent/pty_handle.h"
-#include "agent/pty_session.h"
+#include "agent/session_identity.h"
+#include "terminal/pty_event.h"
+#include "terminal/pty_handle.h"
+#include "terminal/pty_session.h"
 #include "base/result.h"
 
 #include <cstdint>
@@ -50,7 +52,7 @@ public:
     Result<void> send_message(std::string_view text);
     Result<void> write(std::string_view bytes);
     Result<void> resize(uint16_t columns, uint16_t rows);
-    AgentState state() const { return m_pty.state(); }
+    AgentState state() const { return pty_state_of(m_pty.shared()); }
     std::string const& id() const { return m_id; }
     std::string const& name() const { return m_name; }
     void set_name(std::string name) { m_name = std::move(name); }

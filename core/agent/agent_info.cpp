@@ -1,6 +1,6 @@
 #include "agent/agent_info.h"
 
-#include "app/args.h"
+#include "base/json_type_text.h"
 
 #include <array>
 #include <set>

@@ -2,7 +2,7 @@
 
 #include "agent/claude_code_adapter.h"
 #include "agent/codex_adapter.h"
-#include "app/app_state.h"
+#include "agent/agent_exit.h"
 #include "base/file_io.h"
 #include "support/test_env.h"
 

@@ -1,8 +1,8 @@
 #include "agent/generated_texts.h"
 
-#include "agent/pty_event.h"
+#include "terminal/pty_event.h"
 #include "agent/text_cleanup.h"
-#include "app/host.h"
+#include "base/host.h"
 #include "base/log.h"
 #include "git_ops/git_runner.h"
 #include "platform/process.h"

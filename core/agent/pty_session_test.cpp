@@ -1,9 +1,10 @@
 // The terminal session against a real pseudo-terminal, with the fake claude and codex programs of
 // tests/support/fake_bin first on PATH.
 
-#include "agent/pty_handle.h"
-#include "app/app_state.h"
-#include "app/output_gate.h"
+#include "terminal/pty_handle.h"
+#include "agent/agent_exit.h"
+#include "agent/session_identity.h"
+#include "base/output_gate.h"
 #include "base/file_io.h"
 #include "base/utf8.h"
 #include "platform/process.h"
@@ -115,13 +116,13 @@ protected:
     PtySpawnRequest request(std::string program = "claude", std::vector<std::string> arguments = {})
     {
         PtySpawnRequest r;
-        r.identity = SessionIdentity {"agent-1", "Agent One", AgentType::ClaudeCode, home.home(), std::nullopt, now_utc()};
+        identify_session(r, SessionIdentity {"agent-1", "Agent One", AgentType::ClaudeCode, home.home(), std::nullopt, now_utc()});
         r.program = std::move(program);
         r.arguments = std::move(arguments);
         r.cwd = home.home();
         r.output_event = "agent-output";
         r.state_event = "agent-state-changed";
-        r.exit_sender = exits;
+        r.exit_notice = exit_notice_to(exits, r.id);
         r.trust_answer = TrustAnswer::Answer;
         return r;
     }
@@ -211,7 +212,7 @@ TEST_F(PtySessionTest, StreamsOutputTakesInputResizesAndStops)
     PtyHandle handle;
     ASSERT_TRUE(handle.spawn(host, request()).has_value());
     ASSERT_TRUE(output_contains(host, "READY"));
-    EXPECT_EQ(handle.state(), AgentState::init());
+    EXPECT_EQ(pty_state_of(handle.shared()), AgentState::init());
 
     ASSERT_TRUE(handle.write("hello there\n").has_value());
     ASSERT_TRUE(output_contains(host, "got:hello there"));
@@ -227,7 +228,7 @@ TEST_F(PtySessionTest, StreamsOutputTakesInputResizesAndStops)
 
     auto pid = *handle.pid();
     handle.kill();
-    EXPECT_EQ(handle.state(), AgentState::idle());
+    EXPECT_EQ(pty_state_of(handle.shared()), AgentState::idle());
     EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1) << "the program was reaped";
     auto notice = receive_within(*exits, 20s);
     ASSERT_TRUE(notice.has_value());
@@ -243,7 +244,7 @@ TEST_F(PtySessionTest, StreamsOutputTakesInputResizesAndStops)
     EXPECT_EQ(handle.resize(80, 24).error().shown(), "Pipe broken to agent process: No PTY master available");
     EXPECT_EQ(writer->write("late").error().shown(), "Pipe broken to agent process: channel closed");
     handle.kill(); // a second kill only marks Idle again
-    EXPECT_EQ(handle.state(), AgentState::idle());
+    EXPECT_EQ(pty_state_of(handle.shared()), AgentState::idle());
 }
 
 TEST_F(PtySessionTest, ProgramThatExitsAtOnceDeliversOutputThenStateThenNotice)
@@ -501,7 +502,7 @@ TEST_P(EndStateTest, AnAgentProgramThatFailsByItselfEndsInTheErrorState)
         variables.emplace_back(name, value);
     auto r = request();
     if (!c.agent) {
-        r.exit_sender = nullptr;
+        r.exit_notice = nullptr;
         r.state_event = "shell-exited";
     }
     auto shared = make_shared_pty_state();
@@ -708,19 +709,19 @@ TEST_F(PtySessionTest, HandleBeforeAnySessionOnlyMarksIdleOnKill)
 {
     PtyHandle handle;
     EXPECT_FALSE(handle.pid().has_value());
-    EXPECT_EQ(handle.state(), AgentState::init());
+    EXPECT_EQ(pty_state_of(handle.shared()), AgentState::init());
     EXPECT_EQ(handle.write("x").error().shown(), "Pipe broken to agent process: No PTY writer channel available");
     handle.kill();
-    EXPECT_EQ(handle.state(), AgentState::idle());
+    EXPECT_EQ(pty_state_of(handle.shared()), AgentState::idle());
 }
 
 TEST_F(PtySessionTest, ShellSessionUsesItsOwnEventNamesAndIdentity)
 {
     auto r = request();
-    r.identity = SessionIdentity {"shell-7", "Shell", AgentType::ClaudeCode, std::nullopt, std::nullopt, now_utc()};
+    identify_session(r, SessionIdentity {"shell-7", "Shell", AgentType::ClaudeCode, std::nullopt, std::nullopt, now_utc()});
     r.output_event = "shell-output";
     r.state_event = "shell-exited";
-    r.exit_sender = nullptr;
+    r.exit_notice = nullptr;
     r.trust_answer = TrustAnswer::Off;
     auto session = start(std::move(r));
     ASSERT_TRUE(host.wait_for([](auto const& events) { return joined_output(events, "shell-output").find("READY") != std::string::npos; }));

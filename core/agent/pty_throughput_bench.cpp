@@ -3,9 +3,10 @@
 // program writes 200 MB (yes piped through head); the session figure is taken at its last output
 // event, the bare figure at the terminal's end of output.
 
-#include "agent/pty_session.h"
+#include "terminal/pty_session.h"
+#include "agent/session_identity.h"
 #include "agent/skill_detector.h"
-#include "app/host.h"
+#include "base/host.h"
 #include "app/page_outbox.h"
 #include "base/utf8.h"
 #include "platform/pty.h"
@@ -146,7 +147,7 @@ Figure run_sessions(int count)
     for (int i = 0; i < count; ++i) {
         auto command = flood_command();
         PtySpawnRequest request;
-        request.identity = SessionIdentity {"bench-" + std::to_string(i), "Bench", AgentType::ClaudeCode, {}, {}, {}};
+        identify_session(request, SessionIdentity {"bench-" + std::to_string(i), "Bench", AgentType::ClaudeCode, {}, {}, {}});
         request.program = command.program;
         request.arguments = command.arguments;
         request.cwd = command.working_directory;

@@ -4,7 +4,7 @@
 // the agent program's skills folders in the home folder and in the workspace.
 
 #include "agent/agent_info.h"
-#include "agent/pty_event.h"
+#include "terminal/pty_event.h"
 
 #include <bitset>
 #include <filesystem>

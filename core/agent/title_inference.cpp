@@ -1,6 +1,6 @@
 #include "agent/title_inference.h"
 
-#include "agent/pty_event.h"
+#include "terminal/pty_event.h"
 #include "agent/text_cleanup.h"
 #include "base/log.h"
 #include "platform/process.h"

@@ -1,32 +1,13 @@
 #include "app/args.h"
 
 #include "base/file_io.h"
+#include "base/json_type_text.h"
 
 #include <cmath>
 
 namespace vorn {
 
 namespace {
-
-std::string unexpected_form(Json const& value)
-{
-    switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + dump_json(value) + "`";
-    case Json::value_t::string: {
-        // As JSON writes it (control characters escaped), cut to a readable length.
-        auto const& text = value.get_ref<std::string const&>();
-        auto kept = leading_characters(text, 100);
-        return "string " + dump_json(Json(kept)) + (kept.size() < text.size() ? std::string(ellipsis) : "");
-    }
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-    }
-}
 
 // An integer in [0, max] or the reader's text for why it is not one.
 std::optional<std::string> check_unsigned(Json const& value, uint64_t max, std::string_view type_name)
@@ -39,7 +20,7 @@ std::optional<std::string> check_unsigned(Json const& value, uint64_t max, std::
     if (in_range)
         return std::nullopt;
     if (value.is_number_integer())
-        return "invalid value: " + unexpected_form(value) + ", expected " + std::string(type_name);
+        return "invalid value: " + unexpected_json_form(value) + ", expected " + std::string(type_name);
     return describe_unexpected(value, type_name);
 }
 
@@ -50,15 +31,11 @@ std::optional<std::string> refuse_nul(Json const& value)
     auto const& text = value.get_ref<std::string const&>();
     if (text.find('\0') == std::string::npos)
         return std::nullopt;
-    return "invalid value: " + unexpected_form(value) + ", expected a string without NUL characters";
+    return "invalid value: " + unexpected_json_form(value) + ", expected a string without NUL characters";
 }
 
 }
 
-std::string describe_unexpected(Json const& value, std::string_view expected)
-{
-    return "invalid type: " + unexpected_form(value) + ", expected " + std::string(expected);
-}
 
 Json const* Args::find(std::string_view key) const
 {

@@ -6,6 +6,7 @@
 // terminal input, where NUL is a key (Ctrl+Space), and the session's maps keep it.
 
 #include "base/json.h"
+#include "base/json_type_text.h"
 #include "base/result.h"
 
 #include <cstdint>
@@ -56,8 +57,5 @@ private:
     std::string_view m_command;
     Json const& m_object;
 };
-
-// How the JSON reader names an unexpected value: "invalid type: integer `5`, expected a string".
-std::string describe_unexpected(Json const& value, std::string_view expected);
 
 }

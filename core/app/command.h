@@ -41,6 +41,4 @@ struct CommandSpec {
     bool releases_memory = false;
 };
 
-std::span<CommandSpec const> command_table();
-
 }

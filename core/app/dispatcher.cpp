@@ -1,6 +1,6 @@
 #include "app/dispatcher.h"
 
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 #include "base/log.h"
 #include "platform/memory.h"
 
@@ -15,13 +15,13 @@ Dispatcher::~Dispatcher()
     m_drainers_done.wait(lock, [&] { return m_ordered.empty(); });
 }
 
-CommandSpec const* Dispatcher::find_command(std::string_view name)
+CommandSpec const* Dispatcher::find_command(std::string_view name) const
 {
     // No command name is shorter than 8 or longer than 33 bytes; the comparison is exact and
     // allocates nothing.
     if (name.size() < 8 || name.size() > 33)
         return nullptr;
-    for (auto const& spec : command_table()) {
+    for (auto const& spec : m_table) {
         if (spec.name.size() == name.size() && spec.name == name)
             return &spec;
     }

@@ -1,4 +1,4 @@
-#include "app/tray_text.h"
+#include "lifecycle/tray_text.h"
 #include "support/app_fixture.h"
 
 #include <filesystem>

@@ -116,7 +116,7 @@ void PageBridge::handle_message(std::string_view text, std::string_view document
             m_operations.run(*name, args, std::move(reply));
         return;
     }
-    if (!Dispatcher::find_command(*name)) {
+    if (!m_dispatcher.find_command(*name)) {
         reply(false, Json(not_found_text(*name)));
         return;
     }

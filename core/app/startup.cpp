@@ -1,10 +1,9 @@
 #include "app/startup.h"
 
-#include "app/app_version.h"
-#include "app/worker_pool.h"
+#include "base/app_version.h"
+#include "base/worker_pool.h"
 #include "base/file_io.h"
 #include "base/log.h"
-#include "commands/merge_stash_settle.h"
 #include "crash_guard/launch_guard.h"
 #include "crash_guard/launch_records.h"
 #include "lifecycle/agent_paths.h"
@@ -54,7 +53,6 @@ void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
     // off the main thread (it may wait up to 2 s for a program to go).
     if (auto started = pool.submit([&state] { state.run_records.end_leftovers(); }); !started)
         log_warn("vorn_lib", "Could not end runs left by an earlier start: " + started.error().shown());
-    start_merge_stash_recovery(state, host, pool);
 }
 
 }

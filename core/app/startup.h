@@ -33,8 +33,10 @@ std::string session_manager_failure_text(AppError const& error);
 void guard_this_launch();
 
 // The set-up steps of the core: the task that marks this version stable, the spawn-request task
-// that starts chained agents, and the job that brings home the user's changes a merge left stashed
-// when the program last ended. Runs once, on the main thread, after the window and the tray exist.
+// that starts chained agents, and the job that ends the runs an earlier start left. Runs once, on
+// the main thread, after the window and the tray exist; the desktop then starts the job that
+// brings home the user's changes a merge left stashed (start_merge_stash_recovery, which belongs
+// to the git commands above this layer).
 void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool);
 
 }

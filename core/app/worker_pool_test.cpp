@@ -1,5 +1,6 @@
 #include "app/dispatcher.h"
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
+#include "commands/command_table.h"
 #include "support/app_fixture.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ TEST(WorkerPool, TheDispatcherAnswersACallNoThreadCanRun)
     WorkerPool refusing(4, [](std::function<void()>) -> Result<void> {
         return AppError::message("Resource temporarily unavailable (os error 11)");
     });
-    Dispatcher dispatcher(*app.state, app.host, refusing);
+    Dispatcher dispatcher(*app.state, app.host, refusing, command_table());
     for (std::string name : {"get_agents", "write_pty"}) {
         std::promise<std::pair<bool, Json>> answer;
         ASSERT_TRUE(dispatcher.dispatch(name, Json {{"agentId", "a"}, {"data", "x"}},
@@ -144,7 +145,7 @@ TEST(WorkerPool, OrderedCallsKeepTheirOrderOnABoundedPool)
 {
     AppFixture app;
     WorkerPool single(1);
-    Dispatcher dispatcher(*app.state, app.host, single);
+    Dispatcher dispatcher(*app.state, app.host, single, command_table());
     std::mutex mutex;
     std::map<std::string, std::vector<int>> answered;
     std::promise<void> all;

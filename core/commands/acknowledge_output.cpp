@@ -1,5 +1,5 @@
 #include "commands/commands.h"
-#include "app/host.h"
+#include "base/host.h"
 
 namespace vorn::commands {
 

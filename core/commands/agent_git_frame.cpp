@@ -1,7 +1,7 @@
 #include "commands/agent_git_frame.h"
 
 #include "agent/agent_adapter.h"
-#include "app/host.h"
+#include "base/host.h"
 #include "git_ops/default_branch.h"
 #include "lifecycle/agent_registry.h"
 

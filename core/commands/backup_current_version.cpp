@@ -2,7 +2,7 @@
 #include "crash_guard/backup.h"
 #include "crash_guard/rollback.h"
 #include "platform/known_folders.h"
-#include "updater/package_install.h"
+#include "install/package_layout.h"
 
 namespace vorn::commands {
 

@@ -1,6 +1,6 @@
 #include "commands/branch_text_generation.h"
 
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 #include "commands/agent_git_frame.h"
 #include "git_ops/default_branch.h"
 

@@ -3,6 +3,7 @@
 // asking it: a call without a key names the first missing one.
 
 #include "app/command.h"
+#include "commands/command_table.h"
 #include "support/app_fixture.h"
 #include "support/test_repo.h"
 

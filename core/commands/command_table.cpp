@@ -1,5 +1,6 @@
 // The one list of the page's commands. A command exists only if it has a row here.
 
+#include "commands/command_table.h"
 #include "commands/commands.h"
 
 #include <array>

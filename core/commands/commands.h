@@ -2,6 +2,7 @@
 // Every command handler, one per file named as the command. The table lives in
 // command_table.cpp.
 
+#include "app/app_state.h"
 #include "app/command.h"
 
 namespace vorn::commands {

@@ -1,5 +1,5 @@
 #include "agent/agent_adapter.h"
-#include "app/host.h"
+#include "base/host.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
 #include "git_ops/forge.h"

@@ -1,5 +1,5 @@
 #include "app/app_state.h"
-#include "app/host.h"
+#include "base/host.h"
 #include "commands/commands.h"
 
 #include <chrono>

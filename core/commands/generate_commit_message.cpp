@@ -1,5 +1,5 @@
 #include "agent/generated_texts.h"
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
 

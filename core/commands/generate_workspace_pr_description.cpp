@@ -1,6 +1,6 @@
 #include "agent/generated_texts.h"
-#include "app/host.h"
-#include "app/worker_pool.h"
+#include "base/host.h"
+#include "base/worker_pool.h"
 #include "commands/commands.h"
 #include "git_ops/default_branch.h"
 

@@ -1,4 +1,4 @@
-#include "app/app_version.h"
+#include "base/app_version.h"
 #include "commands/commands.h"
 
 namespace vorn::commands {

@@ -7,7 +7,7 @@ namespace vorn::commands {
 // What a save would write now, without titles or terminal contents; nothing is written.
 Result<Json> get_session_state(CommandContext& ctx, Args const&)
 {
-    auto snapshot = take_session_snapshot(ctx.state, {}, {});
+    auto snapshot = take_session_snapshot(ctx.state, ctx.state.session_manager, {}, {});
     SessionData session {std::move(snapshot.agents), std::move(snapshot.chains), session_time_text(now_utc())};
     return Json(TRY(session_to_json(session)));
 }

@@ -1,5 +1,5 @@
 #include "agent/title_inference.h"
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 #include "commands/commands.h"
 #include "git_ops/git_text.h"
 

@@ -4,7 +4,7 @@
 // README.md.
 
 #include "agent/agent_adapter.h"
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 #include "commands/merge_stash_settle.h"
 #include "git_ops/merge_stash_records.h"
 #include "lifecycle/agent_registry.h"

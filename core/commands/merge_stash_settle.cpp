@@ -1,8 +1,8 @@
 #include "commands/merge_stash_settle.h"
 
 #include "agent/agent_adapter.h"
-#include "app/host.h"
-#include "app/worker_pool.h"
+#include "base/host.h"
+#include "base/worker_pool.h"
 #include "base/log.h"
 #include "commands/agent_git_frame.h"
 #include "git_ops/auto_stash.h"

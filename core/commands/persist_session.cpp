@@ -9,7 +9,7 @@ Result<Json> persist_session(CommandContext& ctx, Args const& args)
 {
     auto titles = TRY(args.optional_text_map("titles")).value_or(AgentTitles {});
     auto buffers = TRY(args.optional_text_list_map("buffers")).value_or(AgentBuffers {});
-    auto snapshot = take_session_snapshot(ctx.state, titles, buffers);
+    auto snapshot = take_session_snapshot(ctx.state, ctx.state.session_manager, titles, buffers);
     TRY(ctx.state.session_manager.save(std::move(snapshot.agents), std::move(snapshot.chains), snapshot.number));
     return Json(nullptr);
 }

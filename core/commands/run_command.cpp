@@ -8,7 +8,7 @@ Result<Json> run_command(CommandContext& ctx, Args const& args)
     auto agent_id = TRY(args.text("agentId"));
     auto command = TRY(args.text("command"));
     auto cwd = TRY(args.text("cwd"));
-    return Json(TRY(start_run(ctx.state, ctx.host, agent_id, command, cwd)));
+    return Json(TRY(start_run(ctx.state.process_table, ctx.state.run_records, ctx.host, agent_id, command, cwd)));
 }
 
 }

@@ -1,4 +1,4 @@
-#include "app/host.h"
+#include "base/host.h"
 #include "commands/commands.h"
 #include "lifecycle/agent_spawn.h"
 
@@ -27,7 +27,7 @@ Result<Json> spawn_agent(CommandContext& ctx, Args const& args)
         TRY(args.u16("cols"));
     if (cols && rows && *cols > 0 && *rows > 0)
         request.size = TerminalSize {*cols, *rows};
-    auto info = TRY(vorn::spawn_agent(ctx.state, ctx.host, request));
+    auto info = TRY(vorn::spawn_agent(ctx.state, ctx.state.session_manager, ctx.host, request));
     return agent_info_response(std::move(info));
 }
 

@@ -1,6 +1,6 @@
 #include "crash_guard/launch_records.h"
 
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 #include "base/file_io.h"
 #include "base/log.h"
 

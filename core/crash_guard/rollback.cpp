@@ -5,7 +5,7 @@
 #include "base/uuid.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
-#include "updater/package_install.h"
+#include "install/package_layout.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "lifecycle/agent_registry.h"
 
-#include "app/app_state.h"
-#include "app/host.h"
-#include "app/tray_text.h"
+#include "lifecycle/agent_runtime.h"
+#include "base/host.h"
+#include "lifecycle/tray_text.h"
 #include "base/each_together.h"
 
 #include <algorithm>
@@ -46,7 +46,7 @@ void kill_sessions(std::vector<std::shared_ptr<PtySession>> const& sessions)
     for_each_together(sessions, [](std::shared_ptr<PtySession> const& session) { session->kill(); });
 }
 
-Result<PtyWriter> agent_writer(AppState& state, std::string_view agent_id)
+Result<PtyWriter> agent_writer(AgentRuntime& state, std::string_view agent_id)
 {
     auto list = state.agent_list.lock();
     auto agent = find_agent(*list, agent_id);
@@ -58,7 +58,7 @@ Result<PtyWriter> agent_writer(AppState& state, std::string_view agent_id)
     return *writer;
 }
 
-Result<void> resize_agent(AppState& state, std::string_view agent_id, uint16_t columns, uint16_t rows)
+Result<void> resize_agent(AgentRuntime& state, std::string_view agent_id, uint16_t columns, uint16_t rows)
 {
     // A resize is one ioctl on the terminal: cheap enough to do under the lock.
     auto list = state.agent_list.lock();
@@ -68,7 +68,7 @@ Result<void> resize_agent(AppState& state, std::string_view agent_id, uint16_t c
     return agent->resize(columns, rows);
 }
 
-std::vector<AgentInfo> collect_agent_infos(AppState& state)
+std::vector<AgentInfo> collect_agent_infos(AgentRuntime& state)
 {
     auto list = state.agent_list.lock();
     std::vector<AgentInfo> infos;
@@ -112,7 +112,7 @@ StoppingAgent::~StoppingAgent()
     stopping.changed.notify_all();
 }
 
-void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info,
+void list_spawned_agent(AgentRuntime& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info,
     std::vector<std::string> const& order)
 {
     auto rank = [&](std::string const& id) {

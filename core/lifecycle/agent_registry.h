@@ -1,5 +1,5 @@
 #pragma once
-// Lookups and changes of AppState's agent list shared by the lifecycle commands. An adapter is
+// Lookups and changes of the agent runtime's agent list shared by the lifecycle commands. An adapter is
 // only touched under the list's lock; what is slow (a kill, a write into a full terminal input)
 // happens after the lock is let go, on a session or writer copied out under it.
 
@@ -14,7 +14,7 @@
 
 namespace vorn {
 
-struct AppState;
+struct AgentRuntime;
 class Host;
 
 using AgentList = std::vector<std::shared_ptr<AgentAdapter>>;
@@ -29,15 +29,15 @@ std::shared_ptr<AgentAdapter> find_agent(AgentList const& list, std::string_view
 // terminal sessions they still had, for the caller to kill once it has let the lock go.
 std::vector<std::shared_ptr<PtySession>> remove_agents_by_id(AgentList& list, std::string_view agent_id);
 
-// Kills the sessions together (up to about 2 s in all). Call without holding any AppState lock.
+// Kills the sessions together (up to about 2 s in all). Call without holding any lock of the agent runtime.
 void kill_sessions(std::vector<std::shared_ptr<PtySession>> const& sessions);
 
 // The sending end of the agent's terminal input, copied under the list's lock.
-Result<PtyWriter> agent_writer(AppState& state, std::string_view agent_id);
+Result<PtyWriter> agent_writer(AgentRuntime& state, std::string_view agent_id);
 
-Result<void> resize_agent(AppState& state, std::string_view agent_id, uint16_t columns, uint16_t rows);
+Result<void> resize_agent(AgentRuntime& state, std::string_view agent_id, uint16_t columns, uint16_t rows);
 
-std::vector<AgentInfo> collect_agent_infos(AppState& state);
+std::vector<AgentInfo> collect_agent_infos(AgentRuntime& state);
 
 // Held by a stop from taking the agent off the list until its end is announced. A spawn under the
 // same id waits with its listing meanwhile, so the page hears of the old agent's end before it
@@ -59,7 +59,7 @@ private:
 // so the events leave in list order. With `order` (the saved session's ids, for a resumed agent),
 // the agent goes before the first listed agent that comes after it there instead of at the end, so
 // agents resumed side by side keep their saved order.
-void list_spawned_agent(AppState& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info,
+void list_spawned_agent(AgentRuntime& state, Host& host, std::shared_ptr<AgentAdapter> agent, AgentInfo const& info,
     std::vector<std::string> const& order = {});
 
 }

@@ -3,7 +3,8 @@
 #include "agent/agent_adapter.h"
 #include "agent/agent_arguments.h"
 #include "agent/codex_adapter.h"
-#include "app/app_state.h"
+#include "lifecycle/agent_runtime.h"
+#include "lifecycle/saved_agents.h"
 #include "base/file_io.h"
 #include "base/log.h"
 #include "git_ops/git_runner.h"
@@ -66,7 +67,7 @@ Result<std::optional<CreatedWorktree>> give_new_worktree(AgentAdapter& agent, fs
 }
 
 // Starts the agent's program; when that fails, a worktree made for it goes again (its lock is held).
-Result<void> start_program(AppState& state, Host& host, AgentAdapter& agent, std::optional<fs::path> const& workspace,
+Result<void> start_program(AgentRuntime& state, Host& host, AgentAdapter& agent, std::optional<fs::path> const& workspace,
     std::string const& instruction, std::optional<CreatedWorktree> const& made,
     std::optional<TerminalSize> size = std::nullopt)
 {
@@ -146,7 +147,7 @@ bool reuse_saved_worktree(AgentAdapter& agent, fs::path const& workspace)
 // A resumed agent back in its saved worktree takes up the git state the session file recorded for
 // it: without it a committed or merged agent would read None, and a merge would go into whatever
 // branch the workspace is on now.
-void restore_recorded_git_state(AgentAdapter& agent, SessionManager const& session)
+void restore_recorded_git_state(AgentAdapter& agent, SavedAgents const& session)
 {
     auto recorded = session.recorded_agent(agent.id());
     if (!recorded)
@@ -179,7 +180,7 @@ Result<std::unique_ptr<AgentAdapter>> build_adapter(SpawnAgentRequest const& req
 
 namespace {
 
-Result<AgentInfo> start_agent(AppState& state, Host& host, SpawnAgentRequest const& request)
+Result<AgentInfo> start_agent(AgentRuntime& state, SavedAgents const& saved, Host& host, SpawnAgentRequest const& request)
 {
     if (request.workspace && request.workspace->empty())
         return AppError::message("Workspace path cannot be empty. Use a free agent (no workspace) instead.");
@@ -226,13 +227,13 @@ Result<AgentInfo> start_agent(AppState& state, Host& host, SpawnAgentRequest con
         agent->set_source_branch(head.branch);
         bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
         if (!reused && request.resume) {
-            auto recorded = state.session_manager.recorded_agent(agent->id());
+            auto recorded = saved.recorded_agent(agent->id());
             auto recreated = TRY(recreate_saved_worktree(*agent, *workspace,
                 recorded ? recorded->worktree_branch : std::nullopt, worktree_hold));
             reused = recreated.has_value();
         }
         if (reused) {
-            restore_recorded_git_state(*agent, state.session_manager);
+            restore_recorded_git_state(*agent, saved);
         } else {
             made = TRY(give_new_worktree(*agent, *workspace, head, worktree_hold));
             if (made)
@@ -256,29 +257,29 @@ Result<AgentInfo> start_agent(AppState& state, Host& host, SpawnAgentRequest con
     // Resumed agents start side by side: each takes its place in the saved order.
     std::vector<std::string> order;
     if (request.resume)
-        for (auto const& saved : state.session_manager.saved_agents())
-            order.push_back(saved.id);
+        for (auto const& saved_agent : saved.saved_agents())
+            order.push_back(saved_agent.id);
     list_spawned_agent(state, host, std::shared_ptr<AgentAdapter>(std::move(agent)), info, order);
     return info;
 }
 
 }
 
-Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest const& request)
+Result<AgentInfo> spawn_agent(AgentRuntime& state, SavedAgents const& saved, Host& host, SpawnAgentRequest const& request)
 {
-    auto spawned = start_agent(state, host, request);
+    auto spawned = start_agent(state, saved, host, request);
     // A saved agent that could not be resumed, for whatever reason, stays in the session (and its
     // worktree stays) until it runs again or the user removes it.
     if (request.agent_id) {
         if (spawned)
-            state.session_manager.forget_failed_resume(*request.agent_id);
+            saved.note_resumed(*request.agent_id);
         else if (request.resume)
-            state.session_manager.note_failed_resume(*request.agent_id, spawned.error().shown());
+            saved.note_failed_resume(*request.agent_id, spawned.error().shown());
     }
     return spawned;
 }
 
-bool start_successor(AppState& state, Host& host, SuccessorConfig const& config)
+bool start_successor(AgentRuntime& state, Host& host, SuccessorConfig const& config)
 {
     auto agent = create_agent(config.agent_type, config.name);
     auto head = read_workspace_head(config.workspace);

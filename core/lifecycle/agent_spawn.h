@@ -4,7 +4,7 @@
 // announcing it with "agent-spawned". Chained successors take the same road with a new id.
 
 #include "agent/agent_info.h"
-#include "agent/pty_session.h"
+#include "terminal/pty_session.h"
 #include "base/result.h"
 #include "lifecycle/chain_link.h"
 
@@ -13,7 +13,8 @@
 
 namespace vorn {
 
-struct AppState;
+struct AgentRuntime;
+class SavedAgents;
 class Host;
 
 struct SpawnAgentRequest {
@@ -36,11 +37,11 @@ struct SpawnAgentRequest {
 // repository gets the agent in the folder itself; in a repository a failed worktree creation
 // fails the spawn with its error. A failed program start removes the worktree made for it. A
 // listed agent with the same id is replaced only once the new program runs.
-Result<AgentInfo> spawn_agent(AppState& state, Host& host, SpawnAgentRequest const& request);
+Result<AgentInfo> spawn_agent(AgentRuntime& state, SavedAgents const& saved, Host& host, SpawnAgentRequest const& request);
 
 // A chained successor: a new agent of the configured type and name in a fresh worktree of the
 // configured workspace (in the folder itself when it is no repository), its source branch read like
 // spawn_agent's, listed with a tray update. Failures are logged; the answer says whether it started.
-bool start_successor(AppState& state, Host& host, SuccessorConfig const& config);
+bool start_successor(AgentRuntime& state, Host& host, SuccessorConfig const& config);
 
 }

@@ -1,13 +1,13 @@
 #include "lifecycle/agent_stop.h"
 
-#include "app/app_state.h"
-#include "app/host.h"
-#include "app/tray_text.h"
+#include "lifecycle/agent_runtime.h"
+#include "base/host.h"
+#include "lifecycle/tray_text.h"
 #include "lifecycle/agent_registry.h"
 
 namespace vorn {
 
-void stop_agent_runs(AppState& state, std::string const& agent_id)
+void stop_agent_runs(AgentRuntime& state, std::string const& agent_id)
 {
     std::vector<std::shared_ptr<ProcessEntry>> runs;
     {
@@ -40,7 +40,7 @@ StoppedAgent stopped_agent_of(AgentInfo const& info)
     return stopped;
 }
 
-Result<StoppedAgent> stop_agent_session(AppState& state, Host& host, std::string const& agent_id)
+Result<StoppedAgent> stop_agent_session(AgentRuntime& state, Host& host, std::string const& agent_id)
 {
     StoppedAgent stopped;
     std::vector<std::shared_ptr<PtySession>> sessions;

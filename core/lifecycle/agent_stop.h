@@ -11,7 +11,7 @@
 
 namespace vorn {
 
-struct AppState;
+struct AgentRuntime;
 class Host;
 
 // What is left to know of an agent once it is out of the list.
@@ -28,13 +28,13 @@ StoppedAgent stopped_agent_of(AgentInfo const& info);
 
 // Takes the runs the agent started out of the process table and kills them, without events. The
 // process table's lock is let go before the kills.
-void stop_agent_runs(AppState& state, std::string const& agent_id);
+void stop_agent_runs(AgentRuntime& state, std::string const& agent_id);
 
 // Takes the agent (and any other entry with its id) out of the list and updates the tray tooltip
 // under the list's lock, then kills its program outside the lock (its exit notice says it did not
 // end by itself, so its chain links are skipped) and emits "agent-state-changed" (Idle) and
 // "agent-removed", unless an agent with the id was listed again meanwhile. "Agent {} not found"
 // when the id is not listed.
-Result<StoppedAgent> stop_agent_session(AppState& state, Host& host, std::string const& agent_id);
+Result<StoppedAgent> stop_agent_session(AgentRuntime& state, Host& host, std::string const& agent_id);
 
 }

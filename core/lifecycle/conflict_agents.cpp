@@ -1,7 +1,7 @@
 #include "lifecycle/conflict_agents.h"
 
 #include "agent/agent_adapter.h"
-#include "app/app_state.h"
+#include "lifecycle/agent_runtime.h"
 #include "git_ops/commit_files.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/merge_abort.h"
@@ -64,7 +64,7 @@ std::string merge_agent_name(size_t count)
     return std::string(merge_agent_prefix) + " " + std::to_string(count + 1);
 }
 
-Result<AgentInfo> start_pull_conflict_resolver(AppState& state, Host& host, std::filesystem::path const& workspace)
+Result<AgentInfo> start_pull_conflict_resolver(AgentRuntime& state, Host& host, std::filesystem::path const& workspace)
 {
     auto instruction = pull_conflict_instruction(TRY(conflicts_to_resolve(workspace)));
     auto type = is_cli_available("claude") ? AgentType::ClaudeCode : AgentType::Codex;
@@ -76,7 +76,7 @@ Result<AgentInfo> start_pull_conflict_resolver(AppState& state, Host& host, std:
     return info;
 }
 
-Result<AgentInfo> start_merge_agent(AppState& state, Host& host, MergeAgentRequest const& request)
+Result<AgentInfo> start_merge_agent(AgentRuntime& state, Host& host, MergeAgentRequest const& request)
 {
     TRY(conflicts_to_resolve(request.workspace));
     size_t count = count_merge_agents(*state.agent_list.lock());

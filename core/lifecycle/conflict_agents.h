@@ -16,7 +16,7 @@
 
 namespace vorn {
 
-struct AppState;
+struct AgentRuntime;
 class Host;
 
 // The instruction of a pull's resolver: the conflicted paths joined with ", ".
@@ -36,7 +36,7 @@ std::string merge_agent_name(size_t count);
 // A "Pull Conflict Resolver" in workspace, given the paths that "git status --porcelain" shows
 // unmerged in its start instruction; a claude agent when claude starts, else codex. Listed under
 // the workspace. Fails otherwise only when the program cannot start.
-Result<AgentInfo> start_pull_conflict_resolver(AppState& state, Host& host, std::filesystem::path const& workspace);
+Result<AgentInfo> start_pull_conflict_resolver(AgentRuntime& state, Host& host, std::filesystem::path const& workspace);
 
 struct MergeAgentRequest {
     AgentType type = AgentType::ClaudeCode;
@@ -49,6 +49,6 @@ struct MergeAgentRequest {
 // listed among the free agents), started without an instruction; the merge instruction is typed
 // into it once it is listed. Fails when the program cannot start, or when the instruction cannot be
 // written to its terminal (the agent then stays listed).
-Result<AgentInfo> start_merge_agent(AppState& state, Host& host, MergeAgentRequest const& request);
+Result<AgentInfo> start_merge_agent(AgentRuntime& state, Host& host, MergeAgentRequest const& request);
 
 }

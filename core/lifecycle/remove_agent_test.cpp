@@ -2,7 +2,7 @@
 #include "lifecycle/agent_paths.h"
 
 #include "agent/agent_adapter.h"
-#include "app/process_entry.h"
+#include "terminal/process_entry.h"
 #include "lifecycle/agent_registry.h"
 #include "support/lifecycle_fixture.h"
 #include "support/test_repo.h"

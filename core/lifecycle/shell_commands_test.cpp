@@ -1,6 +1,7 @@
 #include "lifecycle/shell_session.h"
 
-#include "agent/pty_session.h"
+#include "agent/session_identity.h"
+#include "terminal/pty_session.h"
 
 #include "support/lifecycle_fixture.h"
 
@@ -193,8 +194,7 @@ TEST(Shells, AFloodOfInputToAShellThatDoesNotReadDoesNotBlockTheOtherShellComman
     // A terminal entry whose program never reads: the fake agent program in raw mode.
     auto entry = std::make_shared<ShellEntry>();
     PtySpawnRequest request;
-    request.identity.id = "stuck";
-    request.identity.name = "Shell";
+    identify_session(request, SessionIdentity {"stuck", "Shell"});
     request.program = "claude";
     request.cwd = lifecycle.app.home.home();
     request.output_event = "shell-output";

@@ -1,6 +1,7 @@
 #include "lifecycle/shell_session.h"
 
-#include "app/app_state.h"
+#include "agent/session_identity.h"
+#include "lifecycle/agent_runtime.h"
 #include "base/file_io.h"
 #include "base/uuid.h"
 #include "platform/known_folders.h"
@@ -47,7 +48,7 @@ ShellChooser& process_shell_chooser()
     return chooser;
 }
 
-Result<std::string> spawn_shell(AppState& state, Host& host, std::optional<std::string> const& cwd,
+Result<std::string> spawn_shell(AgentRuntime& state, Host& host, std::optional<std::string> const& cwd,
     std::optional<ShellSize> size, ShellChooser& chooser)
 {
     auto shell_id = new_uuid_v4();
@@ -63,7 +64,7 @@ Result<std::string> spawn_shell(AppState& state, Host& host, std::optional<std::
 
     auto program = chooser.choose();
     PtySpawnRequest request;
-    request.identity = SessionIdentity {shell_id, "Shell", AgentType::ClaudeCode, std::nullopt, std::nullopt, now_utc()};
+    identify_session(request, SessionIdentity {shell_id, "Shell", AgentType::ClaudeCode, std::nullopt, std::nullopt, now_utc()});
     request.program = std::move(program.program);
     request.arguments = std::move(program.arguments);
     request.cwd = std::move(folder);
@@ -90,7 +91,7 @@ AppError shell_not_found(std::string_view shell_id)
     return AppError::message("Shell not found: " + shown_argument(shell_id));
 }
 
-Result<PtyWriter> shell_writer(AppState& state, std::string const& shell_id)
+Result<PtyWriter> shell_writer(AgentRuntime& state, std::string const& shell_id)
 {
     auto table = state.process_table.lock();
     auto it = table->find(shell_id);
@@ -103,7 +104,7 @@ Result<PtyWriter> shell_writer(AppState& state, std::string const& shell_id)
     return *writer;
 }
 
-Result<void> resize_shell(AppState& state, std::string const& shell_id, uint16_t columns, uint16_t rows)
+Result<void> resize_shell(AgentRuntime& state, std::string const& shell_id, uint16_t columns, uint16_t rows)
 {
     auto table = state.process_table.lock();
     auto it = table->find(shell_id);
@@ -115,7 +116,7 @@ Result<void> resize_shell(AppState& state, std::string const& shell_id, uint16_t
     return pty->resize(columns, rows);
 }
 
-Result<void> kill_shell(AppState& state, std::string const& shell_id)
+Result<void> kill_shell(AgentRuntime& state, std::string const& shell_id)
 {
     std::shared_ptr<ProcessEntry> entry;
     {

@@ -2,8 +2,8 @@
 // Plain shell terminals, one process-table entry each. On Linux the shell is pwsh when it answers
 // "pwsh --version" with success (started with -NoLogo), else the user's login shell.
 
-#include "agent/pty_handle.h"
-#include "app/process_entry.h"
+#include "terminal/pty_handle.h"
+#include "terminal/process_entry.h"
 #include "base/result.h"
 
 #include <chrono>
@@ -15,7 +15,7 @@
 
 namespace vorn {
 
-struct AppState;
+struct AgentRuntime;
 class Host;
 
 struct ShellProgram {
@@ -63,16 +63,16 @@ struct ShellSize {
 // folder, registers it and answers its id. Its output is "shell-output", its end "shell-exited".
 // Started at the size of the terminal that shows it, the shell never redraws its first prompt
 // for a resize. The session's start errors (InvalidPath for a missing cwd); nothing is registered.
-Result<std::string> spawn_shell(AppState& state, Host& host, std::optional<std::string> const& cwd,
+Result<std::string> spawn_shell(AgentRuntime& state, Host& host, std::optional<std::string> const& cwd,
     std::optional<ShellSize> size = std::nullopt, ShellChooser& chooser = process_shell_chooser());
 
 // "Shell not found: {}" for an id the process table does not hold (shells and runs alike).
 AppError shell_not_found(std::string_view shell_id);
 
 // The terminal input's sending end, copied under the process table's lock.
-Result<PtyWriter> shell_writer(AppState& state, std::string const& shell_id);
-Result<void> resize_shell(AppState& state, std::string const& shell_id, uint16_t columns, uint16_t rows);
+Result<PtyWriter> shell_writer(AgentRuntime& state, std::string const& shell_id);
+Result<void> resize_shell(AgentRuntime& state, std::string const& shell_id, uint16_t columns, uint16_t rows);
 // Takes the entry out of the table, then kills it outside the lock.
-Result<void> kill_shell(AppState& state, std::string const& shell_id);
+Result<void> kill_shell(AgentRuntime& state, std::string const& shell_id);
 
 }

@@ -1,14 +1,14 @@
 #include "lifecycle/spawn_requests.h"
 
-#include "app/app_state.h"
-#include "app/worker_pool.h"
+#include "lifecycle/agent_runtime.h"
+#include "base/worker_pool.h"
 #include "base/log.h"
 #include "lifecycle/agent_spawn.h"
 #include "lifecycle/chain_map.h"
 
 namespace vorn {
 
-void process_spawn_requests(AppState& state, Host& host)
+void process_spawn_requests(AgentRuntime& state, Host& host)
 {
     auto& channel = *state.exit_channel;
     while (auto notice = channel.receive()) {
@@ -26,13 +26,13 @@ void process_spawn_requests(AppState& state, Host& host)
     }
 }
 
-void start_spawn_request_task(AppState& state, Host& host, WorkerPool& pool)
+void start_spawn_request_task(AgentRuntime& state, Host& host, WorkerPool& pool)
 {
     auto started = pool.submit([&state, &host] { process_spawn_requests(state, host); });
     if (!started)
         log_error("vorn_lib", "the spawn-request task did not start: " + started.error().detail);
 }
 
-void stop_spawn_requests(AppState& state) { state.exit_channel->close(); }
+void stop_spawn_requests(AgentRuntime& state) { state.exit_channel->close(); }
 
 }

@@ -5,19 +5,19 @@
 
 namespace vorn {
 
-struct AppState;
+struct AgentRuntime;
 class Host;
 class WorkerPool;
 
 // Handles notices until the channel is closed. A notice of a program that was killed marks the
 // links Skipped; once the channel is closed (shutting down) no successor is started any more.
-void process_spawn_requests(AppState& state, Host& host);
+void process_spawn_requests(AgentRuntime& state, Host& host);
 
 // Runs process_spawn_requests on the pool for the life of the program. Call once, at set-up.
-void start_spawn_request_task(AppState& state, Host& host, WorkerPool& pool);
+void start_spawn_request_task(AgentRuntime& state, Host& host, WorkerPool& pool);
 
 // Closes the agent-exit channel: the task ends and no chained successor starts after this. Called
 // when Vorn shuts down, before the agents' programs go.
-void stop_spawn_requests(AppState& state);
+void stop_spawn_requests(AgentRuntime& state);
 
 }

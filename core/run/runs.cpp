@@ -1,9 +1,10 @@
 #include "run/runs.h"
 
 #include "agent/timestamp.h"
-#include "app/app_state.h"
-#include "app/host.h"
+#include "agent/session_identity.h"
+#include "base/host.h"
 #include "base/uuid.h"
+#include "run/run_records.h"
 #include "run/url_detector.h"
 
 #include <sys/wait.h>
@@ -129,7 +130,7 @@ private:
 
 }
 
-Result<std::string> start_run(AppState& state, Host& host, std::string const& agent_id, std::string const& command,
+Result<std::string> start_run(ProcessTable& processes, RunRecords& records, Host& host, std::string const& agent_id, std::string const& command,
     std::string const& cwd)
 {
     auto run_id = new_uuid_v4();
@@ -140,7 +141,7 @@ Result<std::string> start_run(AppState& state, Host& host, std::string const& ag
 
     auto health = std::make_shared<RunHealthTracker>(host, run_id, agent_id);
     PtySpawnRequest request;
-    request.identity = SessionIdentity {run_id, "Run: " + command, AgentType::ClaudeCode, std::nullopt, std::nullopt, now_utc()};
+    identify_session(request, SessionIdentity {run_id, "Run: " + command, AgentType::ClaudeCode, std::nullopt, std::nullopt, now_utc()});
     // Running the user's command line is what a run is for.
     request.program = "/bin/sh";
     request.arguments = {"-c", command};
@@ -150,7 +151,6 @@ Result<std::string> start_run(AppState& state, Host& host, std::string const& ag
     request.analyzer = std::make_unique<RunOutputAnalyzer>(health);
     // Every process of the run carries the run's mark, by which a later start knows it for ours.
     request.environment = {{run_mark_variable, run_id}};
-    auto& records = state.run_records;
     request.on_end = [health, &records, run_id](int wait_status, bool killed) {
         records.remove(run_id);
         health->ended(run_end_status(wait_status, killed));
@@ -162,18 +162,18 @@ Result<std::string> start_run(AppState& state, Host& host, std::string const& ag
     if (auto pid = entry->pty()->pid())
         records.add(run_id, static_cast<pid_t>(*pid));
     {
-        auto table = state.process_table.lock();
+        auto table = processes.lock();
         (*table)[run_id] = entry;
         health->announce();
     }
     return run_id;
 }
 
-Result<void> stop_run(AppState& state, std::string const& run_id)
+Result<void> stop_run(ProcessTable& processes, std::string const& run_id)
 {
     std::shared_ptr<ProcessEntry> entry;
     {
-        auto table = state.process_table.lock();
+        auto table = processes.lock();
         auto it = table->find(run_id);
         if (it == table->end())
             return AppError::message("Run process not found: " + shown_argument(run_id));
@@ -187,9 +187,9 @@ Result<void> stop_run(AppState& state, std::string const& run_id)
     return {};
 }
 
-Json run_of_agent(AppState& state, std::string const& agent_id)
+Json run_of_agent(ProcessTable& processes, std::string const& agent_id)
 {
-    auto table = state.process_table.lock();
+    auto table = processes.lock();
     for (auto const& [id, entry] : *table) {
         auto* run = dynamic_cast<RunEntry*>(entry.get());
         if (run && run->agent_id() == agent_id)

@@ -5,8 +5,8 @@
 // end "Stopped" (status 0 or stopped by the user) or {"Crashed": code}; each change is sent as
 // "run-state-changed", always starting with "Starting".
 
-#include "agent/pty_handle.h"
-#include "app/process_entry.h"
+#include "terminal/pty_handle.h"
+#include "terminal/process_entry.h"
 #include "base/json.h"
 #include "base/result.h"
 
@@ -19,7 +19,7 @@
 
 namespace vorn {
 
-struct AppState;
+class RunRecords;
 class Host;
 
 enum class RunHealth { Starting, Running, Crashed, Stopped, Failed };
@@ -87,13 +87,13 @@ private:
 
 // Starts command with /bin/sh -c in cwd for agent_id and answers the run id. "Working directory
 // does not exist: {}" for a missing or relative cwd; the terminal's start errors otherwise.
-Result<std::string> start_run(AppState& state, Host& host, std::string const& agent_id, std::string const& command,
+Result<std::string> start_run(ProcessTable& processes, RunRecords& records, Host& host, std::string const& agent_id, std::string const& command,
     std::string const& cwd);
 
 // "Run process not found: {}" / "Not a run process".
-Result<void> stop_run(AppState& state, std::string const& run_id);
+Result<void> stop_run(ProcessTable& processes, std::string const& run_id);
 
 // The RunInfo of the first run of the agent, or null.
-Json run_of_agent(AppState& state, std::string const& agent_id);
+Json run_of_agent(ProcessTable& processes, std::string const& agent_id);
 
 }

@@ -5,7 +5,7 @@
 // "http://localhost:8000"); one whose port is followed by "@" names another host and is no
 // loopback address.
 
-#include "agent/pty_event.h"
+#include "terminal/pty_event.h"
 
 #include <string>
 #include <string_view>

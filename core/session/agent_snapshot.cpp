@@ -1,19 +1,20 @@
 #include "session/agent_snapshot.h"
 
 #include "agent/agent_adapter.h"
-#include "app/app_state.h"
+#include "lifecycle/agent_runtime.h"
+#include "session/session_manager.h"
 #include "base/file_io.h"
 #include "lifecycle/chain_map.h"
 #include "platform/known_folders.h"
 
 namespace vorn {
 
-SessionSnapshot take_session_snapshot(AppState& state, AgentTitles const& titles, AgentBuffers const& buffers)
+SessionSnapshot take_session_snapshot(AgentRuntime& state, SessionManager const& session, AgentTitles const& titles, AgentBuffers const& buffers)
 {
     SessionSnapshot snapshot;
     {
         auto list = state.agent_list.lock();
-        snapshot.number = state.session_manager.next_snapshot();
+        snapshot.number = session.next_snapshot();
         snapshot.agents.reserve(list->size());
         for (auto const& agent : *list) {
             PersistedAgent saved;

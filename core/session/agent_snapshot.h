@@ -13,7 +13,8 @@
 
 namespace vorn {
 
-struct AppState;
+struct AgentRuntime;
+class SessionManager;
 
 using AgentTitles = std::map<std::string, std::string>;
 using AgentBuffers = std::map<std::string, std::vector<std::string>>;
@@ -28,7 +29,7 @@ struct SessionSnapshot {
 // The agents in list order with the page's titles and terminal contents (entries for ids that are
 // not listed are ignored), then the chain links. The agent list and the chain map are locked one
 // after the other, only to copy; the session-id files are read after both are let go.
-SessionSnapshot take_session_snapshot(AppState& state, AgentTitles const& titles, AgentBuffers const& buffers);
+SessionSnapshot take_session_snapshot(AgentRuntime& state, SessionManager const& session, AgentTitles const& titles, AgentBuffers const& buffers);
 
 // The "sessionId" text of ~/.claude/sessions/<pid>.json, the record Claude Code keeps for its
 // process; nothing when the file is missing, unreadable, not JSON or has no such text.

@@ -1,6 +1,6 @@
 #include "session/session_file.h"
 
-#include "app/args.h"
+#include "base/json_type_text.h"
 
 #include <limits>
 #include <set>

@@ -12,6 +12,7 @@
 #include "agent/agent_info.h"
 #include "base/result.h"
 #include "lifecycle/chain_link.h"
+#include "lifecycle/saved_agents.h"
 #include "session/session_file.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ struct FailedResume {
 
 inline constexpr std::string_view not_resumed_yet = "not resumed yet";
 
-class SessionManager {
+class SessionManager : public SavedAgents {
 public:
     // Resolves and creates the data folder. StaleSession "Could not determine app data directory"
     // or "Failed to create data dir: {}".
@@ -65,7 +66,7 @@ public:
 
     // The agents of the file as last read or written, and the kept ones: every agent whose
     // worktree the session still needs.
-    std::vector<AgentInfo> saved_agents() const;
+    std::vector<AgentInfo> saved_agents() const override;
 
     // Keeps these saved agents (restore hands them to the page to resume) until each runs again or
     // is removed; ids already kept stay as they are.
@@ -73,9 +74,10 @@ public:
     // A resume under this id failed: a kept agent takes the reason; one not kept is kept from the
     // record the file holds for it (as last read or written), without its terminal contents;
     // nothing when the file holds no such agent.
-    void note_failed_resume(std::string const& agent_id, std::string reason) const;
+    void note_failed_resume(std::string const& agent_id, std::string reason) const override;
     // Drops the kept agent of this id, answering it (nothing when there was none).
     std::optional<FailedResume> forget_failed_resume(std::string const& agent_id) const;
+    void note_resumed(std::string const& agent_id) const override { forget_failed_resume(agent_id); }
     // In the order they were kept.
     std::vector<FailedResume> failed_resumes() const;
 
@@ -85,7 +87,7 @@ public:
 
     // The record that the session file holds for this agent id, as last read or written by this
     // store (the file is read once when neither has happened yet).
-    std::optional<AgentInfo> recorded_agent(std::string const& agent_id) const;
+    std::optional<AgentInfo> recorded_agent(std::string const& agent_id) const override;
 
 private:
     struct Shared;

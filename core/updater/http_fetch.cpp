@@ -1,6 +1,6 @@
 #include "updater/http_fetch.h"
 
-#include "app/app_version.h"
+#include "base/app_version.h"
 #include "updater/curl_library.h"
 
 #include <cctype>

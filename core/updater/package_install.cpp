@@ -1,6 +1,7 @@
 #include "updater/package_install.h"
 
 #include "base/log.h"
+#include "install/package_layout.h"
 #include "updater/tar_unpack.h"
 
 #include <cerrno>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::string_view update_log = "vorn_lib::updater";
 
-AppError install_error(std::string text) { return AppError::message("Cannot install the update: " + std::move(text)); }
+AppError install_error(std::string text) { return install_failure(std::move(text)); }
 
 // Swaps the two names in one step where the file system can; else moves the old one aside first
 // and puts it back when the new one cannot take its place.
@@ -39,30 +40,6 @@ Result<void> swap_folders(std::filesystem::path const& fresh, std::filesystem::p
     return {};
 }
 
-}
-
-Result<std::filesystem::path> install_root_of(std::filesystem::path const& executable)
-{
-    auto bin = executable.parent_path();
-    std::error_code error;
-    if (executable.filename() != "vorn" || bin.filename() != "bin" || bin.parent_path().empty()
-        || !std::filesystem::is_regular_file(bin.parent_path() / package_marker, error))
-        return install_error("this program (" + executable.string()
-            + ") does not run from an installed package (<folder>/bin/vorn), so it cannot update itself");
-    return bin.parent_path();
-}
-
-Result<void> check_install_root_keeps(std::filesystem::path const& install_root, std::vector<std::filesystem::path> const& kept)
-{
-    std::error_code error;
-    auto root = std::filesystem::weakly_canonical(install_root, error);
-    for (auto const& folder : kept) {
-        auto inside = std::filesystem::weakly_canonical(folder, error).lexically_relative(root);
-        if (!error && !inside.empty() && *inside.begin() != "..")
-            return AppError::message("The install folder " + install_root.string() + " holds " + folder.string()
-                + ", which an update would replace with it");
-    }
-    return {};
 }
 
 Result<void> install_package(int fd, std::filesystem::path const& install_root)

@@ -1,6 +1,6 @@
 #include "updater/updater.h"
 
-#include "app/app_version.h"
+#include "base/app_version.h"
 #include "base/log.h"
 #include "crash_guard/crash_loop.h"
 #include "platform/known_folders.h"

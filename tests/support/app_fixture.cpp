@@ -1,5 +1,7 @@
 #include "support/app_fixture.h"
 
+#include "commands/command_table.h"
+
 #include <future>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@ AppFixture::AppFixture()
         throw std::runtime_error(session.error().shown());
     state = std::make_unique<AppState>(std::move(*session));
     pool = std::make_unique<WorkerPool>();
-    dispatcher = std::make_unique<Dispatcher>(*state, host, *pool);
+    dispatcher = std::make_unique<Dispatcher>(*state, host, *pool, command_table());
 }
 
 AppFixture::~AppFixture()

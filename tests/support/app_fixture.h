@@ -4,7 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 #include "support/test_env.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // Fixtures shared by the core's tests: a temporary folder that goes away, environment variables
 // set for one test, and a recording stand-in for the desktop layer.
 
-#include "app/host.h"
+#include "base/host.h"
 #include "base/json.h"
 
 #include <condition_variable>

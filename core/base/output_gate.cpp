@@ -1,4 +1,4 @@
-#include "app/output_gate.h"
+#include "base/output_gate.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 // both, so the owner can still describe the session after it ended. Every call is safe from any
 // thread.
 
-#include "agent/pty_session.h"
+#include "terminal/pty_session.h"
 
 #include <mutex>
 
@@ -38,11 +38,6 @@ public:
     // lock; the shared state is left to the session's end.
     std::shared_ptr<PtySession> take_session();
     std::shared_ptr<PtySession> session() const;
-
-    AgentState state() const { return pty_state_of(m_shared); }
-    // The identity members, the state and the change count; the caller adds branch and git
-    // members.
-    AgentInfo build_agent_info(SessionIdentity const& identity) const;
 
 private:
     mutable std::mutex m_mutex;

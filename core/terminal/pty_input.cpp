@@ -1,4 +1,4 @@
-#include "agent/pty_input.h"
+#include "terminal/pty_input.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,9 +2,9 @@
 // The inside of a PtySession, shared by the session object and its I/O thread. Only
 // pty_session.cpp and pty_reader.cpp include this.
 
-#include "agent/output_processing.h"
-#include "agent/pty_session.h"
-#include "app/host.h"
+#include "terminal/output_processing.h"
+#include "terminal/pty_session.h"
+#include "base/host.h"
 #include "platform/pty.h"
 
 #include <atomic>
@@ -18,15 +18,16 @@ struct PtySession::Core {
         : host(host_)
         , process(std::move(process_))
         , input(std::move(input_))
-        , identity(std::move(request.identity))
+        , id(std::move(request.id))
         , output_event(std::move(request.output_event))
         , state_event(std::move(request.state_event))
-        , exit_sender(std::move(request.exit_sender))
+        , end_record(std::move(request.end_record))
+        , exit_notice(std::move(request.exit_notice))
         , on_end(std::move(request.on_end))
         , analyzer(std::move(request.analyzer))
         , answer_trust(request.trust_answer == TrustAnswer::Answer)
         , shared(std::move(shared_))
-        , lane(host.output_gate().open(identity.id, [input = input] { input->wake(); }))
+        , lane(host.output_gate().open(id, [input = input] { input->wake(); }))
     {
     }
 
@@ -36,10 +37,11 @@ struct PtySession::Core {
     Host& host;
     PtyProcess process;
     std::shared_ptr<PtyInput> input;
-    SessionIdentity identity;
+    std::string id;
     std::string output_event;
     std::string state_event;
-    std::shared_ptr<AgentExitChannel> exit_sender;
+    std::function<std::optional<Json>(PtySharedState const&)> end_record;
+    std::function<void(bool success)> exit_notice;
     std::function<void(int wait_status, bool killed)> on_end;
     std::unique_ptr<OutputAnalyzer> analyzer;
     bool answer_trust;

@@ -1,4 +1,4 @@
-#include "agent/output_processing.h"
+#include "terminal/output_processing.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "app/tray_text.h"
+#include "lifecycle/tray_text.h"
 
-#include "app/host.h"
+#include "base/host.h"
 
 namespace vorn {
 

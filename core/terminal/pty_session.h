@@ -15,11 +15,11 @@
 // state event and only then sends the exit notice. The exited program is reaped only by kill() or
 // when the session goes, so that until then its process group cannot be anyone else's.
 
-#include "agent/agent_info.h"
-#include "agent/pty_event.h"
-#include "agent/pty_input.h"
+#include "base/json.h"
 #include "base/locked.h"
 #include "base/result.h"
+#include "terminal/pty_event.h"
+#include "terminal/pty_input.h"
 
 #include <chrono>
 #include <cstdint>
@@ -35,21 +35,6 @@
 namespace vorn {
 
 class Host;
-struct AgentExitNotice;
-template <typename T>
-class BoundedChannel;
-using AgentExitChannel = BoundedChannel<AgentExitNotice>;
-
-// Who the session is: these become the identity members of its AgentInfo, and id is the
-// agent_id of every event it emits and of its exit notice.
-struct SessionIdentity {
-    std::string id;
-    std::string name;
-    AgentType agent_type = AgentType::ClaudeCode; // shells carry ClaudeCode
-    std::optional<std::filesystem::path> workspace_path;
-    std::optional<std::filesystem::path> worktree_path;
-    Timestamp started_at {};
-};
 
 // Shared between the owner's handle and the session's thread.
 struct PtySharedState {
@@ -59,16 +44,11 @@ struct PtySharedState {
 };
 using SharedPtyState = std::shared_ptr<Locked<PtySharedState>>;
 SharedPtyState make_shared_pty_state();
-AgentState pty_state_of(SharedPtyState const& shared);
-AgentState pty_state_of(PtySharedState const& shared);
+PtySharedState snapshot_of(SharedPtyState const& shared);
 
 // How a program that ended by itself failed, from its wait status ("exited with status 127",
 // "terminated by signal SIGSEGV"); nullopt for a clean exit.
 std::optional<std::string> exit_failure_text(int wait_status);
-
-// The record of a session's end: identity members, the given state, the shared change count,
-// and no branch or git members.
-AgentInfo session_exit_info(SessionIdentity const& identity, PtySharedState const& shared, AgentState state);
 
 enum class TrustAnswer { Off, Answer };
 
@@ -79,14 +59,21 @@ struct TerminalSize {
 };
 
 struct PtySpawnRequest {
-    SessionIdentity identity;
+    // The agent_id of every event the session emits.
+    std::string id;
     std::string program; // looked up on PATH
     std::vector<std::string> arguments;
     std::filesystem::path cwd;
     std::vector<std::pair<std::string, std::optional<std::string>>> environment; // changes
     std::string output_event; // "agent-output", "shell-output", "run-output"
     std::string state_event;  // "agent-state-changed", "shell-exited", "run-exited"
-    std::shared_ptr<AgentExitChannel> exit_sender; // agents only
+    // The state event's payload, built from the session's state at its end; none sends no state
+    // event. The owner's record of the session (see agent/session_identity.h).
+    std::function<std::optional<Json>(PtySharedState const&)> end_record;
+    // Agents only: told, after the state event, whether the program ended by itself (false when a
+    // kill ended it). A session that has one ends in the error state when its program failed by
+    // itself.
+    std::function<void(bool success)> exit_notice;
     // Told how the program ended (its wait status, and whether a kill of ours ended it), on the
     // session's thread right after the state event. Runs follow their program's health with it.
     std::function<void(int wait_status, bool killed)> on_end;

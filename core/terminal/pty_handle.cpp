@@ -1,4 +1,4 @@
-#include "agent/pty_handle.h"
+#include "terminal/pty_handle.h"
 
 #include <algorithm>
 
@@ -66,12 +66,6 @@ void PtyHandle::kill()
     if (auto current = take_session())
         current->kill();
     m_shared->with([](PtySharedState& state) { state.state = std::max<uint8_t>(state.state, 1); });
-}
-
-AgentInfo PtyHandle::build_agent_info(SessionIdentity const& identity) const
-{
-    PtySharedState snapshot = m_shared->with([](PtySharedState const& state) { return state; });
-    return session_exit_info(identity, snapshot, pty_state_of(snapshot));
 }
 
 }

@@ -3,7 +3,7 @@
 // tray tooltip and ending the program. The desktop implements it on GTK; tests record calls.
 // Every method may be called from any thread.
 
-#include "app/output_gate.h"
+#include "base/output_gate.h"
 #include "base/json.h"
 #include "base/result.h"
 

@@ -3,8 +3,12 @@
 // it; the shell commands reach its terminal through pty(), and stopping an agent stops the runs
 // whose agent_id() names it.
 
+#include "base/locked.h"
+
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace vorn {
 
@@ -21,5 +25,8 @@ public:
     // The agent that started the entry (a run's agent); none for shells.
     virtual std::optional<std::string> agent_id() const { return std::nullopt; }
 };
+
+// Shell and run id to its terminal session.
+using ProcessTable = Locked<std::unordered_map<std::string, std::shared_ptr<ProcessEntry>>>;
 
 }

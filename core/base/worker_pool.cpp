@@ -1,4 +1,4 @@
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 
 #include "base/log.h"
 

@@ -1,7 +1,6 @@
-#include "agent/pty_session.h"
+#include "terminal/pty_session.h"
 
-#include "agent/pty_session_core.h"
-#include "app/app_state.h"
+#include "terminal/pty_session_core.h"
 #include "base/log.h"
 
 #include <algorithm>
@@ -20,21 +19,9 @@ constexpr std::string_view log_target = "vorn_lib::agent::pty";
 
 SharedPtyState make_shared_pty_state() { return std::make_shared<Locked<PtySharedState>>(); }
 
-AgentState pty_state_of(PtySharedState const& shared)
+PtySharedState snapshot_of(SharedPtyState const& shared)
 {
-    switch (shared.state) {
-    case 0:
-        return AgentState::init();
-    case 2:
-        return AgentState::error(shared.error_message);
-    default:
-        return AgentState::idle();
-    }
-}
-
-AgentState pty_state_of(SharedPtyState const& shared)
-{
-    return pty_state_of(shared->with([](PtySharedState const& state) { return state; }));
+    return shared->with([](PtySharedState const& state) { return state; });
 }
 
 std::optional<std::string> exit_failure_text(int wait_status)
@@ -50,20 +37,6 @@ std::optional<std::string> exit_failure_text(int wait_status)
         return "terminated by signal " + (name ? "SIG" + std::string(name) : std::to_string(number));
     }
     return std::nullopt;
-}
-
-AgentInfo session_exit_info(SessionIdentity const& identity, PtySharedState const& shared, AgentState state)
-{
-    AgentInfo info;
-    info.id = identity.id;
-    info.name = identity.name;
-    info.state = std::move(state);
-    info.agent_type = identity.agent_type;
-    info.workspace_path = identity.workspace_path;
-    info.worktree_path = identity.worktree_path;
-    info.started_at = identity.started_at;
-    info.files_changed = shared.files_changed;
-    return info;
 }
 
 Result<std::shared_ptr<PtySession>> PtySession::spawn(Host& host, PtySpawnRequest request, SharedPtyState shared)

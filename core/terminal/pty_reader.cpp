@@ -1,9 +1,8 @@
 // The I/O thread of a terminal session: output to events, queued input to the terminal, and the
 // end sequence.
 
-#include "agent/pty_session_core.h"
-#include "app/app_state.h"
-#include "app/host.h"
+#include "terminal/pty_session_core.h"
+#include "base/host.h"
 #include "platform/process.h"
 
 #include <array>
@@ -106,7 +105,7 @@ private:
     {
         if (m_unsent.empty()) {
             for (auto const& event : events)
-                emit_pty_event(m_core.host, m_core.identity.id, event);
+                emit_pty_event(m_core.host, m_core.id, event);
             return;
         }
         m_unsent_events.insert(m_unsent_events.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
@@ -215,14 +214,14 @@ private:
     void emit_unsent()
     {
         Json payload = Json::object();
-        payload["agent_id"] = m_core.identity.id;
+        payload["agent_id"] = m_core.id;
         payload["data"] = std::move(m_unsent);
         m_unsent = std::string();
         m_unsent_characters = 0;
         m_core.unsent.store(0);
-        m_core.host.emit_output(m_core.output_event, m_core.identity.id, std::move(payload));
+        m_core.host.emit_output(m_core.output_event, m_core.id, std::move(payload));
         for (auto const& event : m_unsent_events)
-            emit_pty_event(m_core.host, m_core.identity.id, event);
+            emit_pty_event(m_core.host, m_core.id, event);
         m_unsent_events.clear();
     }
 
@@ -276,7 +275,7 @@ private:
             }
         // An agent program that failed by itself ends in the error state; a kill is no failure.
         std::optional<std::string> failure;
-        if (core.exit_sender && !core.killed.load())
+        if (core.exit_notice && !core.killed.load())
             failure = exit_failure_text(status);
 
         PtySharedState snapshot = core.shared->with([&](PtySharedState& state) {
@@ -286,8 +285,9 @@ private:
             }
             return state;
         });
-        if (auto info = agent_info_to_json(session_exit_info(core.identity, snapshot, pty_state_of(snapshot))))
-            core.host.emit(core.state_event, std::move(*info));
+        if (core.end_record)
+            if (auto record = core.end_record(snapshot))
+                core.host.emit(core.state_event, std::move(*record));
         if (core.on_end)
             core.on_end(status, core.killed.load());
         {
@@ -296,8 +296,8 @@ private:
         }
         core.end_changed.notify_all();
 
-        if (core.exit_sender)
-            core.exit_sender->send(AgentExitNotice {core.identity.id, !core.killed.load()});
+        if (core.exit_notice)
+            core.exit_notice(!core.killed.load());
         core.analyzer.reset();
         {
             std::lock_guard lock(core.end_mutex);

@@ -1,6 +1,6 @@
-#include "agent/pty_event.h"
+#include "terminal/pty_event.h"
 
-#include "app/host.h"
+#include "base/host.h"
 
 namespace vorn {
 
