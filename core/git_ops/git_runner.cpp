@@ -3,6 +3,7 @@
 #include "git_ops/git_error.h"
 #include "git_ops/git_text.h"
 
+#include <cstdlib>
 #include <iterator>
 
 namespace vorn {
@@ -38,6 +39,13 @@ ProcessSpec git_spec(std::filesystem::path const& folder, GitArguments arguments
         {"LANGUAGE", std::nullopt},
         {"GIT_LITERAL_PATHSPECS", "1"},
     };
+    if (auto ceiling = git_ceiling_for(folder)) {
+        // Added to the user's own ceilings, which still hold.
+        std::string ceilings = ceiling->string();
+        if (char const* own = std::getenv("GIT_CEILING_DIRECTORIES"); own && *own)
+            ceilings += ":" + std::string(own);
+        spec.environment.emplace_back("GIT_CEILING_DIRECTORIES", std::move(ceilings));
+    }
     return spec;
 }
 
@@ -73,6 +81,17 @@ AppError without_program_name(AppError error)
     return error;
 }
 
+}
+
+std::optional<std::filesystem::path> git_ceiling_for(std::filesystem::path const& folder)
+{
+    auto path = folder.lexically_normal();
+    if (path.filename().empty())
+        path = path.parent_path(); // "/a/b/" is "/a/b"
+    for (auto current = path; current.has_relative_path(); current = current.parent_path())
+        if (current.filename().string().starts_with(free_agent_folder_prefix))
+            return current.parent_path();
+    return std::nullopt;
 }
 
 bool path_exists(std::filesystem::path const& path)

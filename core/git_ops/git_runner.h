@@ -30,6 +30,16 @@ extern GitArguments const git_settings;
 // Given right after the subcommand of every run that prints diffs.
 extern GitArguments const plain_diff_options;
 
+// The scratch folder of an agent without a workspace is named <prefix><agent id>
+// (lifecycle/agent_paths.h). Such a folder is no repository unless one is made inside it.
+inline constexpr std::string_view free_agent_folder_prefix = "vorn-free-";
+
+// The folder above which git must not look for a repository when it runs in folder: the folder
+// that holds the innermost free agent's scratch folder on the way up from folder, so that a
+// repository above it (a home directory kept in git) is never taken for the agent's. None for any
+// other folder: git looks up as it always does.
+std::optional<std::filesystem::path> git_ceiling_for(std::filesystem::path const& folder);
+
 struct GitStatusOutput {
     bool success = false; // exit code 0
     std::string output;   // trimmed

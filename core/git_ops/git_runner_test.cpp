@@ -78,6 +78,60 @@ TEST(RunGit, AnswersTrimmedOutputAndClassifiesFailures)
     EXPECT_EQ(outside.error().kind, ErrorKind::NotGitRepo);
 }
 
+TEST(GitEnvironment, NoRepositoryAboveAFreeAgentsFolderIsEverTakenForItsOwn)
+{
+    IsolatedHome home;
+    // A home directory kept in git, with the free agents' folders inside it.
+    auto user_home = home.home();
+    ASSERT_TRUE(run_git(user_home, {"init", "-q"}));
+    auto free = user_home / ".local" / "share" / "vorn" / "free-agents" / "vorn-free-a1";
+    auto plain = user_home / "projects" / "notes";
+    std::filesystem::create_directories(free / "sub");
+    std::filesystem::create_directories(plain);
+
+    for (auto const& folder : {free, free / "sub"}) {
+        auto inside = run_git(folder, {"rev-parse", "--is-inside-work-tree"});
+        ASSERT_FALSE(inside) << folder;
+        EXPECT_EQ(inside.error().kind, ErrorKind::NotGitRepo) << folder;
+    }
+    // Any other folder finds the repository above it, as git always does.
+    EXPECT_EQ(run_git(plain, {"rev-parse", "--show-toplevel"}).value_or(""), user_home.string());
+    // A repository the agent makes in its own folder is its own.
+    ASSERT_TRUE(run_git(free, {"init", "-q"}));
+    EXPECT_EQ(run_git(free / "sub", {"rev-parse", "--show-toplevel"}).value_or(""), free.string());
+
+    struct Case {
+        char const* folder;
+        std::optional<char const*> ceiling;
+    };
+    for (auto const& c : std::vector<Case> {
+             {"/home/u/.local/share/vorn/free-agents/vorn-free-x", "/home/u/.local/share/vorn/free-agents"},
+             {"/run/user/1000/vorn/vorn-free-x/a/b/", "/run/user/1000/vorn"},
+             {"/tmp/vorn-free-agents-1000/vorn-free-x/a", "/tmp/vorn-free-agents-1000"},
+             {"/tmp/vorn-free-x", "/tmp"},
+             {"/home/u/project", std::nullopt},
+             {"/", std::nullopt},
+         }) {
+        auto ceiling = git_ceiling_for(c.folder);
+        EXPECT_EQ(ceiling ? std::optional<std::string>(ceiling->string()) : std::nullopt,
+            c.ceiling ? std::optional<std::string>(*c.ceiling) : std::nullopt)
+            << c.folder;
+    }
+}
+
+TEST(GitEnvironment, TheTestsFindNoRepositoryAboveTheirTemporaryFolders)
+{
+    // A repository holding the folder the tests make their temporary folders in.
+    TempDir outer;
+    ASSERT_TRUE(run_git(outer.path(), {"init", "-q"}));
+    std::filesystem::create_directories(outer.path() / "tmp");
+    EnvVar temp("TMPDIR", (outer.path() / "tmp").string());
+    TempDir inner;
+    auto inside = run_git(inner.path(), {"rev-parse", "--is-inside-work-tree"});
+    ASSERT_FALSE(inside);
+    EXPECT_EQ(inside.error().kind, ErrorKind::NotGitRepo);
+}
+
 TEST(RunGit, StatusAnswersTheExitAsAFlag)
 {
     IsolatedHome home;

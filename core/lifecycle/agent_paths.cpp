@@ -1,5 +1,6 @@
 #include "lifecycle/agent_paths.h"
 
+#include "git_ops/git_runner.h"
 #include "platform/known_folders.h"
 
 #include <algorithm>
@@ -71,12 +72,12 @@ fs::path free_agents_folder()
 
 fs::path free_agent_folder(std::string_view agent_id)
 {
-    return free_agents_folder() / ("vorn-free-" + std::string(agent_id));
+    return free_agents_folder() / (std::string(free_agent_folder_prefix) + std::string(agent_id));
 }
 
 fs::path legacy_free_agent_folder(std::string_view agent_id)
 {
-    return temp_dir() / ("vorn-free-" + std::string(agent_id));
+    return temp_dir() / (std::string(free_agent_folder_prefix) + std::string(agent_id));
 }
 
 bool is_private_folder(fs::path const& path)

@@ -2,19 +2,45 @@
 
 #include "base/utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/wait.h>
 
 namespace vorn::test {
 
+namespace {
+
+// Git must find no repository above the tests' temporary folders: a repository there (a home
+// kept in git, a temporary folder inside a checkout) would change what "not a repository" tests
+// see. Every folder that holds them becomes a ceiling, for the rest of the test program.
+void keep_git_below(std::filesystem::path const& base)
+{
+    static std::mutex mutex;
+    static std::vector<std::string> ceilings;
+    std::lock_guard lock(mutex);
+    std::error_code ec;
+    auto folder = std::filesystem::canonical(base, ec).string();
+    if (ec || std::find(ceilings.begin(), ceilings.end(), folder) != ceilings.end())
+        return;
+    ceilings.push_back(folder);
+    std::string value;
+    for (auto const& ceiling : ceilings)
+        value += (value.empty() ? "" : ":") + ceiling;
+    ::setenv("GIT_CEILING_DIRECTORIES", value.c_str(), 1);
+}
+
+}
+
 TempDir::TempDir()
 {
     auto base = std::filesystem::temp_directory_path();
+    keep_git_below(base);
     std::string pattern = (base / "vorn-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");

@@ -15,6 +15,8 @@
 
 namespace vorn::test {
 
+// A fresh folder below the temporary folder, removed with everything in it at the end. Git finds
+// no repository above the folders that hold these (GIT_CEILING_DIRECTORIES).
 class TempDir {
 public:
     TempDir();
