@@ -5,6 +5,7 @@
 #include "base/uuid.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
+#include "platform/process_stat.h"
 #include "install/package_layout.h"
 
 #include <cerrno>
@@ -136,27 +137,10 @@ Result<std::filesystem::path> install_dir_of(std::filesystem::path const& execut
 
 std::optional<std::string> process_start_time(pid_t pid)
 {
-    auto text = read_file(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
-    if (!text)
+    auto stat = read_process_stat(pid);
+    if (!stat)
         return std::nullopt;
-    // "pid (name) state ...": the name may hold anything, so count the fields after its last ')'.
-    auto close = text->rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::string_view rest = std::string_view(*text).substr(close + 1);
-    // The start time is the 22nd field, the 20th after the name.
-    for (int field = 1;; ++field) {
-        auto begin = rest.find_first_not_of(' ');
-        if (begin == std::string_view::npos)
-            return std::nullopt;
-        rest.remove_prefix(begin);
-        auto end = rest.find(' ');
-        if (field == 20)
-            return std::string(rest.substr(0, end == std::string_view::npos ? rest.size() : end));
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        rest.remove_prefix(end);
-    }
+    return stat->start_time;
 }
 
 Result<RollbackTarget> this_process_target()

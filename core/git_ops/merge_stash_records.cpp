@@ -1,7 +1,6 @@
 #include "git_ops/merge_stash_records.h"
 
-#include "base/file_io.h"
-#include "base/log.h"
+#include "base/record_file.h"
 #include "git_ops/repo_locks.h"
 
 #include <algorithm>
@@ -11,23 +10,36 @@ namespace vorn {
 namespace {
 
 constexpr std::string_view log_target = "vorn_lib::commands";
-// At most max_records short records: a larger file is not one of ours.
-constexpr size_t max_file_bytes = 1 << 20;
 
 bool same_workspace(std::string const& recorded, std::filesystem::path const& workspace)
 {
     return RepoLocks::normalize_key(recorded) == RepoLocks::normalize_key(workspace.string());
 }
 
+// A record of the file; none without a workspace.
+std::optional<MergeStashRecord> record_of(Json const& entry)
+{
+    auto workspace = json_string(entry, "workspace_path");
+    if (!workspace || workspace->empty())
+        return std::nullopt;
+    return MergeStashRecord {*workspace, json_string(entry, "agent_id").value_or(""), json_string(entry, "stash_id").value_or(""),
+        json_string(entry, "pre_merge_commit").value_or("")};
 }
 
-std::string merge_stash_file_text(std::vector<MergeStashRecord> const& records)
+OrderedJson file_records(std::vector<MergeStashRecord> const& records)
 {
     OrderedJson list = OrderedJson::array();
     for (auto const& record : records)
         list.push_back(OrderedJson {{"workspace_path", record.workspace_path}, {"agent_id", record.agent_id},
             {"stash_id", record.stash_id}, {"pre_merge_commit", record.pre_merge_commit}});
-    return list.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
+    return list;
+}
+
+}
+
+std::string merge_stash_file_text(std::vector<MergeStashRecord> const& records)
+{
+    return record_file_text(file_records(records));
 }
 
 std::vector<MergeStashRecord> parse_merge_stash_file(std::string_view text)
@@ -36,32 +48,21 @@ std::vector<MergeStashRecord> parse_merge_stash_file(std::string_view text)
     auto parsed = parse_json(text);
     if (!parsed || !parsed->is_array())
         return records;
-    for (auto const& entry : *parsed) {
-        auto workspace = json_string(entry, "workspace_path");
-        auto stash = json_string(entry, "stash_id");
-        if (!workspace || workspace->empty())
-            continue;
-        records.push_back({*workspace, json_string(entry, "agent_id").value_or(""), stash.value_or(""),
-            json_string(entry, "pre_merge_commit").value_or("")});
-    }
+    for (auto const& entry : *parsed)
+        if (auto record = record_of(entry))
+            records.push_back(std::move(*record));
     return records;
 }
 
 MergeStashRecords::MergeStashRecords(std::filesystem::path file)
     : m_file(std::move(file))
 {
-    auto text = read_regular_file(m_file, max_file_bytes);
-    if (text)
-        m_records = parse_merge_stash_file(*text);
-    else if (text.error().kind != ErrorKind::BinaryNotFound)
-        log_warn(log_target, "Could not read " + m_file.string() + ": " + text.error().shown());
+    for (auto const& entry : read_record_file(m_file, log_target))
+        if (auto record = record_of(entry))
+            m_records.push_back(std::move(*record));
 }
 
-void MergeStashRecords::save_locked() const
-{
-    if (auto written = write_file_atomic(m_file, merge_stash_file_text(m_records)); !written)
-        log_error(log_target, "Could not write " + m_file.string() + ": " + written.error().shown());
-}
+void MergeStashRecords::save_locked() const { write_record_file(m_file, file_records(m_records), log_target); }
 
 void MergeStashRecords::add(MergeStashRecord record)
 {

@@ -1,5 +1,7 @@
 #include "platform/spawn_support.h"
 
+#include "platform/process_stat.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -113,22 +115,8 @@ void each_group_member(pid_t group, Visit visit)
         long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end != '\0')
             continue;
-        std::string path = std::string("/proc/") + entry->d_name + "/stat";
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char buffer[512];
-        ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-        ::close(fd);
-        if (n <= 0)
-            continue;
-        buffer[n] = '\0';
-        // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its last ')'.
-        char const* close_paren = std::strrchr(buffer, ')');
-        char state = 0;
-        long parent = 0, process_group = 0;
-        if (close_paren && std::sscanf(close_paren + 1, " %c %ld %ld", &state, &parent, &process_group) == 3
-            && process_group == group && state != 'Z' && state != 'X' && !visit(static_cast<pid_t>(pid)))
+        auto stat = read_process_stat(static_cast<pid_t>(pid));
+        if (stat && stat->process_group == group && stat->state != 'Z' && stat->state != 'X' && !visit(static_cast<pid_t>(pid)))
             break;
     }
     ::closedir(proc);

@@ -3,6 +3,7 @@
 #include "base/file_io.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "base/record_file.h"
 #include "platform/spawn_support.h"
 
 #include <algorithm>
@@ -17,21 +18,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view log_target = "vorn_lib::run";
-constexpr size_t max_records_bytes = 1 << 20;
 constexpr size_t max_environment_bytes = 8 << 20;
 
 std::vector<RunRecord> read_records(fs::path const& file)
 {
     std::vector<RunRecord> records;
-    auto text = read_regular_file(file, max_records_bytes);
-    if (!text)
-        return records;
-    auto value = parse_json(*text);
-    if (!value || !value->is_array())
-        return records;
-    for (auto const& entry : *value) {
-        if (!entry.is_object())
-            continue;
+    for (auto const& entry : read_record_file(file, log_target)) {
         auto run_id = json_string(entry, "run_id");
         auto group = json_int(entry, "process_group");
         auto boot = json_string(entry, "boot_id");
@@ -182,14 +174,11 @@ size_t RunRecords::end_leftovers(std::chrono::milliseconds grace)
 
 void RunRecords::write_locked() const
 {
-    auto list = Json::array();
+    auto list = OrderedJson::array();
     for (auto const* records : {&m_leftovers, &m_live})
         for (auto const& record : *records)
-            list.push_back(Json {{"run_id", record.run_id}, {"process_group", record.process_group}, {"boot_id", record.boot_id}});
-    if (list.empty() && !path_entry_exists(m_file))
-        return;
-    if (auto written = write_file_atomic(m_file, dump_json(list, 2)); !written)
-        log_warn(log_target, "Could not record the running runs in " + m_file.string() + ": " + written.error().shown());
+            list.push_back(OrderedJson {{"boot_id", record.boot_id}, {"process_group", record.process_group}, {"run_id", record.run_id}});
+    write_record_file(m_file, list, log_target);
 }
 
 }
