@@ -7,6 +7,7 @@
 #include "git_ops/repo_locks.h"
 #include "lifecycle/agent_runtime.h"
 #include "run/run_records.h"
+#include "session/preferences_store.h"
 #include "session/session_manager.h"
 #include "updater/updater.h"
 
@@ -17,13 +18,14 @@
 
 namespace vorn {
 
-// The agent list, process table, chain map and exit channel are the agent runtime's
-// (AgentRuntime), which the lifecycle's functions take.
+// The agent list, process table, chain map, exit channel and repository locks are the agent
+// runtime's (AgentRuntime), which the lifecycle's functions take.
 struct AppState : AgentRuntime {
     explicit AppState(SessionManager session) : session_manager(std::move(session)) {}
 
     SessionManager session_manager;
-    RepoLocks repo_locks;
+    // The page's preferences and layouts files.
+    PageFiles page_files;
     // The merges stopped on conflicts that have not ended, with the stash entries holding the
     // user's changes they put aside; on disk, so they come home after a crash too.
     MergeStashRecords merge_stashes {session_manager.data_dir() / "merge-stashes.json"};

@@ -71,7 +71,7 @@ Result<Json> cleanup_orphan_worktrees(CommandContext& ctx, Args const& args)
                 branches.push_back(*saved.worktree_branch);
         return branches;
     };
-    return Json(cleanup_orphans(request));
+    return Json(cleanup_orphans(ctx.state.repo_locks, request));
 }
 
 }

@@ -5,6 +5,6 @@ namespace vorn::commands {
 
 // The dock's layout presets, or {"activePreset": "default", "presets": {}} when there is no
 // usable layouts.json.
-Result<Json> get_layouts(CommandContext&, Args const&) { return load_page_file(PageFile::Layouts); }
+Result<Json> get_layouts(CommandContext& ctx, Args const&) { return ctx.state.page_files.load(PageFile::Layouts); }
 
 }

@@ -4,6 +4,6 @@
 namespace vorn::commands {
 
 // The page's settings, or the built-in ones when there is no usable preferences.json.
-Result<Json> get_preferences(CommandContext&, Args const&) { return load_page_file(PageFile::Preferences); }
+Result<Json> get_preferences(CommandContext& ctx, Args const&) { return ctx.state.page_files.load(PageFile::Preferences); }
 
 }

@@ -17,7 +17,7 @@ Result<Json> remove_agent(CommandContext& ctx, Args const& args)
     auto failed = ctx.state.session_manager.forget_failed_resume(agent_id);
     if (!stopped && !failed)
         return stopped.error();
-    TRY(remove_agent_files(stopped ? *stopped : stopped_agent_of(failed->saved.info)));
+    TRY(remove_agent_files(ctx.state.repo_locks, stopped ? *stopped : stopped_agent_of(failed->saved.info)));
     return Json(nullptr);
 }
 

@@ -4,10 +4,10 @@
 namespace vorn::commands {
 
 // Replaces layouts.json with the whole layouts record the page sends.
-Result<Json> save_layouts(CommandContext&, Args const& args)
+Result<Json> save_layouts(CommandContext& ctx, Args const& args)
 {
     auto layouts = TRY(args.required_any("layouts"));
-    TRY(store_page_file(PageFile::Layouts, layouts));
+    TRY(ctx.state.page_files.store(PageFile::Layouts, layouts));
     return Json(nullptr);
 }
 

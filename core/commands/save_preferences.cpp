@@ -4,10 +4,10 @@
 namespace vorn::commands {
 
 // Replaces preferences.json with the value the page sends, whatever its shape.
-Result<Json> save_preferences(CommandContext&, Args const& args)
+Result<Json> save_preferences(CommandContext& ctx, Args const& args)
 {
     auto preferences = TRY(args.required_any("preferences"));
-    TRY(store_page_file(PageFile::Preferences, preferences));
+    TRY(ctx.state.page_files.store(PageFile::Preferences, preferences));
     return Json(nullptr);
 }
 

@@ -86,10 +86,14 @@ std::shared_ptr<RepoLock> RepoLocks::lock_for(std::string_view repo_path)
 {
     auto key = normalize_key(repo_path);
     std::lock_guard guard(m_mutex);
-    auto& slot = m_locks[key];
-    if (!slot)
-        slot = std::make_shared<RepoLock>();
-    return slot;
+    return m_locks[key].read_write;
+}
+
+std::shared_ptr<std::mutex> RepoLocks::worktree_lock_for(std::string_view repo_path)
+{
+    auto key = normalize_key(repo_path);
+    std::lock_guard guard(m_mutex);
+    return m_locks[key].worktrees;
 }
 
 }

@@ -1,9 +1,9 @@
 #include "lifecycle/agent_files.h"
 
 #include "base/file_io.h"
+#include "git_ops/repo_locks.h"
 #include "base/log.h"
 #include "lifecycle/agent_paths.h"
-#include "worktree/worktree_lock.h"
 #include "worktree/worktree_remove.h"
 
 #include <mutex>
@@ -38,12 +38,12 @@ Result<void> delete_branch_if_safe(StoppedAgent const& agent, fs::path const& wo
     return deleted;
 }
 
-Result<void> remove_worktree_and_branch(StoppedAgent const& agent, fs::path const& workspace, fs::path const& worktree)
+Result<void> remove_worktree_and_branch(RepoLocks& locks, StoppedAgent const& agent, fs::path const& workspace, fs::path const& worktree)
 {
     auto const& id = agent.info.id;
     // Under the lock that worktree creation and the orphan clean-up take: git keeps one list of
     // worktrees and one set of branches per repository, and removals running side by side fail.
-    std::lock_guard lock(*worktree_mutex(workspace));
+    std::lock_guard lock(*locks.worktree_lock_for(workspace.string()));
     Result<void> removal;
     if (!path_entry_exists(worktree)) {
         log_warn(log_target, "Worktree cleanup failed for " + id + ": "
@@ -65,7 +65,7 @@ Result<void> remove_worktree_and_branch(StoppedAgent const& agent, fs::path cons
 
 }
 
-Result<void> remove_agent_files(StoppedAgent const& agent)
+Result<void> remove_agent_files(RepoLocks& locks, StoppedAgent const& agent)
 {
     auto const& id = agent.info.id;
     if (!agent.worktree_path)
@@ -91,7 +91,7 @@ Result<void> remove_agent_files(StoppedAgent const& agent)
         log_info(log_target, "Leaving " + worktree.string() + " in place: it is not a worktree Vorn made for " + id);
         return {};
     }
-    return remove_worktree_and_branch(agent, workspace, worktree);
+    return remove_worktree_and_branch(locks, agent, workspace, worktree);
 }
 
 }

@@ -9,9 +9,11 @@
 
 namespace vorn {
 
+class RepoLocks;
+
 // Every failure is logged as a warning; a worktree, branch or scratch folder that should have gone
 // and could not be deleted is answered as an error (the first such). A branch kept because commits
 // would be lost, or a folder that is not Vorn's, is no failure.
-Result<void> remove_agent_files(StoppedAgent const& agent);
+Result<void> remove_agent_files(RepoLocks& locks, StoppedAgent const& agent);
 
 }

@@ -78,33 +78,15 @@ std::vector<AgentInfo> collect_agent_infos(AgentRuntime& state)
     return infos;
 }
 
-namespace {
-
-// Ids whose agent a stop has taken off the list and whose end it has not announced yet.
-struct StoppingIds {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::multiset<std::string> ids;
-};
-
-StoppingIds& stopping_ids()
+StoppingAgent::StoppingAgent(StoppingIds& stopping, std::string agent_id) : m_stopping(stopping), m_id(std::move(agent_id))
 {
-    static StoppingIds stopping;
-    return stopping;
-}
-
-}
-
-StoppingAgent::StoppingAgent(std::string agent_id) : m_id(std::move(agent_id))
-{
-    auto& stopping = stopping_ids();
-    std::lock_guard lock(stopping.mutex);
-    stopping.ids.insert(m_id);
+    std::lock_guard lock(m_stopping.mutex);
+    m_stopping.ids.insert(m_id);
 }
 
 StoppingAgent::~StoppingAgent()
 {
-    auto& stopping = stopping_ids();
+    auto& stopping = m_stopping;
     {
         std::lock_guard lock(stopping.mutex);
         stopping.ids.erase(stopping.ids.find(m_id));
@@ -120,7 +102,7 @@ void list_spawned_agent(AgentRuntime& state, Host& host, std::shared_ptr<AgentAd
     };
     size_t own_rank = rank(agent->id());
     {
-        auto& stopping = stopping_ids();
+        auto& stopping = state.stopping_ids;
         std::unique_lock lock(stopping.mutex);
         stopping.changed.wait(lock, [&] { return !stopping.ids.contains(agent->id()); });
     }

@@ -15,6 +15,7 @@
 namespace vorn {
 
 struct AgentRuntime;
+struct StoppingIds;
 class Host;
 
 using AgentList = std::vector<std::shared_ptr<AgentAdapter>>;
@@ -44,12 +45,13 @@ std::vector<AgentInfo> collect_agent_infos(AgentRuntime& state);
 // hears of the new agent, never after (which would take the new one off the page).
 class StoppingAgent {
 public:
-    explicit StoppingAgent(std::string agent_id);
+    StoppingAgent(StoppingIds& stopping, std::string agent_id);
     ~StoppingAgent();
     StoppingAgent(StoppingAgent const&) = delete;
     StoppingAgent& operator=(StoppingAgent const&) = delete;
 
 private:
+    StoppingIds& m_stopping;
     std::string m_id;
 };
 

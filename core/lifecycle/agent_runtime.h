@@ -1,18 +1,35 @@
 #pragma once
-// The agent runtime's part of the application state: the agents, the shells and runs, the chains
-// and the exit channel. The lifecycle's functions take this, never the whole application state.
+// The agent runtime's part of the application state: the agents, the shells and runs, the chains,
+// the exit channel, the repositories' locks, and what spawns and stops share (the ids being
+// stopped, the starter names, the shell chooser). The lifecycle's functions take this, never the
+// whole application state.
 // Each member has its own lock; take what you need, release it, then do slow work (see
 // docs/architecture.md for the one order in which two may be held).
 
 #include "agent/agent_exit.h"
 #include "agent/agent_list.h"
 #include "base/locked.h"
+#include "git_ops/repo_locks.h"
 #include "lifecycle/chain_map.h"
+#include "lifecycle/shell_session.h"
 #include "terminal/process_entry.h"
+#include "worktree/starter_names.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace vorn {
+
+// Ids whose agent a stop has taken off the list and whose end it has not announced yet
+// (StoppingAgent, agent_registry.h).
+struct StoppingIds {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::multiset<std::string> ids;
+};
 
 struct AgentRuntime {
     // Every running or resumed agent, in the order they were added.
@@ -23,6 +40,14 @@ struct AgentRuntime {
     Locked<ChainMap> chain_map;
     // Agent sessions send one notice here when their program ends; the spawn-request task reads.
     std::shared_ptr<AgentExitChannel> exit_channel = std::make_shared<AgentExitChannel>(agent_exit_channel_capacity);
+    // Per repository: the read-write lock of git work and the worktree lock (see repo_locks.h for
+    // their order).
+    RepoLocks repo_locks;
+    StoppingIds stopping_ids;
+    // The names new worktrees take (the first-use order, once per process).
+    StarterNames starter_names;
+    // The program new shells run (probed once per process).
+    ShellChooser shell_chooser;
 };
 
 }

@@ -14,7 +14,6 @@
 #include "worktree/starter_names.h"
 #include "worktree/worktree_create.h"
 #include "worktree/worktree_excludes.h"
-#include "worktree/worktree_lock.h"
 
 #include <mutex>
 #include <system_error>
@@ -47,14 +46,14 @@ std::string text_or_none(std::optional<std::string> const& value) { return value
 // repository's worktree lock held in `hold`, until the agent is listed or the worktree is gone
 // again: the orphan clean-up takes that lock and so never judges a worktree whose agent is not
 // listed yet.
-Result<std::optional<CreatedWorktree>> give_new_worktree(AgentAdapter& agent, fs::path const& workspace,
+Result<std::optional<CreatedWorktree>> give_new_worktree(AgentRuntime& state, AgentAdapter& agent, fs::path const& workspace,
     WorkspaceHead const& head, std::unique_lock<std::mutex>& hold)
 {
-    hold = std::unique_lock(*worktree_mutex(workspace));
+    hold = std::unique_lock(*state.repo_locks.worktree_lock_for(workspace.string()));
     // The exclude file is known from the branch query: creation then checks it without asking git.
     if (head.exclude_file)
         exclude_worktrees_folder(workspace, head.exclude_file);
-    auto created = create_agent_worktree_locked(workspace, agent.id(), data_folder());
+    auto created = create_agent_worktree_locked(workspace, agent.id(), data_folder(), state.starter_names);
     if (!created) {
         hold.unlock();
         if (created.error().kind == ErrorKind::NotGitRepo)
@@ -107,15 +106,15 @@ Result<void> prepare_resumed_free_folder(AgentAdapter& agent)
 // a new branch of the same name cannot be made beside it. Nothing when the branch is gone too (the
 // agent then starts afresh like a new one). The worktree lock is held in `hold` until the agent is
 // listed.
-Result<std::optional<CreatedWorktree>> recreate_saved_worktree(AgentAdapter& agent, fs::path const& workspace,
+Result<std::optional<CreatedWorktree>> recreate_saved_worktree(AgentRuntime& state, AgentAdapter& agent, fs::path const& workspace,
     std::optional<std::string> const& recorded_branch, std::unique_lock<std::mutex>& hold)
 {
     std::string branch = recorded_branch && recorded_branch->starts_with("vorn/") ? *recorded_branch : "vorn/" + agent.id();
     if (!path_entry_exists(workspace / ".git") || !local_branch_exists(workspace, branch))
         return std::optional<CreatedWorktree>();
-    hold = std::unique_lock(*worktree_mutex(workspace));
+    hold = std::unique_lock(*state.repo_locks.worktree_lock_for(workspace.string()));
     auto saved_folder = agent.worktree_path();
-    auto created = recreate_branch_worktree_locked(workspace, branch, saved_folder, data_folder());
+    auto created = recreate_branch_worktree_locked(workspace, branch, saved_folder, data_folder(), state.starter_names);
     if (!created) {
         hold.unlock();
         return created.error();
@@ -228,14 +227,14 @@ Result<AgentInfo> start_agent(AgentRuntime& state, SavedAgents const& saved, Hos
         bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
         if (!reused && request.resume) {
             auto recorded = saved.recorded_agent(agent->id());
-            auto recreated = TRY(recreate_saved_worktree(*agent, *workspace,
+            auto recreated = TRY(recreate_saved_worktree(state, *agent, *workspace,
                 recorded ? recorded->worktree_branch : std::nullopt, worktree_hold));
             reused = recreated.has_value();
         }
         if (reused) {
             restore_recorded_git_state(*agent, saved);
         } else {
-            made = TRY(give_new_worktree(*agent, *workspace, head, worktree_hold));
+            made = TRY(give_new_worktree(state, *agent, *workspace, head, worktree_hold));
             if (made)
                 agent->set_name("Agent " + title_case_words(made->folder.filename().string()));
         }
@@ -285,7 +284,7 @@ bool start_successor(AgentRuntime& state, Host& host, SuccessorConfig const& con
     auto head = read_workspace_head(config.workspace);
     agent->set_source_branch(head.branch);
     std::unique_lock<std::mutex> worktree_hold;
-    auto made = give_new_worktree(*agent, config.workspace, head, worktree_hold);
+    auto made = give_new_worktree(state, *agent, config.workspace, head, worktree_hold);
     if (!made) {
         log_warn(log_target, "Chained agent not started: " + made.error().shown());
         return false;

@@ -55,7 +55,7 @@ Result<StoppedAgent> stop_agent_session(AgentRuntime& state, Host& host, std::st
         stopped.workspace_path = agent->workspace_path();
         stopped.worktree_branch = agent->worktree_branch();
         stopped.git_status = agent->git_status();
-        stopping.emplace(agent_id);
+        stopping.emplace(state.stopping_ids, agent_id);
         sessions = remove_agents_by_id(*list, agent_id);
         // Under the lock, so that concurrent spawns and stops leave the tooltip at the true count.
         update_tray_tooltip(host, list->size());

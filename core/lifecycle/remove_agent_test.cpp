@@ -1,5 +1,6 @@
 #include "lifecycle/agent_files.h"
 #include "lifecycle/agent_paths.h"
+#include "git_ops/repo_locks.h"
 
 #include "agent/agent_adapter.h"
 #include "terminal/process_entry.h"
@@ -109,9 +110,10 @@ TEST(RemoveAgentFiles, DeletesOnlyWhatIsVornsAndLosesNoCommit)
         {"legacy worktree", stopped("w6", legacy, repo.path(), "vorn/legacy"), {}, {legacy}, {}, {"vorn/legacy"}},
         {"worktree deleted by hand", stopped("w7", gone, repo.path(), "vorn/gone"), {}, {}, {}, {"vorn/gone"}},
     };
+    RepoLocks locks;
     for (auto const& c : cases) {
         // What stays on purpose (not Vorn's, or commits that would be lost) is no failure.
-        auto removed = remove_agent_files(c.agent);
+        auto removed = remove_agent_files(locks, c.agent);
         EXPECT_TRUE(removed.has_value()) << c.what << ": " << (removed ? "" : removed.error().shown());
         for (auto const& path : c.kept)
             EXPECT_TRUE(fs::exists(path)) << c.what << ": " << path;

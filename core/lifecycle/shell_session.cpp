@@ -42,14 +42,8 @@ ShellProgram ShellChooser::choose()
     return {login_shell(), {}};
 }
 
-ShellChooser& process_shell_chooser()
-{
-    static ShellChooser chooser;
-    return chooser;
-}
-
 Result<std::string> spawn_shell(AgentRuntime& state, Host& host, std::optional<std::string> const& cwd,
-    std::optional<ShellSize> size, ShellChooser& chooser)
+    std::optional<ShellSize> size)
 {
     auto shell_id = new_uuid_v4();
     fs::path folder;
@@ -62,7 +56,7 @@ Result<std::string> spawn_shell(AgentRuntime& state, Host& host, std::optional<s
     else
         folder = temp_dir();
 
-    auto program = chooser.choose();
+    auto program = state.shell_chooser.choose();
     PtySpawnRequest request;
     identify_session(request, SessionIdentity {shell_id, "Shell", AgentType::ClaudeCode, std::nullopt, std::nullopt, now_utc()});
     request.program = std::move(program.program);

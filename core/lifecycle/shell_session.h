@@ -42,8 +42,6 @@ private:
     bool m_has_pwsh = false;
 };
 
-ShellChooser& process_shell_chooser();
-
 class ShellEntry final : public ProcessEntry {
 public:
     void kill() override { m_pty.kill(); }
@@ -64,7 +62,7 @@ struct ShellSize {
 // Started at the size of the terminal that shows it, the shell never redraws its first prompt
 // for a resize. The session's start errors (InvalidPath for a missing cwd); nothing is registered.
 Result<std::string> spawn_shell(AgentRuntime& state, Host& host, std::optional<std::string> const& cwd,
-    std::optional<ShellSize> size = std::nullopt, ShellChooser& chooser = process_shell_chooser());
+    std::optional<ShellSize> size = std::nullopt);
 
 // "Shell not found: {}" for an id the process table does not hold (shells and runs alike).
 AppError shell_not_found(std::string_view shell_id);

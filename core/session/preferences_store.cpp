@@ -117,24 +117,6 @@ StoredValue read_stored_value(std::filesystem::path const& path)
     return {std::move(value), std::nullopt};
 }
 
-// Whether this process has found each file usable (or missing) since it last looked, so that a
-// save need not read it again first. Reads and saves of one file are serialised.
-struct PageFileState {
-    std::mutex mutex;
-    bool known_usable = false;
-};
-
-PageFileState& state_of(std::filesystem::path const& path)
-{
-    static std::mutex map_mutex;
-    static std::map<std::string, std::unique_ptr<PageFileState>> states;
-    std::lock_guard lock(map_mutex);
-    auto& slot = states[path.string()];
-    if (!slot)
-        slot = std::make_unique<PageFileState>();
-    return *slot;
-}
-
 // Moves an unusable file aside, so that no later save replaces it, and says so.
 AppError set_aside_text(PageFile file, std::filesystem::path const& path, std::string const& reason)
 {
@@ -148,7 +130,16 @@ AppError set_aside_text(PageFile file, std::filesystem::path const& path, std::s
 
 }
 
-Result<Json> load_page_file(PageFile file)
+PageFiles::FileState& PageFiles::state_of(std::filesystem::path const& path)
+{
+    std::lock_guard lock(m_mutex);
+    auto& slot = m_states[path.string()];
+    if (!slot)
+        slot = std::make_unique<FileState>();
+    return *slot;
+}
+
+Result<Json> PageFiles::load(PageFile file)
 {
     auto path = TRY(page_file_path(file));
     auto& state = state_of(path);
@@ -164,7 +155,7 @@ Result<Json> load_page_file(PageFile file)
     return std::move(*stored.value);
 }
 
-Result<void> store_page_file(PageFile file, Json const& value)
+Result<void> PageFiles::store(PageFile file, Json const& value)
 {
     auto text = page_file_text(value);
     if (text.size() > max_page_file_bytes)

@@ -7,7 +7,6 @@
 #include "git_ops/git_text.h"
 #include "worktree/worktree_create.h"
 #include "worktree/worktree_list.h"
-#include "worktree/worktree_lock.h"
 #include "worktree/worktree_remove.h"
 
 #include <algorithm>
@@ -211,7 +210,7 @@ bool has_unmerged_work(fs::path const& candidate, std::optional<std::string> con
     return !trim_white_space(diff->stdout_text).empty();
 }
 
-uint32_t cleanup_orphans(OrphanCleanupRequest const& request)
+uint32_t cleanup_orphans(RepoLocks& locks, OrphanCleanupRequest const& request)
 {
     uint32_t count = 0;
     // The default branch is looked up once per workspace and reused by the branch pruning.
@@ -228,7 +227,7 @@ uint32_t cleanup_orphans(OrphanCleanupRequest const& request)
         if (!usable(workspace) || !path_entry_exists(workspace / ".worktrees"))
             continue;
         auto const& default_branch = default_for(workspace);
-        std::lock_guard lock(*worktree_mutex(workspace));
+        std::lock_guard lock(*locks.worktree_lock_for(workspace.string()));
         auto guards = request.current_guards ? request.current_guards() : request.guards;
         WorkspaceCleanup {workspace, default_branch, guards, count}.run();
     }
@@ -236,7 +235,7 @@ uint32_t cleanup_orphans(OrphanCleanupRequest const& request)
         if (!usable(workspace))
             continue;
         auto const& default_branch = default_for(workspace);
-        std::lock_guard lock(*worktree_mutex(workspace));
+        std::lock_guard lock(*locks.worktree_lock_for(workspace.string()));
         auto protected_branches = request.protected_branches ? request.protected_branches() : std::vector<std::string> {};
         WorkspaceCleanup {workspace, default_branch, request.guards, count}.prune_stale_branches(protected_branches);
     }

@@ -4,6 +4,7 @@
 // under <workspace>/.worktrees whose changes are all on the repository's default branch, and
 // vorn/* branches whose every commit is on that branch. Anything it cannot prove is left alone.
 
+#include "git_ops/repo_locks.h"
 #include "worktree/orphan_rules.h"
 
 #include <cstdint>
@@ -28,10 +29,10 @@ struct OrphanCleanupRequest {
 };
 
 // Answers the number of worktree folders whose removal was attempted. Every failure is logged and
-// skipped. Each workspace is cleaned under its worktree lock (worktree_lock.h), like worktree
+// skipped. Each workspace is cleaned under its worktree lock (RepoLocks), like worktree
 // creation and removal. In a repository without a remote, "merged" means on the local default
 // branch: init.defaultBranch when that branch exists, else the main checkout's branch.
-uint32_t cleanup_orphans(OrphanCleanupRequest const& request);
+uint32_t cleanup_orphans(RepoLocks& locks, OrphanCleanupRequest const& request);
 
 // The branch a workspace's worktrees are judged against: the default remote's (resolve_default_branch),
 // or without any remote the local one described above; nothing when neither can be found.

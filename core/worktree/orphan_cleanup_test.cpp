@@ -2,7 +2,6 @@
 
 #include "support/test_repo.h"
 #include "worktree/worktree_create.h"
-#include "worktree/worktree_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +41,8 @@ struct Cleanup {
         request.workspaces = {repo.path()};
         request.guards = make_orphan_guards({}, listed_paths, active_ids, fs::current_path());
         request.protected_branches = [branches = listed_branches] { return branches; };
-        return cleanup_orphans(request);
+        RepoLocks locks;
+        return cleanup_orphans(locks, request);
     }
 };
 
@@ -63,8 +63,9 @@ TEST(OrphanCleanup, OnAMasterRepositoryCommittedUnmergedWorkSurvivesAndMergedWor
     TestRepo repo(TestRepoOptions {.with_remote = true});
     make_master_the_default(repo);
     StarterNames names;
-    auto with_work = create_agent_worktree(repo.path(), "work", home.data(), names);
-    auto merged = create_agent_worktree(repo.path(), "done", home.data(), names);
+    RepoLocks locks;
+    auto with_work = create_agent_worktree(locks, repo.path(), "work", home.data(), names);
+    auto merged = create_agent_worktree(locks, repo.path(), "done", home.data(), names);
     ASSERT_TRUE(with_work && merged);
     repo.write_in(with_work->folder, "feature.txt", "feature\n");
     repo.commit_all_in(with_work->folder, "Agent work");
@@ -96,8 +97,9 @@ TEST(OrphanCleanup, WithoutARemoteMergedMeansOnTheLocalDefaultBranch)
         IsolatedHome home;
         TestRepo repo; // no remote
         StarterNames names;
-        auto merged = create_agent_worktree(repo.path(), "a1", home.data(), names);
-        auto with_work = create_agent_worktree(repo.path(), "a2", home.data(), names);
+        RepoLocks locks;
+        auto merged = create_agent_worktree(locks, repo.path(), "a1", home.data(), names);
+        auto with_work = create_agent_worktree(locks, repo.path(), "a2", home.data(), names);
         ASSERT_TRUE(merged && with_work);
         repo.write_in(with_work->folder, "feature.txt", "feature\n");
         repo.commit_all_in(with_work->folder, "Agent work");
@@ -123,8 +125,10 @@ TEST(OrphanCleanup, AWorktreeWhoseAgentIsBeingListedSurvives)
     TestRepo repo(TestRepoOptions {.with_remote = true});
     std::mutex listed_mutex;
     std::vector<fs::path> listed;
-    std::unique_lock spawn_hold(*worktree_mutex(repo.path()));
-    auto made = create_agent_worktree_locked(repo.path(), "new", home.data());
+    RepoLocks locks;
+    StarterNames names;
+    std::unique_lock spawn_hold(*locks.worktree_lock_for(repo.path().string()));
+    auto made = create_agent_worktree_locked(repo.path(), "new", home.data(), names);
     ASSERT_TRUE(made);
 
     auto cleanup = std::async(std::launch::async, [&] {
@@ -134,7 +138,7 @@ TEST(OrphanCleanup, AWorktreeWhoseAgentIsBeingListedSurvives)
             std::lock_guard lock(listed_mutex);
             return make_orphan_guards({}, listed, {}, fs::current_path());
         };
-        return cleanup_orphans(request);
+        return cleanup_orphans(locks, request);
     });
     // Give a clean-up that does not wait for the lock the time to do its harm.
     cleanup.wait_for(std::chrono::milliseconds(300));
@@ -172,9 +176,10 @@ TEST(OrphanCleanup, GuardsAndTheOwnSettingsFile)
     IsolatedHome home;
     TestRepo repo(TestRepoOptions {.with_remote = true});
     StarterNames names;
-    auto listed = create_agent_worktree(repo.path(), "listed", home.data(), names);
-    auto untracked = create_agent_worktree(repo.path(), "untracked", home.data(), names);
-    auto edited_settings = create_agent_worktree(repo.path(), "edited", home.data(), names);
+    RepoLocks locks;
+    auto listed = create_agent_worktree(locks, repo.path(), "listed", home.data(), names);
+    auto untracked = create_agent_worktree(locks, repo.path(), "untracked", home.data(), names);
+    auto edited_settings = create_agent_worktree(locks, repo.path(), "edited", home.data(), names);
     auto legacy = add_inner_worktree(repo, ".worktrees/vorn-active", "vorn/active");
     auto foreign = add_inner_worktree(repo, ".worktrees/vorn/foreign", "user-branch");
     ASSERT_TRUE(listed && untracked && edited_settings);

@@ -123,12 +123,6 @@ std::string StarterNames::next(fs::path const& data_dir)
     return std::string(starter_name_list[pick(random_engine())]);
 }
 
-StarterNames& process_starter_names()
-{
-    static StarterNames names;
-    return names;
-}
-
 std::string unique_worktree_dir(fs::path const& repository, fs::path const& data_dir, StarterNames& names)
 {
     auto base = repository / ".worktrees" / "vorn";

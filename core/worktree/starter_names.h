@@ -30,8 +30,8 @@ bool starter_names_first_use(std::filesystem::path const& data_dir);
 // All 41 names in a uniformly random order.
 std::vector<std::string> shuffled_starter_names();
 
-// The first-use flag and the call counter of one process. The process keeps one instance
-// (process_starter_names); tests make their own to start fresh.
+// The first-use flag and the call counter of one process. The process keeps one instance (in the
+// agent runtime); tests make their own to start fresh.
 class StarterNames {
 public:
     // One of the names: on a first use the first four calls give the first four names in order,
@@ -44,12 +44,10 @@ private:
     std::atomic<unsigned> m_calls {0};
 };
 
-StarterNames& process_starter_names();
-
 // A folder name that was free under <repository>/.worktrees/vorn when tested: the next starter
 // name, else any free starter name, else a random name with -2 .. -99, else a new UUID.
 std::string unique_worktree_dir(std::filesystem::path const& repository, std::filesystem::path const& data_dir,
-    StarterNames& names = process_starter_names());
+    StarterNames& names);
 
 // "elephant-2" -> "Elephant 2": the parts between hyphens joined by blanks, only the first part's
 // first character in upper case.

@@ -4,7 +4,6 @@
 #include "base/log.h"
 #include "git_ops/git_runner.h"
 #include "worktree/worktree_excludes.h"
-#include "worktree/worktree_lock.h"
 #include "worktree/worktree_remove.h"
 
 #include <algorithm>
@@ -36,12 +35,12 @@ void write_claude_settings(fs::path const& folder)
 
 }
 
-Result<CreatedWorktree> create_agent_worktree(fs::path const& workspace, std::string_view agent_id,
+Result<CreatedWorktree> create_agent_worktree(RepoLocks& locks, fs::path const& workspace, std::string_view agent_id,
     fs::path const& data_dir, StarterNames& names)
 {
     if (!path_entry_exists(workspace / ".git"))
         return AppError {ErrorKind::NotGitRepo, workspace.string()};
-    auto mutex = worktree_mutex(workspace);
+    auto mutex = locks.worktree_lock_for(workspace.string());
     std::lock_guard creation(*mutex);
     return create_agent_worktree_locked(workspace, agent_id, data_dir, names);
 }

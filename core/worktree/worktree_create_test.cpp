@@ -21,7 +21,8 @@ TEST(CreateAgentWorktree, MakesFolderBranchSettingsAndExcludesTheWorktreesFolder
     IsolatedHome home;
     TestRepo repo;
     StarterNames names;
-    auto created = create_agent_worktree(repo.path(), "a1", home.data(), names);
+    RepoLocks locks;
+    auto created = create_agent_worktree(locks, repo.path(), "a1", home.data(), names);
     ASSERT_TRUE(created) << created.error().shown();
     EXPECT_EQ(created->folder, repo.path() / ".worktrees" / "vorn" / "elephant");
     EXPECT_EQ(created->branch, "vorn/a1");
@@ -36,7 +37,7 @@ TEST(CreateAgentWorktree, MakesFolderBranchSettingsAndExcludesTheWorktreesFolder
     EXPECT_EQ(repo.git_in(created->folder, {"status", "--porcelain"}), "");
 
     // A second creation adds no second exclude line.
-    ASSERT_TRUE(create_agent_worktree(repo.path(), "a2", home.data(), names));
+    ASSERT_TRUE(create_agent_worktree(locks, repo.path(), "a2", home.data(), names));
     auto exclude = read_file(repo.path() / ".git" / "info" / "exclude");
     ASSERT_TRUE(exclude);
     size_t count = 0;
@@ -56,12 +57,13 @@ TEST(CreateAgentWorktree, KeepsAnExistingExcludeLineAndTheUsersContent)
     auto exclude_path = repo.path() / ".git" / "info" / "exclude";
     ASSERT_TRUE(write_file_atomic(exclude_path, "*.log\n/.worktrees\n/.claude/settings.local.json"));
     StarterNames names;
-    ASSERT_TRUE(create_agent_worktree(repo.path(), "a1", home.data(), names));
+    RepoLocks locks;
+    ASSERT_TRUE(create_agent_worktree(locks, repo.path(), "a1", home.data(), names));
     EXPECT_EQ(*read_file(exclude_path), "*.log\n/.worktrees\n/.claude/settings.local.json");
 
     // Only the missing line is added.
     ASSERT_TRUE(write_file_atomic(exclude_path, "/.worktrees"));
-    ASSERT_TRUE(create_agent_worktree(repo.path(), "a2", home.data(), names));
+    ASSERT_TRUE(create_agent_worktree(locks, repo.path(), "a2", home.data(), names));
     EXPECT_EQ(*read_file(exclude_path),
         "/.worktrees\n# Vorn's per-user agent settings in each worktree.\n.claude/settings.local.json\n");
 }
@@ -70,16 +72,17 @@ TEST(CreateAgentWorktree, Failures)
 {
     IsolatedHome home;
     StarterNames names;
+    RepoLocks locks;
     {
         test::TempDir plain;
-        auto result = create_agent_worktree(plain.path(), "a1", home.data(), names);
+        auto result = create_agent_worktree(locks, plain.path(), "a1", home.data(), names);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, ErrorKind::NotGitRepo);
         EXPECT_EQ(result.error().detail, plain.path().string());
     }
     {
         TestRepo unborn(TestRepoOptions {.initial_commit = false});
-        auto result = create_agent_worktree(unborn.path(), "a1", home.data(), names);
+        auto result = create_agent_worktree(locks, unborn.path(), "a1", home.data(), names);
         ASSERT_FALSE(result);
         EXPECT_TRUE(result.error().shown().starts_with("Failed to spawn agent process: git worktree add failed: "))
             << result.error().shown();
@@ -88,7 +91,7 @@ TEST(CreateAgentWorktree, Failures)
         // The agent's branch still exists from an earlier life.
         TestRepo repo;
         repo.git({"branch", "vorn/a1"});
-        auto result = create_agent_worktree(repo.path(), "a1", home.data(), names);
+        auto result = create_agent_worktree(locks, repo.path(), "a1", home.data(), names);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, ErrorKind::SpawnFailed);
     }
@@ -100,7 +103,8 @@ TEST(CreateAgentWorktree, WorkspaceThatIsItselfALinkedWorktree)
     TestRepo repo;
     auto linked = repo.add_worktree("linked", "side");
     StarterNames names;
-    auto created = create_agent_worktree(linked, "a1", home.data(), names);
+    RepoLocks locks;
+    auto created = create_agent_worktree(locks, linked, "a1", home.data(), names);
     ASSERT_TRUE(created) << created.error().shown();
     EXPECT_TRUE(fs::exists(created->folder / "README.md"));
 }
@@ -110,6 +114,7 @@ TEST(CreateAgentWorktree, SimultaneousCreationsInOneRepositoryAllGetTheirOwnFold
     IsolatedHome home;
     TestRepo repo;
     StarterNames names;
+    RepoLocks locks;
     // Every name but two is taken, so unserialised creations would collide on those two.
     auto base = repo.path() / ".worktrees" / "vorn";
     fs::create_directories(base);
@@ -118,7 +123,7 @@ TEST(CreateAgentWorktree, SimultaneousCreationsInOneRepositoryAllGetTheirOwnFold
     std::vector<std::future<Result<CreatedWorktree>>> runs;
     for (int i = 0; i < 6; ++i)
         runs.push_back(std::async(std::launch::async, [&, i] {
-            return create_agent_worktree(repo.path(), "agent-" + std::to_string(i), home.data(), names);
+            return create_agent_worktree(locks, repo.path(), "agent-" + std::to_string(i), home.data(), names);
         }));
     std::set<fs::path> folders;
     for (auto& run : runs) {
