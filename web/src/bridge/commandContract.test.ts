@@ -7,7 +7,8 @@ import { writeFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { backendApi } from './backendApi';
 import * as transport from './transport';
-import { memoryTransport } from './transport';
+
+const { memoryTransport } = transport;
 
 // Given for every parameter, so that each method sends every key it can: an object serves as a
 // text, a number, a list and the terminal size alike, and is never left out as undefined.
@@ -24,7 +25,10 @@ async function callsOf(callers: Array<[string, unknown]>): Promise<Map<string, C
   for (const [name, caller] of callers) {
     if (typeof caller !== 'function') continue;
     memoryTransport.reset();
-    await Promise.allSettled([(caller as (...values: unknown[]) => unknown)(...parameters)]);
+    // Only the calls it makes count: its answer, or a failure of the stand-in host, does not.
+    await Promise.allSettled([
+      Promise.resolve().then(() => (caller as (...values: unknown[]) => unknown)(...parameters)),
+    ]);
     const called: Called = {};
     for (const call of memoryTransport.calls) called[call.command] = Object.keys(call.args).sort();
     byCaller.set(name, called);
@@ -35,7 +39,8 @@ async function callsOf(callers: Array<[string, unknown]>): Promise<Map<string, C
 function merged(byCaller: Map<string, Called>): Called {
   const all: Called = {};
   for (const called of byCaller.values()) {
-    for (const [command, keys] of Object.entries(called)) all[command] = [...new Set([...(all[command] ?? []), ...keys])].sort();
+    for (const [command, keys] of Object.entries(called))
+      all[command] = [...new Set([...(all[command] ?? []), ...keys])].sort();
   }
   return all;
 }
