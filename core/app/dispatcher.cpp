@@ -21,9 +21,9 @@ CommandSpec const* Dispatcher::find_command(std::string_view name) const
     // allocates nothing.
     if (name.size() < 8 || name.size() > 33)
         return nullptr;
-    for (auto const& spec : m_table) {
-        if (spec.name.size() == name.size() && spec.name == name)
-            return &spec;
+    for (auto const* spec : m_table) {
+        if (spec->name.size() == name.size() && spec->name == name)
+            return spec;
     }
     return nullptr;
 }
@@ -31,7 +31,7 @@ CommandSpec const* Dispatcher::find_command(std::string_view name) const
 void Dispatcher::run(CommandSpec const& spec, Json const& args, Reply const& reply)
 {
     try {
-        Args reader(spec.name, args);
+        Args reader(spec.name, args, spec.arguments.names());
         auto result = spec.handler(m_context, reader);
         if (result)
             reply(true, std::move(result).value());

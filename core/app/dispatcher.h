@@ -8,7 +8,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -19,8 +18,8 @@ public:
     // Called exactly once per accepted call: ok with the result, or not ok with the error text.
     using Reply = std::function<void(bool ok, Json value)>;
 
-    // table: the commands (commands/command_table.h), which sit above the application layer.
-    Dispatcher(AppState& state, Host& host, WorkerPool& pool, std::span<CommandSpec const> table)
+    // table: the commands this dispatcher runs (the program passes commands' command_table()).
+    Dispatcher(AppState& state, Host& host, WorkerPool& pool, CommandTable table)
         : m_context {state, host, pool}, m_table(table)
     {
     }
@@ -43,7 +42,7 @@ private:
     Result<void> enqueue_ordered(std::string key, std::function<void()> job);
 
     CommandContext m_context;
-    std::span<CommandSpec const> const m_table;
+    CommandTable m_table;
     std::mutex m_ordered_mutex;
     // Per-terminal queues of calls waiting for the one running before them.
     std::unordered_map<std::string, std::deque<std::function<void()>>> m_ordered;

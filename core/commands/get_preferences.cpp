@@ -3,7 +3,18 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // The page's settings, or the built-in ones when there is no usable preferences.json.
 Result<Json> get_preferences(CommandContext& ctx, Args const&) { return ctx.state.page_files.load(PageFile::Preferences); }
+
+}
+
+extern constexpr CommandSpec get_preferences_command {
+    .name = "get_preferences",
+    .run_on = RunOn::Worker,
+    .handler = &get_preferences,
+    .arguments = {},
+};
 
 }
