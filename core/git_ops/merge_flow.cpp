@@ -1,5 +1,6 @@
 #include "git_ops/merge_flow.h"
 
+#include "base/ignore_error.h"
 #include "git_ops/auto_stash.h"
 #include "git_ops/default_branch.h"
 #include "git_ops/git_runner.h"
@@ -165,7 +166,7 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
         return popped.restored;
     };
     auto fail = [&](AppError error) -> Result<MergeOutcome> {
-        (void)restore(error.detail);
+        ignore_error(restore(error.detail), "the error's detail tells what could not be restored");
         return error;
     };
 
@@ -217,7 +218,7 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
         if (!run_git(workspace, std::move(undo)))
             outcome.pending_stash = std::exchange(stash, std::nullopt);
     }
-    (void)restore(report);
+    ignore_error(restore(report), "the report tells what could not be restored");
     if (!report.empty())
         result.error = std::move(report);
     return outcome;

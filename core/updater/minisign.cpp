@@ -1,5 +1,7 @@
 #include "updater/minisign.h"
 
+#include "base/ignore_error.h"
+
 #include <cerrno>
 #include <sodium.h>
 #include <unistd.h>
@@ -65,7 +67,7 @@ class Blake2bHasher {
 public:
     Blake2bHasher()
     {
-        (void)sodium_init();
+        ignore_error(sodium_init(), "hashing works without the random source sodium_init prepares");
         crypto_generichash_init(&m_state, nullptr, 0, 64);
     }
     void update(std::string_view data)
