@@ -2,6 +2,7 @@
 
 #include "desktop_app.h"
 #include "platform/memory.h"
+#include "platform/process.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     vorn::configure_allocator();
+    vorn::ignore_broken_pipe_signal();
     std::span<char const* const> switches(const_cast<char const* const*>(argv) + 1, argc > 0 ? argc - 1 : 0);
     auto options = vorn::parse_launch_options(switches);
     int status = vorn::desktop::run(options, std::vector<std::string>(argv, argv + argc));

@@ -6,6 +6,7 @@
 // program, remove the worktree, delete the branch) against the bare "git worktree remove" and
 // "git branch -D" of the raw one.
 
+#include "platform/process.h"
 #include "support/bench_support.h"
 #include "support/lifecycle_fixture.h"
 
@@ -28,6 +29,7 @@ bool git(TestRepo const& repo, std::vector<std::string> arguments)
 
 int main()
 {
+    vorn::ignore_broken_pipe_signal();
     LifecycleFixture lifecycle;
     TestRepo repo;
     write_generated_files(repo, file_count,
