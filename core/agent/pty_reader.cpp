@@ -7,6 +7,7 @@
 #include "platform/process.h"
 
 #include <array>
+#include <memory>
 #include <poll.h>
 
 namespace vorn {
@@ -19,9 +20,12 @@ constexpr size_t read_size = 64 * 1024;
 // What is waiting in the terminal is read in one go, up to this much.
 constexpr size_t merge_limit = 256 * 1024;
 // Output waits for the page to take what went before, joined into one event; while this much
-// waits the terminal is not read. With the last read that makes one event of at most 768 KiB,
-// which fits in one delivery to the page.
-constexpr size_t unsent_limit = 512 * 1024;
+// waits the terminal is not read. It is what goes as a second piece while the first is on its
+// way, so a session that prints faster than the page takes it keeps two pieces on their way.
+// With the last read that makes one event of at most 512 KiB: two fit in the page's in-flight
+// limit, and one in one delivery to the page.
+constexpr size_t unsent_limit = OutputGate::second_piece;
+static_assert(unsent_limit + merge_limit <= OutputGate::in_flight_limit / OutputGate::pieces_per_session);
 // After the program has exited, children that keep the terminal open must not keep the session
 // alive: its output counts as ended once the terminal has been quiet this long...
 constexpr std::chrono::milliseconds quiet_after_exit {200};
@@ -140,7 +144,7 @@ private:
         size_t size = 0;
         bool ended = false;
         while (size < merge_limit) {
-            auto result = m_core.process.read(std::span<char>(m_buffer.data() + size, merge_limit - size));
+            auto result = m_core.process.read(std::span<char>(m_buffer.get() + size, merge_limit - size));
             if (result.status == PtyReadStatus::End)
                 ended = true;
             if (result.status != PtyReadStatus::Data)
@@ -149,7 +153,7 @@ private:
         }
         if (size != 0) {
             m_last_output = Clock::now();
-            process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), size)));
+            process_chunk(m_core.utf8.take(std::string_view(m_buffer.get(), size)));
             send_unsent();
         }
         return !ended;
@@ -158,10 +162,10 @@ private:
     void drain_after_kill()
     {
         for (int i = 0; i < reads_after_kill; ++i) {
-            auto result = m_core.process.read(std::span<char>(m_buffer.data(), read_size));
+            auto result = m_core.process.read(std::span<char>(m_buffer.get(), read_size));
             if (result.status != PtyReadStatus::Data)
                 return;
-            process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), result.size)));
+            process_chunk(m_core.utf8.take(std::string_view(m_buffer.get(), result.size)));
         }
     }
 
@@ -307,8 +311,10 @@ private:
     }
 
     PtySession::Core& m_core;
-    // Reads land here directly, as many as make up one chunk.
-    std::vector<char> m_buffer = std::vector<char>(merge_limit);
+    // Reads land here directly, as many as make up one chunk. Left uninitialised: the allocator
+    // maps a buffer this large on its own, so only the pages that reads have filled take memory
+    // (a page for an idle agent, not 256 KiB zeroed in advance for each of fifty).
+    std::unique_ptr<char[]> m_buffer = std::make_unique_for_overwrite<char[]>(merge_limit);
     // Output read and not yet sent, and its length in the page's characters.
     std::string m_unsent;
     uint64_t m_unsent_characters = 0;

@@ -6,8 +6,16 @@
 //
 // Memory: a terminal holds its screen and up to 5,000 lines of scrollback in cells (about 12
 // bytes per column and line). A terminal that is not shown and has had no output for a minute is
-// frozen: its screen is kept as escape-sequence text (serialize add-on; a few hundred KB) and the
-// terminal is disposed. Its next output, or its selection, builds a terminal from that text first.
+// frozen: its screen and as much of its scrollback as fits in `FROZEN_SCREEN_CHARACTERS` are kept
+// as escape-sequence text (serialize add-on) and the terminal is disposed. Its next output, or its
+// selection, builds a terminal from that text first.
+//
+// Speed: the first showing of a terminal builds its view (xterm's `open`), which takes tens of
+// milliseconds. A terminal that is not shown has it built ahead, one terminal at a time while the
+// page has nothing else to do, in an element out of sight that it leaves again at once; selecting
+// its agent then only moves it into the panel. The session's save of a screen that is not
+// shown is that same text (taken when the save asks for it, while no output came since the screen
+// was last shown), so it is kept once and never taken on a switch.
 import { backendApi } from '../../bridge/backendApi';
 import { ignoreFailure } from '../../bridge/invoke';
 import { showOutputIn } from '../../bridge/outputFlow';
@@ -22,6 +30,13 @@ import { loadTerminalModules, type TerminalModules } from '../../ui/terminalModu
 export const ATTRIBUTE_RESET = '\x1b[0m';
 /** A terminal not shown and without output for this long is frozen into text. */
 export const FREEZE_AFTER_MS = 60_000;
+/**
+ * The most characters (UTF-16 code units, 2 bytes each) of a screen kept as text: the whole screen,
+ * and of the scrollback the newest lines that fit.
+ */
+export const FROZEN_SCREEN_CHARACTERS = 512 * 1024;
+/** The pause between two terminals whose view is built ahead, so the page takes its turns. */
+const PREPARE_GAP_MS = 50;
 /** How often terminals are looked at for freezing. */
 const SWEEP_INTERVAL_MS = 15_000;
 
@@ -41,6 +56,10 @@ interface Screen {
   /** How many views show it now; a shown terminal is never frozen. */
   shown: number;
   lastOutput: number;
+  /** Whether it has been shown and taken out of view again, with no output since. */
+  leftUnchanged: boolean;
+  /** Its text as the session's save took it, while it was hidden and had no output since. */
+  saved: string | null;
   /** Ends the declaration that this terminal shows the agent's output (acknowledged once parsed). */
   stopShowing: (() => void) | null;
   stopFollowing: () => void;
@@ -50,6 +69,37 @@ const screens = new Map<string, Screen>();
 let modules: TerminalModules | null = null;
 let stopWatching: (() => void) | null = null;
 let sweepTimer: ReturnType<typeof setInterval> | null = null;
+// Screens whose terminal's view is to be built ahead, in order, and the timer of the next one.
+const toPrepare = new Set<Screen>();
+let prepareTimer: ReturnType<typeof setTimeout> | null = null;
+
+function prepareNext(): void {
+  prepareTimer = null;
+  const screen = toPrepare.values().next().value;
+  if (!screen) return;
+  toPrepare.delete(screen);
+  const terminal = screen.terminal;
+  if (terminal && !terminal.opened && screen.shown === 0 && typeof document !== 'undefined') {
+    // Built where it is laid out (so its cells are measured) but not seen, then taken out again.
+    const place = document.createElement('div');
+    place.setAttribute('aria-hidden', 'true');
+    place.style.cssText = 'position:fixed;left:-10000px;top:0;width:800px;height:600px;visibility:hidden;pointer-events:none';
+    document.body.appendChild(place);
+    try {
+      terminal.attach(place);
+    } finally {
+      terminal.detach();
+      place.remove();
+    }
+  }
+  if (toPrepare.size > 0) prepareTimer = setTimeout(prepareNext, PREPARE_GAP_MS);
+}
+
+/** Builds the view of the screen's terminal ahead of its first showing (later, one at a time). */
+function prepareView(screen: Screen): void {
+  toPrepare.add(screen);
+  prepareTimer ??= setTimeout(prepareNext, PREPARE_GAP_MS);
+}
 
 /** The screen's terminal, built (from its frozen text, if any) when it has none. */
 function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
@@ -67,11 +117,14 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   });
   // From now on the agent's output is acknowledged once this terminal has parsed it.
   screen.stopShowing = showOutputIn(screen.agentId, terminal);
+  if (screen.shown === 0) prepareView(screen);
   return terminal;
 }
 
 function writeOutput(screen: Screen, update: NewChunks): void {
   screen.lastOutput = Date.now();
+  screen.saved = null;
+  screen.leftUnchanged = false;
   if (!modules) return;
   const terminal = liveTerminal(screen, modules);
   if (update.restarted) terminal.reset();
@@ -92,6 +145,8 @@ function openScreen(agentId: string): Screen {
     filled: false,
     shown: 0,
     lastOutput: Date.now(),
+    leftUnchanged: false,
+    saved: null,
     stopShowing: null,
     stopFollowing: () => undefined,
   };
@@ -104,11 +159,28 @@ function openScreen(agentId: string): Screen {
 
 function closeScreen(screen: Screen): void {
   screens.delete(screen.agentId);
+  toPrepare.delete(screen);
   screen.stopFollowing();
   screen.stopShowing?.();
   screen.terminal?.dispose();
   screen.terminal = null;
   screen.frozen = null;
+}
+
+/**
+ * The terminal's screen and scrollback as text of at most `FROZEN_SCREEN_CHARACTERS` (the screen
+ * itself is always whole): the scrollback is shortened to the lines that fit, judged by the length
+ * of the lines of the longer text.
+ */
+export function boundedSnapshot(terminal: Pick<TerminalInstance, 'serialize' | 'rows'>): string {
+  let snapshot = terminal.serialize();
+  for (let tries = 0; snapshot.length > FROZEN_SCREEN_CHARACTERS && tries < 4; tries++) {
+    const lines = snapshot.split('\n').length;
+    const scrollback = Math.floor((lines * FROZEN_SCREEN_CHARACTERS * 0.9) / snapshot.length) - terminal.rows;
+    snapshot = terminal.serialize(Math.max(0, scrollback));
+    if (scrollback <= 0) break;
+  }
+  return snapshot;
 }
 
 /** Keeps its screen as text once everything written is parsed, unless it was shown or written to meanwhile. */
@@ -118,7 +190,9 @@ function freeze(screen: Screen): void {
   const lastOutput = screen.lastOutput;
   terminal.write('', () => {
     if (screen.terminal !== terminal || screen.shown > 0 || screen.lastOutput !== lastOutput) return;
-    screen.frozen = { snapshot: terminal.serialize(), cols: terminal.cols, rows: terminal.rows };
+    const snapshot = screen.saved ?? boundedSnapshot(terminal);
+    screen.frozen = { snapshot, cols: terminal.cols, rows: terminal.rows };
+    screen.saved = null;
     screen.terminal = null;
     screen.stopShowing?.();
     screen.stopShowing = null;
@@ -169,6 +243,9 @@ export function borrowScreen(agentId: string, from: TerminalModules): TerminalIn
   modules ??= from;
   const screen = screens.get(agentId) ?? openScreen(agentId);
   screen.shown += 1;
+  // Shown, it may change without output (a resize); the session takes it from the view meanwhile.
+  screen.saved = null;
+  screen.leftUnchanged = false;
   return liveTerminal(screen, from);
 }
 
@@ -188,15 +265,33 @@ export function lastScreenOutput(agentId: string): number {
 /** The view no longer shows the agent's terminal. */
 export function returnScreen(agentId: string): void {
   const screen = screens.get(agentId);
-  if (screen && screen.shown > 0) screen.shown -= 1;
+  if (!screen || screen.shown === 0) return;
+  screen.shown -= 1;
+  if (screen.shown === 0) screen.leftUnchanged = true;
 }
 
-/** The agent's screen and scrollback as escape-sequence text; null when it has none. */
+/**
+ * What the session saves of a screen that is not shown: its text when it is frozen, or when it
+ * has had no output since it was last shown; null otherwise (its output is saved instead).
+ */
+export function savedScreen(agentId: string): string | null {
+  const screen = screens.get(agentId);
+  if (!screen || screen.shown > 0) return null;
+  if (screen.frozen) return screen.frozen.snapshot;
+  if (!screen.terminal || !screen.leftUnchanged) return null;
+  screen.saved ??= boundedSnapshot(screen.terminal);
+  return screen.saved;
+}
+
+/**
+ * The agent's screen and scrollback as escape-sequence text (at most `FROZEN_SCREEN_CHARACTERS`);
+ * null when it has none.
+ */
 export function serializeScreen(agentId: string): string | null {
   const screen = screens.get(agentId);
   if (!screen) return null;
   if (screen.frozen) return screen.frozen.snapshot;
-  return screen.terminal ? screen.terminal.serialize() : null;
+  return screen.terminal ? boundedSnapshot(screen.terminal) : null;
 }
 
 /** Whether the agent's terminal is frozen into text (tests and measurements). */
@@ -216,5 +311,7 @@ export function resetConversationScreens(): void {
   if (sweepTimer !== null) clearInterval(sweepTimer);
   sweepTimer = null;
   for (const screen of [...screens.values()]) closeScreen(screen);
+  if (prepareTimer !== null) clearTimeout(prepareTimer);
+  prepareTimer = null;
   modules = null;
 }
