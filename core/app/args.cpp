@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
 namespace {
+
+// The largest integer a script's number holds exactly, so a count the page sends is never rounded.
+constexpr uint64_t max_exact_script_integer = uint64_t {1} << 53;
 
 // An integer in [0, max] or the reader's text for why it is not one.
 std::optional<std::string> check_unsigned(Json const& value, uint64_t max, std::string_view type_name)
@@ -118,7 +122,7 @@ Result<uint16_t> Args::u16(std::string_view key) const
     auto const* value = TRY(find(key));
     if (!value)
         return missing(key);
-    if (auto why = check_unsigned(*value, 65535, "u16"))
+    if (auto why = check_unsigned(*value, std::numeric_limits<uint16_t>::max(), "u16"))
         return invalid(key, *why);
     return static_cast<uint16_t>(value->get<uint64_t>());
 }
@@ -128,7 +132,7 @@ Result<std::optional<uint16_t>> Args::optional_u16(std::string_view key) const
     auto const* value = TRY(find(key));
     if (!value || value->is_null())
         return std::optional<uint16_t>();
-    if (auto why = check_unsigned(*value, 65535, "u16"))
+    if (auto why = check_unsigned(*value, std::numeric_limits<uint16_t>::max(), "u16"))
         return invalid(key, *why);
     return std::optional<uint16_t>(static_cast<uint16_t>(value->get<uint64_t>()));
 }
@@ -186,7 +190,7 @@ Result<std::string> Args::bytes(std::string_view key) const
     std::string bytes;
     bytes.reserve(value->size());
     for (auto const& item : *value) {
-        if (auto why = check_unsigned(item, 255, "u8"))
+        if (auto why = check_unsigned(item, std::numeric_limits<uint8_t>::max(), "u8"))
             return invalid(key, *why);
         bytes += static_cast<char>(item.get<uint64_t>());
     }
@@ -219,7 +223,7 @@ Result<std::map<std::string, uint64_t>> Args::count_map(std::string_view key) co
         return invalid(key, describe_unexpected(*value, "a map"));
     std::map<std::string, uint64_t> map;
     for (auto const& [name, item] : value->items()) {
-        if (auto why = check_unsigned(item, uint64_t {1} << 53, "u64"))
+        if (auto why = check_unsigned(item, max_exact_script_integer, "u64"))
             return invalid(key, *why);
         map.emplace(name, item.get<uint64_t>());
     }

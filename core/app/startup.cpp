@@ -3,6 +3,7 @@
 #include "base/app_version.h"
 #include "base/worker_pool.h"
 #include "base/file_io.h"
+#include "base/ignore_error.h"
 #include "base/log.h"
 #include "crash_guard/launch_guard.h"
 #include "crash_guard/launch_records.h"
@@ -15,6 +16,11 @@
 #include <cstdlib>
 
 namespace vorn {
+
+namespace {
+// A start that runs this long marks its version stable: it no longer counts towards a crash loop.
+constexpr std::chrono::seconds stable_after_running {60};
+}
 
 Result<std::unique_ptr<AppState>> create_app_state()
 {
@@ -45,9 +51,9 @@ void guard_this_launch()
 
 void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
 {
-    start_mark_stable_task(pool, app_version(), std::chrono::seconds(60));
+    start_mark_stable_task(pool, app_version(), stable_after_running);
     // Downloads that a killed program left in the temporary folder.
-    pool.submit([] { sweep_stale_downloads(temp_dir()); });
+    ignore_error(pool.submit([] { sweep_stale_downloads(temp_dir()); }), "the next start sweeps them");
     start_spawn_request_task(state, host, pool);
     // What the runs of an earlier start that ended without stopping them left running is ended,
     // off the main thread (it may wait up to 2 s for a program to go).

@@ -15,7 +15,7 @@ std::string unexpected_json_form(Json const& value)
     case Json::value_t::string: {
         // As JSON writes it (control characters escaped), cut to a readable length.
         auto const& text = value.get_ref<std::string const&>();
-        auto kept = leading_characters(text, 100);
+        auto kept = leading_characters(text, shown_argument_characters);
         return "string " + dump_json(Json(kept)) + (kept.size() < text.size() ? std::string(ellipsis) : "");
     }
     case Json::value_t::array: return "sequence";
