@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps web build run dev test test-core test-web test-e2e bench package clean
+.PHONY: all deps web build run dev test test-core test-web lint-web test-e2e bench package clean
 
 all: build
 
@@ -28,13 +28,17 @@ run: build
 dev: build
 	(cd web && exec node_modules/.bin/vite) & server=$$!; ./$(BUILD)/desktop/vorn --dev; kill $$server
 
-test: build test-core test-web test-e2e
+test: build lint-web test-core test-web test-e2e
 
 test-core:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-web:
 	cd web && npx vitest run
+
+# The page's lint rules (which also hold its layers and forbid import cycles).
+lint-web: deps
+	cd web && npm run lint
 
 test-e2e:
 	./tests/e2e/run.sh $(BUILD)/desktop/vorn

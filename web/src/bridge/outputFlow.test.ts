@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startEventBridge } from './eventBridge';
+import { startEventBridge } from '../stores/eventBridge';
 import { EARLY_HANDOVER_CHARACTERS, flushTerminalOutput, showOutputIn } from './outputFlow';
 import { memoryTransport } from './transport';
 import { createAgentStore, type AgentStoreHook } from '../stores/agentStore';

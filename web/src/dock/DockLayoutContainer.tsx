@@ -4,11 +4,17 @@ import { forwardRef, useState } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { useAgentStore } from '../stores/agentStore';
 import { DockLayout, type DockLayoutHandle } from './DockLayout';
+import type { DockComponents } from './panelComponents';
 import { LayoutErrorBoundary } from './LayoutErrorBoundary';
 import { RESET_UNSAVED_TEXT, resetLayoutsRecord } from './layoutPresets';
 
-export const DockLayoutContainer = forwardRef<DockLayoutHandle, { initialLayout?: unknown }>(
-  function DockLayoutContainer({ initialLayout }, ref) {
+export interface DockLayoutContainerProps {
+  components: DockComponents;
+  initialLayout?: unknown;
+}
+
+export const DockLayoutContainer = forwardRef<DockLayoutHandle, DockLayoutContainerProps>(
+  function DockLayoutContainer({ components, initialLayout }, ref) {
     const [generation, setGeneration] = useState(0);
     const [wasReset, setWasReset] = useState(false);
     const [seenLayout, setSeenLayout] = useState(initialLayout);
@@ -29,7 +35,12 @@ export const DockLayoutContainer = forwardRef<DockLayoutHandle, { initialLayout?
 
     return (
       <LayoutErrorBoundary onReset={reset}>
-        <DockLayout key={generation} ref={ref} initialLayout={wasReset ? undefined : initialLayout} />
+        <DockLayout
+          key={generation}
+          ref={ref}
+          components={components}
+          initialLayout={wasReset ? undefined : initialLayout}
+        />
       </LayoutErrorBoundary>
     );
   },

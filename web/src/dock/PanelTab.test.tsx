@@ -5,7 +5,7 @@ import { useAgentStore } from '../stores/agentStore';
 import { agentInfo } from '../test/agentFixtures';
 import { resetWith } from '../test/panelFixtures';
 import { anyAgentWaiting, PanelTab } from './PanelTab';
-import { getAgentStatus } from '../panels/agents/agentStatus';
+import { getAgentStatus } from '../lib/agentStatus';
 import type { StoreAgent } from '../types/agent';
 
 beforeEach(() => {

@@ -14,7 +14,7 @@ import {
   showWorkspacePanels,
   takeAgentDiffViewers,
 } from './dockOperations';
-import { createTestDock, groupsOf, immediateFrame } from './testDock';
+import { createTestDock, groupsOf, immediateFrame } from '../test/testDock';
 
 afterEach(() => {
   document.body.innerHTML = '';

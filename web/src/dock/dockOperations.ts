@@ -9,8 +9,8 @@ import {
   diffViewerTitle,
   resolveDiffViewerId,
   type DiffViewerParams,
-  type OpenDiffViewerRequest,
 } from './diffViewerIds';
+import type { OpenDiffViewerRequest } from '../types/diffViewer';
 
 /** Runs a callback on a later frame; the dock passes requestAnimationFrame. */
 export type NextFrame = (callback: () => void) => void;

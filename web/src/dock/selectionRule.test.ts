@@ -2,8 +2,8 @@ import { afterEach, beforeEach, expect, it } from 'vitest';
 import type { DockviewApi } from 'dockview';
 import { createDefaultLayout, initialDockSizes, openDiffViewer } from './dockOperations';
 import { applySelection, initialSelectionMemory } from './selectionRule';
-import { createTestDock, immediateFrame } from './testDock';
-import type { OpenDiffViewerRequest } from './diffViewerIds';
+import { createTestDock, immediateFrame } from '../test/testDock';
+import type { OpenDiffViewerRequest } from '../types/diffViewer';
 
 let api: DockviewApi;
 const onOpen = (event: Event) => openDiffViewer(api, (event as CustomEvent<OpenDiffViewerRequest>).detail, immediateFrame);

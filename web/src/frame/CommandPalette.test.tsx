@@ -4,7 +4,7 @@ import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { addAgents, agentRecord, resetPageState } from '../test/pageFixtures';
 import { CommandPalette, PALETTE_FOCUS_DELAY_MS } from './CommandPalette';
-import { provideFrameServices, resetFrameServices } from './frameServices';
+import { provideFrameServices, resetFrameServices, testActions } from '../test/frameTestSupport';
 
 /** A promise the test settles by hand, to hold a request in flight. */
 function deferred<T>() {
@@ -39,7 +39,7 @@ async function settle() {
 }
 
 function renderPalette() {
-  render(<CommandPalette />);
+  render(<CommandPalette actions={testActions} />);
 }
 
 function openPalette() {

@@ -3,25 +3,21 @@
 // starting a workspace agent (instruction, name) and defining a chain (predecessor, successor's
 // folder, instruction, name). Mounted once and never unmounted, so its values survive closing.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { backendApi } from '../bridge/backendApi';
-import { failureText, failureWithReason } from '../bridge/invoke';
-import { pickFolder } from '../bridge/transport';
-import { conversationSize } from '../lib/conversationSize';
 import { useAgentStore } from '../stores/agentStore';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
 import { formatShortcutLabel } from '../ui/menus/platform';
 import type { AgentType } from '../types/agent';
-import { frameServices } from './frameServices';
+import type { ActionRegistry } from './actionRegistry';
 import {
   MODE_PLACEHOLDERS,
   buildPaletteCommands,
-  chainArguments,
   filterCommands,
   modeCaption,
   moveHighlight,
-  spawnArguments,
   type PaletteMode,
 } from './paletteModel';
+import { useChainWizard } from './useChainWizard';
+import { useSpawnWizard } from './useSpawnWizard';
 
 /** Focus moves into a new step's field this long after the step appears. */
 export const PALETTE_FOCUS_DELAY_MS = 50;
@@ -30,15 +26,7 @@ function closePalette(): void {
   useAgentStore.getState().setCommandPaletteOpen(false);
 }
 
-function dispatch(name: string, detail?: object): void {
-  window.dispatchEvent(new CustomEvent(name, detail ? { detail } : undefined));
-}
-
-function defaultAgentType(): AgentType {
-  return frameServices.getDefaultAgentType?.() === 'Codex' ? 'Codex' : 'ClaudeCode';
-}
-
-export function CommandPalette() {
+export function CommandPalette({ actions }: { actions: ActionRegistry }) {
   const open = useAgentStore((state) => state.commandPaletteOpen);
   const agents = useAgentStore((state) => state.agents);
   const availableAgentTypes = useAgentStore((state) => state.availableAgentTypes);
@@ -47,21 +35,14 @@ export function CommandPalette() {
   const [highlight, setHighlight] = useState(0);
   const [mode, setMode] = useState<PaletteMode>('search');
   const [error, setError] = useState('');
-  const [spawnWorkspace, setSpawnWorkspace] = useState('');
-  const [spawnInstruction, setSpawnInstruction] = useState('');
-  const [spawnName, setSpawnName] = useState('');
-  const [spawnAgentType, setSpawnAgentType] = useState<AgentType>('ClaudeCode');
-  const [webSearch, setWebSearch] = useState(false);
-  const [predecessorId, setPredecessorId] = useState('');
-  const [successorWorkspace, setSuccessorWorkspace] = useState('');
-  const [successorInstruction, setSuccessorInstruction] = useState('');
-  const [successorName, setSuccessorName] = useState('');
+  const host = { setMode, setError, close: closePalette };
+  const defaultAgentType = (): AgentType =>
+    actions.services.getDefaultAgentType?.() === 'Codex' ? 'Codex' : 'ClaudeCode';
+  const spawn = useSpawnWizard(host, defaultAgentType);
+  const chain = useChainWizard(host);
 
   const boxRef = useRef<HTMLDivElement>(null);
   const inputRef = useRef<HTMLInputElement>(null);
-  // A second Enter while a request is out must not start a second agent or chain.
-  const spawnInFlight = useRef(false);
-  const chainInFlight = useRef(false);
 
   // Reset while rendering the opening, so the box never shows the previous values.
   const [wasOpen, setWasOpen] = useState(open);
@@ -72,10 +53,7 @@ export function CommandPalette() {
       setHighlight(0);
       setMode('search');
       setError('');
-      setSpawnWorkspace('');
-      setSpawnInstruction('');
-      setSpawnName('');
-      setWebSearch(false);
+      spawn.reset();
     }
   }
 
@@ -90,114 +68,24 @@ export function CommandPalette() {
     return () => clearTimeout(timer);
   }, [open, mode]);
 
-  const startWorkspaceSpawn = (agentType?: AgentType) => {
-    setSpawnAgentType(agentType ?? defaultAgentType());
-    setError('');
-    pickFolder('Select workspace folder').then(
-      (folder) => {
-        if (!folder) return;
-        setSpawnWorkspace(folder);
-        setMode('spawn-instruction');
-      },
-      (reason) => setError(failureWithReason(reason, 'Failed to open folder dialog')),
-    );
-  };
-
-  const chooseSuccessorFolder = () => {
-    pickFolder('Select successor workspace').then(
-      (folder) => {
-        if (!folder) return;
-        setSuccessorWorkspace(folder);
-        setMode('chain-instruction');
-      },
-      () => undefined,
-    );
-  };
-
-  const choosePredecessor = (agentId: string) => {
-    setPredecessorId(agentId);
-    setMode('chain-workspace');
-    chooseSuccessorFolder();
-  };
-
+  // The palette closes once an operation it started has finished.
   const afterwardsClose = (operation: Promise<void>) => {
     operation.then(closePalette, closePalette);
   };
 
-  // Operations of the lifecycle page code, read at every draw: absent ones leave rows disabled.
-  const { quickSpawnFree, removeAgentWithConfirm } = frameServices;
-  const commands = buildPaletteCommands(agents, availableAgentTypes, {
-    startWorkspaceSpawn,
-    quickSpawnFree: quickSpawnFree ? (agentType) => afterwardsClose(quickSpawnFree(agentType)) : undefined,
+  // Read at every draw: rows whose operation is not available are shown disabled.
+  const { removeAgentWithConfirm } = actions.services;
+  const commands = buildPaletteCommands(agents, availableAgentTypes, actions, {
+    startWorkspaceSpawn: spawn.start,
+    startChain: chain.start,
+    run: (action) => {
+      const result = action.perform();
+      if (result instanceof Promise) afterwardsClose(result);
+      else closePalette();
+    },
     removeAgent: removeAgentWithConfirm ? (agentId) => afterwardsClose(removeAgentWithConfirm(agentId)) : undefined,
-    startChain: () => {
-      if (useAgentStore.getState().agents.length > 0) setMode('chain-predecessor');
-    },
-    focusPanel: (type) => {
-      dispatch('vorn:focus-panel', { type });
-      closePalette();
-    },
-    saveLayout: () => {
-      dispatch('vorn:save-layout');
-      closePalette();
-    },
-    resetLayout: () => {
-      dispatch('vorn:reset-layout');
-      closePalette();
-    },
   });
   const listed = filterCommands(commands, query);
-
-  const sendSpawn = () => {
-    if (spawnInFlight.current) return;
-    spawnInFlight.current = true;
-    setError('');
-    const args = spawnArguments({
-      workspace: spawnWorkspace,
-      instruction: spawnInstruction,
-      name: spawnName,
-      agentType: spawnAgentType,
-      webSearch,
-    });
-    backendApi
-      .spawnAgent(
-        args.workspace,
-        args.instruction,
-        args.name,
-        args.agentType,
-        undefined,
-        undefined,
-        args.webSearch,
-        undefined,
-        undefined,
-        conversationSize(),
-      )
-      .then(
-        (info) => {
-          const store = useAgentStore.getState();
-          store.setAgentTask(info.id, args.instruction);
-          store.selectAgent(info.id);
-          closePalette();
-        },
-        (reason) => setError(failureWithReason(reason, 'Failed to spawn agent')),
-      )
-      .finally(() => {
-        spawnInFlight.current = false;
-      });
-  };
-
-  const sendChain = () => {
-    if (chainInFlight.current) return;
-    chainInFlight.current = true;
-    setError('');
-    const args = chainArguments({ predecessorId, successorWorkspace, successorInstruction, successorName });
-    backendApi
-      .defineChain(args.predecessorId, args.successorWorkspace, args.successorInstruction, args.successorName)
-      .then(closePalette, (reason) => setError(failureText(reason, 'Failed to define chain')))
-      .finally(() => {
-        chainInFlight.current = false;
-      });
-  };
 
   const pressEnter = () => {
     switch (mode) {
@@ -205,28 +93,24 @@ export function CommandPalette() {
         listed[highlight]?.action?.();
         return;
       case 'spawn-instruction':
-        if (spawnInstruction.trim() === '') return;
-        setSpawnName('');
-        setMode('spawn-name');
+        spawn.confirmInstruction();
         return;
       case 'spawn-name':
-        sendSpawn();
+        spawn.send();
         return;
       case 'chain-predecessor': {
         const agent = agents[highlight];
-        if (agent) choosePredecessor(agent.id);
+        if (agent) chain.choosePredecessor(agent.id);
         return;
       }
       case 'chain-workspace':
-        chooseSuccessorFolder();
+        chain.chooseSuccessorFolder();
         return;
       case 'chain-instruction':
-        if (successorInstruction.trim() === '') return;
-        setSuccessorName('');
-        setMode('chain-name');
+        chain.confirmInstruction();
         return;
       case 'chain-name':
-        sendChain();
+        chain.send();
         return;
     }
   };
@@ -258,15 +142,21 @@ export function CommandPalette() {
           },
         }
       : mode === 'spawn-instruction'
-        ? { value: spawnInstruction, set: setSpawnInstruction }
+        ? { value: spawn.instruction, set: spawn.setInstruction }
         : mode === 'spawn-name'
-          ? { value: spawnName, set: setSpawnName }
+          ? { value: spawn.name, set: spawn.setName }
           : mode === 'chain-instruction'
-            ? { value: successorInstruction, set: setSuccessorInstruction }
+            ? { value: chain.successorInstruction, set: chain.setSuccessorInstruction }
             : mode === 'chain-name'
-              ? { value: successorName, set: setSuccessorName }
+              ? { value: chain.successorName, set: chain.setSuccessorName }
               : null;
-  const caption = modeCaption(mode, spawnWorkspace, spawnInstruction, successorWorkspace, successorInstruction);
+  const caption = modeCaption(
+    mode,
+    spawn.workspace,
+    spawn.instruction,
+    chain.successorWorkspace,
+    chain.successorInstruction,
+  );
   const rowClass = (highlighted: boolean, enabled: boolean) =>
     `flex cursor-pointer items-center justify-between transition-colors duration-100 ${
       highlighted ? 'bg-accent/15 text-text-0' : `${enabled ? 'text-text-1' : 'text-text-3'} hover:bg-bg-2`
@@ -302,7 +192,7 @@ export function CommandPalette() {
                   aria-selected={index === highlight}
                   className={`px-3 py-1.5 text-[13px] ${rowClass(index === highlight, true)}`}
                   onMouseEnter={() => setHighlight(index)}
-                  onClick={() => choosePredecessor(agent.id)}
+                  onClick={() => chain.choosePredecessor(agent.id)}
                 >
                   {agent.name}
                 </li>
@@ -321,13 +211,13 @@ export function CommandPalette() {
               className="w-full bg-transparent font-body text-[13px] text-text-0 outline-none placeholder:text-text-3"
             />
           )}
-          {mode === 'spawn-instruction' && spawnAgentType === 'Codex' && (
+          {mode === 'spawn-instruction' && spawn.agentType === 'Codex' && (
             <label className="mt-2 flex items-center gap-2 text-[12px] text-text-2">
               <input
                 type="checkbox"
                 className="accent-accent"
-                checked={webSearch}
-                onChange={(event) => setWebSearch(event.target.checked)}
+                checked={spawn.webSearch}
+                onChange={(event) => spawn.setWebSearch(event.target.checked)}
               />
               Enable web search
             </label>

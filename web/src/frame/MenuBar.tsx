@@ -6,14 +6,15 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Keyboar
 import { backendApi } from '../bridge/backendApi';
 import { MenuDropdown } from '../ui/menus/MenuDropdown';
 import { rectOf, type AnchorRect, type MenuItem } from '../ui/menus/types';
-import { buildMenus, recentWorkspacesOf } from './menuModel';
+import { recentWorkspacesOf, type ActionRegistry } from './actionRegistry';
+import { buildMenus } from './menuModel';
 import { isInTerminal } from './shortcuts';
 
-export function MenuBar() {
+export function MenuBar({ actions }: { actions: ActionRegistry }) {
   const [openMenuId, setOpenMenuId] = useState<string | null>(null);
   const [recentWorkspaces, setRecentWorkspaces] = useState<string[]>([]);
   const buttons = useRef(new Map<string, HTMLButtonElement>());
-  const menus = buildMenus(recentWorkspaces);
+  const menus = buildMenus(actions, recentWorkspaces);
   const close = useCallback(() => setOpenMenuId(null), []);
 
   // Opening File reads the recent workspaces again; until the answer arrives, and when the read

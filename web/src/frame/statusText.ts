@@ -1,7 +1,16 @@
 // The texts of the status bar and the state announcer, worked out from the stores' values.
 import { isActiveWorkspaceAgent } from '../lib/agentUtils';
 import type { StoreAgent } from '../types/agent';
-import type { UpdateView } from './frameServices';
+import type { UpdateStatus } from '../stores/updateStore';
+
+/** What the status bar reads of the update store. */
+export interface UpdateView {
+  status: UpdateStatus;
+  /** Whole percent of the download. */
+  progress: number;
+  /** When the download completed, in ms since the epoch, else null. */
+  readySince: number | null;
+}
 
 /** The status bar counts an agent as working for this long after its last output. */
 export const STATUS_WORKING_WINDOW_MS = 8000;

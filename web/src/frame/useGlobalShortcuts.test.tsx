@@ -3,8 +3,7 @@ import { afterEach, beforeEach, expect, it, vi, beforeAll } from 'vitest';
 import { installLayoutFakes, resetFakes, Terminal } from '../test/fakeTerminal';
 import { useAgentStore } from '../stores/agentStore';
 import { TerminalView } from '../ui/TerminalView';
-import { provideFrameServices } from './frameServices';
-import { resetFrameTestState, storeAgent } from './frameTestSupport';
+import { provideFrameServices, resetFrameTestState, storeAgent, testActions } from '../test/frameTestSupport';
 import { useGlobalShortcuts } from './useGlobalShortcuts';
 import { loadTerminalModules } from '../ui/terminalModules';
 
@@ -26,7 +25,7 @@ afterEach(() => {
 });
 
 function Frame() {
-  useGlobalShortcuts();
+  useGlobalShortcuts(testActions);
   return <TerminalView />;
 }
 

@@ -7,10 +7,10 @@ import {
   getTerminalTheme,
   initTheme,
   resolveThemeId,
-  THEME_CHANGED_EVENT,
   THEME_STORAGE_KEY,
   THEMES,
 } from './theme';
+import { windowEvents } from './windowEvents';
 
 
 // The real theme stylesheet, so the colours checked here are the ones the page ships.
@@ -25,8 +25,8 @@ function countThemeEvents(): { count: () => number; stop: () => void } {
   const listener = () => {
     seen += 1;
   };
-  window.addEventListener(THEME_CHANGED_EVENT, listener);
-  return { count: () => seen, stop: () => window.removeEventListener(THEME_CHANGED_EVENT, listener) };
+  window.addEventListener(windowEvents.themeChanged.name, listener);
+  return { count: () => seen, stop: () => window.removeEventListener(windowEvents.themeChanged.name, listener) };
 }
 
 function rootVariable(name: string): string {

@@ -1,7 +1,6 @@
 import { act } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
-import { provideFrameServices, resetFrameServices } from '../frame/frameServices';
 import { useAgentStore } from '../stores/agentStore';
 import { useDialogStore } from '../stores/dialogStore';
 import { useToastStore } from '../stores/toastStore';
@@ -28,6 +27,13 @@ import { AUTOSAVE_INTERVAL_MS, autosaveOnce, resetSessionSave } from './sessionS
 import { useSessionAutosave } from './useSessionAutosave';
 import { renderHook } from '@testing-library/react';
 
+// The update flow's install on quit, as each test sets it; none by default.
+const updateOnQuit = vi.hoisted(() => ({ install: null as null | (() => Promise<void>) }));
+vi.mock('../update/autoUpdater', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../update/autoUpdater')>()),
+  installUpdateOnQuit: () => updateOnQuit.install?.() ?? Promise.resolve(),
+}));
+
 function saved(info: AgentInfo, extra: Partial<PersistedAgent> = {}): PersistedAgent {
   return { info, pid: 10, session_id: null, title: null, terminal_buffer: [], ...extra };
 }
@@ -45,7 +51,7 @@ beforeEach(() => {
   resetPageState();
   useResumeFailureStore.setState({ failures: [] });
   resetSessionSave();
-  resetFrameServices();
+  updateOnQuit.install = null;
   useToastStore.setState({ toasts: [] });
   vi.spyOn(console, 'info').mockImplementation(() => undefined);
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
@@ -398,7 +404,7 @@ describe('close flow', () => {
 
   it('with only idle agents saves without asking, installs a ready update, and exits', async () => {
     const order: string[] = [];
-    provideFrameServices({ installUpdateOnQuit: async () => void order.push('install') });
+    updateOnQuit.install = async () => void order.push('install');
     memoryTransport.answer('persist_session', () => void order.push('save'));
     memoryTransport.answer('exit_app', () => void order.push('exit'));
     addAgents(idle('a'));

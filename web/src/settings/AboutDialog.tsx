@@ -1,21 +1,16 @@
 // The about view: the product name and the running version. Opened by "vorn:show-about".
 import { useEffect, useRef, useState } from 'react';
 import { getAppVersion } from '../bridge/transport';
-import { provideFrameServices } from '../frame/frameServices';
-import { SHOW_ABOUT_EVENT } from '../frame/windowEvents';
+import { windowEvents } from '../lib/windowEvents';
 import { ModalFrame } from '../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
-
-// The view answers "vorn:show-about": Help › About Vorn comes alive.
-provideFrameServices({ aboutView: true });
 
 export function AboutDialog() {
   const [open, setOpen] = useState(false);
 
   useEffect(() => {
     const show = () => setOpen(true);
-    window.addEventListener(SHOW_ABOUT_EVENT, show);
-    return () => window.removeEventListener(SHOW_ABOUT_EVENT, show);
+    return windowEvents.showAbout.listen(show);
   }, []);
 
   if (!open) return null;

@@ -2,8 +2,7 @@
 // applied at once, and every change saved as it is made. Toggled by "vorn:show-settings".
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { backendApi } from '../bridge/backendApi';
-import { provideFrameServices } from '../frame/frameServices';
-import { SHOW_SETTINGS_EVENT } from '../frame/windowEvents';
+import { windowEvents } from '../lib/windowEvents';
 import { applyTheme, DEFAULT_THEME_ID, resolveThemeId, THEMES } from '../lib/theme';
 import { applyFontSize } from '../lib/fontSize';
 import { setDefaultAgentType } from '../stores/agentActions';
@@ -30,9 +29,6 @@ import {
   type SettingsCategory,
 } from './settingsModel';
 
-// The view answers "vorn:show-settings": File › Settings and Ctrl+, come alive.
-provideFrameServices({ settingsView: true });
-
 export const LOAD_NOTICE = 'Using defaults — could not load saved preferences.';
 export const SAVE_FAILED = 'Could not save — changes may not persist';
 const SECTION_HIGHLIGHT_MS = 500;
@@ -47,8 +43,7 @@ export function SettingsModal() {
         if (!wasOpen) useAgentStore.getState().setCommandPaletteOpen(false);
         return !wasOpen;
       });
-    window.addEventListener(SHOW_SETTINGS_EVENT, toggle);
-    return () => window.removeEventListener(SHOW_SETTINGS_EVENT, toggle);
+    return windowEvents.showSettings.listen(toggle);
   }, []);
 
   if (!open) return null;

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
-import { SHOW_ABOUT_EVENT, SHOW_SETTINGS_EVENT } from '../frame/windowEvents';
+import { windowEvents } from '../lib/windowEvents';
 import { THEME_STORAGE_KEY } from '../lib/theme';
 import { getDefaultAgentType, setDefaultAgentType } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
@@ -54,7 +54,7 @@ function send(name: string) {
 
 async function openSettings() {
   render(<SettingsModal />);
-  send(SHOW_SETTINGS_EVENT);
+  send(windowEvents.showSettings.name);
   await screen.findByText('Font Size');
 }
 
@@ -164,9 +164,9 @@ describe('settings view', () => {
     await openSettings();
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
-    send(SHOW_SETTINGS_EVENT);
+    send(windowEvents.showSettings.name);
     await screen.findByText('Font Size');
-    send(SHOW_SETTINGS_EVENT);
+    send(windowEvents.showSettings.name);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
@@ -182,7 +182,7 @@ describe('about view', () => {
   it('shows the running version and closes on Escape or the backdrop', async () => {
     memoryTransport.answer('plugin:app|version', () => '0.1.5');
     render(<AboutDialog />);
-    send(SHOW_ABOUT_EVENT);
+    send(windowEvents.showAbout.name);
     expect(await screen.findByText('v0.1.5')).toBeTruthy();
     expect(screen.getByText('About Vorn')).toBeTruthy();
     fireEvent.click(screen.getByText('Vorn'));
@@ -194,7 +194,7 @@ describe('about view', () => {
   it('is named by its title and keeps Tab on its close button, its only control', async () => {
     memoryTransport.answer('plugin:app|version', () => '0.1.5');
     render(<AboutDialog />);
-    send(SHOW_ABOUT_EVENT);
+    send(windowEvents.showAbout.name);
     const dialog = await screen.findByRole('dialog', { name: 'About Vorn' });
     const close = screen.getByRole('button', { name: 'Close' });
     for (const shiftKey of [false, false, true]) {

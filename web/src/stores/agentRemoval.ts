@@ -4,7 +4,7 @@
 // whenever an agent still works, has uncommitted files, or has committed work on its branch that
 // is not merged.
 import { backendApi } from '../bridge/backendApi';
-import { ignoreFailure } from '../bridge/invoke';
+import { droppingFailure, ignoreFailure } from '../bridge/invoke';
 import { normalizePath } from '../lib/agentUtils';
 import { entryOf } from '../lib/copyOnWrite';
 import { showConfirm } from './dialogStore';
@@ -90,7 +90,7 @@ function cleanupPastedImages(agentIds: readonly string[]): void {
 /** Removes agents one after the other, so the core sees one removal at a time; failures dropped. */
 async function removeInOrder(agentIds: readonly string[]): Promise<void> {
   for (const id of agentIds) {
-    await backendApi.removeAgent(id).catch(() => undefined);
+    await droppingFailure(backendApi.removeAgent(id));
   }
 }
 
@@ -210,7 +210,7 @@ export async function removeIdleInWorkspace(workspacePath: string): Promise<void
   if (!(await confirmRemovalOf(idle, 'Remove idle agents', 'Remove'))) return;
   for (const agent of idle) {
     cleanupPastedImages([agent.id]);
-    await backendApi.removeAgent(agent.id).catch(() => undefined);
+    await droppingFailure(backendApi.removeAgent(agent.id));
   }
   useAgentStore.getState().setStatusMessage(`Removed ${plural(idle.length, 'idle agent')}`);
 }

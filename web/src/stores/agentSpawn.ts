@@ -71,7 +71,7 @@ function folderName(path: string): string {
 export async function quickSpawn(folder?: string, agentType?: string): Promise<void> {
   let workspace = folder;
   if (workspace === undefined) {
-    let chosen: string | null = null;
+    let chosen: string | null;
     try {
       chosen = await pickFolder('Select workspace folder');
     } catch {

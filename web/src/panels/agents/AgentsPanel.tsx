@@ -11,7 +11,7 @@ import { AgentsEmptyState } from './AgentsEmptyState';
 import { FailedResumeRows } from './FailedResumeRows';
 import { WorkspaceGroup } from './WorkspaceGroup';
 import { KEEPS_FOCUS_ATTRIBUTE } from '../conversation/conversationFocus';
-import { isUnread } from './agentStatus';
+import { isUnread } from '../../lib/agentStatus';
 import { useRedrawWhenOutputGoesQuiet } from '../../hooks/useRedrawWhenOutputGoesQuiet';
 
 const MAX_GROUPS_WITH_EMPTY_CARD = 4;

@@ -13,7 +13,7 @@ import {
 import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
 import { isContextMenuKey, menuKeyEvent, type MenuItem, type MenuOpenEvent } from '../../ui/menus';
 import type { StoreAgent } from '../../types/agent';
-import { workspaceDisplayName } from './agentStatus';
+import { workspaceDisplayName } from '../../lib/agentStatus';
 
 /** The drag data type of a workspace group, so other drags (files) are never taken for one. */
 export const WORKSPACE_DRAG_TYPE = 'application/x-vorn-workspace';

@@ -2,7 +2,7 @@
 // bar once the agent's process has ended. Every agent keeps its own terminal (conversationScreens.ts),
 // so switching agents shows the other terminal as it stands.
 import { useEffect } from 'react';
-import { FOCUS_PANEL_EVENT } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { startConversationScreens } from './conversationScreens';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
@@ -37,15 +37,14 @@ function useFocusOnRequest(agentId: string | null): void {
   useEffect(() => {
     if (agentId === null) return undefined;
     let frame = 0;
-    const onFocusPanel = (event: Event) => {
-      if ((event as CustomEvent<{ type?: unknown } | null>).detail?.type !== 'chat') return;
+    const end = windowEvents.focusPanel.listen((detail) => {
+      if (detail?.type !== 'chat') return;
       cancelAnimationFrame(frame);
       frame = requestAnimationFrame(() => focusConversation(agentId));
-    };
-    window.addEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+    });
     return () => {
       cancelAnimationFrame(frame);
-      window.removeEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+      end();
     };
   }, [agentId]);
 }

@@ -3,7 +3,7 @@
 // remote's copy. A failed request and an empty answer look alike: "No diff available" with Retry.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { DIFF_REFRESH_EVENT } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { DiffView } from './DiffView';
 
@@ -77,8 +77,7 @@ export function DiffViewerPanel(props: DiffViewerPanelProps) {
   // After a commit, a merge or a pull the file's change is read again.
   useEffect(() => {
     if (!agentDiff || merged) return undefined;
-    window.addEventListener(DIFF_REFRESH_EVENT, load);
-    return () => window.removeEventListener(DIFF_REFRESH_EVENT, load);
+    return windowEvents.diffRefresh.listen(() => load());
   }, [agentDiff, merged, load]);
 
   if (merged) {

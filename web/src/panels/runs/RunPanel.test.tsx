@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
-import { startEventBridge } from '../../bridge/eventBridge';
+import { startEventBridge } from '../../stores/eventBridge';
 import { flushTerminalOutput } from '../../bridge/outputFlow';
 import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';

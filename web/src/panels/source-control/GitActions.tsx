@@ -4,7 +4,7 @@
 import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { failureText } from '../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { ErrorDialog } from '../../ui/dialogs/ErrorDialog';
 import { secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
@@ -87,7 +87,7 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
     if (!agentId || uncommittedCount === 0 || status === 'Merged' || status === 'Conflicted') return { hash: null };
     try {
       const result = await backendApi.commitChanges(agentId, 'wip', null);
-      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      windowEvents.diffRefresh.send();
       return { hash: result?.hash ?? null };
     } catch (error) {
       console.error('Auto-commit failed:', error);
@@ -210,7 +210,7 @@ function MergeInProgressNote({
     try {
       await backendApi.abortMerge(agentId);
       useAgentStore.getState().setStatusMessage(MERGE_ABORTED_TEXT);
-      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      windowEvents.diffRefresh.send();
     } catch (reason) {
       onError(failureText(reason, 'Abort failed'));
     } finally {

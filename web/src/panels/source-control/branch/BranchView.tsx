@@ -3,8 +3,8 @@
 // checked-out branch.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
-import { failureText } from '../../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
+import { failureText, ignoreFailure } from '../../../bridge/invoke';
+import { windowEvents } from '../../../lib/windowEvents';
 import { ChevronDownIcon, ChevronRightIcon } from '../../../ui/icons';
 import { Spinner } from '../../../ui/toasts/Spinner';
 import type { StoreAgent } from '../../../types/agent';
@@ -82,10 +82,7 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
 
   const loadStatus = useCallback(() => {
     if (!workspace) return;
-    backendApi
-      .getBranchStatus(workspace)
-      .then((answer) => setStatus(answer ?? null))
-      .catch(() => undefined);
+    ignoreFailure(backendApi.getBranchStatus(workspace).then((answer) => setStatus(answer ?? null)));
   }, [workspace]);
 
   useEffect(() => {
@@ -119,12 +116,10 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
   }, [loadCommits]);
 
   useEffect(() => {
-    const onRefresh = () => {
+    return windowEvents.diffRefresh.listen(() => {
       loadCommits();
       loadStatus();
-    };
-    window.addEventListener(DIFF_REFRESH_EVENT, onRefresh);
-    return () => window.removeEventListener(DIFF_REFRESH_EVENT, onRefresh);
+    });
   }, [loadCommits, loadStatus]);
 
   const fetchFiles = (hash: string) => {
@@ -147,7 +142,7 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
   };
 
   const openCommitFile = (hash: string, filePath: string) =>
-    dispatchWindowEvent(OPEN_DIFF_VIEWER_EVENT, { commitDiff: { workspacePath: workspace, commitHash: hash }, filePath });
+    windowEvents.openDiffViewer.send({ commitDiff: { workspacePath: workspace, commitHash: hash }, filePath });
 
   const running = actions.running;
   const noRemoteTip = hasRemote ? undefined : 'No remote configured';

@@ -3,7 +3,7 @@
 import { useRef, useState } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
 import { failureText } from '../../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
+import { windowEvents } from '../../../lib/windowEvents';
 import { useAgentStore } from '../../../stores/agentStore';
 import type { ConflictInfo } from '../../../types/git';
 import { ModalFrame, primaryButtonClass, secondaryButtonClass } from '../../../ui/dialogs/ModalFrame';
@@ -41,7 +41,7 @@ export function PullConflictsDialog({ workspacePath, conflicts, onClose }: PullC
         await backendApi.abortPull(workspacePath);
         useAgentStore.getState().setStatusMessage('Pull aborted');
       }
-      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      windowEvents.diffRefresh.send();
       onClose();
     } catch (reason) {
       setError(failureText(reason, which === 'resolve' ? 'Could not start an agent' : 'Abort failed'));

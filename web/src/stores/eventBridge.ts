@@ -2,7 +2,7 @@
 // skill, title and run events, and raises a desktop notification when an agent finishes while the
 // window is hidden. Other page parts subscribe themselves to the events that concern only them.
 import { useEffect } from 'react';
-import { listenTo, type EventName, type EventPayloads } from './events';
+import { listenTo, type EventName, type EventPayloads } from '../bridge/events';
 import {
   AGENT_EVENT,
   AGENT_OUTPUT,
@@ -14,13 +14,13 @@ import {
   RUN_STATE_CHANGED,
   RUN_URL_DETECTED,
   SHELL_OUTPUT,
-} from './events';
-import { OutputCollector } from './outputFlow';
-import type { Unlisten } from './invoke';
-import { backendApi } from './backendApi';
-import { sendNotification } from './transport';
+} from '../bridge/events';
+import { OutputCollector } from '../bridge/outputFlow';
+import type { Unlisten } from '../bridge/invoke';
+import { backendApi } from '../bridge/backendApi';
+import { sendNotification } from '../bridge/transport';
 import { parseAgentState } from '../lib/agentUtils';
-import { useAgentStore, type AgentStoreHook } from '../stores/agentStore';
+import { useAgentStore, type AgentStoreHook } from './agentStore';
 import type { AgentInfo } from '../types/agent';
 
 /**

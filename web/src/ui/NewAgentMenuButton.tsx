@@ -1,8 +1,8 @@
 // The "+" of the Agents tab: a small menu of the ways to start an agent.
 import { useRef, useState } from 'react';
-import { useAgentStore } from '../../stores/agentStore';
-import { quickSpawn, quickSpawnFree } from '../../stores/agentActions';
-import { MenuDropdown, modKeyLabel, rectOf, type AnchorRect, type MenuItem } from '../../ui/menus';
+import { useAgentStore } from '../stores/agentStore';
+import { quickSpawn, quickSpawnFree } from '../stores/agentActions';
+import { MenuDropdown, modKeyLabel, rectOf, type AnchorRect, type MenuItem } from './menus/index';
 
 export function newAgentMenuItems(hasCodex: boolean): MenuItem[] {
   const items: MenuItem[] = [

@@ -2,10 +2,10 @@ import { StrictMode } from 'react';
 import { render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { notifyAgentFinished, startEventBridge, useBackendEvents } from './eventBridge';
-import { flushTerminalOutput } from './outputFlow';
-import { memoryTransport } from './transport';
-import { createAgentStore, useAgentStore, type AgentStoreHook } from '../stores/agentStore';
-import { initialAgentState } from '../stores/agentStoreState';
+import { flushTerminalOutput } from '../bridge/outputFlow';
+import { memoryTransport } from '../bridge/transport';
+import { createAgentStore, useAgentStore, type AgentStoreHook } from './agentStore';
+import { initialAgentState } from './agentStoreState';
 import { agentRecord, runRecord } from '../test/agentFixtures';
 
 const BRIDGE_EVENTS = [
