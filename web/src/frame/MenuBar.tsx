@@ -9,6 +9,7 @@ import { rectOf, type AnchorRect, type MenuItem } from '../ui/menus/types';
 import { recentWorkspacesOf, type ActionRegistry } from './actionRegistry';
 import { buildMenus } from './menuModel';
 import { isInTerminal } from './shortcuts';
+import { ignoreFailure } from '../bridge/invoke';
 
 export function MenuBar({ actions }: { actions: ActionRegistry }) {
   const [openMenuId, setOpenMenuId] = useState<string | null>(null);
@@ -21,9 +22,8 @@ export function MenuBar({ actions }: { actions: ActionRegistry }) {
   // fails, the list of the previous opening is shown.
   useEffect(() => {
     if (openMenuId !== 'file') return;
-    backendApi.getPreferences().then(
-      (preferences) => setRecentWorkspaces(recentWorkspacesOf(preferences)),
-      () => undefined,
+    ignoreFailure(
+      backendApi.getPreferences().then((preferences) => setRecentWorkspaces(recentWorkspacesOf(preferences))),
     );
   }, [openMenuId]);
 

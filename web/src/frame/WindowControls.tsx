@@ -1,6 +1,6 @@
 // Minimize, maximize or restore, and close, drawn by the page because the window has no frame.
 import { useEffect, useState, type ReactNode } from 'react';
-import { ignoreFailure } from '../bridge/invoke';
+import { droppingFailure, ignoreFailure } from '../bridge/invoke';
 import {
   closeWindow,
   isWindowMaximized,
@@ -18,19 +18,17 @@ export function WindowControls() {
     let unlisten: Unlisten | null = null;
     // A failed query leaves the button as it was.
     const refresh = () =>
-      isWindowMaximized().then(
-        (value) => {
+      droppingFailure(
+        isWindowMaximized().then((value) => {
           if (active) setMaximized(value);
-        },
-        () => undefined,
+        }),
       );
     void refresh();
-    onWindowResized(() => void refresh()).then(
-      (stop) => {
+    ignoreFailure(
+      onWindowResized(() => void refresh()).then((stop) => {
         if (active) unlisten = stop;
         else stop();
-      },
-      () => undefined,
+      }),
     );
     return () => {
       active = false;

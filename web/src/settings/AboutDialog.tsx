@@ -4,6 +4,7 @@ import { getAppVersion } from '../bridge/transport';
 import { windowEvents } from '../lib/windowEvents';
 import { ModalFrame } from '../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
+import { ignoreFailure } from '../bridge/invoke';
 
 export function AboutDialog() {
   const [open, setOpen] = useState(false);
@@ -24,11 +25,10 @@ function AboutPanel({ onClose }: { onClose: () => void }) {
 
   useEffect(() => {
     let active = true;
-    getAppVersion().then(
-      (value) => {
+    ignoreFailure(
+      getAppVersion().then((value) => {
         if (active) setVersion(value);
-      },
-      () => undefined,
+      }),
     );
     return () => {
       active = false;

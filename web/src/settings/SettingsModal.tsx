@@ -18,7 +18,6 @@ import {
   fontSizeFrom,
   fontSizeInRange,
   isModified,
-  keyLabel,
   matchingSettings,
   sectionId,
   settingValue,
@@ -258,23 +257,6 @@ function SettingControl({
       return <FontSizeBox id={id} value={value} onChange={onChange} className={`${inputClass} w-20`} />;
     case 'theme':
       return <ThemeCards id={id} current={resolveThemeId(value)} onChange={onChange} />;
-    case 'shortcut':
-      return (
-        <kbd id={id} className="rounded-sm border border-border bg-bg-1 px-1.5 py-0.5 font-mono text-[11px] text-text-2">
-          {keyLabel(value)}
-        </kbd>
-      );
-    case 'text':
-      return (
-        <input
-          id={id}
-          type="text"
-          value={typeof value === 'string' ? value : ''}
-          placeholder={setting.placeholder}
-          onChange={(event) => onChange(event.target.value)}
-          className={`${inputClass} w-64`}
-        />
-      );
     case 'select': {
       const choices = setting.choices ?? [];
       const selected = choices.find((choice) => choice.value === value);

@@ -9,7 +9,7 @@ import { useToastStore } from '../stores/toastStore';
 import { resetPageState } from '../test/pageFixtures';
 import { AboutDialog } from './AboutDialog';
 import { LOAD_NOTICE, SAVE_FAILED, SettingsModal } from './SettingsModal';
-import { DEFAULT_PREFERENCES, fontSizeFrom, fontSizeInRange, keyLabel } from './settingsModel';
+import { DEFAULT_PREFERENCES, fontSizeFrom, fontSizeInRange } from './settingsModel';
 import { currentFontSize } from '../lib/fontSize';
 import { WELCOMED_STORAGE_KEY, WelcomeCard } from './WelcomeCard';
 
@@ -170,9 +170,7 @@ describe('settings view', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
-  it('reads key labels and font sizes as documented', () => {
-    expect(keyLabel('mod+1')).toBe('Ctrl + 1');
-    expect(keyLabel('mod+shift+p', '⌘')).toBe('⌘ + Shift + P');
+  it('reads font sizes as documented', () => {
     expect([fontSizeFrom('30'), fontSizeFrom(''), fontSizeFrom('abc'), fontSizeFrom('7'), fontSizeFrom('15')]).toEqual([24, 8, 8, 8, 15]);
     expect(['1', '18', '8', '24', '25', '', '1.5', '-9'].map(fontSizeInRange)).toEqual([null, 18, 8, 24, null, null, null, null]);
   });
