@@ -12,6 +12,13 @@ export const MAX_OUTPUT_CHUNKS = 5000;
  * whole scrollback (`TERMINAL_SCROLLBACK` lines) at 400 characters a line, escapes included.
  */
 export const MAX_OUTPUT_CHARACTERS = 2_000_000;
+/**
+ * Characters kept of an agent's conversation output. Its terminal takes the output as it arrives
+ * and keeps it (conversationScreens.ts), so the page keeps only a little more than the session
+ * saves of an agent whose screen it does not take (256 Ki characters; old chunks are dropped
+ * whole, so the margin keeps that much there): an agent quiet for long costs little.
+ */
+export const MAX_CONVERSATION_CHARACTERS = 384 * 1024;
 /** An agent's last-output time is recorded at most this often while its output keeps coming. */
 export const LAST_OUTPUT_RESOLUTION_MS = 500;
 /** Lines of scrollback of every terminal pane (conversation, shell, run). */

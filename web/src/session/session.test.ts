@@ -310,7 +310,7 @@ describe('session buffers', () => {
 
   it('keeps at most the last characters of each, from the start of a line', () => {
     const line = 'x'.repeat(99) + '\n';
-    const lines = line.repeat(20_000); // 2,000,000 characters, as much as the store keeps
+    const lines = line.repeat(20_000); // 2,000,000 characters, more than the store keeps
     addAgents(agentInfo({ id: 'open' }), agentInfo({ id: 'closed' }), agentInfo({ id: 'raw' }));
     window.__xterm_serialize_addons = { open: { serialize: () => 'OLD\n' + lines } };
     act(() => {

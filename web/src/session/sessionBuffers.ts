@@ -1,10 +1,12 @@
-// What the session keeps of each agent's conversation terminal: the open terminal's screen and
-// scrollback, else the screen saved when it closed, else the raw output chunks; of each at most
+// What the session keeps of each agent's conversation terminal: the shown terminal's screen and
+// scrollback, else the hidden one's as it was left (while no output came since), else a screen
+// saved in the store, else the raw output chunks; of each at most
 // the last `SESSION_BUFFER_CHARACTERS`, from the start of a line, so the session file (and every
 // autosave that sends it) stays small however much the agents print.
 import { entryOf } from '../lib/copyOnWrite';
 import { useAgentStore } from '../stores/agentStore';
 import '../panels/conversation/terminalRegistry';
+import { savedScreen } from '../panels/conversation/conversationScreens';
 
 /** Characters (UTF-16 code units) of screen and scrollback saved per agent. */
 export const SESSION_BUFFER_CHARACTERS = 256 * 1024;
@@ -42,7 +44,7 @@ export function getSessionBuffers(): Record<string, string[]> {
         // A terminal that cannot serialize falls back to what the store holds.
       }
     }
-    const snapshot = entryOf(terminalSnapshots, agent.id);
+    const snapshot = savedScreen(agent.id) ?? entryOf(terminalSnapshots, agent.id);
     if (snapshot) {
       buffers[agent.id] = lastCharacters([snapshot]);
       continue;

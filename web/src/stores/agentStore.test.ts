@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACKNOWLEDGED_STORAGE_KEY, createAgentStore, isAgentWorking, type AgentStore } from './agentStore';
 import { trackTypedInput } from '../lib/typedInput';
+import { MAX_CONVERSATION_CHARACTERS } from '../lib/agentUtils';
+import { SESSION_BUFFER_CHARACTERS } from '../session/sessionBuffers';
 import { agentRecord, runRecord } from '../test/agentFixtures';
 
 const T0 = 1_750_000_000_000;
@@ -107,6 +109,23 @@ describe('output', () => {
       expect(buffer.chunks[0]).toBe('chunk 1');
       expect(buffer.start).toBe(1);
     }
+  });
+
+  it('keeps less of an agent\'s conversation than of a run: its terminal holds the rest', () => {
+    const store = createAgentStore();
+    const actions = store.getState();
+    const chunk = 'x'.repeat(10_000);
+    for (let index = 0; index < 150; index++) {
+      actions.appendOutput('a', chunk);
+      actions.appendRunOutput('r', chunk);
+    }
+    const characters = (chunks: readonly string[]) => chunks.reduce((sum, each) => sum + each.length, 0);
+    const conversation = characters(store.getState().conversationBuffers.a.chunks);
+    expect(conversation).toBeLessThanOrEqual(MAX_CONVERSATION_CHARACTERS);
+    expect(conversation).toBeGreaterThan(MAX_CONVERSATION_CHARACTERS - chunk.length);
+    // More than the session saves of it.
+    expect(conversation).toBeGreaterThan(SESSION_BUFFER_CHARACTERS);
+    expect(characters(store.getState().runOutputBuffers.r.chunks)).toBe(150 * chunk.length);
   });
 });
 

@@ -17,13 +17,14 @@ import {
 } from '../lib/copyOnWrite';
 import {
   LAST_OUTPUT_RESOLUTION_MS,
+  MAX_CONVERSATION_CHARACTERS,
   WORKING_WINDOW_MS,
   extractSkillsFromMessage,
   isConfirmation,
   normalizePath,
 } from '../lib/agentUtils';
 import { clearTypedInput } from '../lib/typedInput';
-import { appendChunks, outputEnd } from './outputBuffer';
+import { appendChunks, outputEnd, type OutputBuffer } from './outputBuffer';
 import { readAcknowledged, storeAcknowledged } from './acknowledgedStorage';
 import { initialAgentState, toStoreAgent, type AgentStore, type AgentStoreState } from './agentStoreState';
 
@@ -48,6 +49,9 @@ export function isAgentWorking(
 }
 
 type Change = AgentStoreState | Partial<AgentStoreState>;
+
+const appendConversation = (buffer: OutputBuffer | undefined, chunks: readonly string[]) =>
+  appendChunks(buffer, chunks, MAX_CONVERSATION_CHARACTERS);
 
 // The members that forget one agent when it is removed (the run buffers are handled by owner).
 const PER_AGENT_MEMBERS = [
@@ -135,7 +139,7 @@ function takenOutput(
     let conversationBuffers = state.conversationBuffers;
     let terminalSnapshots = state.terminalSnapshots;
     for (const [agentId, text] of agents) {
-      conversationBuffers = withEntry(conversationBuffers, agentId, appendChunks(entryOf(conversationBuffers, agentId), [text]));
+      conversationBuffers = withEntry(conversationBuffers, agentId, appendConversation(entryOf(conversationBuffers, agentId), [text]));
       terminalSnapshots = withoutEntry(terminalSnapshots, agentId);
     }
     next = { ...next, conversationBuffers, terminalSnapshots };
@@ -243,7 +247,7 @@ export function createAgentStore() {
               conversationBuffers: withEntry(
                 state.conversationBuffers,
                 agentId,
-                appendChunks(entryOf(state.conversationBuffers, agentId), chunks),
+                appendConversation(entryOf(state.conversationBuffers, agentId), chunks),
               ),
               terminalSnapshots: withoutEntry(state.terminalSnapshots, agentId),
             },
@@ -253,7 +257,7 @@ export function createAgentStore() {
       set((state) => {
         // Sequence numbers go on from the old buffer, so an open terminal writes the new chunks.
         const old = entryOf(state.conversationBuffers, agentId);
-        const buffer = appendChunks({ chunks: [], start: outputEnd(old) }, chunks);
+        const buffer = appendConversation({ chunks: [], start: outputEnd(old) }, chunks);
         return {
           conversationBuffers: withEntry(state.conversationBuffers, agentId, buffer),
           terminalSnapshots: withoutEntry(state.terminalSnapshots, agentId),

@@ -7,7 +7,7 @@ import { MAX_OUTPUT_CHARACTERS, MAX_OUTPUT_CHUNKS } from '../lib/agentUtils';
 export interface OutputBuffer {
   /**
    * Chunks exactly as received, oldest first; at most `MAX_OUTPUT_CHUNKS`, and no more old ones
-   * than fit in `MAX_OUTPUT_CHARACTERS` (the newest chunk is always kept).
+   * than fit in the buffer's character cap (the newest chunk is always kept).
    */
   readonly chunks: readonly string[];
   /** The sequence number of `chunks[0]`: the count of chunks dropped from the front. */
@@ -35,9 +35,13 @@ export function outputEnd(buffer: OutputBuffer | undefined): number {
 
 /**
  * A new buffer with the chunks appended and the oldest dropped beyond the caps (chunk count and
- * characters); one copy.
+ * characters, `MAX_OUTPUT_CHARACTERS` unless given); one copy.
  */
-export function appendChunks(buffer: OutputBuffer | undefined, added: readonly string[]): OutputBuffer {
+export function appendChunks(
+  buffer: OutputBuffer | undefined,
+  added: readonly string[],
+  maxCharacters = MAX_OUTPUT_CHARACTERS,
+): OutputBuffer {
   const old = buffer ?? EMPTY_OUTPUT;
   const total = old.chunks.length + added.length;
   const at = (index: number) => (index < old.chunks.length ? old.chunks[index] : added[index - old.chunks.length]);
@@ -45,7 +49,7 @@ export function appendChunks(buffer: OutputBuffer | undefined, added: readonly s
   // The oldest chunk kept: within the chunk cap, then past the oldest while the characters exceed
   // theirs (the newest is always kept).
   let first = 0;
-  while (first < total - 1 && (total - first > MAX_OUTPUT_CHUNKS || characters > MAX_OUTPUT_CHARACTERS)) {
+  while (first < total - 1 && (total - first > MAX_OUTPUT_CHUNKS || characters > maxCharacters)) {
     characters -= at(first).length;
     first++;
   }

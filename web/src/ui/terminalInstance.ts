@@ -22,8 +22,11 @@ export interface TerminalHandle {
   readonly cols: number;
   readonly rows: number;
   focus(): void;
-  /** The screen and scrollback as escape-sequence text; empty without the serialize add-on. */
-  serialize(): string;
+  /**
+   * The screen and scrollback (all of it, or its last `scrollback` lines) as escape-sequence text;
+   * empty without the serialize add-on.
+   */
+  serialize(scrollback?: number): string;
   hasSelection(): boolean;
   getSelection(): string;
   selectAll(): void;
@@ -76,6 +79,13 @@ export function terminalOptions(): ITerminalOptions {
     // The Unicode width add-on is reached through the terminal's proposed `unicode` interface.
     allowProposedApi: true,
   };
+}
+
+function sameColours(current: object | undefined, next: object): boolean {
+  if (typeof current !== 'object') return false;
+  const before = current as Record<string, unknown>;
+  const keys = Object.keys(next);
+  return keys.length === Object.keys(before).length && keys.every((key) => before[key] === (next as Record<string, unknown>)[key]);
 }
 
 // Fitting measures the element; xterm throws when its renderer is not ready (an element that is
@@ -137,7 +147,7 @@ export function createTerminal(
       return terminal.rows;
     },
     focus: () => terminal.focus(),
-    serialize: () => serializeAddon?.serialize() ?? '',
+    serialize: (scrollback) => serializeAddon?.serialize(scrollback === undefined ? undefined : { scrollback }) ?? '',
     hasSelection: () => terminal.hasSelection(),
     getSelection: () => terminal.getSelection(),
     selectAll: () => terminal.selectAll(),
@@ -160,7 +170,9 @@ export function createTerminal(
       keyFilter = filter;
     },
     retheme: () => {
-      terminal.options.theme = getTerminalTheme();
+      // A new theme redraws every cell: only when a colour changed.
+      const theme = getTerminalTheme();
+      if (!sameColours(terminal.options.theme, theme)) terminal.options.theme = theme;
     },
     setFontSize: (size) => {
       if (terminal.options.fontSize !== size) terminal.options.fontSize = size;

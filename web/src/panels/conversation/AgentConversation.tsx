@@ -16,7 +16,7 @@ import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../u
 import { findImageItem, insertPaths, pasteFromClipboard, pasteImage, pathsOfDroppedFiles } from './clipboardInput';
 import { registerTerminal } from './terminalRegistry';
 import { conversationTakesFocus } from './conversationFocus';
-import { borrowScreen, isScreenLive, lastScreenOutput, returnScreen, serializeScreen } from './conversationScreens';
+import { borrowScreen, isScreenLive, lastScreenOutput, returnScreen } from './conversationScreens';
 
 export { ATTRIBUTE_RESET } from './conversationScreens';
 /**
@@ -98,18 +98,9 @@ export function AgentConversation({ agentId }: { agentId: string }) {
       current.focusPending = false;
       current.terminal = null;
       unregister();
+      // The session's save takes the screen as it was left when it needs it (savedScreen), so a
+      // switch never waits for it.
       returnScreen(agentId);
-      // The screen as it was left, for the session's save; taken after the switch has drawn.
-      setTimeout(() => {
-        try {
-          const snapshot = serializeScreen(agentId);
-          if (snapshot !== null && useAgentStore.getState().agents.some((agent) => agent.id === agentId)) {
-            useAgentStore.getState().setTerminalSnapshot(agentId, snapshot);
-          }
-        } catch {
-          // No snapshot for this agent.
-        }
-      }, 0);
     };
   };
 

@@ -8,7 +8,7 @@ import { resetWith } from '../../test/panelFixtures';
 import { fitSize, installLayoutFakes, resetFakes, Terminal, TestResizeObserver } from '../../test/fakeTerminal';
 import { ConversationTerminal } from './ConversationTerminal';
 import { ATTRIBUTE_RESET } from './AgentConversation';
-import { FREEZE_AFTER_MS, freezeQuietScreens, isScreenFrozen, resetConversationScreens, serializeScreen } from './conversationScreens';
+import { FREEZE_AFTER_MS, freezeQuietScreens, isScreenFrozen, resetConversationScreens, savedScreen, serializeScreen, boundedSnapshot, FROZEN_SCREEN_CHARACTERS } from './conversationScreens';
 import { loadTerminalModules } from '../../ui/terminalModules';
 import { conversationSize, forgetConversationSize } from '../../lib/conversationSize';
 
@@ -105,7 +105,8 @@ describe('writing output', () => {
     // A hidden terminal still answers its program (a cursor-position report).
     first.type('\x1b[5;1R');
     expect(argsOf('write_pty').at(-1)).toEqual({ agentId: 'a', data: '\x1b[5;1R' });
-    await waitFor(() => expect(useAgentStore.getState().terminalSnapshots.a).toBe('snapshot:text of a'));
+    // The session saves the hidden screen as it was left.
+    expect(savedScreen('a')).toBe('snapshot:text of a');
 
     // More than the store keeps streams into the hidden terminal; it misses none of it.
     const streamed = Array.from({ length: MAX_OUTPUT_CHUNKS + 10 }, (_, index) => `<${index}>`);
@@ -118,10 +119,51 @@ describe('writing output', () => {
     expect(parked(first.element)).toBe(false);
     expect(first.writes).toEqual(['text of a', ...streamed]);
     expect(Terminal.live).toHaveLength(2);
+    // Output that came while it was hidden is saved as output, not as the screen left before it.
+    select('b');
+    await waitFor(() => expect(window.__xterm_terminals?.b).toBeDefined());
+    expect(savedScreen('a')).not.toBeNull();
+    append('a', 'later');
+    expect(savedScreen('a')).toBeNull();
 
     // A removed agent's terminal goes with it.
     act(() => useAgentStore.getState().onAgentRemoved('b'));
     expect(second.disposed).toBe(true);
+  });
+
+  it('keeps of a frozen screen the whole screen and the newest scrollback that fits its bound', () => {
+    // 5,000 lines of scrollback and a 40-row screen, 200 characters a line.
+    const line = (index: number) => String(index).padStart(200, '.');
+    const total = 5040;
+    const serialized: Array<number | undefined> = [];
+    const terminal = {
+      rows: 40,
+      serialize: (scrollback?: number) => {
+        serialized.push(scrollback);
+        const kept = Math.min(total, (scrollback ?? total) + 40);
+        return Array.from({ length: kept }, (_, index) => line(total - kept + index)).join('\r\n');
+      },
+    };
+    const snapshot = boundedSnapshot(terminal);
+    expect(snapshot.length).toBeLessThanOrEqual(FROZEN_SCREEN_CHARACTERS);
+    expect(snapshot.length).toBeGreaterThan(FROZEN_SCREEN_CHARACTERS / 2);
+    expect(snapshot.endsWith(line(total - 1))).toBe(true);
+    expect(serialized[0]).toBeUndefined();
+    // A small screen is kept whole in one pass.
+    serialized.length = 0;
+    expect(boundedSnapshot({ rows: 2, serialize: () => 'small' })).toBe('small');
+  });
+
+  it('freezing a hidden screen the session already saved keeps that one text', async () => {
+    append('b', 'screen of b');
+    await mountSelected('b');
+    select('a');
+    await waitFor(() => expect(window.__xterm_terminals?.a).toBeDefined());
+    const saved = savedScreen('b');
+    expect(saved).toBe('snapshot:screen of b' + ATTRIBUTE_RESET);
+    freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
+    expect(isScreenFrozen('b')).toBe(true);
+    expect(serializeScreen('b')).toBe(saved);
   });
 
   it('a terminal left quiet and unseen is kept as text, and built from it again for output or a selection', async () => {

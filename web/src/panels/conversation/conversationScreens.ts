@@ -6,8 +6,11 @@
 //
 // Memory: a terminal holds its screen and up to 5,000 lines of scrollback in cells (about 12
 // bytes per column and line). A terminal that is not shown and has had no output for a minute is
-// frozen: its screen is kept as escape-sequence text (serialize add-on; a few hundred KB) and the
-// terminal is disposed. Its next output, or its selection, builds a terminal from that text first.
+// frozen: its screen and as much of its scrollback as fits in `FROZEN_SCREEN_CHARACTERS` are kept
+// as escape-sequence text (serialize add-on) and the terminal is disposed. Its next output, or its
+// selection, builds a terminal from that text first. The session's save of a screen that is not
+// shown is that same text (taken when the save asks for it, while no output came since the screen
+// was last shown), so it is kept once and never taken on a switch.
 import { backendApi } from '../../bridge/backendApi';
 import { ignoreFailure } from '../../bridge/invoke';
 import { showOutputIn } from '../../bridge/outputFlow';
@@ -22,6 +25,11 @@ import { loadTerminalModules, type TerminalModules } from '../../ui/terminalModu
 export const ATTRIBUTE_RESET = '\x1b[0m';
 /** A terminal not shown and without output for this long is frozen into text. */
 export const FREEZE_AFTER_MS = 60_000;
+/**
+ * The most characters (UTF-16 code units, 2 bytes each) of a screen kept as text: the whole screen,
+ * and of the scrollback the newest lines that fit.
+ */
+export const FROZEN_SCREEN_CHARACTERS = 512 * 1024;
 /** How often terminals are looked at for freezing. */
 const SWEEP_INTERVAL_MS = 15_000;
 
@@ -41,6 +49,10 @@ interface Screen {
   /** How many views show it now; a shown terminal is never frozen. */
   shown: number;
   lastOutput: number;
+  /** Whether it has been shown and taken out of view again, with no output since. */
+  leftUnchanged: boolean;
+  /** Its text as the session's save took it, while it was hidden and had no output since. */
+  saved: string | null;
   /** Ends the declaration that this terminal shows the agent's output (acknowledged once parsed). */
   stopShowing: (() => void) | null;
   stopFollowing: () => void;
@@ -72,6 +84,8 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
 
 function writeOutput(screen: Screen, update: NewChunks): void {
   screen.lastOutput = Date.now();
+  screen.saved = null;
+  screen.leftUnchanged = false;
   if (!modules) return;
   const terminal = liveTerminal(screen, modules);
   if (update.restarted) terminal.reset();
@@ -92,6 +106,8 @@ function openScreen(agentId: string): Screen {
     filled: false,
     shown: 0,
     lastOutput: Date.now(),
+    leftUnchanged: false,
+    saved: null,
     stopShowing: null,
     stopFollowing: () => undefined,
   };
@@ -111,6 +127,22 @@ function closeScreen(screen: Screen): void {
   screen.frozen = null;
 }
 
+/**
+ * The terminal's screen and scrollback as text of at most `FROZEN_SCREEN_CHARACTERS` (the screen
+ * itself is always whole): the scrollback is shortened to the lines that fit, judged by the length
+ * of the lines of the longer text.
+ */
+export function boundedSnapshot(terminal: Pick<TerminalInstance, 'serialize' | 'rows'>): string {
+  let snapshot = terminal.serialize();
+  for (let tries = 0; snapshot.length > FROZEN_SCREEN_CHARACTERS && tries < 4; tries++) {
+    const lines = snapshot.split('\n').length;
+    const scrollback = Math.floor((lines * FROZEN_SCREEN_CHARACTERS * 0.9) / snapshot.length) - terminal.rows;
+    snapshot = terminal.serialize(Math.max(0, scrollback));
+    if (scrollback <= 0) break;
+  }
+  return snapshot;
+}
+
 /** Keeps its screen as text once everything written is parsed, unless it was shown or written to meanwhile. */
 function freeze(screen: Screen): void {
   const terminal = screen.terminal;
@@ -118,7 +150,9 @@ function freeze(screen: Screen): void {
   const lastOutput = screen.lastOutput;
   terminal.write('', () => {
     if (screen.terminal !== terminal || screen.shown > 0 || screen.lastOutput !== lastOutput) return;
-    screen.frozen = { snapshot: terminal.serialize(), cols: terminal.cols, rows: terminal.rows };
+    const snapshot = screen.saved ?? boundedSnapshot(terminal);
+    screen.frozen = { snapshot, cols: terminal.cols, rows: terminal.rows };
+    screen.saved = null;
     screen.terminal = null;
     screen.stopShowing?.();
     screen.stopShowing = null;
@@ -169,6 +203,9 @@ export function borrowScreen(agentId: string, from: TerminalModules): TerminalIn
   modules ??= from;
   const screen = screens.get(agentId) ?? openScreen(agentId);
   screen.shown += 1;
+  // Shown, it may change without output (a resize); the session takes it from the view meanwhile.
+  screen.saved = null;
+  screen.leftUnchanged = false;
   return liveTerminal(screen, from);
 }
 
@@ -188,15 +225,33 @@ export function lastScreenOutput(agentId: string): number {
 /** The view no longer shows the agent's terminal. */
 export function returnScreen(agentId: string): void {
   const screen = screens.get(agentId);
-  if (screen && screen.shown > 0) screen.shown -= 1;
+  if (!screen || screen.shown === 0) return;
+  screen.shown -= 1;
+  if (screen.shown === 0) screen.leftUnchanged = true;
 }
 
-/** The agent's screen and scrollback as escape-sequence text; null when it has none. */
+/**
+ * What the session saves of a screen that is not shown: its text when it is frozen, or when it
+ * has had no output since it was last shown; null otherwise (its output is saved instead).
+ */
+export function savedScreen(agentId: string): string | null {
+  const screen = screens.get(agentId);
+  if (!screen || screen.shown > 0) return null;
+  if (screen.frozen) return screen.frozen.snapshot;
+  if (!screen.terminal || !screen.leftUnchanged) return null;
+  screen.saved ??= boundedSnapshot(screen.terminal);
+  return screen.saved;
+}
+
+/**
+ * The agent's screen and scrollback as escape-sequence text (at most `FROZEN_SCREEN_CHARACTERS`);
+ * null when it has none.
+ */
 export function serializeScreen(agentId: string): string | null {
   const screen = screens.get(agentId);
   if (!screen) return null;
   if (screen.frozen) return screen.frozen.snapshot;
-  return screen.terminal ? screen.terminal.serialize() : null;
+  return screen.terminal ? boundedSnapshot(screen.terminal) : null;
 }
 
 /** Whether the agent's terminal is frozen into text (tests and measurements). */
