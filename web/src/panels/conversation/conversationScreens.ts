@@ -188,12 +188,11 @@ export function startConversationScreens(): void {
     if (state.agents !== previous.agents) followAgents();
   });
   sweepTimer = setInterval(sweep, SWEEP_INTERVAL_MS);
-  loadTerminalModules().then(
-    (loaded) => {
+  ignoreFailure(
+    loadTerminalModules().then((loaded) => {
       modules ??= loaded;
       if (stopWatching) followAgents();
-    },
-    () => undefined,
+    }),
   );
   followAgents();
 }
