@@ -14,6 +14,8 @@ import {
   filterCommands,
   modeCaption,
   moveHighlight,
+  type PaletteAgent,
+  type PaletteCommand,
   type PaletteMode,
 } from './paletteModel';
 import { useChainWizard } from './useChainWizard';
@@ -157,11 +159,6 @@ export function CommandPalette({ actions }: { actions: ActionRegistry }) {
     chain.successorWorkspace,
     chain.successorInstruction,
   );
-  const rowClass = (highlighted: boolean, enabled: boolean) =>
-    `flex cursor-pointer items-center justify-between transition-colors duration-100 ${
-      highlighted ? 'bg-accent/15 text-text-0' : `${enabled ? 'text-text-1' : 'text-text-3'} hover:bg-bg-2`
-    }`;
-
   return (
     <div className="fixed inset-0 z-[1000] flex justify-center pt-[120px]">
       <div className="absolute inset-0 bg-black/50" data-testid="palette-backdrop" onClick={closePalette} />
@@ -184,20 +181,12 @@ export function CommandPalette({ actions }: { actions: ActionRegistry }) {
             </div>
           )}
           {mode === 'chain-predecessor' && (
-            <ul role="listbox" aria-label="Predecessor agents">
-              {agents.map((agent, index) => (
-                <li
-                  key={agent.id}
-                  role="option"
-                  aria-selected={index === highlight}
-                  className={`px-3 py-1.5 text-[13px] ${rowClass(index === highlight, true)}`}
-                  onMouseEnter={() => setHighlight(index)}
-                  onClick={() => chain.choosePredecessor(agent.id)}
-                >
-                  {agent.name}
-                </li>
-              ))}
-            </ul>
+            <PredecessorList
+              agents={agents}
+              highlight={highlight}
+              onHighlight={setHighlight}
+              onChoose={chain.choosePredecessor}
+            />
           )}
           {field && (
             <input
@@ -229,33 +218,76 @@ export function CommandPalette({ actions }: { actions: ActionRegistry }) {
           </div>
         )}
         {mode === 'search' ? (
-          <ul role="listbox" aria-label="Commands" className="max-h-[320px] overflow-y-auto py-1">
-            {listed.length === 0 ? (
-              <li className="px-3 py-2 text-[13px] text-text-3">No matching commands</li>
-            ) : (
-              listed.map((command, index) => (
-                <li
-                  key={command.id}
-                  role="option"
-                  aria-selected={index === highlight}
-                  aria-disabled={command.action ? undefined : true}
-                  data-command-id={command.id}
-                  className={`px-3 py-2 text-[13px] ${rowClass(index === highlight, command.action !== undefined)}`}
-                  onMouseEnter={() => setHighlight(index)}
-                  onClick={() => command.action?.()}
-                >
-                  <span>{command.label}</span>
-                  {command.shortcut && (
-                    <span className="font-mono text-[10px] text-text-3">{formatShortcutLabel(command.shortcut)}</span>
-                  )}
-                </li>
-              ))
-            )}
-          </ul>
+          <CommandList commands={listed} highlight={highlight} onHighlight={setHighlight} />
         ) : (
           <div className="px-3 py-2 font-mono text-[10px] text-text-3">Press Enter to continue · Escape to cancel</div>
         )}
       </div>
     </div>
+  );
+}
+
+function rowClass(highlighted: boolean, enabled: boolean): string {
+  return `flex cursor-pointer items-center justify-between transition-colors duration-100 ${
+    highlighted ? 'bg-accent/15 text-text-0' : `${enabled ? 'text-text-1' : 'text-text-3'} hover:bg-bg-2`
+  }`;
+}
+
+interface ListProps {
+  highlight: number;
+  onHighlight: (index: number) => void;
+}
+
+/** The search step's rows; a row without an action is shown disabled and does nothing. */
+function CommandList({ commands, highlight, onHighlight }: ListProps & { commands: readonly PaletteCommand[] }) {
+  return (
+    <ul role="listbox" aria-label="Commands" className="max-h-[320px] overflow-y-auto py-1">
+      {commands.length === 0 ? (
+        <li className="px-3 py-2 text-[13px] text-text-3">No matching commands</li>
+      ) : (
+        commands.map((command, index) => (
+          <li
+            key={command.id}
+            role="option"
+            aria-selected={index === highlight}
+            aria-disabled={command.action ? undefined : true}
+            data-command-id={command.id}
+            className={`px-3 py-2 text-[13px] ${rowClass(index === highlight, command.action !== undefined)}`}
+            onMouseEnter={() => onHighlight(index)}
+            onClick={() => command.action?.()}
+          >
+            <span>{command.label}</span>
+            {command.shortcut && (
+              <span className="font-mono text-[10px] text-text-3">{formatShortcutLabel(command.shortcut)}</span>
+            )}
+          </li>
+        ))
+      )}
+    </ul>
+  );
+}
+
+/** The chain's first step: the agents, one of which the successor follows. */
+function PredecessorList({
+  agents,
+  highlight,
+  onHighlight,
+  onChoose,
+}: ListProps & { agents: readonly PaletteAgent[]; onChoose: (agentId: string) => void }) {
+  return (
+    <ul role="listbox" aria-label="Predecessor agents">
+      {agents.map((agent, index) => (
+        <li
+          key={agent.id}
+          role="option"
+          aria-selected={index === highlight}
+          className={`px-3 py-1.5 text-[13px] ${rowClass(index === highlight, true)}`}
+          onMouseEnter={() => onHighlight(index)}
+          onClick={() => onChoose(agent.id)}
+        >
+          {agent.name}
+        </li>
+      ))}
+    </ul>
   );
 }
