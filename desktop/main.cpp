@@ -1,6 +1,7 @@
 // Vorn's entry point: reads the two switches and runs the desktop program.
 
 #include "desktop_app.h"
+#include "platform/gpu_renderer.h"
 #include "platform/memory.h"
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 int main(int argc, char** argv)
 {
     vorn::configure_allocator();
+    // Before GTK, WebKit or any thread starts: the environment is only safe to change now.
+    vorn::keep_opengl_unloaded_without_gpu(vorn::has_gpu_render_node());
     std::span<char const* const> switches(const_cast<char const* const*>(argv) + 1, argc > 0 ? argc - 1 : 0);
     auto options = vorn::parse_launch_options(switches);
     int status = vorn::desktop::run(options, std::vector<std::string>(argv, argv + argc));

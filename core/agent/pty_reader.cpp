@@ -19,9 +19,12 @@ constexpr size_t read_size = 64 * 1024;
 // What is waiting in the terminal is read in one go, up to this much.
 constexpr size_t merge_limit = 256 * 1024;
 // Output waits for the page to take what went before, joined into one event; while this much
-// waits the terminal is not read. With the last read that makes one event of at most 768 KiB,
-// which fits in one delivery to the page.
-constexpr size_t unsent_limit = 512 * 1024;
+// waits the terminal is not read. It is what goes as a second piece while the first is on its
+// way, so a session that prints faster than the page takes it keeps two pieces on their way.
+// With the last read that makes one event of at most 512 KiB: two fit in the page's in-flight
+// limit, and one in one delivery to the page.
+constexpr size_t unsent_limit = OutputGate::second_piece;
+static_assert(unsent_limit + merge_limit <= OutputGate::in_flight_limit / OutputGate::pieces_per_session);
 // After the program has exited, children that keep the terminal open must not keep the session
 // alive: its output counts as ended once the terminal has been quiet this long...
 constexpr std::chrono::milliseconds quiet_after_exit {200};

@@ -5,9 +5,9 @@
 //
 // The session's one I/O thread reads the program's output until the terminal is empty (at most
 // 256 KiB at a time), strips escape sequences for the analysers, and sends it as one output event
-// with whole UTF-8 characters once the page has taken what it sent before (the host's
-// OutputGate); meanwhile what it reads is joined into the next event, and while 512 KiB waits the
-// terminal is not read, so the program that prints blocks in its write. It also
+// with whole UTF-8 characters once the page may take it (the host's OutputGate: one piece on its
+// way, or two once 256 KiB waits); meanwhile what it reads is joined into the next event, and
+// while 256 KiB waits the terminal is not read, so the program that prints blocks in its write. It also
 // writes queued input when the terminal can take it, so a program that does not read its input
 // never stops its output from being read. When the output ends (or the program has exited and
 // the terminal went quiet, for children that keep it open) the thread waits for the program's

@@ -319,17 +319,19 @@ TEST_F(PtySessionTest, JoinsOutputUntilThePageTakesItAndStopsReadingWhenEnoughWa
     auto started = PtySession::spawn(page, request(), make_shared_pty_state());
     ASSERT_TRUE(started.has_value());
     auto session = *started;
-    // The first reads go out (one large one, or small ones up to a small piece in all); what
-    // follows waits for the page, joined, until 512 KiB waits.
-    ASSERT_TRUE(eventually([&] { return session->unsent_output() >= 512 * 1024; }));
+    // The first reads go out (one large one, or small ones up to a small piece in all), then a
+    // second piece once 256 KiB waited; what follows waits for the page, joined, until 256 KiB
+    // waits.
+    constexpr uint64_t piece = OutputGate::second_piece;
+    ASSERT_TRUE(eventually([&] { return session->unacknowledged_output() >= piece && session->unsent_output() >= piece; }));
     // Nothing more is read or sent: however long the program waits, at most the read that crossed
     // the limit was added, and the program, blocked in its write, has not finished.
     std::this_thread::sleep_for(300ms);
     auto sent = page.events_named("agent-output");
     auto sent_characters = utf16_length(joined_output(sent));
-    EXPECT_LE(sent_characters, 256u * 1024 + OutputGate::small_piece);
+    EXPECT_LE(sent_characters, 256u * 1024 + OutputGate::small_piece + 512u * 1024);
     EXPECT_EQ(session->unacknowledged_output(), sent_characters);
-    EXPECT_LE(session->unsent_output(), 768u * 1024);
+    EXPECT_LE(session->unsent_output(), 512u * 1024);
     EXPECT_FALSE(session->ended());
     EXPECT_EQ(page.events_named("agent-output").size(), sent.size());
 
@@ -337,11 +339,17 @@ TEST_F(PtySessionTest, JoinsOutputUntilThePageTakesItAndStopsReadingWhenEnoughWa
     page.output_gate().acknowledge("agent-1", sent_characters);
     ASSERT_TRUE(page.wait_for([&](auto const& events) {
         return std::count_if(events.begin(), events.end(), [](auto const& e) { return e.name == "agent-output"; })
-            == static_cast<std::ptrdiff_t>(sent.size() + 1);
+            > static_cast<std::ptrdiff_t>(sent.size());
     }));
-    auto joined = page.events_named("agent-output").back().payload["data"].get<std::string>();
-    EXPECT_GE(joined.size(), 512u * 1024);
-    EXPECT_EQ(session->unacknowledged_output(), utf16_length(joined));
+    auto after = page.events_named("agent-output");
+    auto joined = after[sent.size()].payload["data"].get<std::string>();
+    EXPECT_GE(joined.size(), piece);
+    // What is on its way is what went since (a second piece may follow it meanwhile).
+    EXPECT_TRUE(eventually([&] {
+        auto since = page.events_named("agent-output");
+        since.erase(since.begin(), since.begin() + static_cast<std::ptrdiff_t>(sent.size()));
+        return session->unacknowledged_output() == utf16_length(joined_output(since));
+    }));
 
     // A new page forgives what the old one never took; then the page keeps up to the end, and
     // everything arrives once, in order.

@@ -35,9 +35,13 @@ bool OutputGate::try_send(uint64_t lane, uint64_t characters)
         if (it == m_lanes.end())
             return false;
         auto& entry = it->second;
-        // Until the page took what went before, only small pieces go, up to a small piece in all:
-        // what follows a large piece is joined, while a trickle of echoes is never held up.
-        if (entry.in_flight > 0 && entry.in_flight + characters > small_piece) {
+        // While its own pieces are on their way a session sends a second, large piece, or small
+        // pieces up to a small piece in all: what follows is joined, while a trickle of echoes
+        // is never held up.
+        auto const pieces = entry.piece_ends.size();
+        bool const trickle = pieces > 0 && entry.in_flight + characters <= small_piece;
+        bool const second = pieces < pieces_per_session && characters >= second_piece;
+        if (pieces > 0 && !trickle && !second) {
             entry.refused_own = true;
             return false;
         }
@@ -48,8 +52,7 @@ bool OutputGate::try_send(uint64_t lane, uint64_t characters)
                 m_waiting.push_back(lane);
             return false;
         }
-        entry.in_flight += characters;
-        m_in_flight += characters;
+        count_sent(entry, characters, trickle);
         sent = true;
         // The next in line may fit beside this piece.
         leave_line(lane, wakes);
@@ -66,12 +69,22 @@ void OutputGate::send_anyway(uint64_t lane, uint64_t characters)
         auto it = m_lanes.find(lane);
         if (it == m_lanes.end())
             return;
-        it->second.in_flight += characters;
-        m_in_flight += characters;
+        count_sent(it->second, characters, false);
         // Its session asks no more: it must not hold the line.
         leave_line(lane, wakes);
     }
     wake_all(wakes);
+}
+
+void OutputGate::count_sent(Entry& entry, uint64_t characters, bool joined)
+{
+    entry.in_flight += characters;
+    entry.sent += characters;
+    m_in_flight += characters;
+    if (joined && !entry.piece_ends.empty())
+        entry.piece_ends.back() = entry.sent;
+    else
+        entry.piece_ends.push_back(entry.sent);
 }
 
 void OutputGate::leave_line(uint64_t lane, std::vector<std::function<void()>>& wakes)
@@ -88,7 +101,12 @@ std::vector<std::function<void()>> OutputGate::take_back(Entry& entry, uint64_t 
     uint64_t taken = std::min(characters, entry.in_flight);
     entry.in_flight -= taken;
     m_in_flight -= taken;
-    if (entry.in_flight == 0 && entry.refused_own) {
+    bool piece_taken = false;
+    while (!entry.piece_ends.empty() && entry.piece_ends.front() <= entry.sent - entry.in_flight) {
+        entry.piece_ends.pop_front();
+        piece_taken = true;
+    }
+    if (piece_taken && entry.refused_own) {
         entry.refused_own = false;
         wakes.push_back(entry.wake);
     }
@@ -136,6 +154,7 @@ void OutputGate::forgive()
             if (entry.refused_own || entry.in_flight > 0)
                 wakes.push_back(entry.wake);
             entry.in_flight = 0;
+            entry.piece_ends.clear();
             entry.refused_own = false;
         }
         m_in_flight = 0;

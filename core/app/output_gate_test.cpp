@@ -52,6 +52,42 @@ TEST(OutputGate, ASessionSendsAgainOnceThePageTookWhatItSentUnlessAllIsSmall)
     g.gate.acknowledge("gone", 5);
 }
 
+TEST(OutputGate, ASecondLargePieceGoesWhileTheFirstIsOnItsWayButNoThird)
+{
+    Gate g;
+    auto a = g.open("a");
+    constexpr uint64_t second = OutputGate::second_piece;
+    ASSERT_TRUE(a->try_send(100));
+    // A small piece goes with the first...
+    EXPECT_TRUE(a->try_send(1));
+    // ...what is joined after it goes as a second piece once it is large...
+    EXPECT_FALSE(a->try_send(second - 1));
+    EXPECT_TRUE(a->try_send(second));
+    // ...and nothing more until the page took a whole piece (the small one went with the first).
+    EXPECT_FALSE(a->try_send(second));
+    EXPECT_FALSE(a->try_send(1));
+    g.gate.acknowledge("a", 100);
+    EXPECT_EQ(g.wakes["a"], 0);
+    EXPECT_FALSE(a->try_send(second));
+    g.gate.acknowledge("a", 1);
+    EXPECT_EQ(g.wakes["a"], 1);
+    EXPECT_TRUE(a->try_send(second));
+    EXPECT_EQ(a->in_flight(), 2 * second);
+    // Two pieces of one session never take the others' room: the second waits for it too.
+    g.gate.acknowledge("a", second);
+    EXPECT_EQ(g.wakes["a"], 1);
+    auto b = g.open("b");
+    ASSERT_TRUE(b->try_send(limit - 2 * second));
+    EXPECT_FALSE(a->try_send(second + 1));
+    g.gate.acknowledge("b", limit);
+    EXPECT_EQ(g.wakes["a"], 2);
+    EXPECT_TRUE(a->try_send(second + 1));
+    // A new page forgives the pieces too.
+    g.gate.forgive();
+    EXPECT_TRUE(a->try_send(second));
+    EXPECT_TRUE(a->try_send(second));
+}
+
 TEST(OutputGate, AllSessionsShareOneLimitButSmallPiecesGoWhateverIsOnItsWay)
 {
     Gate g;

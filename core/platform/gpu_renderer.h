@@ -11,4 +11,13 @@ namespace vorn {
 // True when dri_folder holds a render node this process may open for reading and writing.
 bool has_gpu_render_node(std::filesystem::path const& dri_folder = "/dev/dri");
 
+// Without a GPU nothing in the program draws with OpenGL, yet GTK (looking for GL visuals when it
+// opens the display) and WebKit's side of the view (asking EGL which render node the page should
+// use, and whether the window takes DMA-BUF buffers) would each open Mesa's software driver, and
+// with it LLVM: some 40 MiB of the program's memory. Where gpu is false this sets the variables
+// that tell them not to, each only when the user has not set it and for this program alone (its
+// children do not inherit them): called first thing, before GTK, WebKit or any other thread
+// starts. With a GPU it changes nothing.
+void keep_opengl_unloaded_without_gpu(bool gpu);
+
 }

@@ -18,8 +18,13 @@ namespace vorn {
 // Variables to set (name, value) or, with nullopt, to remove from the inherited environment.
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// Our own environment as NAME=value entries, with every changed name replaced or removed.
+// Our own environment as NAME=value entries, with every changed name replaced or removed, and
+// without the variables this program set only for itself.
 std::vector<std::string> environment_with_changes(EnvironmentChanges const& changes);
+
+// A variable this program set for itself (at its start, before any other thread runs) that its
+// children must not inherit: they get the environment the user started the program with.
+void keep_from_children(std::string name);
 
 // The null-terminated pointer array posix_spawn takes for argv and envp. The texts must outlive it.
 std::vector<char*> null_terminated_pointers(std::vector<std::string>& texts);

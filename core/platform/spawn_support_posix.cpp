@@ -17,15 +17,31 @@ extern char** environ;
 
 namespace vorn {
 
+namespace {
+
+// Written only at the start, before other threads run; read by every spawn after.
+std::vector<std::string>& variables_kept_from_children()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+}
+
+void keep_from_children(std::string name) { variables_kept_from_children().push_back(std::move(name)); }
+
 std::vector<std::string> environment_with_changes(EnvironmentChanges const& changes)
 {
     std::vector<std::string> entries;
+    auto const& kept = variables_kept_from_children();
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
         auto name = text.substr(0, text.find('='));
         bool changed = false;
         for (auto const& change : changes)
             changed = changed || change.first == name;
+        for (auto const& own : kept)
+            changed = changed || own == name;
         if (!changed)
             entries.emplace_back(text);
     }

@@ -175,6 +175,10 @@ describe('the frame', () => {
   test('drawn without compositing (no GPU here), a glow stands still instead of pulsing', { timeout: slow }, async () => {
     // This machine has no render node, so the view draws without compositing and says so.
     assert.equal(await app.exec('return document.documentElement.dataset.drawing;'), 'software');
+    // Nothing in the program draws with OpenGL then, and Mesa's software driver (with LLVM, tens
+    // of MiB) is not loaded into it. WebKit's web process needs an EGL display all the same.
+    const mapped = fs.readFileSync(`/proc/${app.pid()}/maps`, 'utf8');
+    assert.doesNotMatch(mapped, /_dri\.so|libLLVM/);
     // The Agents tab's label as it looks when an agent's finished work waits to be seen.
     const style = await app.exec(`const label = [...document.querySelectorAll('.dv-tab span')]
         .find((span) => span.textContent === 'Agents');

@@ -25,6 +25,10 @@ double elapsed_ms(BenchClock::time_point started);
 // The middle sample (the upper one of an even count); samples must not be empty.
 double median_ms(std::vector<double> samples);
 
+// The machine's load average over 1, 5 and 15 minutes ("2.10 1.85 1.40"), printed beside figures:
+// timings only compare within one run on the same load.
+std::string load_average();
+
 // One row of `make bench`'s table: "FIGURE|<figure>|<goal>|<measured>|<ratio>". scripts/bench.sh
 // gathers these rows from every benchmark and prints them as one table at the end.
 void print_figure(std::string const& figure, std::string const& goal, std::string const& measured, std::string const& ratio);

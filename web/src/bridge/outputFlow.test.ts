@@ -98,6 +98,27 @@ describe('terminal output', () => {
     expect((await acknowledgements()).slice(2)).toEqual([{ a: 2 }]);
   });
 
+  it('is acknowledged at once, before anything that taking it queued for later', async () => {
+    // The page's renders after a store change, and xterm's parse of the output that came next in
+    // the same task, run later: the core's next output must not wait for them.
+    const count = () => memoryTransport.callsOf('acknowledge_output').length;
+    const seen: number[] = [];
+    const unsubscribe = store.subscribe(() => queueMicrotask(() => seen.push(count())));
+    memoryTransport.emit('agent-output', { agent_id: 'b', data: 'off screen' });
+    flushTerminalOutput();
+    await Promise.resolve();
+    unsubscribe();
+    expect(seen).toEqual([1]);
+
+    const terminal = heldTerminal();
+    const release = showOutputIn('a', terminal);
+    memoryTransport.emit('agent-output', { agent_id: 'a', data: 'abc' });
+    flushTerminalOutput();
+    terminal.parse();
+    expect(memoryTransport.callsOf('acknowledge_output').map((call) => call.args.characters)).toEqual([{ b: 10 }, { a: 3 }]);
+    release();
+  });
+
   it('is handed on before the frame once a flood has filled the early hand-over size', async () => {
     const piece = 'x'.repeat(EARLY_HANDOVER_CHARACTERS / 4);
     let changes = 0;

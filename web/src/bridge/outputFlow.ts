@@ -81,6 +81,9 @@ export function outputTaken(id: string, characters: number): void {
     if (entry.released) return;
     entry.outstanding -= characters;
     acknowledgeOutput(id, characters);
+    // At once: xterm goes on parsing what came next in the same task, and the core's next piece
+    // should travel meanwhile.
+    sendAcknowledgements();
   });
 }
 
@@ -164,6 +167,9 @@ export class OutputCollector {
     for (const [id, text] of agents) outputTaken(id, text.length);
     for (const [id, text] of runs) outputTaken(id, text.length);
     for (const [id, characters] of shells) outputTaken(id, characters);
+    // At once: what the store's change set off (the page's renders, queued as microtasks) must
+    // not hold up the core's next output.
+    sendAcknowledgements();
   }
 
   stop(): void {
