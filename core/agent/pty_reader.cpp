@@ -7,6 +7,7 @@
 #include "platform/process.h"
 
 #include <array>
+#include <memory>
 #include <poll.h>
 
 namespace vorn {
@@ -143,7 +144,7 @@ private:
         size_t size = 0;
         bool ended = false;
         while (size < merge_limit) {
-            auto result = m_core.process.read(std::span<char>(m_buffer.data() + size, merge_limit - size));
+            auto result = m_core.process.read(std::span<char>(m_buffer.get() + size, merge_limit - size));
             if (result.status == PtyReadStatus::End)
                 ended = true;
             if (result.status != PtyReadStatus::Data)
@@ -152,7 +153,7 @@ private:
         }
         if (size != 0) {
             m_last_output = Clock::now();
-            process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), size)));
+            process_chunk(m_core.utf8.take(std::string_view(m_buffer.get(), size)));
             send_unsent();
         }
         return !ended;
@@ -161,10 +162,10 @@ private:
     void drain_after_kill()
     {
         for (int i = 0; i < reads_after_kill; ++i) {
-            auto result = m_core.process.read(std::span<char>(m_buffer.data(), read_size));
+            auto result = m_core.process.read(std::span<char>(m_buffer.get(), read_size));
             if (result.status != PtyReadStatus::Data)
                 return;
-            process_chunk(m_core.utf8.take(std::string_view(m_buffer.data(), result.size)));
+            process_chunk(m_core.utf8.take(std::string_view(m_buffer.get(), result.size)));
         }
     }
 
@@ -310,8 +311,10 @@ private:
     }
 
     PtySession::Core& m_core;
-    // Reads land here directly, as many as make up one chunk.
-    std::vector<char> m_buffer = std::vector<char>(merge_limit);
+    // Reads land here directly, as many as make up one chunk. Left uninitialised: the allocator
+    // maps a buffer this large on its own, so only the pages that reads have filled take memory
+    // (a page for an idle agent, not 256 KiB zeroed in advance for each of fifty).
+    std::unique_ptr<char[]> m_buffer = std::make_unique_for_overwrite<char[]>(merge_limit);
     // Output read and not yet sent, and its length in the page's characters.
     std::string m_unsent;
     uint64_t m_unsent_characters = 0;

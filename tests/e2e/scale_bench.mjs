@@ -11,7 +11,20 @@
 // Run through scale_bench.sh (xvfb-run and a session bus).
 import path from 'node:path';
 import { launchApp, repositoryRoot, sleep, waitFor } from './lib/vorn.mjs';
-import { figure, installRoundTrips, loadAverage, p99, processName, programProcesses, pssKiB, totalCpuTicks, totalPssKiB } from './lib/bench.mjs';
+import {
+  figure,
+  installRoundTrips,
+  loadAverage,
+  mapsMesa,
+  p99,
+  privateKiB,
+  processName,
+  programProcesses,
+  pssKiB,
+  totalCpuTicks,
+  totalPrivateKiB,
+  totalPssKiB,
+} from './lib/bench.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const counts = (process.env.VORN_BENCH_SCALE_COUNTS ?? '0,10,25,50').split(',').map(Number);
@@ -24,6 +37,12 @@ const mib = (kib) => (kib / 1024).toFixed(0);
 const percentOfACore = (ticks, elapsedMs) => (ticks * 10 * 100) / elapsedMs;
 // Each process's PSS by name: the program, then its WebKit processes.
 const pssByProcess = (pid) => programProcesses(pid).map((each) => `${each === pid ? 'program' : processName(each)} ${mib(pssKiB(each))}`).join(', ');
+// Each process's PSS, its private part (which other programs on the machine do not change) and
+// whether Mesa's OpenGL driver is loaded into it.
+const memoryByProcess = (pid) =>
+  programProcesses(pid)
+    .map((each) => `${each === pid ? 'program' : processName(each)} ${mib(pssKiB(each))} (private ${mib(privateKiB(each))}${mapsMesa(each) ? ', Mesa loaded' : ''})`)
+    .join(', ');
 const ms = (value) => (value === undefined ? '-' : `${value.toFixed(1)} ms`);
 
 async function withProgram(name, body) {
@@ -69,6 +88,14 @@ const switchTo = (app, id) =>
 async function settledPss(app) {
   await sleep(3000);
   return totalPssKiB(app.pid());
+}
+
+// The PSS and private memory of the program and its WebKit processes once they have settled, with
+// each process's share printed.
+async function idleMemory(app, agents) {
+  const pss = await settledPss(app);
+  console.log(`${agents} idle: PSS by process (MiB): ${memoryByProcess(app.pid())}`);
+  return { pss, private: totalPrivateKiB(app.pid()) };
 }
 
 async function scaleRow(count) {
@@ -140,7 +167,7 @@ if (largest) {
 
 await withProgram('scale-idle', async (app) => {
   const first = await spawnAgents(app, 1);
-  const one = await settledPss(app);
+  const one = await idleMemory(app, 1);
   await spawnAgents(app, 9, 1);
   await sleep(3000);
   const cpuBefore = totalCpuTicks(app.pid());
@@ -148,9 +175,10 @@ await withProgram('scale-idle', async (app) => {
   await sleep(20_000);
   const idleCpu = percentOfACore(totalCpuTicks(app.pid()) - cpuBefore, Date.now() - started);
   await spawnAgents(app, 40, 10);
-  const fifty = await settledPss(app);
+  const fifty = await idleMemory(app, 50);
   figure('ten idle agents: CPU of the program + web process', '< 2%', `${idleCpu.toFixed(1)}%`);
-  figure('idle PSS, program + WebKit processes, 1 / 50 idle agents', '< 200 MiB', `${mib(one)} / ${mib(fifty)} MiB`);
+  figure('idle PSS, program + WebKit processes, 1 / 50 idle agents', '< 200 MiB',
+    `${mib(one.pss)} / ${mib(fifty.pss)} MiB (private ${mib(one.private)} / ${mib(fifty.private)} MiB, load ${loadAverage()})`);
   return first;
 });
 console.log(`load average at the end: ${loadAverage()}`);

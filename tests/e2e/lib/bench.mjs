@@ -18,6 +18,19 @@ export function pssKiB(pid) {
   return Number(/^Pss:\s+(\d+)/m.exec(readProc(pid, 'smaps_rollup'))?.[1] ?? 0);
 }
 
+/**
+ * Private memory (USS): pages no other process maps. Unlike the PSS it does not change with what
+ * else runs on the machine (another WebKit program shares the libraries' pages, and so their cost).
+ */
+export function privateKiB(pid) {
+  const rollup = readProc(pid, 'smaps_rollup');
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
+  return field('Private_Clean') + field('Private_Dirty');
+}
+
+/** Whether Mesa's OpenGL driver (and with it LLVM) is loaded into the process. */
+export const mapsMesa = (pid) => /_dri\.so|libLLVM/.test(readProc(pid, 'maps'));
+
 /** CPU time (user + system) of a process in clock ticks (1/100 s). */
 export function cpuTicks(pid) {
   const stat = readProc(pid, 'stat');
@@ -33,6 +46,7 @@ export const totalCpuTicks = (pid) => programProcesses(pid).reduce((sum, each) =
 export const programResidentKiB = (pid) => programProcesses(pid).reduce((sum, each) => sum + residentKiB(each), 0);
 export const totalResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).reduce((sum, child) => sum + residentKiB(child), 0);
 export const totalPssKiB = (pid) => programProcesses(pid).reduce((sum, each) => sum + pssKiB(each), 0);
+export const totalPrivateKiB = (pid) => programProcesses(pid).reduce((sum, each) => sum + privateKiB(each), 0);
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 export const spread = (values, digits = 1) => `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}`;
