@@ -45,6 +45,8 @@ export interface TerminalInstance extends TerminalHandle {
   attach(element: HTMLElement): void;
   /** Takes the terminal out of the page; its screen stays, and it goes on taking output. */
   detach(): void;
+  /** Whether it has been shown in an element once (its first `attach` builds its view). */
+  readonly opened: boolean;
   /** Everything the terminal produces from keys and text pastes. */
   onData(listener: (data: string) => void): () => void;
   /** A test for keys the terminal must leave alone (its owner handles them); null for none. */
@@ -162,6 +164,9 @@ export function createTerminal(
       }
     },
     detach: () => terminal.element?.remove(),
+    get opened() {
+      return opened;
+    },
     onData: (listener) => {
       listeners.add(listener);
       return () => listeners.delete(listener);

@@ -131,6 +131,21 @@ describe('writing output', () => {
     expect(second.disposed).toBe(true);
   });
 
+  it('builds a hidden terminal\'s view ahead, out of the page, so its first showing only moves it in', async () => {
+    append('b', 'screen of b');
+    await mountSelected('a');
+    const hidden = Terminal.live.find((terminal) => terminal.text.includes('screen of b'))!;
+    await waitFor(() => expect(hidden.element).not.toBeNull());
+    expect(parked(hidden.element)).toBe(true);
+    const built = hidden.element;
+    select('b');
+    await waitFor(() => expect(window.__xterm_terminals?.b).toBeDefined());
+    // Shown at once, with the view built before.
+    expect(terminalBox().style.visibility).toBe('visible');
+    expect(hidden.element).toBe(built);
+    expect(parked(hidden.element)).toBe(false);
+  });
+
   it('keeps of a frozen screen the whole screen and the newest scrollback that fits its bound', () => {
     // 5,000 lines of scrollback and a 40-row screen, 200 characters a line.
     const line = (index: number) => String(index).padStart(200, '.');

@@ -8,7 +8,12 @@
 // bytes per column and line). A terminal that is not shown and has had no output for a minute is
 // frozen: its screen and as much of its scrollback as fits in `FROZEN_SCREEN_CHARACTERS` are kept
 // as escape-sequence text (serialize add-on) and the terminal is disposed. Its next output, or its
-// selection, builds a terminal from that text first. The session's save of a screen that is not
+// selection, builds a terminal from that text first.
+//
+// Speed: the first showing of a terminal builds its view (xterm's `open`), which takes tens of
+// milliseconds. A terminal that is not shown has it built ahead, one terminal at a time while the
+// page has nothing else to do, in an element out of sight that it leaves again at once; selecting
+// its agent then only moves it into the panel. The session's save of a screen that is not
 // shown is that same text (taken when the save asks for it, while no output came since the screen
 // was last shown), so it is kept once and never taken on a switch.
 import { backendApi } from '../../bridge/backendApi';
@@ -30,6 +35,8 @@ export const FREEZE_AFTER_MS = 60_000;
  * and of the scrollback the newest lines that fit.
  */
 export const FROZEN_SCREEN_CHARACTERS = 512 * 1024;
+/** The pause between two terminals whose view is built ahead, so the page takes its turns. */
+const PREPARE_GAP_MS = 50;
 /** How often terminals are looked at for freezing. */
 const SWEEP_INTERVAL_MS = 15_000;
 
@@ -62,6 +69,37 @@ const screens = new Map<string, Screen>();
 let modules: TerminalModules | null = null;
 let stopWatching: (() => void) | null = null;
 let sweepTimer: ReturnType<typeof setInterval> | null = null;
+// Screens whose terminal's view is to be built ahead, in order, and the timer of the next one.
+const toPrepare = new Set<Screen>();
+let prepareTimer: ReturnType<typeof setTimeout> | null = null;
+
+function prepareNext(): void {
+  prepareTimer = null;
+  const screen = toPrepare.values().next().value;
+  if (!screen) return;
+  toPrepare.delete(screen);
+  const terminal = screen.terminal;
+  if (terminal && !terminal.opened && screen.shown === 0 && typeof document !== 'undefined') {
+    // Built where it is laid out (so its cells are measured) but not seen, then taken out again.
+    const place = document.createElement('div');
+    place.setAttribute('aria-hidden', 'true');
+    place.style.cssText = 'position:fixed;left:-10000px;top:0;width:800px;height:600px;visibility:hidden;pointer-events:none';
+    document.body.appendChild(place);
+    try {
+      terminal.attach(place);
+    } finally {
+      terminal.detach();
+      place.remove();
+    }
+  }
+  if (toPrepare.size > 0) prepareTimer = setTimeout(prepareNext, PREPARE_GAP_MS);
+}
+
+/** Builds the view of the screen's terminal ahead of its first showing (later, one at a time). */
+function prepareView(screen: Screen): void {
+  toPrepare.add(screen);
+  prepareTimer ??= setTimeout(prepareNext, PREPARE_GAP_MS);
+}
 
 /** The screen's terminal, built (from its frozen text, if any) when it has none. */
 function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
@@ -79,6 +117,7 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   });
   // From now on the agent's output is acknowledged once this terminal has parsed it.
   screen.stopShowing = showOutputIn(screen.agentId, terminal);
+  if (screen.shown === 0) prepareView(screen);
   return terminal;
 }
 
@@ -120,6 +159,7 @@ function openScreen(agentId: string): Screen {
 
 function closeScreen(screen: Screen): void {
   screens.delete(screen.agentId);
+  toPrepare.delete(screen);
   screen.stopFollowing();
   screen.stopShowing?.();
   screen.terminal?.dispose();
@@ -270,5 +310,7 @@ export function resetConversationScreens(): void {
   if (sweepTimer !== null) clearInterval(sweepTimer);
   sweepTimer = null;
   for (const screen of [...screens.values()]) closeScreen(screen);
+  if (prepareTimer !== null) clearTimeout(prepareTimer);
+  prepareTimer = null;
   modules = null;
 }
