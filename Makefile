@@ -36,9 +36,9 @@ test-core:
 test-web:
 	cd web && npx vitest run
 
-# The page's lint rules (which also hold its layers and forbid import cycles).
+# The page's lint rules (which also hold its layers and forbid import cycles) and its format.
 lint-web: deps
-	cd web && npm run lint
+	cd web && npm run lint && npm run format:check
 
 test-e2e:
 	./tests/e2e/run.sh $(BUILD)/desktop/vorn

@@ -30,7 +30,12 @@ const folder = (name) => `./src/${name}/**`;
 const layerZones = LAYERS.flatMap((layer, index) =>
   layer.map((name) => ({
     target: folder(name),
-    from: [...LAYERS.slice(index + 1).flat().map(folder), ...ROOT_FILES],
+    from: [
+      ...LAYERS.slice(index + 1)
+        .flat()
+        .map(folder),
+      ...ROOT_FILES,
+    ],
     message: `${name}/ imports only from its own layer and those below it (see eslint.config.js).`,
   })),
 );
@@ -91,10 +96,7 @@ export default tseslint.config(
       'import-x/no-restricted-paths': [
         'error',
         {
-          zones: [
-            ...layerZones,
-            { target: './src/**', from: './src/test/**', message: 'only tests import src/test.' },
-          ],
+          zones: [...layerZones, { target: './src/**', from: './src/test/**', message: 'only tests import src/test.' }],
         },
       ],
       ...restrictedFor(GUARDED_LIBRARIES),

@@ -92,11 +92,7 @@ export function App() {
         <ReconnectBanner />
         <main className="min-h-0 flex-1">
           {layouts.ready && (
-            <DockLayoutContainer
-              ref={dockRef}
-              components={DOCK_COMPONENTS}
-              initialLayout={layouts.initialLayout}
-            />
+            <DockLayoutContainer ref={dockRef} components={DOCK_COMPONENTS} initialLayout={layouts.initialLayout} />
           )}
         </main>
         <StatusBar updates={STATUS_BAR_UPDATES} />

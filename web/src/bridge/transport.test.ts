@@ -26,10 +26,18 @@ describe('framework helpers', () => {
     ['close', closeWindow, 'plugin:window|close', {}],
     ['maximized', isWindowMaximized, 'plugin:window|is_maximized', {}],
     ['version', getAppVersion, 'plugin:app|version', {}],
-    ['folder', () => pickFolder('Select workspace folder'), 'plugin:dialog|open',
-      { directory: true, multiple: false, title: 'Select workspace folder' }],
-    ['notify', () => sendNotification('Vorn', 'Agent Otter has finished'), 'plugin:notification|notify',
-      { title: 'Vorn', body: 'Agent Otter has finished' }],
+    [
+      'folder',
+      () => pickFolder('Select workspace folder'),
+      'plugin:dialog|open',
+      { directory: true, multiple: false, title: 'Select workspace folder' },
+    ],
+    [
+      'notify',
+      () => sendNotification('Vorn', 'Agent Otter has finished'),
+      'plugin:notification|notify',
+      { title: 'Vorn', body: 'Agent Otter has finished' },
+    ],
     ['open url', () => openUrl('http://localhost:3000'), 'plugin:opener|open_url', { url: 'http://localhost:3000' }],
   ];
 
@@ -45,7 +53,11 @@ describe('framework helpers', () => {
     expect(await isWindowMaximized()).toBe(true);
     expect(await getAppVersion()).toBe('0.1.5');
     // A dismissed dialog answers null; anything that is not one path counts as dismissed.
-    for (const [answer, expected] of [['/home/me/repo', '/home/me/repo'], [null, null], [['/a', '/b'], null]] as const) {
+    for (const [answer, expected] of [
+      ['/home/me/repo', '/home/me/repo'],
+      [null, null],
+      [['/a', '/b'], null],
+    ] as const) {
       memoryTransport.answer('plugin:dialog|open', () => answer);
       expect(await pickFolder('t')).toBe(expected);
     }

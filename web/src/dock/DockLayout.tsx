@@ -2,7 +2,12 @@
 // theme, the rules that keep the side columns and the workspace panels in place, and the handle
 // through which the root focuses panels and saves or resets the layout.
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef } from 'react';
-import { DockviewReact, type DockviewApi, type DockviewReadyEvent, type DockviewIDisposable as IDisposable } from 'dockview';
+import {
+  DockviewReact,
+  type DockviewApi,
+  type DockviewReadyEvent,
+  type DockviewIDisposable as IDisposable,
+} from 'dockview';
 import 'dockview/dist/styles/dockview.css';
 import './dockTheme.css';
 import { useAgentStore } from '../stores/agentStore';
@@ -52,7 +57,9 @@ function selectedHasWorkspace(agents: readonly StoreAgent[], selectedId: string 
 }
 
 function isOpenRequest(detail: unknown): detail is OpenDiffViewerRequest {
-  return typeof detail === 'object' && detail !== null && typeof (detail as { filePath?: unknown }).filePath === 'string';
+  return (
+    typeof detail === 'object' && detail !== null && typeof (detail as { filePath?: unknown }).filePath === 'string'
+  );
 }
 
 /** Scrolls an overflowing tab bar sideways with the wheel; other wheel events go on untouched. */
@@ -63,7 +70,10 @@ function scrollTabBar(event: WheelEvent): void {
   bar.scrollLeft += event.deltaY;
 }
 
-export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function DockLayout({ components, initialLayout }, ref) {
+export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function DockLayout(
+  { components, initialLayout },
+  ref,
+) {
   const apiRef = useRef<DockviewApi | null>(null);
   const boxRef = useRef<HTMLDivElement>(null);
   const sizes = useRef(initialDockSizes());

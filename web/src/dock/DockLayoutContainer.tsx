@@ -13,35 +13,36 @@ export interface DockLayoutContainerProps {
   initialLayout?: unknown;
 }
 
-export const DockLayoutContainer = forwardRef<DockLayoutHandle, DockLayoutContainerProps>(
-  function DockLayoutContainer({ components, initialLayout }, ref) {
-    const [generation, setGeneration] = useState(0);
-    const [wasReset, setWasReset] = useState(false);
-    const [seenLayout, setSeenLayout] = useState(initialLayout);
+export const DockLayoutContainer = forwardRef<DockLayoutHandle, DockLayoutContainerProps>(function DockLayoutContainer(
+  { components, initialLayout },
+  ref,
+) {
+  const [generation, setGeneration] = useState(0);
+  const [wasReset, setWasReset] = useState(false);
+  const [seenLayout, setSeenLayout] = useState(initialLayout);
 
-    // A new non-empty initial layout ends the "built from default after reset" state.
-    if (initialLayout !== seenLayout) {
-      setSeenLayout(initialLayout);
-      if (initialLayout != null) setWasReset(false);
-    }
+  // A new non-empty initial layout ends the "built from default after reset" state.
+  if (initialLayout !== seenLayout) {
+    setSeenLayout(initialLayout);
+    if (initialLayout != null) setWasReset(false);
+  }
 
-    const reset = () => {
-      setWasReset(true);
-      setGeneration((value) => value + 1);
-      backendApi.saveLayouts(resetLayoutsRecord()).catch(() => {
-        useAgentStore.getState().setStatusMessage(RESET_UNSAVED_TEXT);
-      });
-    };
+  const reset = () => {
+    setWasReset(true);
+    setGeneration((value) => value + 1);
+    backendApi.saveLayouts(resetLayoutsRecord()).catch(() => {
+      useAgentStore.getState().setStatusMessage(RESET_UNSAVED_TEXT);
+    });
+  };
 
-    return (
-      <LayoutErrorBoundary onReset={reset}>
-        <DockLayout
-          key={generation}
-          ref={ref}
-          components={components}
-          initialLayout={wasReset ? undefined : initialLayout}
-        />
-      </LayoutErrorBoundary>
-    );
-  },
-);
+  return (
+    <LayoutErrorBoundary onReset={reset}>
+      <DockLayout
+        key={generation}
+        ref={ref}
+        components={components}
+        initialLayout={wasReset ? undefined : initialLayout}
+      />
+    </LayoutErrorBoundary>
+  );
+});

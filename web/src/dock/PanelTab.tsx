@@ -26,7 +26,8 @@ export function anyAgentWaiting(
   now: number,
 ): boolean {
   return agents.some(
-    (agent) => getAgentStatus(agent._state, taskStartedAt[agent.id], lastOutput[agent.id], now, acknowledged.has(agent.id)).dot,
+    (agent) =>
+      getAgentStatus(agent._state, taskStartedAt[agent.id], lastOutput[agent.id], now, acknowledged.has(agent.id)).dot,
   );
 }
 
@@ -75,11 +76,7 @@ export function PanelTab({ api, containerApi }: IDockviewPanelHeaderProps) {
   };
 
   return (
-    <div
-      ref={rootRef}
-      className="flex h-full items-center gap-1 pl-[10px]"
-      style={{ paddingRight: closable ? 4 : 10 }}
-    >
+    <div ref={rootRef} className="flex h-full items-center gap-1 pl-[10px]" style={{ paddingRight: closable ? 4 : 10 }}>
       <span
         className={`text-[12px] font-medium tracking-wider text-text-2 uppercase select-none ${
           waiting ? 'animate-glow-waiting' : ''

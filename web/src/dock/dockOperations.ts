@@ -105,7 +105,12 @@ export function isUsableLayout(layout: unknown): boolean {
   if (!isObject(layout) || !isObject(layout.grid)) return false;
   const { width, height, root } = layout.grid;
   return (
-    typeof width === 'number' && width > 0 && typeof height === 'number' && height > 0 && isObject(root) && root.type === 'branch'
+    typeof width === 'number' &&
+    width > 0 &&
+    typeof height === 'number' &&
+    height > 0 &&
+    isObject(root) &&
+    root.type === 'branch'
   );
 }
 

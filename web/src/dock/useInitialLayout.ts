@@ -28,8 +28,8 @@ export function useInitialLayout(): InitialLayoutState {
         setInitialLayout(initial.layout);
       }),
     ).finally(() => {
-        if (live) setReady(true);
-      });
+      if (live) setReady(true);
+    });
     return () => {
       live = false;
     };

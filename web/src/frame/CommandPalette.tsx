@@ -213,7 +213,10 @@ export function CommandPalette({ actions }: { actions: ActionRegistry }) {
           )}
         </div>
         {error !== '' && (
-          <div role="alert" className="border-b border-border bg-status-error-dim px-3 py-2 text-[12px] text-status-error">
+          <div
+            role="alert"
+            className="border-b border-border bg-status-error-dim px-3 py-2 text-[12px] text-status-error"
+          >
             {error}
           </div>
         )}

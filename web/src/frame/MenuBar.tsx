@@ -55,12 +55,7 @@ export function MenuBar({ actions }: { actions: ActionRegistry }) {
   };
 
   return (
-    <nav
-      role="menubar"
-      aria-label="Application menu"
-      className="flex h-full items-center"
-      onKeyDown={onKeyDown}
-    >
+    <nav role="menubar" aria-label="Application menu" className="flex h-full items-center" onKeyDown={onKeyDown}>
       {menus.map((menu) => (
         <MenuBarButton
           key={menu.id}
@@ -135,14 +130,7 @@ interface MenuBarButtonProps {
   refCallback: (element: HTMLButtonElement | null) => void;
 }
 
-export function MenuBarButton({
-  menu,
-  isOpen,
-  onClick,
-  onMouseEnter,
-  onClose,
-  refCallback,
-}: MenuBarButtonProps) {
+export function MenuBarButton({ menu, isOpen, onClick, onMouseEnter, onClose, refCallback }: MenuBarButtonProps) {
   const buttonRef = useRef<HTMLButtonElement | null>(null);
   const [anchor, setAnchor] = useState<AnchorRect | null>(null);
 
@@ -175,9 +163,7 @@ export function MenuBarButton({
       >
         {menu.label}
       </button>
-      {isOpen && anchor && (
-        <MenuDropdown items={menu.children?.() ?? []} anchorRect={anchor} onClose={onClose} />
-      )}
+      {isOpen && anchor && <MenuDropdown items={menu.children?.() ?? []} anchorRect={anchor} onClose={onClose} />}
     </>
   );
 }

@@ -54,7 +54,12 @@ export function StatusBar({ updates = NO_UPDATES }: { updates?: StatusBarUpdates
       className="flex h-6 shrink-0 items-center justify-between gap-2 border-t border-border bg-bg-1 px-2"
     >
       {/* A polite live region: screen readers announce each status message and update text. */}
-      <div role="status" aria-live="polite" aria-atomic="true" className="min-w-0 shrink truncate font-body text-[12px]">
+      <div
+        role="status"
+        aria-live="polite"
+        aria-atomic="true"
+        className="min-w-0 shrink truncate font-body text-[12px]"
+      >
         {notice?.kind === 'restart' && (
           <button
             type="button"

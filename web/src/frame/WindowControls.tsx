@@ -43,10 +43,7 @@ export function WindowControls() {
           <rect x={0} y={4.5} width={10} height={1} fill="currentColor" />
         </svg>
       </ControlButton>
-      <ControlButton
-        label={maximized ? 'Restore' : 'Maximize'}
-        onClick={() => ignoreFailure(toggleMaximizeWindow())}
-      >
+      <ControlButton label={maximized ? 'Restore' : 'Maximize'} onClick={() => ignoreFailure(toggleMaximizeWindow())}>
         {maximized ? (
           <svg width={10} height={10} viewBox="0 0 10 10" fill="none" stroke="currentColor" aria-hidden="true">
             <rect x={0.5} y={2.5} width={7} height={7} />

@@ -163,15 +163,32 @@ export function createActionRegistry(services: Readonly<FrameServices> = NO_FRAM
   };
 
   const list: Action[] = [
-    { id: 'new-workspace-agent', label: 'New Workspace Agent', shortcut: 'Ctrl+N', enabled: canQuickSpawn, perform: () => services.quickSpawn?.() },
-    { id: 'new-free-agent', label: 'New Free Agent', shortcut: 'Ctrl+Shift+N', enabled: canQuickSpawnFree, perform: () => services.quickSpawnFree?.() },
+    {
+      id: 'new-workspace-agent',
+      label: 'New Workspace Agent',
+      shortcut: 'Ctrl+N',
+      enabled: canQuickSpawn,
+      perform: () => services.quickSpawn?.(),
+    },
+    {
+      id: 'new-free-agent',
+      label: 'New Free Agent',
+      shortcut: 'Ctrl+Shift+N',
+      enabled: canQuickSpawnFree,
+      perform: () => services.quickSpawnFree?.(),
+    },
     {
       id: 'new-codex-workspace-agent',
       label: 'New Codex Workspace Agent',
       enabled: canQuickSpawn,
       perform: () => services.quickSpawn?.(undefined, 'Codex'),
     },
-    { id: 'new-codex-free-agent', label: 'New Codex Free Agent', enabled: canQuickSpawnFree, perform: () => services.quickSpawnFree?.('Codex') },
+    {
+      id: 'new-codex-free-agent',
+      label: 'New Codex Free Agent',
+      enabled: canQuickSpawnFree,
+      perform: () => services.quickSpawnFree?.('Codex'),
+    },
     {
       id: 'settings',
       label: 'Settings',
@@ -181,7 +198,12 @@ export function createActionRegistry(services: Readonly<FrameServices> = NO_FRAM
     },
     // Exit goes straight to the core, without the close flow; a failed request has nothing to show.
     { id: 'exit', label: 'Exit', enabled: always, perform: () => ignoreFailure(backendApi.exitApp()) },
-    { id: 'clear-recents', label: 'Clear Recently Opened', enabled: always, perform: () => ignoreFailure(clearRecentWorkspaces()) },
+    {
+      id: 'clear-recents',
+      label: 'Clear Recently Opened',
+      enabled: always,
+      perform: () => ignoreFailure(clearRecentWorkspaces()),
+    },
     {
       id: 'command-palette',
       label: 'Command Palette',
@@ -189,11 +211,41 @@ export function createActionRegistry(services: Readonly<FrameServices> = NO_FRAM
       enabled: always,
       perform: () => useAgentStore.getState().toggleCommandPalette(),
     },
-    { id: 'focus-chat', label: 'Conversation', shortcut: 'Ctrl+Shift+1', enabled: hasSelectedAgent, perform: () => windowEvents.focusPanel.send({ type: 'chat' }) },
-    { id: 'focus-diff', label: 'Source Control', shortcut: 'Ctrl+Shift+2', enabled: hasSelectedAgent, perform: () => windowEvents.focusPanel.send({ type: 'diff' }) },
-    { id: 'focus-terminal', label: 'Terminal', shortcut: 'Ctrl+Shift+3', enabled: hasSelectedAgent, perform: () => windowEvents.focusPanel.send({ type: 'terminal' }) },
-    { id: 'focus-run', label: 'Run', shortcut: 'Ctrl+Shift+4', enabled: always, perform: () => windowEvents.focusPanel.send({ type: 'run' }) },
-    { id: 'focus-gstack', label: 'gstack', shortcut: 'Ctrl+Shift+5', enabled: always, perform: () => windowEvents.focusPanel.send({ type: 'gstack' }) },
+    {
+      id: 'focus-chat',
+      label: 'Conversation',
+      shortcut: 'Ctrl+Shift+1',
+      enabled: hasSelectedAgent,
+      perform: () => windowEvents.focusPanel.send({ type: 'chat' }),
+    },
+    {
+      id: 'focus-diff',
+      label: 'Source Control',
+      shortcut: 'Ctrl+Shift+2',
+      enabled: hasSelectedAgent,
+      perform: () => windowEvents.focusPanel.send({ type: 'diff' }),
+    },
+    {
+      id: 'focus-terminal',
+      label: 'Terminal',
+      shortcut: 'Ctrl+Shift+3',
+      enabled: hasSelectedAgent,
+      perform: () => windowEvents.focusPanel.send({ type: 'terminal' }),
+    },
+    {
+      id: 'focus-run',
+      label: 'Run',
+      shortcut: 'Ctrl+Shift+4',
+      enabled: always,
+      perform: () => windowEvents.focusPanel.send({ type: 'run' }),
+    },
+    {
+      id: 'focus-gstack',
+      label: 'gstack',
+      shortcut: 'Ctrl+Shift+5',
+      enabled: always,
+      perform: () => windowEvents.focusPanel.send({ type: 'gstack' }),
+    },
     { id: 'save-layout', label: 'Save current layout', enabled: always, perform: () => windowEvents.saveLayout.send() },
     { id: 'reset-layout', label: 'Reset Layout', enabled: always, perform: () => windowEvents.resetLayout.send() },
     {
@@ -209,16 +261,38 @@ export function createActionRegistry(services: Readonly<FrameServices> = NO_FRAM
       enabled: () => hasUnreadAgents(),
       perform: () => useAgentStore.getState().acknowledgeAll(),
     },
-    { id: 'next-unread', label: 'Next Unread', shortcut: 'Ctrl+]', enabled: canStepUnread, perform: () => stepUnread('next') },
-    { id: 'prev-unread', label: 'Previous Unread', shortcut: 'Ctrl+[', enabled: canStepUnread, perform: () => stepUnread('prev') },
+    {
+      id: 'next-unread',
+      label: 'Next Unread',
+      shortcut: 'Ctrl+]',
+      enabled: canStepUnread,
+      perform: () => stepUnread('next'),
+    },
+    {
+      id: 'prev-unread',
+      label: 'Previous Unread',
+      shortcut: 'Ctrl+[',
+      enabled: canStepUnread,
+      perform: () => stepUnread('prev'),
+    },
     {
       id: 'check-updates',
       label: 'Check for Updates',
       enabled: () => services.updateCheck,
       perform: () => windowEvents.checkForUpdates.send(),
     },
-    { id: 'keyboard-shortcuts', label: 'Keyboard Shortcuts', enabled: always, perform: () => windowEvents.showShortcuts.send() },
-    { id: 'about', label: 'About Vorn', enabled: () => services.aboutView, perform: () => windowEvents.showAbout.send() },
+    {
+      id: 'keyboard-shortcuts',
+      label: 'Keyboard Shortcuts',
+      enabled: always,
+      perform: () => windowEvents.showShortcuts.send(),
+    },
+    {
+      id: 'about',
+      label: 'About Vorn',
+      enabled: () => services.aboutView,
+      perform: () => windowEvents.showAbout.send(),
+    },
   ];
   const actions = new Map<ActionId, Action>(list.map((action) => [action.id, action]));
 

@@ -56,7 +56,11 @@ describe('StatusBar', () => {
 
   it('an update text hides the message, whose time still runs', () => {
     vi.useFakeTimers();
-    render(<StatusBar updates={{ ...NO_UPDATES, source: fixedUpdate({ status: 'downloading', progress: 37, readySince: null }) }} />);
+    render(
+      <StatusBar
+        updates={{ ...NO_UPDATES, source: fixedUpdate({ status: 'downloading', progress: 37, readySince: null }) }}
+      />,
+    );
     act(() => useAgentStore.getState().setStatusMessage('Agent killed'));
     expect(screen.getByText('Downloading update... 37%')).toBeTruthy();
     expect(screen.queryByText('Agent killed')).toBeNull();
@@ -123,7 +127,9 @@ describe('ReconnectBanner and StatusAnnouncer', () => {
     const region = screen.getByRole('status');
     act(() => useAgentStore.getState().addAgent({ ...storeAgent('a', { name: 'Builder' }) }));
     expect(region.textContent).toBe('');
-    act(() => useAgentStore.getState().updateAgent({ ...storeAgent('a', { name: 'Builder', state: { type: 'Idle' } }) }));
+    act(() =>
+      useAgentStore.getState().updateAgent({ ...storeAgent('a', { name: 'Builder', state: { type: 'Idle' } }) }),
+    );
     expect(region.textContent).toBe('Builder is now finished');
   });
 });
@@ -210,7 +216,7 @@ describe('MenuBar', () => {
     expect(openMenuLabel()).toBeNull();
   });
 
-  it('in a terminal Alt is the program\'s; F10 opens File and gives it the keyboard from anywhere', () => {
+  it("in a terminal Alt is the program's; F10 opens File and gives it the keyboard from anywhere", () => {
     render(<MenuBar actions={testActions} />);
     const terminal = document.createElement('div');
     terminal.className = 'xterm';

@@ -138,7 +138,7 @@ describe('hasUnreadAgents', () => {
     ['without a task', { task: false }, false],
     ['without output', { lastOutput: null }, false],
   ] as const)('an agent %s: %s', (_, overrides, expected) => {
-    const options = { acknowledged: false, task: true, lastOutput: now - 3001 as number | null, ...overrides };
+    const options = { acknowledged: false, task: true, lastOutput: (now - 3001) as number | null, ...overrides };
     useAgentStore.setState({
       agents: [storeAgent('a')],
       acknowledgedAgents: new Set(options.acknowledged ? ['a'] : []),
@@ -191,14 +191,7 @@ describe('menu actions', () => {
     provideFrameServices({ findNextUnread });
     useAgentStore.setState({ agents: [storeAgent('a'), storeAgent('b')], selectedAgentId: 'a' });
     perform('prev-unread');
-    expect(findNextUnread).toHaveBeenCalledWith(
-      useAgentStore.getState().agents,
-      expect.any(Set),
-      {},
-      'a',
-      'prev',
-      {},
-    );
+    expect(findNextUnread).toHaveBeenCalledWith(useAgentStore.getState().agents, expect.any(Set), {}, 'a', 'prev', {});
     expect(useAgentStore.getState().selectedAgentId).toBe('b');
   });
 

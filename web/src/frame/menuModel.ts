@@ -50,16 +50,14 @@ export function buildRecentItems(actions: ActionRegistry, recentWorkspaces: read
     ];
   }
   return [
-    ...recentWorkspaces.map(
-      (path, index): MenuItem => ({
-        id: `recent-ws-${index}`,
-        label: shortenPath(path),
-        type: 'item',
-        tooltip: path,
-        enabled: actions.get('new-workspace-agent').enabled,
-        action: () => ignoreFailure(actions.openRecentWorkspace(index)),
-      }),
-    ),
+    ...recentWorkspaces.map((path, index): MenuItem => ({
+      id: `recent-ws-${index}`,
+      label: shortenPath(path),
+      type: 'item',
+      tooltip: path,
+      enabled: actions.get('new-workspace-agent').enabled,
+      action: () => ignoreFailure(actions.openRecentWorkspace(index)),
+    })),
     separator('sep-clear-recents'),
     item(actions, 'clear-recents'),
   ];

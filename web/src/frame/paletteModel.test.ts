@@ -52,7 +52,15 @@ describe('palette commands', () => {
 
   it('leave out Codex rows without Codex, and kill and chain rows without agents', () => {
     const ids = buildPaletteCommands([], ['ClaudeCode'], testActions, actions()).map((command) => command.id);
-    expect(ids).toEqual(['start-agent', 'start-free-agent', 'focus-terminal', 'focus-diff', 'focus-shell', 'save-layout', 'reset-layout']);
+    expect(ids).toEqual([
+      'start-agent',
+      'start-free-agent',
+      'focus-terminal',
+      'focus-diff',
+      'focus-shell',
+      'save-layout',
+      'reset-layout',
+    ]);
   });
 
   it('run their operations with the right arguments, and are disabled without one', () => {
@@ -126,7 +134,10 @@ it('builds the request arguments with their defaults', () => {
     agentType: 'ClaudeCode',
     webSearch: undefined,
   });
-  expect(spawnArguments({ ...form, name: ' Scout ', agentType: 'Codex' })).toMatchObject({ name: 'Scout', webSearch: true });
+  expect(spawnArguments({ ...form, name: ' Scout ', agentType: 'Codex' })).toMatchObject({
+    name: 'Scout',
+    webSearch: true,
+  });
   expect(
     chainArguments({ predecessorId: 'a', successorWorkspace: '/w', successorInstruction: ' go ', successorName: '' }),
   ).toEqual({ predecessorId: 'a', successorWorkspace: '/w', successorInstruction: 'go', successorName: 'Successor' });

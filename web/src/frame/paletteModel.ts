@@ -165,7 +165,13 @@ export function chainArguments(form: ChainForm): ChainForm {
 }
 
 /** The caption line of each mode. */
-export function modeCaption(mode: PaletteMode, spawnWorkspace: string, spawnInstruction: string, successorWorkspace: string, successorInstruction: string): string {
+export function modeCaption(
+  mode: PaletteMode,
+  spawnWorkspace: string,
+  spawnInstruction: string,
+  successorWorkspace: string,
+  successorInstruction: string,
+): string {
   switch (mode) {
     case 'spawn-instruction':
       return `Workspace: ${spawnWorkspace}`;

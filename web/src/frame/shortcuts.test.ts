@@ -186,7 +186,10 @@ describe('handleGlobalKeyDown', () => {
 describe('buildShortcutGroups', () => {
   it('lists every menu shortcut by menu, whatever is enabled, with the platform label', () => {
     const rows = (label: string) =>
-      buildShortcutGroups(testActions, label).map((group) => [group.title, group.shortcuts.map((s) => `${s.label} ${s.keys}`)]);
+      buildShortcutGroups(testActions, label).map((group) => [
+        group.title,
+        group.shortcuts.map((s) => `${s.label} ${s.keys}`),
+      ]);
     expect(rows('Ctrl')).toEqual([
       ['File', ['New Workspace Agent Ctrl+N', 'New Free Agent Ctrl+Shift+N', 'Settings Ctrl+,']],
       [
@@ -202,7 +205,11 @@ describe('buildShortcutGroups', () => {
       ],
       [
         'Agents',
-        ['Mark All Read Ctrl+Shift+]', 'Next Unread Ctrl+] (outside terminals)', 'Previous Unread Ctrl+[ (outside terminals)'],
+        [
+          'Mark All Read Ctrl+Shift+]',
+          'Next Unread Ctrl+] (outside terminals)',
+          'Previous Unread Ctrl+[ (outside terminals)',
+        ],
       ],
     ]);
     expect(rows('Cmd')[0][1]).toEqual(['New Workspace Agent Cmd+N', 'New Free Agent Cmd+Shift+N', 'Settings Cmd+,']);

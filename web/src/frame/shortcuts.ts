@@ -65,11 +65,7 @@ function physicalCode(key: string): string | undefined {
   return PUNCTUATION_KEY_CODES[key];
 }
 
-export function matchesShortcut(
-  event: KeyFacts,
-  shortcut: ParsedShortcut,
-  mac: boolean = isMac,
-): boolean {
+export function matchesShortcut(event: KeyFacts, shortcut: ParsedShortcut, mac: boolean = isMac): boolean {
   const command = mac ? event.metaKey : event.ctrlKey;
   if (command !== shortcut.ctrlKey) return false;
   if (event.shiftKey !== shortcut.shiftKey || event.altKey !== shortcut.altKey) return false;
@@ -154,11 +150,7 @@ function agentByDigit(actions: ActionRegistry, event: KeyFacts): (() => void) | 
  * shortcuts now (a menu item that is disabled, a digit beyond the agent count, the palette or a
  * modal dialog open). Nothing is run.
  */
-export function globalShortcutFor(
-  actions: ActionRegistry,
-  event: KeyFacts,
-  mac: boolean = isMac,
-): (() => void) | null {
+export function globalShortcutFor(actions: ActionRegistry, event: KeyFacts, mac: boolean = isMac): (() => void) | null {
   if (useAgentStore.getState().commandPaletteOpen || isModalOpen()) return null;
   const byDigit = agentByDigit(actions, event);
   if (byDigit) return byDigit;

@@ -46,8 +46,17 @@ describe('font size', () => {
 
   it('every text size the page uses follows the scale', () => {
     const css = readFileSync(resolve(sourceRoot, 'styles/fontScale.css'), 'utf8');
-    const scaled = new Set(Array.from(css.matchAll(/\.text-\\\[(\d+)px\\\] \{\s*font-size: calc\(\1px \* var\(--font-scale, 1\)\);/g), (m) => m[1]));
-    const used = new Set(sources(sourceRoot).flatMap((path) => Array.from(readFileSync(path, 'utf8').matchAll(/text-\[(\d+)px\]/g), (m) => m[1])));
+    const scaled = new Set(
+      Array.from(
+        css.matchAll(/\.text-\\\[(\d+)px\\\] \{\s*font-size: calc\(\1px \* var\(--font-scale, 1\)\);/g),
+        (m) => m[1],
+      ),
+    );
+    const used = new Set(
+      sources(sourceRoot).flatMap((path) =>
+        Array.from(readFileSync(path, 'utf8').matchAll(/text-\[(\d+)px\]/g), (m) => m[1]),
+      ),
+    );
     expect(used.size).toBeGreaterThan(0);
     expect([...used].filter((size) => !scaled.has(size))).toEqual([]);
   });

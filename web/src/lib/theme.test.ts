@@ -12,7 +12,6 @@ import {
 } from './theme';
 import { windowEvents } from './windowEvents';
 
-
 // The real theme stylesheet, so the colours checked here are the ones the page ships.
 const themesCss = readFileSync(resolve(__dirname, '../styles/themes.css'), 'utf8');
 
@@ -82,10 +81,7 @@ describe('applyTheme', () => {
   it('leaves unrelated classes alone and removes stray theme classes', () => {
     document.documentElement.classList.add('keep-me', 'theme-old');
     applyTheme('gruvbox-dark');
-    expect(Array.from(document.documentElement.classList).sort()).toEqual([
-      'keep-me',
-      'theme-gruvbox-dark',
-    ]);
+    expect(Array.from(document.documentElement.classList).sort()).toEqual(['keep-me', 'theme-gruvbox-dark']);
   });
 
   it('still applies and announces when storage refuses the write', () => {

@@ -16,8 +16,7 @@ export const CLOSE_TITLE = 'Close Vorn';
 
 export function closeMessage(running: number, runs = 0): string {
   const agents = `${running} agent${running > 1 ? 's are' : ' is'} still running.`;
-  const scripts =
-    runs > 0 ? ` ${runs} script run${runs > 1 ? 's are' : ' is'} still going and will be stopped.` : '';
+  const scripts = runs > 0 ? ` ${runs} script run${runs > 1 ? 's are' : ' is'} still going and will be stopped.` : '';
   return `${agents}${scripts} What would you like to do?`;
 }
 

@@ -36,7 +36,14 @@ function AboutPanel({ onClose }: { onClose: () => void }) {
   }, []);
 
   return (
-    <ModalFrame titleId="about-title" title="About Vorn" onDismiss={onClose} panelRef={panelRef} look="banded" widthClass="w-[360px]">
+    <ModalFrame
+      titleId="about-title"
+      title="About Vorn"
+      onDismiss={onClose}
+      panelRef={panelRef}
+      look="banded"
+      widthClass="w-[360px]"
+    >
       <div className="flex flex-col items-center gap-1 px-5 py-8">
         <p className="font-display text-[32px] font-bold text-text-0">Vorn</p>
         <p className="font-mono text-[13px] text-text-2">{version === null ? '\u00a0' : `v${version}`}</p>

@@ -152,7 +152,9 @@ function SettingsPanel({ onClose }: { onClose: () => void }) {
             {categories.map((category) => {
               const modified =
                 preferences !== null &&
-                SETTING_DEFINITIONS.some((setting) => setting.category === category && isModified(preferences, setting));
+                SETTING_DEFINITIONS.some(
+                  (setting) => setting.category === category && isModified(preferences, setting),
+                );
               return (
                 <button
                   key={category}
@@ -233,7 +235,12 @@ export function SettingRow({
         <p className="mt-0.5 text-[12px] text-text-3">{setting.description}</p>
       </div>
       <div className="shrink-0">
-        <SettingControl id={controlId} setting={setting} value={settingValue(preferences, setting.path)} onChange={onChange} />
+        <SettingControl
+          id={controlId}
+          setting={setting}
+          value={settingValue(preferences, setting.path)}
+          onChange={onChange}
+        />
       </div>
     </div>
   );
@@ -345,7 +352,11 @@ function ThemeCards({ id, current, onChange }: { id: string; current: string; on
         >
           <span className="flex gap-0.5" aria-hidden="true">
             {[theme.colors.bg0, theme.colors.accent, theme.colors.text0].map((color, index) => (
-              <span key={index} className="size-2.5 rounded-full border border-black/30" style={{ background: color }} />
+              <span
+                key={index}
+                className="size-2.5 rounded-full border border-black/30"
+                style={{ background: color }}
+              />
             ))}
           </span>
           {theme.label}

@@ -171,8 +171,19 @@ describe('settings view', () => {
   });
 
   it('reads font sizes as documented', () => {
-    expect([fontSizeFrom('30'), fontSizeFrom(''), fontSizeFrom('abc'), fontSizeFrom('7'), fontSizeFrom('15')]).toEqual([24, 8, 8, 8, 15]);
-    expect(['1', '18', '8', '24', '25', '', '1.5', '-9'].map(fontSizeInRange)).toEqual([null, 18, 8, 24, null, null, null, null]);
+    expect([fontSizeFrom('30'), fontSizeFrom(''), fontSizeFrom('abc'), fontSizeFrom('7'), fontSizeFrom('15')]).toEqual([
+      24, 8, 8, 8, 15,
+    ]);
+    expect(['1', '18', '8', '24', '25', '', '1.5', '-9'].map(fontSizeInRange)).toEqual([
+      null,
+      18,
+      8,
+      24,
+      null,
+      null,
+      null,
+      null,
+    ]);
   });
 });
 

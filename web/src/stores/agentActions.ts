@@ -21,4 +21,3 @@ export {
   removeWorkspace,
   restartAllInWorkspace,
 } from './agentRemoval';
-

@@ -46,9 +46,7 @@ async function readDiff(read: () => Promise<WorktreeDiff>): Promise<DiffRead> {
 }
 
 function withChanges(diff: DiffRead | null): WorktreeDiff | null {
-  return diff !== null && diff !== 'unreadable' && Array.isArray(diff.changes) && diff.changes.length > 0
-    ? diff
-    : null;
+  return diff !== null && diff !== 'unreadable' && Array.isArray(diff.changes) && diff.changes.length > 0 ? diff : null;
 }
 
 /**
@@ -57,7 +55,8 @@ function withChanges(diff: DiffRead | null): WorktreeDiff | null {
  * files the diff may not show) or the branch differs from the branch it started from.
  */
 async function workAtRisk(agent: StoreAgent): Promise<Omit<AtRisk, 'working'>> {
-  const branchMatters = Boolean(agent.worktree_branch) && agent.git_status !== 'Merged' && agent.git_status !== 'PrCreated';
+  const branchMatters =
+    Boolean(agent.worktree_branch) && agent.git_status !== 'Merged' && agent.git_status !== 'PrCreated';
   const [diff, branchDiff] = await Promise.all([
     readDiff(() => backendApi.getDiff(agent.id)),
     branchMatters ? readDiff(() => backendApi.getBranchDiff(agent.id)) : Promise.resolve(null),
@@ -101,7 +100,7 @@ async function confirmKill(title: string, message: string): Promise<boolean> {
 /** The question asked when an agent's work could not be looked at: removal fails closed. */
 export function confirmUncheckedKill(): Promise<boolean> {
   const message =
-    "Vorn could not check this agent for uncommitted work: its changes could not be read. " +
+    'Vorn could not check this agent for uncommitted work: its changes could not be read. ' +
     'Killing the agent deletes its worktree and branch. Kill anyway?';
   return confirmKill('Could not check for uncommitted work', message);
 }

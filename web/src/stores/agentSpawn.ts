@@ -118,7 +118,18 @@ async function spawnNamedAgent(folder: string | null, agentType?: string): Promi
   try {
     const type = agentType ?? defaultAgentType;
     const name = store.getNextAgentName();
-    const info = await backendApi.spawnAgent(folder, '', name, type, undefined, undefined, undefined, undefined, undefined, conversationSize());
+    const info = await backendApi.spawnAgent(
+      folder,
+      '',
+      name,
+      type,
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+      conversationSize(),
+    );
     useAgentStore.getState().selectAgent(info.id);
     if (folder !== null) await rememberRecentWorkspace(folder);
   } catch (reason) {

@@ -4,14 +4,7 @@
 import { create } from './state';
 import type { RollbackInfo } from '../types/records';
 
-export type UpdateStatus =
-  | 'idle'
-  | 'checking'
-  | 'available'
-  | 'downloading'
-  | 'ready'
-  | 'installing'
-  | 'error';
+export type UpdateStatus = 'idle' | 'checking' | 'available' | 'downloading' | 'ready' | 'installing' | 'error';
 
 /** The update a check found; `date` and `body` are absent when the update carries none. */
 export interface UpdateInfo {

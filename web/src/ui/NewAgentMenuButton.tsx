@@ -6,13 +6,30 @@ import { MenuDropdown, modKeyLabel, rectOf, type AnchorRect, type MenuItem } fro
 
 export function newAgentMenuItems(hasCodex: boolean): MenuItem[] {
   const items: MenuItem[] = [
-    { id: 'workspace', label: 'Workspace Agent', type: 'item', shortcut: `${modKeyLabel}+N`, action: () => void quickSpawn() },
-    { id: 'free', label: 'Free Agent', type: 'item', shortcut: `${modKeyLabel}+Shift+N`, action: () => void quickSpawnFree() },
+    {
+      id: 'workspace',
+      label: 'Workspace Agent',
+      type: 'item',
+      shortcut: `${modKeyLabel}+N`,
+      action: () => void quickSpawn(),
+    },
+    {
+      id: 'free',
+      label: 'Free Agent',
+      type: 'item',
+      shortcut: `${modKeyLabel}+Shift+N`,
+      action: () => void quickSpawnFree(),
+    },
   ];
   if (hasCodex) {
     items.push(
       { id: 'sep', label: '', type: 'separator' },
-      { id: 'codex-workspace', label: 'Codex Workspace Agent', type: 'item', action: () => void quickSpawn(undefined, 'Codex') },
+      {
+        id: 'codex-workspace',
+        label: 'Codex Workspace Agent',
+        type: 'item',
+        action: () => void quickSpawn(undefined, 'Codex'),
+      },
       { id: 'codex-free', label: 'Codex Free Agent', type: 'item', action: () => void quickSpawnFree('Codex') },
     );
   }

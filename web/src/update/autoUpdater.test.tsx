@@ -102,7 +102,15 @@ describe('performCheck', () => {
     await performCheck();
     unsubscribe();
 
-    expect(seen).toEqual(['checking 0', 'available 0', 'downloading 0', 'downloading 25', 'downloading 76', 'downloading 100', 'ready 100']);
+    expect(seen).toEqual([
+      'checking 0',
+      'available 0',
+      'downloading 0',
+      'downloading 25',
+      'downloading 76',
+      'downloading 100',
+      'ready 100',
+    ]);
     expect(store().updateInfo).toEqual({ version: '0.2.0', date: '2027-01-05', body: 'Faster merges' });
     expect(store().readySince).toBe(1_700_000_000_000);
     expect(commands()).toEqual(['check_for_update', 'backup_current_version', 'download_update']);
@@ -123,7 +131,11 @@ describe('performCheck', () => {
 
   it('a download that never states its size stays at 0% until it completes', async () => {
     fakeCore({
-      progress: [{ event: 'Started', content_length: null }, { event: 'Progress', chunk_length: 4096 }, { event: 'Finished' }],
+      progress: [
+        { event: 'Started', content_length: null },
+        { event: 'Progress', chunk_length: 4096 },
+        { event: 'Finished' },
+      ],
     });
     const progress: number[] = [];
     const unsubscribe = useUpdateStore.subscribe((state) => progress.push(state.progress));

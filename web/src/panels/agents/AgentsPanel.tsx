@@ -47,10 +47,7 @@ export function AgentList() {
 
   const ordered = [...groups.flatMap((group) => group.agents), ...free];
   const hotkeys = new Map(ordered.slice(0, HOTKEY_COUNT).map((agent, index) => [agent.id, index + 1]));
-  const visible = [
-    ...groups.filter((group) => !collapsed.has(group.key)).flatMap((group) => group.agents),
-    ...free,
-  ];
+  const visible = [...groups.filter((group) => !collapsed.has(group.key)).flatMap((group) => group.agents), ...free];
 
   // Stable, so that rows (memoised) redraw only for their own agent's changes.
   const openMenu = useCallback((event: MenuOpenEvent, items: MenuItem[]) => menu.open(event, items), [menu.open]);

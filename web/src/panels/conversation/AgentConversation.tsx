@@ -37,7 +37,12 @@ interface FileDropPayload {
 function isFileDrop(value: unknown): value is FileDropPayload {
   if (typeof value !== 'object' || value === null) return false;
   const { paths, x, y } = value as Record<string, unknown>;
-  return Array.isArray(paths) && paths.every((path) => typeof path === 'string') && typeof x === 'number' && typeof y === 'number';
+  return (
+    Array.isArray(paths) &&
+    paths.every((path) => typeof path === 'string') &&
+    typeof x === 'number' &&
+    typeof y === 'number'
+  );
 }
 
 // Per shown terminal; kept in a ref because none of it is drawn.

@@ -173,7 +173,12 @@ export function DiffPanel() {
 
   return (
     <div className="flex h-full flex-col bg-bg-1" data-testid="source-control">
-      <div role="tablist" aria-label="Source control" className="flex shrink-0 border-b border-border" onKeyDown={onTabKey}>
+      <div
+        role="tablist"
+        aria-label="Source control"
+        className="flex shrink-0 border-b border-border"
+        onKeyDown={onTabKey}
+      >
         <button
           ref={changesTab}
           type="button"

@@ -143,7 +143,12 @@ export function MergeDialog({
       onKeyDown={conflicts ? undefined : onCommitKey(merge)}
     >
       {conflicts ? (
-        <MergeConflictList agentId={agentId} conflicts={conflicts} onAbort={onAborted} onResolverSpawned={onResolverSpawned} />
+        <MergeConflictList
+          agentId={agentId}
+          conflicts={conflicts}
+          onAbort={onAborted}
+          onResolverSpawned={onResolverSpawned}
+        />
       ) : (
         <>
           <GeneratedMessageBox

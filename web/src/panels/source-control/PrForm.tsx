@@ -110,7 +110,9 @@ export function PrForm({
               className={`${fieldClass} h-[140px] resize-none`}
             />
           </label>
-          {noteFailure && generation.failed && <p className="text-[12px] text-text-3">Generation failed, write your own</p>}
+          {noteFailure && generation.failed && (
+            <p className="text-[12px] text-text-3">Generation failed, write your own</p>
+          )}
         </div>
       )}
       <DialogFooter

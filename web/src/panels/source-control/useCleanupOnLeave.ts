@@ -61,7 +61,8 @@ export function useTakeBackOnLeave(
           );
           if (aborted) useAgentStore.getState().setStatusMessage(MERGE_ABORTED_TEXT);
         }
-        if (autoCommitHash && merge !== 'keep') await droppingFailure(backendApi.undoLastCommit(agentId, autoCommitHash));
+        if (autoCommitHash && merge !== 'keep')
+          await droppingFailure(backendApi.undoLastCommit(agentId, autoCommitHash));
         windowEvents.diffRefresh.send();
       }),
     );
