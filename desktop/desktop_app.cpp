@@ -8,6 +8,7 @@
 #include "app/worker_pool.h"
 #include "base/log.h"
 #include "base/uuid.h"
+#include "commands/commands.h"
 #include "lifecycle/spawn_requests.h"
 #include "desktop_host.h"
 #include "file_drop_watcher.h"
@@ -40,7 +41,7 @@ public:
         , m_state(std::move(state))
         , m_outbox([this] { post_to_main([this] { flush_outbox(); }); })
         , m_host(m_outbox)
-        , m_dispatcher(*m_state, m_host, m_pool)
+        , m_dispatcher(*m_state, m_host, m_pool, command_table())
         , m_close_requests(CloseRequests::Actions {
               .ask_page = [this] { m_host.emit("confirm-close", nullptr); },
               .after_answer_time = [](std::function<void()> check) { post_to_main_after(close_answer_time, std::move(check)); },

@@ -28,97 +28,91 @@ namespace {
 
 Json size_json(int width, int height) { return Json {{"width", width}, {"height", height}}; }
 
+std::string framework_version()
+{
+    return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version())
+        + "." + std::to_string(webkit_get_micro_version());
+}
+
 // libnotify keeps global state; its calls are made one at a time, on workers, because each one is
 // a blocking D-Bus round trip that may take long when no notification service answers.
 std::mutex notify_mutex;
 
 }
 
-void GtkFrameworkOperations::run(std::string_view name, Json const& args, Dispatcher::Reply reply)
+void GtkFrameworkOperations::run(GrantedOperation const& operation, Json const& args, Dispatcher::Reply reply)
 {
-    auto operation = name.substr(framework_operation_prefix.size());
-    auto& window = m_context.window;
+    switch (operation.action) {
+    case FrameworkAction::StartDragging:
+    case FrameworkAction::ToggleMaximize:
+    case FrameworkAction::Minimize:
+    case FrameworkAction::RequestClose:
+    case FrameworkAction::CloseHeard:
+        control_window(operation.action, args);
+        reply(true, nullptr);
+        return;
+    case FrameworkAction::IsMaximized:
+    case FrameworkAction::IsMinimized:
+    case FrameworkAction::IsFullscreen:
+    case FrameworkAction::IsFocused:
+    case FrameworkAction::IsVisible:
+    case FrameworkAction::WindowSize:
+    case FrameworkAction::ScaleFactor:
+    case FrameworkAction::WindowTitle:
+        reply(true, query_window(operation.action));
+        return;
+    case FrameworkAction::AppVersion: reply(true, app_version()); return;
+    case FrameworkAction::AppName: reply(true, "Vorn"); return;
+    case FrameworkAction::AppIdentifier: reply(true, m_context.application_id); return;
+    case FrameworkAction::FrameworkVersion: reply(true, framework_version()); return;
+    case FrameworkAction::OpenDialog: open_dialog(args, std::move(reply)); return;
+    case FrameworkAction::Notify: notify(args, std::move(reply)); return;
+    case FrameworkAction::OpenUrl: open_url(args, std::move(reply)); return;
+    case FrameworkAction::ReadClipboardText: read_clipboard_text(std::move(reply)); return;
+    case FrameworkAction::ReadClipboardImage: read_clipboard_image(std::move(reply)); return;
+    case FrameworkAction::Exit:
+        m_context.host.request_exit(static_cast<int>(json_int(args, "code").value_or(0)));
+        reply(true, nullptr);
+        return;
+    case FrameworkAction::Restart: restart(reply); return;
+    case FrameworkAction::AnswerTrue: reply(true, true); return;
+    case FrameworkAction::AnswerFalse: reply(true, false); return;
+    case FrameworkAction::AnswerGranted: reply(true, "granted"); return;
+    case FrameworkAction::Nothing: reply(true, nullptr); return;
+    }
+    // Not reached: every action has its case above, and every call is answered.
+    reply(true, nullptr);
+}
 
-    // Window controls and queries.
-    if (operation == "window|start_dragging") {
-        window.start_move_drag();
-        reply(true, nullptr);
-    } else if (operation == "window|toggle_maximize" || operation == "window|internal_toggle_maximize") {
-        window.toggle_maximize();
-        reply(true, nullptr);
-    } else if (operation == "window|minimize") {
-        window.minimize();
-        reply(true, nullptr);
-    } else if (operation == "window|close") {
-        // A request only: the page's close flow answers confirm-close and decides.
-        m_context.close_requests.request();
-        reply(true, nullptr);
-    } else if (operation == "window|internal_close_heard") {
-        m_context.close_requests.heard(json_int(args, "listeners").value_or(0));
-        reply(true, nullptr);
-    } else if (operation == "window|is_maximized") {
-        reply(true, window.is_maximized());
-    } else if (operation == "window|is_minimized") {
-        reply(true, window.is_minimized());
-    } else if (operation == "window|is_fullscreen") {
-        reply(true, window.is_fullscreen());
-    } else if (operation == "window|is_focused") {
-        reply(true, static_cast<bool>(gtk_window_is_active(window.window())));
-    } else if (operation == "window|is_visible") {
-        reply(true, static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window.window()))));
-    } else if (operation == "window|is_decorated") {
-        reply(true, false);
-    } else if (operation == "window|is_resizable" || operation == "window|is_maximizable"
-        || operation == "window|is_minimizable" || operation == "window|is_closable" || operation == "window|is_enabled") {
-        reply(true, true);
-    } else if (operation == "window|is_always_on_top") {
-        reply(true, false);
-    } else if (operation == "window|inner_size" || operation == "window|outer_size") {
+void GtkFrameworkOperations::control_window(FrameworkAction action, Json const& args)
+{
+    auto& window = m_context.window;
+    switch (action) {
+    case FrameworkAction::StartDragging: window.start_move_drag(); break;
+    case FrameworkAction::ToggleMaximize: window.toggle_maximize(); break;
+    case FrameworkAction::Minimize: window.minimize(); break;
+    case FrameworkAction::RequestClose: m_context.close_requests.request(); break;
+    case FrameworkAction::CloseHeard: m_context.close_requests.heard(json_int(args, "listeners").value_or(0)); break;
+    default: break;
+    }
+}
+
+Json GtkFrameworkOperations::query_window(FrameworkAction action) const
+{
+    auto& window = m_context.window;
+    switch (action) {
+    case FrameworkAction::IsMaximized: return window.is_maximized();
+    case FrameworkAction::IsMinimized: return window.is_minimized();
+    case FrameworkAction::IsFullscreen: return window.is_fullscreen();
+    case FrameworkAction::IsFocused: return static_cast<bool>(gtk_window_is_active(window.window()));
+    case FrameworkAction::IsVisible: return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window.window())));
+    case FrameworkAction::WindowSize: {
         auto size = window.size();
-        reply(true, size_json(size.width, size.height));
-    } else if (operation == "window|scale_factor") {
-        reply(true, gtk_widget_get_scale_factor(GTK_WIDGET(window.window())));
-    } else if (operation == "window|title") {
-        reply(true, gtk_window_get_title(window.window()));
+        return size_json(size.width, size.height);
     }
-    // Application identity.
-    else if (operation == "app|version") {
-        reply(true, app_version());
-    } else if (operation == "app|name") {
-        reply(true, "Vorn");
-    } else if (operation == "app|identifier") {
-        reply(true, m_context.application_id);
-    } else if (operation == "app|framework_version") {
-        reply(true, "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version())
-                + "." + std::to_string(webkit_get_micro_version()));
-    }
-    // Dialogs, notifications, the opener.
-    else if (operation == "dialog|open") {
-        open_dialog(args, std::move(reply));
-    } else if (operation == "notification|notify") {
-        notify(args, std::move(reply));
-    } else if (operation == "notification|is_permission_granted") {
-        reply(true, true);
-    } else if (operation == "notification|request_permission" || operation == "notification|permission_state") {
-        reply(true, "granted");
-    } else if (operation == "opener|open_url") {
-        open_url(args, std::move(reply));
-    } else if (operation == "clipboard-manager|read_text") {
-        read_clipboard_text(std::move(reply));
-    } else if (operation == "clipboard-manager|read_image") {
-        read_clipboard_image(std::move(reply));
-    }
-    // Process control.
-    else if (operation == "process|exit") {
-        auto code = json_int(args, "code").value_or(0);
-        m_context.host.request_exit(static_cast<int>(code));
-        reply(true, nullptr);
-    } else if (operation == "process|restart") {
-        restart(reply);
-    } else {
-        // Granted, but nothing on this platform needs it (menus, trays and images made by the page,
-        // the page-side event registry, ...).
-        reply(true, nullptr);
+    case FrameworkAction::ScaleFactor: return gtk_widget_get_scale_factor(GTK_WIDGET(window.window()));
+    case FrameworkAction::WindowTitle: return gtk_window_get_title(window.window());
+    default: return nullptr;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The framework operations the page may call ("plugin:window|minimize", "plugin:dialog|open",
-// ...), run on GTK. The page bridge has already checked the name against the grant table; granted
-// operations that the Linux build has no use for answer null.
+// ...), run on GTK. The page bridge has found the name in the table of granted operations
+// (app/framework_grants.h), which says what to do for it; operations that the Linux build has no
+// use for answer null.
 
 #include "app/close_requests.h"
 #include "app/page_bridge.h"
@@ -36,9 +37,11 @@ public:
 
     explicit GtkFrameworkOperations(Context context) : m_context(std::move(context)) {}
 
-    void run(std::string_view name, Json const& args, Dispatcher::Reply reply) override;
+    void run(GrantedOperation const& operation, Json const& args, Dispatcher::Reply reply) override;
 
 private:
+    void control_window(FrameworkAction action, Json const& args);
+    Json query_window(FrameworkAction action) const;
     void open_dialog(Json const& args, Dispatcher::Reply reply);
     void notify(Json const& args, Dispatcher::Reply reply);
     void open_url(Json const& args, Dispatcher::Reply reply);

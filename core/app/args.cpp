@@ -1,7 +1,9 @@
 #include "app/args.h"
 
 #include "base/file_io.h"
+#include "base/log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -60,8 +62,13 @@ std::string describe_unexpected(Json const& value, std::string_view expected)
     return "invalid type: " + unexpected_form(value) + ", expected " + std::string(expected);
 }
 
-Json const* Args::find(std::string_view key) const
+Result<Json const*> Args::find(std::string_view key) const
 {
+    if (m_checks_declared && std::find(m_declared.begin(), m_declared.end(), key) == m_declared.end()) {
+        auto fault = "argument `" + std::string(key) + "` is not declared";
+        log_error("vorn_lib::commands", std::string(m_command) + " reads an " + fault);
+        return AppError::message("Internal error in " + std::string(m_command) + ": " + fault);
+    }
     if (!m_object.is_object())
         return nullptr;
     auto it = m_object.find(key);
@@ -81,7 +88,7 @@ AppError Args::missing(std::string_view key) const
 
 Result<std::string> Args::text(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value)
         return missing(key);
     if (!value->is_string())
@@ -100,7 +107,7 @@ Result<std::string> Args::folder(std::string_view key) const
 
 Result<std::string> Args::terminal_input(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value)
         return missing(key);
     if (!value->is_string())
@@ -110,7 +117,7 @@ Result<std::string> Args::terminal_input(std::string_view key) const
 
 Result<std::optional<std::string>> Args::optional_text(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value || value->is_null())
         return std::optional<std::string>();
     if (!value->is_string())
@@ -122,7 +129,7 @@ Result<std::optional<std::string>> Args::optional_text(std::string_view key) con
 
 Result<std::optional<bool>> Args::optional_bool(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value || value->is_null())
         return std::optional<bool>();
     if (!value->is_boolean())
@@ -132,7 +139,7 @@ Result<std::optional<bool>> Args::optional_bool(std::string_view key) const
 
 Result<uint16_t> Args::u16(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value)
         return missing(key);
     if (auto why = check_unsigned(*value, 65535, "u16"))
@@ -142,7 +149,7 @@ Result<uint16_t> Args::u16(std::string_view key) const
 
 Result<std::optional<uint16_t>> Args::optional_u16(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value || value->is_null())
         return std::optional<uint16_t>();
     if (auto why = check_unsigned(*value, 65535, "u16"))
@@ -173,7 +180,7 @@ std::optional<std::string> read_text_list(Json const& value, std::vector<std::st
 
 Result<std::vector<std::string>> Args::text_list(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value)
         return missing(key);
     std::vector<std::string> list;
@@ -184,7 +191,7 @@ Result<std::vector<std::string>> Args::text_list(std::string_view key) const
 
 Result<std::optional<std::vector<std::string>>> Args::optional_text_list(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value || value->is_null())
         return std::optional<std::vector<std::string>>();
     std::vector<std::string> list;
@@ -195,7 +202,7 @@ Result<std::optional<std::vector<std::string>>> Args::optional_text_list(std::st
 
 Result<std::string> Args::bytes(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value)
         return missing(key);
     if (!value->is_array())
@@ -213,7 +220,7 @@ Result<std::string> Args::bytes(std::string_view key) const
 Result<std::optional<std::map<std::string, std::string>>> Args::optional_text_map(std::string_view key) const
 {
     using Map = std::map<std::string, std::string>;
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value || value->is_null())
         return std::optional<Map>();
     if (!value->is_object())
@@ -229,7 +236,7 @@ Result<std::optional<std::map<std::string, std::string>>> Args::optional_text_ma
 
 Result<std::map<std::string, uint64_t>> Args::count_map(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value)
         return missing(key);
     if (!value->is_object())
@@ -247,7 +254,7 @@ Result<std::optional<std::map<std::string, std::vector<std::string>>>> Args::opt
     std::string_view key) const
 {
     using Map = std::map<std::string, std::vector<std::string>>;
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value || value->is_null())
         return std::optional<Map>();
     if (!value->is_object())
@@ -264,13 +271,13 @@ Result<std::optional<std::map<std::string, std::vector<std::string>>>> Args::opt
 
 Json Args::any(std::string_view key) const
 {
-    auto const* value = find(key);
-    return value ? *value : Json(nullptr);
+    auto value = find(key);
+    return value && *value ? **value : Json(nullptr);
 }
 
 Result<Json> Args::required_any(std::string_view key) const
 {
-    auto const* value = find(key);
+    auto const* value = TRY(find(key));
     if (!value)
         return missing(key);
     return *value;

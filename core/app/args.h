@@ -4,6 +4,9 @@
 // Handlers read every argument first, before they change anything. Texts and lists of texts
 // holding a NUL character are refused (a program's argument or a path would end there); only
 // terminal input, where NUL is a key (Ctrl+Space), and the session's maps keep it.
+// Given the command's declared argument names, a read of any other key fails with "Internal error
+// in {name}: ..." (and is logged): the declaration is what the page's command client is checked
+// against, so it must name every key the command reads.
 
 #include "base/json.h"
 #include "base/result.h"
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +24,10 @@ namespace vorn {
 class Args {
 public:
     Args(std::string_view command, Json const& object) : m_command(command), m_object(object) {}
+    Args(std::string_view command, Json const& object, std::span<std::string_view const> declared)
+        : m_command(command), m_object(object), m_declared(declared), m_checks_declared(true)
+    {
+    }
 
     Result<std::string> text(std::string_view key) const;
     // A folder named by the page: an absolute path, so ".", ".." and every relative path are
@@ -49,12 +57,15 @@ public:
     std::string_view command() const { return m_command; }
 
 private:
-    Json const* find(std::string_view key) const;
+    // The key's value (null when absent), or the fault of reading an undeclared key.
+    Result<Json const*> find(std::string_view key) const;
     AppError invalid(std::string_view key, std::string const& why) const;
     AppError missing(std::string_view key) const;
 
     std::string_view m_command;
     Json const& m_object;
+    std::span<std::string_view const> m_declared;
+    bool m_checks_declared = false;
 };
 
 // How the JSON reader names an unexpected value: "invalid type: integer `5`, expected a string".

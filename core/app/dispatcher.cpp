@@ -15,15 +15,15 @@ Dispatcher::~Dispatcher()
     m_drainers_done.wait(lock, [&] { return m_ordered.empty(); });
 }
 
-CommandSpec const* Dispatcher::find_command(std::string_view name)
+CommandSpec const* Dispatcher::find_command(std::string_view name) const
 {
     // No command name is shorter than 8 or longer than 33 bytes; the comparison is exact and
     // allocates nothing.
     if (name.size() < 8 || name.size() > 33)
         return nullptr;
-    for (auto const& spec : command_table()) {
-        if (spec.name.size() == name.size() && spec.name == name)
-            return &spec;
+    for (auto const* spec : m_table) {
+        if (spec->name.size() == name.size() && spec->name == name)
+            return spec;
     }
     return nullptr;
 }
@@ -31,7 +31,7 @@ CommandSpec const* Dispatcher::find_command(std::string_view name)
 void Dispatcher::run(CommandSpec const& spec, Json const& args, Reply const& reply)
 {
     try {
-        Args reader(spec.name, args);
+        Args reader(spec.name, args, spec.arguments.names());
         auto result = spec.handler(m_context, reader);
         if (result)
             reply(true, std::move(result).value());

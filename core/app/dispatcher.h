@@ -18,7 +18,11 @@ public:
     // Called exactly once per accepted call: ok with the result, or not ok with the error text.
     using Reply = std::function<void(bool ok, Json value)>;
 
-    Dispatcher(AppState& state, Host& host, WorkerPool& pool) : m_context {state, host, pool} {}
+    // table: the commands this dispatcher runs (the program passes commands' command_table()).
+    Dispatcher(AppState& state, Host& host, WorkerPool& pool, CommandTable table)
+        : m_context {state, host, pool}, m_table(table)
+    {
+    }
     Dispatcher(Dispatcher const&) = delete;
     Dispatcher& operator=(Dispatcher const&) = delete;
     // Waits until no queue of ordered calls is being drained: the drainers run on the pool and
@@ -30,7 +34,7 @@ public:
     // thread can be started to run it ("Failed to start a thread for {name}: {reason}").
     bool dispatch(std::string_view name, Json args, Reply reply);
 
-    static CommandSpec const* find_command(std::string_view name);
+    CommandSpec const* find_command(std::string_view name) const;
 
 private:
     void run(CommandSpec const& spec, Json const& args, Reply const& reply);
@@ -38,6 +42,7 @@ private:
     Result<void> enqueue_ordered(std::string key, std::function<void()> job);
 
     CommandContext m_context;
+    CommandTable m_table;
     std::mutex m_ordered_mutex;
     // Per-terminal queues of calls waiting for the one running before them.
     std::unordered_map<std::string, std::deque<std::function<void()>>> m_ordered;

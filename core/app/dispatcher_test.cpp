@@ -92,6 +92,25 @@ TEST(Args, TextsHoldingNulAreRefusedNeverCutShort)
     }
 }
 
+// A command's declaration names every key it reads: reading another one is the command's fault,
+// answered as such whatever the page sent, never quietly read.
+TEST(Args, ReadingAKeyTheCommandDoesNotDeclareIsAFault)
+{
+    std::string_view const declared[] {"agentId", "rows"};
+    Json object {{"agentId", "a1"}, {"rows", 24}, {"cols", 80}};
+    Args args("resize_pty", object, declared);
+    EXPECT_EQ(*args.text("agentId"), "a1");
+    EXPECT_EQ(*args.u16("rows"), 24);
+    std::string const fault = "Internal error in resize_pty: argument `cols` is not declared";
+    EXPECT_EQ(args.u16("cols").error().shown(), fault);
+    EXPECT_EQ(args.optional_u16("cols").error().shown(), fault);
+    EXPECT_EQ(args.optional_text("absent").error().shown(),
+        "Internal error in resize_pty: argument `absent` is not declared");
+    EXPECT_EQ(args.any("cols"), Json(nullptr));
+    // Without a declaration (a reader made by hand) every key is read.
+    EXPECT_EQ(*Args("resize_pty", object).u16("cols"), 80);
+}
+
 TEST(TempFiles, SaveAndCleanUpPastedImages)
 {
     AppFixture app;

@@ -108,15 +108,16 @@ void PageBridge::handle_message(std::string_view text, std::string_view document
         args = std::move(*args_member);
 
     if (is_framework_operation(*name)) {
-        if (!is_granted_framework_operation(*name))
+        auto const* operation = find_granted_operation(*name);
+        if (!operation)
             reply(false, Json(not_allowed_text(*name)));
         else if (!args.is_object())
             reply(false, Json(invalid_args_text(*name, args)));
         else
-            m_operations.run(*name, args, std::move(reply));
+            m_operations.run(*operation, args, std::move(reply));
         return;
     }
-    if (!Dispatcher::find_command(*name)) {
+    if (!m_dispatcher.find_command(*name)) {
         reply(false, Json(not_found_text(*name)));
         return;
     }

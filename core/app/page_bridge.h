@@ -6,6 +6,7 @@
 // when the rest of it cannot be read.
 
 #include "app/dispatcher.h"
+#include "app/framework_grants.h"
 #include "app/page_policy.h"
 
 #include <string>
@@ -19,8 +20,8 @@ class PageOutbox;
 class FrameworkOperations {
 public:
     virtual ~FrameworkOperations() = default;
-    // name is a granted operation. Answers through reply, now or later, on any thread.
-    virtual void run(std::string_view name, Json const& args, Dispatcher::Reply reply) = 0;
+    // Runs a granted operation by its action. Answers through reply, now or later, on any thread.
+    virtual void run(GrantedOperation const& operation, Json const& args, Dispatcher::Reply reply) = 0;
 };
 
 // Calls whose arrays and objects nest deeper than this are refused before anything parses them.

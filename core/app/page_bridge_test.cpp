@@ -24,10 +24,10 @@ std::string call_head(std::string_view id_text, std::string_view with_key = key)
 
 class RecordingOperations : public FrameworkOperations {
 public:
-    void run(std::string_view name, Json const& args, Dispatcher::Reply reply) override
+    void run(GrantedOperation const& operation, Json const& args, Dispatcher::Reply reply) override
     {
-        names.emplace_back(name);
-        reply(true, Json {{"ran", name}, {"args", args}});
+        names.emplace_back(operation.name);
+        reply(true, Json {{"ran", operation.name}, {"args", args}});
     }
     std::vector<std::string> names;
 };

@@ -10,7 +10,9 @@ using namespace vorn;
 
 TEST(FrameworkGrants, GrantsExactlyTheTableAndRefusesTheRest)
 {
-    auto grants = granted_framework_operations();
+    std::vector<std::string_view> grants;
+    for (auto const& grant : granted_framework_operations())
+        grants.push_back(grant.name);
     std::set<std::string_view> unique(grants.begin(), grants.end());
     EXPECT_EQ(grants.size(), 124u);
     EXPECT_EQ(unique.size(), grants.size());
@@ -39,6 +41,26 @@ TEST(FrameworkGrants, GrantsExactlyTheTableAndRefusesTheRest)
         EXPECT_TRUE(is_framework_operation(name) || name[0] == ' ') << name;
         EXPECT_FALSE(is_granted_framework_operation(name)) << name;
     }
+    // The one table also says what the desktop does for each name: a few, with their actions.
+    std::vector<std::pair<std::string_view, FrameworkAction>> const actions {
+        {"plugin:window|toggle_maximize", FrameworkAction::ToggleMaximize},
+        {"plugin:window|internal_toggle_maximize", FrameworkAction::ToggleMaximize},
+        {"plugin:window|close", FrameworkAction::RequestClose},
+        {"plugin:window|inner_size", FrameworkAction::WindowSize},
+        {"plugin:window|outer_size", FrameworkAction::WindowSize},
+        {"plugin:window|is_decorated", FrameworkAction::AnswerFalse},
+        {"plugin:window|is_resizable", FrameworkAction::AnswerTrue},
+        {"plugin:notification|permission_state", FrameworkAction::AnswerGranted},
+        {"plugin:process|exit", FrameworkAction::Exit},
+        {"plugin:menu|popup", FrameworkAction::Nothing},
+        {"plugin:updater|check", FrameworkAction::Nothing},
+    };
+    for (auto const& [name, action] : actions) {
+        auto const* granted = find_granted_operation(name);
+        ASSERT_NE(granted, nullptr) << name;
+        EXPECT_EQ(granted->action, action) << name;
+    }
+    EXPECT_EQ(find_granted_operation("plugin:window|maximize"), nullptr);
     EXPECT_FALSE(is_framework_operation("exit_app"));
     EXPECT_FALSE(is_framework_operation("plugin"));
     EXPECT_EQ(not_allowed_text("plugin:window|maximize"), "Command plugin:window|maximize not allowed by ACL");

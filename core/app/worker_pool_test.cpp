@@ -127,10 +127,10 @@ TEST(WorkerPool, TheDispatcherAnswersACallNoThreadCanRun)
     WorkerPool refusing(4, [](std::function<void()>) -> Result<void> {
         return AppError::message("Resource temporarily unavailable (os error 11)");
     });
-    Dispatcher dispatcher(*app.state, app.host, refusing);
+    auto dispatcher = app.dispatcher_on(refusing);
     for (std::string name : {"get_agents", "write_pty"}) {
         std::promise<std::pair<bool, Json>> answer;
-        ASSERT_TRUE(dispatcher.dispatch(name, Json {{"agentId", "a"}, {"data", "x"}},
+        ASSERT_TRUE(dispatcher->dispatch(name, Json {{"agentId", "a"}, {"data", "x"}},
             [&](bool ok, Json value) { answer.set_value({ok, std::move(value)}); }));
         auto future = answer.get_future();
         ASSERT_EQ(future.wait_for(20s), std::future_status::ready) << name;
@@ -144,14 +144,14 @@ TEST(WorkerPool, OrderedCallsKeepTheirOrderOnABoundedPool)
 {
     AppFixture app;
     WorkerPool single(1);
-    Dispatcher dispatcher(*app.state, app.host, single);
+    auto dispatcher = app.dispatcher_on(single);
     std::mutex mutex;
     std::map<std::string, std::vector<int>> answered;
     std::promise<void> all;
     int remaining = 40;
     for (int i = 0; i < 20; ++i) {
         for (std::string agent : {"a", "b"}) {
-            ASSERT_TRUE(dispatcher.dispatch("write_pty", Json {{"agentId", agent}, {"data", "x"}}, [&, agent, i](bool, Json) {
+            ASSERT_TRUE(dispatcher->dispatch("write_pty", Json {{"agentId", agent}, {"data", "x"}}, [&, agent, i](bool, Json) {
                 std::lock_guard lock(mutex);
                 answered[agent].push_back(i);
                 if (--remaining == 0)

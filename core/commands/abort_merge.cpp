@@ -6,6 +6,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Gives up the merge in progress in the agent's workspace, puts back the user's changes that the
 // merge had put aside, and returns the agent to Committed.
 Result<Json> abort_merge(CommandContext& ctx, Args const& args)
@@ -18,5 +20,14 @@ Result<Json> abort_merge(CommandContext& ctx, Args const& args)
     record_git_state(ctx.state, ctx.host, agent_id, [](AgentAdapter& listed) { listed.set_git_status(GitStatus::Committed); });
     return answer_after_abort(ctx.state, ctx.host, *agent.workspace_path);
 }
+
+}
+
+extern constexpr CommandSpec abort_merge_command {
+    .name = "abort_merge",
+    .run_on = RunOn::Worker,
+    .handler = &abort_merge,
+    .arguments = {"agentId"},
+};
 
 }

@@ -6,6 +6,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Gives up the pull (or merge) in progress in the folder and puts back the user's changes that a
 // merge stopped there had put aside.
 Result<Json> abort_pull(CommandContext& context, Args const& args)
@@ -15,5 +17,14 @@ Result<Json> abort_pull(CommandContext& context, Args const& args)
     TRY(abort_pull_in_progress(workspace_path));
     return answer_after_abort(context.state, context.host, workspace_path);
 }
+
+}
+
+extern constexpr CommandSpec abort_pull_command {
+    .name = "abort_pull",
+    .run_on = RunOn::Worker,
+    .handler = &abort_pull,
+    .arguments = {"workspacePath"},
+};
 
 }

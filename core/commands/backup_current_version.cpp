@@ -6,6 +6,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Copies the installed program into the backup folder before an update; null on success.
 Result<Json> backup_current_version(CommandContext&, Args const&)
 {
@@ -20,5 +22,14 @@ Result<Json> backup_current_version(CommandContext&, Args const&)
     TRY(backup_current_install(config, install));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec backup_current_version_command {
+    .name = "backup_current_version",
+    .run_on = RunOn::Worker,
+    .handler = &backup_current_version,
+    .arguments = {},
+};
 
 }

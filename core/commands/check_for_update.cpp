@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Looks for a newer version; {version, date, body} becomes the pending update, or null. Any earlier
 // pending update is released.
 Result<Json> check_for_update(CommandContext& ctx, Args const&)
@@ -13,5 +15,14 @@ Result<Json> check_for_update(CommandContext& ctx, Args const&)
     auto optional = [](std::optional<std::string> const& text) { return text ? Json(*text) : Json(nullptr); };
     return Json {{"version", offer->version}, {"date", optional(offer->date)}, {"body", optional(offer->body)}};
 }
+
+}
+
+extern constexpr CommandSpec check_for_update_command {
+    .name = "check_for_update",
+    .run_on = RunOn::Worker,
+    .handler = &check_for_update,
+    .arguments = {},
+};
 
 }

@@ -5,6 +5,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Commits the agent's versions of the named files onto its source branch in the workspace, and
 // nothing else the user may have staged there; refuses to overwrite the user's uncommitted work.
 Result<Json> cherry_pick_files(CommandContext& ctx, Args const& args)
@@ -34,5 +36,14 @@ Result<Json> cherry_pick_files(CommandContext& ctx, Args const& args)
     });
     return to_json(result);
 }
+
+}
+
+extern constexpr CommandSpec cherry_pick_files_command {
+    .name = "cherry_pick_files",
+    .run_on = RunOn::Worker,
+    .handler = &cherry_pick_files,
+    .arguments = {"agentId", "files", "message"},
+};
 
 }

@@ -42,6 +42,8 @@ OrphanGuards guards_from(AppState& state, std::vector<std::string> const& active
 
 }
 
+namespace {
+
 // Removes Vorn's worktrees and branches that no agent uses and that hold no work of their own;
 // answers how many worktree removals it attempted.
 Result<Json> cleanup_orphan_worktrees(CommandContext& ctx, Args const& args)
@@ -73,5 +75,14 @@ Result<Json> cleanup_orphan_worktrees(CommandContext& ctx, Args const& args)
     };
     return Json(cleanup_orphans(request));
 }
+
+}
+
+extern constexpr CommandSpec cleanup_orphan_worktrees_command {
+    .name = "cleanup_orphan_worktrees",
+    .run_on = RunOn::Worker,
+    .handler = &cleanup_orphan_worktrees,
+    .arguments = {"workspacePaths", "activeAgentIds"},
+};
 
 }

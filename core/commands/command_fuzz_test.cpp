@@ -2,7 +2,7 @@
 // readable text, and the program keeps answering. The required keys of each command are found by
 // asking it: a call without a key names the first missing one.
 
-#include "app/command.h"
+#include "commands/commands.h"
 #include "support/app_fixture.h"
 #include "support/test_repo.h"
 
@@ -84,8 +84,8 @@ TEST(CommandFuzz, EveryCommandAnswersMalformedArgumentsWithAClearText)
     auto const previous_folder = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     auto values = malformed_values();
-    for (auto const& spec : command_table()) {
-        std::string const name(spec.name);
+    for (auto const* spec : command_table()) {
+        std::string const name(spec->name);
         // A command must not take anything but an object for its arguments.
         for (Json args : {Json(nullptr), Json::array({1}), Json("x"), Json(5)}) {
             auto result = app.call(name, args);

@@ -1,100 +1,108 @@
 #pragma once
-// Every command handler, one per file named as the command. The table lives in
-// command_table.cpp.
+// Every command, one per file named as the command: each file defines its handler and, beside
+// it, the command's declaration (name, run mode, ordering key, argument names). The table in
+// command_table.cpp lists them.
 
 #include "app/command.h"
 
 namespace vorn::commands {
 
 // Application shell
-Result<Json> exit_app(CommandContext&, Args const&);
-Result<Json> cleanup_temp_files(CommandContext&, Args const&);
-Result<Json> save_clipboard_image(CommandContext&, Args const&);
+extern CommandSpec const exit_app_command;
+extern CommandSpec const cleanup_temp_files_command;
+extern CommandSpec const save_clipboard_image_command;
 
 // Git queries
-Result<Json> get_diff(CommandContext&, Args const&);
-Result<Json> get_branch_diff(CommandContext&, Args const&);
-Result<Json> get_unified_diff(CommandContext&, Args const&);
-Result<Json> get_file_diff(CommandContext&, Args const&);
-Result<Json> get_default_branch(CommandContext&, Args const&);
-Result<Json> get_workspace_branch_diff(CommandContext&, Args const&);
-Result<Json> get_workspace_branch_file_diff(CommandContext&, Args const&);
-Result<Json> get_commit_file_diff(CommandContext&, Args const&);
-Result<Json> get_branch_status(CommandContext&, Args const&);
-Result<Json> list_branches(CommandContext&, Args const&);
-Result<Json> check_git_repo(CommandContext&, Args const&);
-Result<Json> init_git_repo(CommandContext&, Args const&);
-Result<Json> get_branch_commits(CommandContext&, Args const&);
-Result<Json> get_commit_files(CommandContext&, Args const&);
+extern CommandSpec const get_diff_command;
+extern CommandSpec const get_branch_diff_command;
+extern CommandSpec const get_unified_diff_command;
+extern CommandSpec const get_file_diff_command;
+extern CommandSpec const get_default_branch_command;
+extern CommandSpec const get_workspace_branch_diff_command;
+extern CommandSpec const get_workspace_branch_file_diff_command;
+extern CommandSpec const get_commit_file_diff_command;
+extern CommandSpec const get_branch_status_command;
+extern CommandSpec const list_branches_command;
+extern CommandSpec const check_git_repo_command;
+extern CommandSpec const init_git_repo_command;
+extern CommandSpec const get_branch_commits_command;
+extern CommandSpec const get_commit_files_command;
 
 // Agents, lifecycle, chains and shells
-Result<Json> spawn_agent(CommandContext&, Args const&);
-Result<Json> send_message(CommandContext&, Args const&);
-Result<Json> write_pty(CommandContext&, Args const&);
-Result<Json> resize_pty(CommandContext&, Args const&);
-Result<Json> stop_agent(CommandContext&, Args const&);
-Result<Json> remove_agent(CommandContext&, Args const&);
-Result<Json> get_agents(CommandContext&, Args const&);
-Result<Json> get_available_agent_types(CommandContext&, Args const&);
-Result<Json> infer_title(CommandContext&, Args const&);
-Result<Json> define_chain(CommandContext&, Args const&);
-Result<Json> get_chains(CommandContext&, Args const&);
-Result<Json> spawn_shell(CommandContext&, Args const&);
-Result<Json> write_shell(CommandContext&, Args const&);
-Result<Json> acknowledge_output(CommandContext&, Args const&);
-Result<Json> resize_shell(CommandContext&, Args const&);
-Result<Json> kill_shell(CommandContext&, Args const&);
-Result<Json> cleanup_orphan_worktrees(CommandContext&, Args const&);
+extern CommandSpec const spawn_agent_command;
+extern CommandSpec const send_message_command;
+extern CommandSpec const write_pty_command;
+extern CommandSpec const resize_pty_command;
+extern CommandSpec const stop_agent_command;
+extern CommandSpec const remove_agent_command;
+extern CommandSpec const get_agents_command;
+extern CommandSpec const get_available_agent_types_command;
+extern CommandSpec const infer_title_command;
+extern CommandSpec const define_chain_command;
+extern CommandSpec const get_chains_command;
+extern CommandSpec const spawn_shell_command;
+extern CommandSpec const write_shell_command;
+extern CommandSpec const acknowledge_output_command;
+extern CommandSpec const resize_shell_command;
+extern CommandSpec const kill_shell_command;
+extern CommandSpec const cleanup_orphan_worktrees_command;
 
 // Commits, merges, pulls, pushes and pull requests
-Result<Json> commit_changes(CommandContext&, Args const&);
-Result<Json> undo_last_commit(CommandContext&, Args const&);
-Result<Json> reset_git_status(CommandContext&, Args const&);
-Result<Json> undo_last_merge(CommandContext&, Args const&);
-Result<Json> abort_merge(CommandContext&, Args const&);
-Result<Json> get_merge_state(CommandContext&, Args const&);
-Result<Json> merge_agent(CommandContext&, Args const&);
-Result<Json> merge_all_safe(CommandContext&, Args const&);
-Result<Json> cherry_pick_files(CommandContext&, Args const&);
-Result<Json> generate_commit_message(CommandContext&, Args const&);
-Result<Json> generate_merge_message(CommandContext&, Args const&);
-Result<Json> generate_pr_description(CommandContext&, Args const&);
-Result<Json> generate_workspace_pr_description(CommandContext&, Args const&);
-Result<Json> push_branch(CommandContext&, Args const&);
-Result<Json> create_workspace_pr(CommandContext&, Args const&);
-Result<Json> create_pr(CommandContext&, Args const&);
-Result<Json> pull_branch(CommandContext&, Args const&);
-Result<Json> abort_pull(CommandContext&, Args const&);
-Result<Json> resolve_pull_conflicts(CommandContext&, Args const&);
-Result<Json> resolve_conflicts_with_agent(CommandContext&, Args const&);
+extern CommandSpec const commit_changes_command;
+extern CommandSpec const undo_last_commit_command;
+extern CommandSpec const reset_git_status_command;
+extern CommandSpec const undo_last_merge_command;
+extern CommandSpec const abort_merge_command;
+extern CommandSpec const get_merge_state_command;
+extern CommandSpec const merge_agent_command;
+extern CommandSpec const merge_all_safe_command;
+extern CommandSpec const cherry_pick_files_command;
+extern CommandSpec const generate_commit_message_command;
+extern CommandSpec const generate_merge_message_command;
+extern CommandSpec const generate_pr_description_command;
+extern CommandSpec const generate_workspace_pr_description_command;
+extern CommandSpec const push_branch_command;
+extern CommandSpec const create_workspace_pr_command;
+extern CommandSpec const create_pr_command;
+extern CommandSpec const pull_branch_command;
+extern CommandSpec const abort_pull_command;
+extern CommandSpec const resolve_pull_conflicts_command;
+extern CommandSpec const resolve_conflicts_with_agent_command;
 
 // Session, preferences and layouts
-Result<Json> persist_session(CommandContext&, Args const&);
-Result<Json> restore_session(CommandContext&, Args const&);
-Result<Json> clear_session(CommandContext&, Args const&);
-Result<Json> get_session_state(CommandContext&, Args const&);
-Result<Json> get_preferences(CommandContext&, Args const&);
-Result<Json> save_preferences(CommandContext&, Args const&);
-Result<Json> get_layouts(CommandContext&, Args const&);
-Result<Json> save_layouts(CommandContext&, Args const&);
+extern CommandSpec const persist_session_command;
+extern CommandSpec const restore_session_command;
+extern CommandSpec const clear_session_command;
+extern CommandSpec const get_session_state_command;
+extern CommandSpec const get_preferences_command;
+extern CommandSpec const save_preferences_command;
+extern CommandSpec const get_layouts_command;
+extern CommandSpec const save_layouts_command;
 
 // Runs and review pipeline
-Result<Json> detect_project(CommandContext&, Args const&);
-Result<Json> run_command(CommandContext&, Args const&);
-Result<Json> stop_run(CommandContext&, Args const&);
-Result<Json> get_run_process(CommandContext&, Args const&);
-Result<Json> check_port(CommandContext&, Args const&);
-Result<Json> kill_port_process(CommandContext&, Args const&);
-Result<Json> read_gstack_data(CommandContext&, Args const&);
+extern CommandSpec const detect_project_command;
+extern CommandSpec const run_command_command;
+extern CommandSpec const stop_run_command;
+extern CommandSpec const get_run_process_command;
+extern CommandSpec const check_port_command;
+extern CommandSpec const kill_port_process_command;
+extern CommandSpec const read_gstack_data_command;
 
 // Crash guard and updates
-Result<Json> backup_current_version(CommandContext&, Args const&);
-Result<Json> get_rollback_info(CommandContext&, Args const&);
-Result<Json> check_for_update(CommandContext&, Args const&);
-Result<Json> download_update(CommandContext&, Args const&);
-Result<Json> install_update(CommandContext&, Args const&);
-Result<Json> release_update(CommandContext&, Args const&);
-Result<Json> get_app_version(CommandContext&, Args const&);
-Result<Json> restart_app(CommandContext&, Args const&);
+extern CommandSpec const backup_current_version_command;
+extern CommandSpec const get_rollback_info_command;
+extern CommandSpec const check_for_update_command;
+extern CommandSpec const download_update_command;
+extern CommandSpec const install_update_command;
+extern CommandSpec const release_update_command;
+extern CommandSpec const get_app_version_command;
+extern CommandSpec const restart_app_command;
+
+}
+
+namespace vorn {
+
+// Every command the page can call, in the table's order. A command exists only if it is listed.
+CommandTable command_table();
 
 }

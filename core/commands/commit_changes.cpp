@@ -5,6 +5,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Commits the agent's worktree (everything, or the given paths) with the given or the default
 // message and records the new commit on the agent.
 Result<Json> commit_changes(CommandContext& ctx, Args const& args)
@@ -22,5 +24,14 @@ Result<Json> commit_changes(CommandContext& ctx, Args const& args)
     });
     return to_json(result);
 }
+
+}
+
+extern constexpr CommandSpec commit_changes_command {
+    .name = "commit_changes",
+    .run_on = RunOn::Worker,
+    .handler = &commit_changes,
+    .arguments = {"agentId", "message", "files"},
+};
 
 }

@@ -8,6 +8,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Pushes an agent's branch from its worktree and opens a pull request from it into the branch the
 // agent started from. No repository lock: the push and the forge may take long, and nothing here
 // changes the workspace. A push git refused stops before the forge is asked, so no pull request
@@ -46,5 +48,14 @@ Result<Json> create_pr(CommandContext& context, Args const& args)
         });
     return to_json(result);
 }
+
+}
+
+extern constexpr CommandSpec create_pr_command {
+    .name = "create_pr",
+    .run_on = RunOn::Worker,
+    .handler = &create_pr,
+    .arguments = {"agentId", "title", "body"},
+};
 
 }

@@ -4,6 +4,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> create_workspace_pr(CommandContext& context, Args const& args)
 {
     auto workspace_path = TRY(args.folder("workspacePath"));
@@ -12,5 +14,14 @@ Result<Json> create_workspace_pr(CommandContext& context, Args const& args)
     auto body = TRY(args.optional_text("body"));
     return to_json(TRY(create_workspace_pull_request(context.state.repo_locks, workspace_path, target_branch, title, body)));
 }
+
+}
+
+extern constexpr CommandSpec create_workspace_pr_command {
+    .name = "create_workspace_pr",
+    .run_on = RunOn::Worker,
+    .handler = &create_workspace_pr,
+    .arguments = {"workspacePath", "targetBranch", "title", "body"},
+};
 
 }

@@ -4,6 +4,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Registers a successor to start when the predecessor's program ends by itself.
 Result<Json> define_chain(CommandContext& ctx, Args const& args)
 {
@@ -22,5 +24,14 @@ Result<Json> define_chain(CommandContext& ctx, Args const& args)
         [&](ChainMap& map) { return register_chain(map, std::move(predecessor_id), std::move(config)); }));
     return Json(chain_id);
 }
+
+}
+
+extern constexpr CommandSpec define_chain_command {
+    .name = "define_chain",
+    .run_on = RunOn::Worker,
+    .handler = &define_chain,
+    .arguments = {"predecessorId", "successorWorkspace", "successorInstruction", "successorName", "successorAgentType"},
+};
 
 }

@@ -14,6 +14,8 @@ constexpr auto progress_interval = std::chrono::milliseconds(50);
 
 }
 
+namespace {
+
 // Downloads the pending update and verifies its signature; null once both are done. Reports
 // progress as update-download-progress events: Started, Progress (summed chunks), Finished.
 Result<Json> download_update(CommandContext& ctx, Args const&)
@@ -50,5 +52,14 @@ Result<Json> download_update(CommandContext& ctx, Args const&)
         }));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec download_update_command {
+    .name = "download_update",
+    .run_on = RunOn::Worker,
+    .handler = &download_update,
+    .arguments = {},
+};
 
 }

@@ -5,6 +5,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Kills every shell and run the core owns, then ends the program with status 0. Agents are
 // stopped (or not) by the page's close flow before it calls this; no chained successor may start
 // while the program goes down.
@@ -14,5 +16,14 @@ Result<Json> exit_app(CommandContext& ctx, Args const&)
     ctx.host.request_exit(0);
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec exit_app_command {
+    .name = "exit_app",
+    .run_on = RunOn::Worker,
+    .handler = &exit_app,
+    .arguments = {},
+};
 
 }

@@ -5,6 +5,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Starts the writing of a commit message for the agent's uncommitted work (or the given files) and
 // answers at once; the text arrives as "agent-event" CommitMessageGenerated or CommitMessageFailed.
 Result<Json> generate_commit_message(CommandContext& ctx, Args const& args)
@@ -16,5 +18,14 @@ Result<Json> generate_commit_message(CommandContext& ctx, Args const& args)
                                            std::move(files))] { generate_with_agent(host, request); }));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec generate_commit_message_command {
+    .name = "generate_commit_message",
+    .run_on = RunOn::Worker,
+    .handler = &generate_commit_message,
+    .arguments = {"agentId", "files"},
+};
 
 }

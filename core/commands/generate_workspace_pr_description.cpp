@@ -6,6 +6,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Starts the writing of a pull-request title and description for the workspace's current branch
 // against the target; the text arrives as "agent-event" WorkspacePrDescriptionGenerated or
 // WorkspacePrDescriptionFailed under the id "workspace-..." of the path.
@@ -26,5 +28,14 @@ Result<Json> generate_workspace_pr_description(CommandContext& ctx, Args const& 
     }));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec generate_workspace_pr_description_command {
+    .name = "generate_workspace_pr_description",
+    .run_on = RunOn::Worker,
+    .handler = &generate_workspace_pr_description,
+    .arguments = {"workspacePath", "targetBranch"},
+};
 
 }

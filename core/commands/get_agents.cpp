@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> get_agents(CommandContext& ctx, Args const&)
 {
     auto reply = Json::array();
@@ -10,5 +12,14 @@ Result<Json> get_agents(CommandContext& ctx, Args const&)
         reply.push_back(TRY(agent_info_to_json(info)));
     return reply;
 }
+
+}
+
+extern constexpr CommandSpec get_agents_command {
+    .name = "get_agents",
+    .run_on = RunOn::Worker,
+    .handler = &get_agents,
+    .arguments = {},
+};
 
 }

@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // The agent types whose program can be started, probed on every call.
 Result<Json> get_available_agent_types(CommandContext&, Args const&)
 {
@@ -13,5 +15,14 @@ Result<Json> get_available_agent_types(CommandContext&, Args const&)
         types.push_back("Codex");
     return types;
 }
+
+}
+
+extern constexpr CommandSpec get_available_agent_types_command {
+    .name = "get_available_agent_types",
+    .run_on = RunOn::Worker,
+    .handler = &get_available_agent_types,
+    .arguments = {},
+};
 
 }

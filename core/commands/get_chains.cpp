@@ -4,6 +4,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> get_chains(CommandContext& ctx, Args const&)
 {
     auto links = ctx.state.chain_map.with([](ChainMap const& map) { return collect_chain_links(map); });
@@ -14,5 +16,14 @@ Result<Json> get_chains(CommandContext& ctx, Args const&)
         reply.push_back(Json(TRY(chain_link_to_json(link))));
     return reply;
 }
+
+}
+
+extern constexpr CommandSpec get_chains_command {
+    .name = "get_chains",
+    .run_on = RunOn::Worker,
+    .handler = &get_chains,
+    .arguments = {},
+};
 
 }

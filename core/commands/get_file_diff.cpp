@@ -4,6 +4,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> get_file_diff(CommandContext& context, Args const& args)
 {
     auto agent_id = TRY(args.text("agentId"));
@@ -13,5 +15,14 @@ Result<Json> get_file_diff(CommandContext& context, Args const& args)
         return Json("");
     return Json(TRY(worktree_file_diff(*target.folder, file_path, target.base)));
 }
+
+}
+
+extern constexpr CommandSpec get_file_diff_command {
+    .name = "get_file_diff",
+    .run_on = RunOn::Worker,
+    .handler = &get_file_diff,
+    .arguments = {"agentId", "filePath"},
+};
 
 }

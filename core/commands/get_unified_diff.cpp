@@ -4,6 +4,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // The page's refresh of the agents' changes; also the moment a merge that has ended since brings
 // the user's stashed changes home.
 Result<Json> get_unified_diff(CommandContext& context, Args const&)
@@ -16,5 +18,14 @@ Result<Json> get_unified_diff(CommandContext& context, Args const&)
         records.push_back(to_json(record));
     return records;
 }
+
+}
+
+extern constexpr CommandSpec get_unified_diff_command {
+    .name = "get_unified_diff",
+    .run_on = RunOn::Worker,
+    .handler = &get_unified_diff,
+    .arguments = {},
+};
 
 }

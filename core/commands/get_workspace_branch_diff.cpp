@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> get_workspace_branch_diff(CommandContext&, Args const& args)
 {
     auto workspace_path = TRY(args.folder("workspacePath"));
@@ -10,5 +12,14 @@ Result<Json> get_workspace_branch_diff(CommandContext&, Args const& args)
     auto range = TRY(choose_remote_branch_range(workspace_path, target_branch));
     return to_json(TRY(remote_branch_changes(workspace_path, range)));
 }
+
+}
+
+extern constexpr CommandSpec get_workspace_branch_diff_command {
+    .name = "get_workspace_branch_diff",
+    .run_on = RunOn::Worker,
+    .handler = &get_workspace_branch_diff,
+    .arguments = {"workspacePath", "targetBranch"},
+};
 
 }

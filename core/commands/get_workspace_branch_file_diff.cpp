@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> get_workspace_branch_file_diff(CommandContext&, Args const& args)
 {
     auto workspace_path = TRY(args.folder("workspacePath"));
@@ -11,5 +13,14 @@ Result<Json> get_workspace_branch_file_diff(CommandContext&, Args const& args)
     auto range = TRY(choose_remote_branch_range(workspace_path, target_branch));
     return Json(TRY(remote_branch_file_diff(workspace_path, file_path, range)));
 }
+
+}
+
+extern constexpr CommandSpec get_workspace_branch_file_diff_command {
+    .name = "get_workspace_branch_file_diff",
+    .run_on = RunOn::Worker,
+    .handler = &get_workspace_branch_file_diff,
+    .arguments = {"workspacePath", "filePath", "targetBranch"},
+};
 
 }

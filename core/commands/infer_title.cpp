@@ -5,6 +5,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Starts the title task and answers at once; the title arrives as "agent-event" TitleInferred. The
 // agent is not looked up: the title belongs to whatever the page shows under that id.
 Result<Json> infer_title(CommandContext& ctx, Args const& args)
@@ -19,5 +21,14 @@ Result<Json> infer_title(CommandContext& ctx, Args const& args)
     }
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec infer_title_command {
+    .name = "infer_title",
+    .run_on = RunOn::Worker,
+    .handler = &infer_title,
+    .arguments = {"agentId", "message"},
+};
 
 }

@@ -7,6 +7,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Puts the downloaded, verified update in place of the installed program; it runs from the next
 // start, which is not counted as a launch of the new version.
 Result<Json> install_update(CommandContext& ctx, Args const&)
@@ -18,5 +20,14 @@ Result<Json> install_update(CommandContext& ctx, Args const&)
     TRY(write_file_atomic(config / just_updated_file, ""));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec install_update_command {
+    .name = "install_update",
+    .run_on = RunOn::Worker,
+    .handler = &install_update,
+    .arguments = {},
+};
 
 }

@@ -7,6 +7,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Merges the agent's branch into its source branch in the workspace (squash unless "MergeCommit")
 // and records the outcome: Merged with the pre-merge state, or Conflicted with "merge-conflict".
 Result<Json> merge_agent(CommandContext& ctx, Args const& args)
@@ -46,5 +48,14 @@ Result<Json> merge_agent(CommandContext& ctx, Args const& args)
         });
     return to_json(result);
 }
+
+}
+
+extern constexpr CommandSpec merge_agent_command {
+    .name = "merge_agent",
+    .run_on = RunOn::Worker,
+    .handler = &merge_agent,
+    .arguments = {"agentId", "strategy", "message"},
+};
 
 }

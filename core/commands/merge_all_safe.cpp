@@ -85,6 +85,8 @@ void clean_up_failed_merge(AppState& state, MergeCandidate const& candidate, Mer
 
 }
 
+namespace {
+
 // Squash-merges every Committed agent into its source branch, one after another, and stops at the
 // first that fails; the rest are skipped. Never rejects: failures are in the summary.
 Result<Json> merge_all_safe(CommandContext& ctx, Args const&)
@@ -125,5 +127,14 @@ Result<Json> merge_all_safe(CommandContext& ctx, Args const&)
     }
     return summary.to_json();
 }
+
+}
+
+extern constexpr CommandSpec merge_all_safe_command {
+    .name = "merge_all_safe",
+    .run_on = RunOn::Worker,
+    .handler = &merge_all_safe,
+    .arguments = {},
+};
 
 }

@@ -4,6 +4,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Saves every listed agent with the page's titles and terminal contents, and every chain link.
 Result<Json> persist_session(CommandContext& ctx, Args const& args)
 {
@@ -13,5 +15,15 @@ Result<Json> persist_session(CommandContext& ctx, Args const& args)
     TRY(ctx.state.session_manager.save(std::move(snapshot.agents), std::move(snapshot.chains), snapshot.number));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec persist_session_command {
+    .name = "persist_session",
+    .run_on = RunOn::Worker,
+    .handler = &persist_session,
+    .arguments = {"titles", "buffers"},
+    .releases_memory = true,
+};
 
 }

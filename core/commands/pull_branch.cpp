@@ -5,6 +5,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> pull_branch(CommandContext& context, Args const& args)
 {
     auto workspace_path = TRY(args.folder("workspacePath"));
@@ -12,5 +14,14 @@ Result<Json> pull_branch(CommandContext& context, Args const& args)
     announce_merge_stash_reports(context.state, context.host);
     return to_json(TRY(pull_workspace(context.state.repo_locks, workspace_path)));
 }
+
+}
+
+extern constexpr CommandSpec pull_branch_command {
+    .name = "pull_branch",
+    .run_on = RunOn::Worker,
+    .handler = &pull_branch,
+    .arguments = {"workspacePath"},
+};
 
 }

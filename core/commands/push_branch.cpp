@@ -8,6 +8,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Pushes a workspace's branch with its upstream set, under the repository's write lock, and
 // announces a push that went through with "push-completed" before the lock is let go.
 Result<Json> push_branch(CommandContext& context, Args const& args)
@@ -23,5 +25,14 @@ Result<Json> push_branch(CommandContext& context, Args const& args)
         context.host.emit("push-completed", Json {{"branch", result.branch}, {"remote", result.remote}});
     return to_json(result);
 }
+
+}
+
+extern constexpr CommandSpec push_branch_command {
+    .name = "push_branch",
+    .run_on = RunOn::Worker,
+    .handler = &push_branch,
+    .arguments = {"workspacePath", "branch", "remote"},
+};
 
 }

@@ -5,6 +5,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // As stop_agent, then deletes what the agent worked in (only Vorn's own folders). What could not be
 // deleted is reported, after the agent is out of the list all the same.
 Result<Json> remove_agent(CommandContext& ctx, Args const& args)
@@ -20,5 +22,15 @@ Result<Json> remove_agent(CommandContext& ctx, Args const& args)
     TRY(remove_agent_files(stopped ? *stopped : stopped_agent_of(failed->saved.info)));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec remove_agent_command {
+    .name = "remove_agent",
+    .run_on = RunOn::Worker,
+    .handler = &remove_agent,
+    .arguments = {"agentId"},
+    .releases_memory = true,
+};
 
 }

@@ -6,6 +6,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Forgets the git state recorded for the agent (status, commit, pre-merge state) without touching
 // the repository, so a merged or committed agent can be committed and merged again.
 Result<Json> reset_git_status(CommandContext& ctx, Args const& args)
@@ -23,5 +25,14 @@ Result<Json> reset_git_status(CommandContext& ctx, Args const& args)
         return agent_not_found(agent_id);
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec reset_git_status_command {
+    .name = "reset_git_status",
+    .run_on = RunOn::Worker,
+    .handler = &reset_git_status,
+    .arguments = {"agentId"},
+};
 
 }

@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> resize_pty(CommandContext& ctx, Args const& args)
 {
     auto agent_id = TRY(args.text("agentId"));
@@ -11,5 +13,14 @@ Result<Json> resize_pty(CommandContext& ctx, Args const& args)
     TRY(resize_agent(ctx.state, agent_id, cols, rows));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec resize_pty_command {
+    .name = "resize_pty",
+    .run_on = RunOn::Worker,
+    .handler = &resize_pty,
+    .arguments = {"agentId", "cols", "rows"},
+};
 
 }

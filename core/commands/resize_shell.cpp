@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> resize_shell(CommandContext& ctx, Args const& args)
 {
     auto shell_id = TRY(args.text("shellId"));
@@ -11,5 +13,14 @@ Result<Json> resize_shell(CommandContext& ctx, Args const& args)
     TRY(vorn::resize_shell(ctx.state, shell_id, cols, rows));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec resize_shell_command {
+    .name = "resize_shell",
+    .run_on = RunOn::Worker,
+    .handler = &resize_shell,
+    .arguments = {"shellId", "cols", "rows"},
+};
 
 }

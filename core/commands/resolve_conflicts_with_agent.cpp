@@ -4,6 +4,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Hands a merge that stopped on conflicts in an agent's workspace to a new agent of the same kind,
 // working in that workspace folder. The conflicted agent itself is left as it is.
 Result<Json> resolve_conflicts_with_agent(CommandContext& context, Args const& args)
@@ -20,5 +22,14 @@ Result<Json> resolve_conflicts_with_agent(CommandContext& context, Args const& a
         }));
     return agent_info_response(std::move(info));
 }
+
+}
+
+extern constexpr CommandSpec resolve_conflicts_with_agent_command {
+    .name = "resolve_conflicts_with_agent",
+    .run_on = RunOn::Worker,
+    .handler = &resolve_conflicts_with_agent,
+    .arguments = {"agentId"},
+};
 
 }

@@ -6,6 +6,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Ends every shell and run as exit_app does, then starts the installed program (an update put in
 // place runs now) in this process. Answers only when the restart failed; nothing is stopped
 // unless the program to start is there to be started.
@@ -19,5 +21,14 @@ Result<Json> restart_app(CommandContext& ctx, Args const&)
     TRY(ctx.host.restart_program(program));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec restart_app_command {
+    .name = "restart_app",
+    .run_on = RunOn::Worker,
+    .handler = &restart_app,
+    .arguments = {},
+};
 
 }

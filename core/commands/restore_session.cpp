@@ -5,6 +5,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // The saved session, for the page to resume; nothing is started or registered here. The saved
 // agents that are not listed are kept in the session until each is resumed or removed, so that no
 // save drops an agent whose resume failed or has not happened yet. The page asks once it listens
@@ -24,5 +26,15 @@ Result<Json> restore_session(CommandContext& ctx, Args const&)
     ctx.state.session_manager.hold_saved_agents(std::move(not_listed));
     return answer;
 }
+
+}
+
+extern constexpr CommandSpec restore_session_command {
+    .name = "restore_session",
+    .run_on = RunOn::Worker,
+    .handler = &restore_session,
+    .arguments = {},
+    .releases_memory = true,
+};
 
 }

@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> run_command(CommandContext& ctx, Args const& args)
 {
     auto agent_id = TRY(args.text("agentId"));
@@ -10,5 +12,14 @@ Result<Json> run_command(CommandContext& ctx, Args const& args)
     auto cwd = TRY(args.text("cwd"));
     return Json(TRY(start_run(ctx.state, ctx.host, agent_id, command, cwd)));
 }
+
+}
+
+extern constexpr CommandSpec run_command_command {
+    .name = "run_command",
+    .run_on = RunOn::Worker,
+    .handler = &run_command,
+    .arguments = {"agentId", "command", "cwd"},
+};
 
 }

@@ -4,6 +4,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Starts an agent in its own worktree (or scratch folder, or saved worktree when resuming) and
 // answers its record.
 Result<Json> spawn_agent(CommandContext& ctx, Args const& args)
@@ -30,5 +32,14 @@ Result<Json> spawn_agent(CommandContext& ctx, Args const& args)
     auto info = TRY(vorn::spawn_agent(ctx.state, ctx.host, request));
     return agent_info_response(std::move(info));
 }
+
+}
+
+extern constexpr CommandSpec spawn_agent_command {
+    .name = "spawn_agent",
+    .run_on = RunOn::Worker,
+    .handler = &spawn_agent,
+    .arguments = {"workspace", "instruction", "name", "agentType", "resume", "agentId", "webSearch", "sessionId", "worktreePath", "cols", "rows"},
+};
 
 }

@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 Result<Json> spawn_shell(CommandContext& ctx, Args const& args)
 {
     auto cwd = TRY(args.optional_text("cwd"));
@@ -15,5 +17,14 @@ Result<Json> spawn_shell(CommandContext& ctx, Args const& args)
     auto shell_id = TRY(vorn::spawn_shell(ctx.state, ctx.host, cwd, size));
     return Json {{"shell_id", shell_id}};
 }
+
+}
+
+extern constexpr CommandSpec spawn_shell_command {
+    .name = "spawn_shell",
+    .run_on = RunOn::Worker,
+    .handler = &spawn_shell,
+    .arguments = {"cwd", "cols", "rows"},
+};
 
 }

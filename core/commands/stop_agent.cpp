@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Ends the agent's runs and program and drops it from the list; its worktree, branch or scratch
 // folder stay for a later resume.
 Result<Json> stop_agent(CommandContext& ctx, Args const& args)
@@ -12,5 +14,14 @@ Result<Json> stop_agent(CommandContext& ctx, Args const& args)
     TRY(stop_agent_session(ctx.state, ctx.host, agent_id));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec stop_agent_command {
+    .name = "stop_agent",
+    .run_on = RunOn::Worker,
+    .handler = &stop_agent,
+    .arguments = {"agentId"},
+};
 
 }

@@ -5,6 +5,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // Takes back the latest commit of the agent's branch, keeping its changes in the worktree.
 Result<Json> undo_last_commit(CommandContext& ctx, Args const& args)
 {
@@ -20,5 +22,14 @@ Result<Json> undo_last_commit(CommandContext& ctx, Args const& args)
     });
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec undo_last_commit_command {
+    .name = "undo_last_commit",
+    .run_on = RunOn::Worker,
+    .handler = &undo_last_commit,
+    .arguments = {"agentId", "expectedHash"},
+};
 
 }

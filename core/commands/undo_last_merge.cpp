@@ -62,6 +62,8 @@ Result<bool> check_workspace_unchanged(GitAgentSnapshot const& agent)
 
 }
 
+namespace {
+
 // Takes back the agent's last merge within 30 seconds: the target branch is reset to its commit
 // before the merge and the agent is Committed again. The user's changes that the merge put back
 // are put aside around the reset, as the merge did.
@@ -101,5 +103,14 @@ Result<Json> undo_last_merge(CommandContext& ctx, Args const& args)
         return AppError::message("Merge undone. " + popped.kept->text());
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec undo_last_merge_command {
+    .name = "undo_last_merge",
+    .run_on = RunOn::Worker,
+    .handler = &undo_last_merge,
+    .arguments = {"agentId"},
+};
 
 }

@@ -3,6 +3,8 @@
 
 namespace vorn::commands {
 
+namespace {
+
 // The page's keystrokes, pastes and escape sequences, passed on as their UTF-8 bytes. Calls for
 // one agent run in call order (the table's ordered_by).
 Result<Json> write_pty(CommandContext& ctx, Args const& args)
@@ -13,5 +15,15 @@ Result<Json> write_pty(CommandContext& ctx, Args const& args)
     TRY(writer.write(data));
     return Json(nullptr);
 }
+
+}
+
+extern constexpr CommandSpec write_pty_command {
+    .name = "write_pty",
+    .run_on = RunOn::Worker,
+    .handler = &write_pty,
+    .arguments = {"agentId", "data"},
+    .ordered_by = "agentId",
+};
 
 }

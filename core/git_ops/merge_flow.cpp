@@ -69,6 +69,100 @@ bool merge_left_something(fs::path const& workspace)
     return !tracked_clean(workspace) || merge_in_progress(workspace) || git_state_file_exists(workspace, "AUTO_MERGE");
 }
 
+// The user's uncommitted changes, put aside in the stash while the merge works in their checkout.
+class UserChanges {
+public:
+    // A stash git refuses ends the merge before anything changed; a push that saved nothing (only
+    // untracked files) lets it go on without a stash.
+    static Result<UserChanges> set_aside(fs::path const& workspace)
+    {
+        UserChanges changes(workspace);
+        if (!TRY(run_git(workspace, {"status", "--porcelain"})).empty()) {
+            changes.m_stash = TRY(push_auto_stash(workspace, std::string(auto_stash_message)));
+            changes.m_merge_owns_the_index = tracked_clean(workspace);
+        }
+        return changes;
+    }
+
+    // Whether the index held nothing of the user's once the changes were put aside: then what it
+    // holds after a failed merge came from that merge.
+    bool merge_owns_the_index() const { return m_merge_owns_the_index; }
+
+    // Puts the changes back; what could not come back is added to report. Answers whether changes
+    // came back.
+    bool restore(std::string& report)
+    {
+        if (!m_stash)
+            return false;
+        auto popped = pop_auto_stash(m_workspace, *m_stash);
+        if (popped.kept) {
+            if (!report.empty())
+                report += "; ";
+            report += popped.kept->text();
+        }
+        m_stash.reset();
+        return popped.restored;
+    }
+
+    // Leaves the changes in the stash for whatever ends the merge later, and answers the entry.
+    std::optional<std::string> leave_in_stash() { return std::exchange(m_stash, std::nullopt); }
+
+private:
+    explicit UserChanges(fs::path workspace) : m_workspace(std::move(workspace)) {}
+
+    fs::path m_workspace;
+    std::optional<std::string> m_stash;
+    bool m_merge_owns_the_index = true;
+};
+
+// The merge went through as short_hash: the new commit's full hash, and the user's changes back
+// (recorded as "git stash create" sees them, so that the undo of the merge can tell them from later
+// edits).
+void end_merge(fs::path const& workspace, UserChanges& changes, std::string short_hash, MergeOutcome& outcome)
+{
+    outcome.merged_commit = run_git(workspace, {"rev-parse", "HEAD"}).value_or(std::string());
+    if (outcome.merged_commit->empty())
+        outcome.merged_commit.reset();
+    auto& result = outcome.result;
+    result.success = true;
+    result.commit_hash = std::move(short_hash);
+    std::string report;
+    if (changes.restore(report)) {
+        auto edits = run_git(workspace, {"stash", "create"});
+        if (edits && !edits->empty())
+            outcome.restored_edits = std::move(*edits);
+    }
+    if (!report.empty())
+        result.error = std::move(report);
+}
+
+// The merge did not go through. After conflicts the merge stays in progress and the changes stay
+// in the stash until it ends; after any other failure the workspace is put back as before the merge
+// and the changes restored.
+void end_failed_merge(fs::path const& workspace, UserChanges& changes, std::string failure, MergeOutcome& outcome)
+{
+    auto& result = outcome.result;
+    auto conflicts = parse_conflicts(run_git(workspace, {"status", "--porcelain"}).value_or(""));
+    if (!conflicts.empty()) {
+        // The changes cannot come back while the merge is unresolved; the abort brings them back.
+        result.conflicts = std::move(conflicts);
+        outcome.pending_stash = changes.leave_in_stash();
+        return;
+    }
+    // No conflicts: take back what the failed merge left (a squash whose commit failed leaves
+    // its changes staged, one that brought nothing leaves SQUASH_MSG) when nothing in the index is
+    // the user's, then put the changes back.
+    std::string report = std::move(failure);
+    if (changes.merge_owns_the_index() && merge_left_something(workspace)) {
+        GitArguments undo = merge_head_exists(workspace) ? GitArguments {"merge", "--abort"} : GitArguments {"reset", "--merge"};
+        if (!run_git(workspace, std::move(undo)))
+            outcome.pending_stash = changes.leave_in_stash();
+    }
+    changes.restore(report);
+    if (!report.empty())
+        result.error = std::move(report);
+}
+
 }
 
 MergeStrategy parse_merge_strategy(std::optional<std::string> const& text)
@@ -141,34 +235,12 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
         return AppError {ErrorKind::BranchNotFound, "Branch '" + request.target + "' no longer exists"};
     outcome.pre_merge_hash = *target;
 
-    // A stash git refuses ends the merge before anything changed; a push that saved nothing (only
-    // untracked files) lets it go on without a stash.
-    std::optional<std::string> stash;
-    bool merge_owns_the_index = true;
-    if (!TRY(run_git(workspace, {"status", "--porcelain"})).empty()) {
-        stash = TRY(push_auto_stash(workspace, std::string(auto_stash_message)));
-        merge_owns_the_index = tracked_clean(workspace);
-    }
-
+    auto changes = TRY(UserChanges::set_aside(workspace));
     // Every way out puts the user's changes back, and says so when it could not.
-    // Answers whether changes came back.
-    auto restore = [&](std::string& report) {
-        if (!stash)
-            return false;
-        auto popped = pop_auto_stash(workspace, *stash);
-        if (popped.kept) {
-            if (!report.empty())
-                report += "; ";
-            report += popped.kept->text();
-        }
-        stash.reset();
-        return popped.restored;
-    };
     auto fail = [&](AppError error) -> Result<MergeOutcome> {
-        (void)restore(error.detail);
+        changes.restore(error.detail);
         return error;
     };
-
     if (request.worktree) {
         if (auto committed = auto_commit_worktree(*request.worktree); !committed)
             return fail(std::move(committed).error());
@@ -179,47 +251,14 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
     auto merged = run_merge(request);
     if (!merged)
         return fail(std::move(merged).error());
-
-    auto& result = outcome.result;
-    if (merged->success) {
-        auto hash = run_git(workspace, {"rev-parse", "--short", "HEAD"});
-        if (!hash)
-            return fail(std::move(hash).error());
-        outcome.merged_commit = run_git(workspace, {"rev-parse", "HEAD"}).value_or(std::string());
-        if (outcome.merged_commit->empty())
-            outcome.merged_commit.reset();
-        result.success = true;
-        result.commit_hash = std::move(*hash);
-        std::string report;
-        if (restore(report)) {
-            auto edits = run_git(workspace, {"stash", "create"});
-            if (edits && !edits->empty())
-                outcome.restored_edits = std::move(*edits);
-        }
-        if (!report.empty())
-            result.error = std::move(report);
+    if (!merged->success) {
+        end_failed_merge(workspace, changes, merged->failure, outcome);
         return outcome;
     }
-
-    auto conflicts = parse_conflicts(run_git(workspace, {"status", "--porcelain"}).value_or(""));
-    if (!conflicts.empty()) {
-        // The changes cannot come back while the merge is unresolved; the abort brings them back.
-        result.conflicts = std::move(conflicts);
-        outcome.pending_stash = std::exchange(stash, std::nullopt);
-        return outcome;
-    }
-    // No conflicts: take back what the failed merge left (a squash whose commit failed leaves
-    // its changes staged, one that brought nothing leaves SQUASH_MSG) when nothing in the index is
-    // the user's, then put the changes back.
-    std::string report = merged->failure;
-    if (merge_owns_the_index && merge_left_something(workspace)) {
-        GitArguments undo = merge_head_exists(workspace) ? GitArguments {"merge", "--abort"} : GitArguments {"reset", "--merge"};
-        if (!run_git(workspace, std::move(undo)))
-            outcome.pending_stash = std::exchange(stash, std::nullopt);
-    }
-    (void)restore(report);
-    if (!report.empty())
-        result.error = std::move(report);
+    auto hash = run_git(workspace, {"rev-parse", "--short", "HEAD"});
+    if (!hash)
+        return fail(std::move(hash).error());
+    end_merge(workspace, changes, std::move(*hash), outcome);
     return outcome;
 }
 

@@ -50,7 +50,7 @@ try {
     echoes.push(await roundTrip(`burst${key++}`));
     listings.push(await timed('get_agents'));
   }
-  figure('during a 50 MB burst: another agent\'s key echo p99 / get_agents p99', '< 50 ms / < 100 ms',
+  figure('during a 50 MB burst: another agent\'s key echo p99 / get_agents p99', '< 20 ms / < 50 ms',
     `${p99(echoes).toFixed(1)} ms / ${p99(listings).toFixed(1)} ms (${echoes.length} samples)`);
   // The lines the burst ends with, as the program printed them, against the terminal's screen.
   const count = Number(/FLOOD-DONE (\d+)/.exec(await screen())[1]);

@@ -1,5 +1,7 @@
 #include "support/app_fixture.h"
 
+#include "commands/commands.h"
+
 #include <future>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@ AppFixture::AppFixture()
         throw std::runtime_error(session.error().shown());
     state = std::make_unique<AppState>(std::move(*session));
     pool = std::make_unique<WorkerPool>();
-    dispatcher = std::make_unique<Dispatcher>(*state, host, *pool);
+    dispatcher = dispatcher_on(*pool);
 }
 
 AppFixture::~AppFixture()
@@ -22,6 +24,11 @@ AppFixture::~AppFixture()
     state->exit_channel->close();
     dispatcher.reset();
     pool.reset();
+}
+
+std::unique_ptr<Dispatcher> AppFixture::dispatcher_on(WorkerPool& workers)
+{
+    return std::make_unique<Dispatcher>(*state, host, workers, command_table());
 }
 
 CallResult AppFixture::call(std::string const& command, Json args, int timeout_ms)

@@ -26,6 +26,8 @@ public:
     ~AppFixture();
 
     CallResult call(std::string const& command, Json args = Json::object(), int timeout_ms = 30000);
+    // A dispatcher of every command that runs its jobs on workers instead of the fixture's pool.
+    std::unique_ptr<Dispatcher> dispatcher_on(WorkerPool& workers);
 
     IsolatedHome home;
     RecordingHost host;
