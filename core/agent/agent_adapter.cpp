@@ -84,11 +84,6 @@ AgentInfo AgentAdapter::info() const
     return record;
 }
 
-std::unique_ptr<OutputAnalyzer> AgentAdapter::create_analyzer() const
-{
-    return std::make_unique<SkillDetector>(discover_skills(agent_type(), m_workspace_path));
-}
-
 std::unique_ptr<AgentAdapter> create_agent(AgentType type, std::string name)
 {
     return create_agent_with_id(type, new_uuid_v4(), std::move(name));

@@ -66,8 +66,6 @@ public:
     bool resume() const { return m_resume; }
     // Kills the program (up to about 2 s); never fails.
     Result<void> stop();
-    // A SkillDetector over the skills of this agent's kind, in the home folder and the workspace.
-    std::unique_ptr<OutputAnalyzer> create_analyzer() const;
 
     std::optional<std::string> const& source_branch() const { return m_source_branch; }
     std::optional<std::string> const& worktree_branch() const { return m_worktree_branch; }

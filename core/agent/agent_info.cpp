@@ -165,14 +165,6 @@ std::optional<AgentType> parse_agent_type(std::string_view text)
     return std::nullopt;
 }
 
-std::optional<GitStatus> parse_git_status(std::string_view text)
-{
-    for (size_t i = 0; i < git_status_names.size(); ++i)
-        if (git_status_names[i] == text)
-            return static_cast<GitStatus>(i);
-    return std::nullopt;
-}
-
 Result<OrderedJson> agent_info_to_ordered_json(AgentInfo const& info) { return build_json<OrderedJson>(info); }
 Result<Json> agent_info_to_json(AgentInfo const& info) { return build_json<Json>(info); }
 

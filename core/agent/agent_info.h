@@ -61,7 +61,6 @@ std::string_view git_status_name(GitStatus status);  // "None", ... "PrCreated"
 // Exact, case-sensitive: "claude", "ClaudeCode", "claude_code" and "codex", "Codex". Callers
 // reject anything else with "Unknown agent type: {}".
 std::optional<AgentType> parse_agent_type(std::string_view text);
-std::optional<GitStatus> parse_git_status(std::string_view text);
 
 // The record as JSON with its fifteen keys in the record's order and null for absent members.
 // Fails only when a path is not valid UTF-8: "path contains invalid UTF-8 characters".

@@ -1,5 +1,7 @@
 #include "agent/pty_input.h"
 
+#include "base/ignore_error.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,7 +50,7 @@ void PtyInput::wake()
 {
     // A full pipe already holds a wake-up; nothing is lost when this write does not fit.
     char byte = 1;
-    [[maybe_unused]] auto ignored = ::write(m_wake_write, &byte, 1);
+    ignore_error(::write(m_wake_write, &byte, 1), "a full pipe already holds a wake-up");
 }
 
 void PtyInput::clear_wake()

@@ -8,6 +8,7 @@
 #include "app/host.h"
 #include "app/page_outbox.h"
 #include "base/utf8.h"
+#include "platform/process.h"
 #include "platform/pty.h"
 #include "support/bench_support.h"
 
@@ -199,6 +200,7 @@ void measure(char const* title, int sessions, char const* figure, char const* go
 
 int main()
 {
+    vorn::ignore_broken_pipe_signal();
     std::printf("pty throughput: a program writing %llu MB into its terminal\n",
         static_cast<unsigned long long>(flood_bytes / 1000000));
     measure("one session:", 1, "pty reader vs a bare read loop, 1 session", ">= 0.95x");

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
 namespace {
+
+// The largest integer a script's number holds exactly, so a count the page sends is never rounded.
+constexpr uint64_t max_exact_script_integer = uint64_t {1} << 53;
 
 std::string unexpected_form(Json const& value)
 {
@@ -21,7 +25,7 @@ std::string unexpected_form(Json const& value)
     case Json::value_t::string: {
         // As JSON writes it (control characters escaped), cut to a readable length.
         auto const& text = value.get_ref<std::string const&>();
-        auto kept = leading_characters(text, 100);
+        auto kept = leading_characters(text, shown_argument_characters);
         return "string " + dump_json(Json(kept)) + (kept.size() < text.size() ? std::string(ellipsis) : "");
     }
     case Json::value_t::array: return "sequence";
@@ -142,7 +146,7 @@ Result<uint16_t> Args::u16(std::string_view key) const
     auto const* value = TRY(find(key));
     if (!value)
         return missing(key);
-    if (auto why = check_unsigned(*value, 65535, "u16"))
+    if (auto why = check_unsigned(*value, std::numeric_limits<uint16_t>::max(), "u16"))
         return invalid(key, *why);
     return static_cast<uint16_t>(value->get<uint64_t>());
 }
@@ -152,7 +156,7 @@ Result<std::optional<uint16_t>> Args::optional_u16(std::string_view key) const
     auto const* value = TRY(find(key));
     if (!value || value->is_null())
         return std::optional<uint16_t>();
-    if (auto why = check_unsigned(*value, 65535, "u16"))
+    if (auto why = check_unsigned(*value, std::numeric_limits<uint16_t>::max(), "u16"))
         return invalid(key, *why);
     return std::optional<uint16_t>(static_cast<uint16_t>(value->get<uint64_t>()));
 }
@@ -210,7 +214,7 @@ Result<std::string> Args::bytes(std::string_view key) const
     std::string bytes;
     bytes.reserve(value->size());
     for (auto const& item : *value) {
-        if (auto why = check_unsigned(item, 255, "u8"))
+        if (auto why = check_unsigned(item, std::numeric_limits<uint8_t>::max(), "u8"))
             return invalid(key, *why);
         bytes += static_cast<char>(item.get<uint64_t>());
     }
@@ -243,7 +247,7 @@ Result<std::map<std::string, uint64_t>> Args::count_map(std::string_view key) co
         return invalid(key, describe_unexpected(*value, "a map"));
     std::map<std::string, uint64_t> map;
     for (auto const& [name, item] : value->items()) {
-        if (auto why = check_unsigned(item, uint64_t {1} << 53, "u64"))
+        if (auto why = check_unsigned(item, max_exact_script_integer, "u64"))
             return invalid(key, *why);
         map.emplace(name, item.get<uint64_t>());
     }

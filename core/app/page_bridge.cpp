@@ -31,12 +31,14 @@ std::optional<CallHead> read_call_head(std::string_view text)
         return std::nullopt;
     auto key = text.substr(0, key_end);
     text.remove_prefix(key_end + id_start.size());
-    // The bridge counts its calls from 1; fifteen digits stay exact in a script's numbers.
+    // The bridge counts its calls from 1; fifteen digits stay exact in a script's numbers. One
+    // more digit is read, to refuse an id that has it.
+    constexpr size_t max_id_digits = 15;
     uint64_t id = 0;
     size_t digits = 0;
-    while (digits < text.size() && digits < 16 && text[digits] >= '0' && text[digits] <= '9')
+    while (digits < text.size() && digits <= max_id_digits && text[digits] >= '0' && text[digits] <= '9')
         id = id * 10 + static_cast<uint64_t>(text[digits++] - '0');
-    if (digits == 0 || digits > 15 || digits == text.size() || text[digits] != ',')
+    if (digits == 0 || digits > max_id_digits || digits == text.size() || text[digits] != ',')
         return std::nullopt;
     return CallHead {key, Json(id)};
 }

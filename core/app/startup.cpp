@@ -3,6 +3,7 @@
 #include "app/app_version.h"
 #include "app/worker_pool.h"
 #include "base/file_io.h"
+#include "base/ignore_error.h"
 #include "base/log.h"
 #include "commands/merge_stash_settle.h"
 #include "crash_guard/launch_guard.h"
@@ -16,6 +17,11 @@
 #include <cstdlib>
 
 namespace vorn {
+
+namespace {
+// A start that runs this long marks its version stable: it no longer counts towards a crash loop.
+constexpr std::chrono::seconds stable_after_running {60};
+}
 
 Result<std::unique_ptr<AppState>> create_app_state()
 {
@@ -46,9 +52,9 @@ void guard_this_launch()
 
 void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool)
 {
-    start_mark_stable_task(pool, app_version(), std::chrono::seconds(60));
+    start_mark_stable_task(pool, app_version(), stable_after_running);
     // Downloads that a killed program left in the temporary folder.
-    pool.submit([] { sweep_stale_downloads(temp_dir()); });
+    ignore_error(pool.submit([] { sweep_stale_downloads(temp_dir()); }), "the next start sweeps them");
     start_spawn_request_task(state, host, pool);
     // What the runs of an earlier start that ended without stopping them left running is ended,
     // off the main thread (it may wait up to 2 s for a program to go).

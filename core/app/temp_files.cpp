@@ -27,9 +27,9 @@ bool is_pasted_image_path(std::filesystem::path const& path, std::filesystem::pa
     auto name = path.filename().string();
     constexpr std::string_view prefix = "vorn-";
     constexpr std::string_view suffix = ".png";
-    if (name.size() != prefix.size() + 36 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+    if (name.size() != prefix.size() + uuid_text_length + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
         return false;
-    if (!is_uuid_v4(std::string_view(name).substr(prefix.size(), 36)))
+    if (!is_uuid_v4(std::string_view(name).substr(prefix.size(), uuid_text_length)))
         return false;
     // Compare the folders after resolving ".." and symbolic links, so only files directly in the
     // temporary folder qualify.

@@ -53,14 +53,15 @@ private:
 
 TEST(WorkerPool, RunsAtMostItsBoundAtOnceAndTheRestInTurn)
 {
+    // What the jobs use outlives the pool, whose end waits for its threads.
+    Gate gate;
+    std::mutex mutex;
+    std::vector<int> started;
     std::atomic<int> started_threads = 0;
     WorkerPool pool(2, [&](std::function<void()> body) {
         ++started_threads;
         return WorkerPool::start_detached_thread(std::move(body));
     });
-    Gate gate;
-    std::mutex mutex;
-    std::vector<int> started;
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(pool.submit([&, i] {
             {
@@ -97,24 +98,24 @@ TEST(WorkerPool, RunsAtMostItsBoundAtOnceAndTheRestInTurn)
 TEST(WorkerPool, AJobNoThreadCanRunIsRefused)
 {
     std::atomic<bool> refuse = false;
+    std::atomic<bool> ran = false;
+    Gate gate;
+    std::promise<void> done;
     WorkerPool pool(4, [&](std::function<void()> body) -> Result<void> {
         if (refuse)
             return AppError::message("Resource temporarily unavailable (os error 11)");
         return WorkerPool::start_detached_thread(std::move(body));
     });
     refuse = true;
-    std::atomic<bool> ran = false;
     auto refused = pool.submit([&] { ran = true; });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().detail, "Resource temporarily unavailable (os error 11)");
 
     // With a worker running, a job that gets no thread of its own waits for that one.
     refuse = false;
-    Gate gate;
     ASSERT_TRUE(pool.submit([&] { gate.pass(); }));
     EXPECT_EQ(gate.wait_for_waiting(1), 1);
     refuse = true;
-    std::promise<void> done;
     EXPECT_TRUE(pool.submit([&] { done.set_value(); }));
     gate.open();
     EXPECT_EQ(done.get_future().wait_for(20s), std::future_status::ready);
@@ -143,12 +144,12 @@ TEST(WorkerPool, TheDispatcherAnswersACallNoThreadCanRun)
 TEST(WorkerPool, OrderedCallsKeepTheirOrderOnABoundedPool)
 {
     AppFixture app;
-    WorkerPool single(1);
-    auto dispatcher = app.dispatcher_on(single);
     std::mutex mutex;
     std::map<std::string, std::vector<int>> answered;
     std::promise<void> all;
     int remaining = 40;
+    WorkerPool single(1);
+    auto dispatcher = app.dispatcher_on(single);
     for (int i = 0; i < 20; ++i) {
         for (std::string agent : {"a", "b"}) {
             ASSERT_TRUE(dispatcher->dispatch("write_pty", Json {{"agentId", agent}, {"data", "x"}}, [&, agent, i](bool, Json) {

@@ -1,10 +1,12 @@
 #pragma once
 // Result<T>: a value or an AppError, shaped like std::expected (g++ 12 has <expected> only with
-// C++23). TRY(expr) returns the error early from a function that itself returns a Result.
+// C++23). TRY(expr) returns the error early from a function that itself returns a Result. Taking
+// the value of a failed Result, or the error of a successful one, is a bug that VERIFY stops in
+// every build.
 
 #include "base/app_error.h"
+#include "base/verify.h"
 
-#include <cassert>
 #include <utility>
 #include <variant>
 
@@ -19,18 +21,18 @@ public:
     bool has_value() const { return m_data.index() == 0; }
     explicit operator bool() const { return has_value(); }
 
-    T& value() & { assert(has_value()); return std::get<0>(m_data); }
-    T const& value() const& { assert(has_value()); return std::get<0>(m_data); }
-    T&& value() && { assert(has_value()); return std::get<0>(std::move(m_data)); }
+    T& value() & { VERIFY(has_value()); return std::get<0>(m_data); }
+    T const& value() const& { VERIFY(has_value()); return std::get<0>(m_data); }
+    T&& value() && { VERIFY(has_value()); return std::get<0>(std::move(m_data)); }
     T& operator*() & { return value(); }
     T const& operator*() const& { return value(); }
     T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     T const* operator->() const { return &value(); }
 
-    AppError& error() & { assert(!has_value()); return std::get<1>(m_data); }
-    AppError const& error() const& { assert(!has_value()); return std::get<1>(m_data); }
-    AppError&& error() && { assert(!has_value()); return std::get<1>(std::move(m_data)); }
+    AppError& error() & { VERIFY(!has_value()); return std::get<1>(m_data); }
+    AppError const& error() const& { VERIFY(!has_value()); return std::get<1>(m_data); }
+    AppError&& error() && { VERIFY(!has_value()); return std::get<1>(std::move(m_data)); }
 
     template <typename U>
     T value_or(U&& fallback) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(fallback)); }
@@ -47,10 +49,10 @@ public:
 
     bool has_value() const { return !m_failed; }
     explicit operator bool() const { return has_value(); }
-    void value() const { assert(has_value()); }
-    AppError& error() & { assert(m_failed); return m_error; }
-    AppError const& error() const& { assert(m_failed); return m_error; }
-    AppError&& error() && { assert(m_failed); return std::move(m_error); }
+    void value() const { VERIFY(has_value()); }
+    AppError& error() & { VERIFY(m_failed); return m_error; }
+    AppError const& error() const& { VERIFY(m_failed); return m_error; }
+    AppError&& error() && { VERIFY(m_failed); return std::move(m_error); }
 
 private:
     AppError m_error {};

@@ -5,6 +5,7 @@
 // dispatcher as the page calls it; the raw side runs the same push and the same gh call with the
 // process runner, one after the other.
 
+#include "base/ignore_error.h"
 #include "platform/process.h"
 #include "support/bench_support.h"
 #include "support/forge_support.h"
@@ -27,13 +28,14 @@ void run_gh_raw(std::filesystem::path const& workspace)
     spec.arguments = {"pr", "create", "--base", "main", "--head", branch, "--title", "Bench: vorn/bench", "--body",
         "Changes by agent: Bench"};
     spec.working_directory = workspace;
-    (void)run_process(spec);
+    ignore_error(run_process(spec), "only the time is measured");
 }
 
 }
 
 int main()
 {
+    vorn::ignore_broken_pipe_signal();
     FakeForge forge;
     EnvVar agent_mode {"FAKE_AGENT_MODE", "echo"};
     GitAgentFixture f {{.with_remote = true}};

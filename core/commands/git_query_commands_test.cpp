@@ -1,3 +1,4 @@
+#include "base/ignore_error.h"
 #include "support/app_fixture.h"
 #include "support/programless_agent.h"
 #include "support/test_repo.h"
@@ -24,7 +25,7 @@ void add_agent(AppFixture& app, AgentSetup const& setup)
 {
     auto agent = std::make_shared<ProgramlessAgent>(setup.id);
     if (setup.workspace)
-        (void)agent->spawn(setup.workspace, "", app.host, nullptr);
+        ignore_error(agent->spawn(setup.workspace, "", app.host, nullptr), "a programless agent only notes its folder");
     if (setup.worktree)
         agent->set_worktree_path(*setup.worktree);
     agent->set_source_branch(setup.source_branch);

@@ -1,5 +1,6 @@
 #include "agent/title_inference.h"
 #include "app/worker_pool.h"
+#include "base/ignore_error.h"
 #include "commands/commands.h"
 #include "git_ops/git_text.h"
 
@@ -14,10 +15,9 @@ Result<Json> infer_title(CommandContext& ctx, Args const& args)
     auto agent_id = TRY(args.text("agentId"));
     auto message = TRY(args.text("message"));
     if (!trim_white_space(message).empty()) {
-        // No thread to be had: the agent simply keeps its title.
-        (void)ctx.pool.submit([&host = ctx.host, agent_id = std::move(agent_id), message = std::move(message)] {
+        ignore_error(ctx.pool.submit([&host = ctx.host, agent_id = std::move(agent_id), message = std::move(message)] {
             run_title_inference(host, agent_id, message);
-        });
+        }), "no thread to be had: the agent simply keeps its title");
     }
     return Json(nullptr);
 }

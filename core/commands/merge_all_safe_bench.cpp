@@ -4,6 +4,8 @@
 // another with the process runner on the same starting point, and the two are compared.
 
 #include "agent/agent_adapter.h"
+#include "base/ignore_error.h"
+#include "platform/process.h"
 #include "support/bench_support.h"
 #include "support/programless_agent.h"
 
@@ -41,6 +43,7 @@ void run_raw(TestRepo const& repo, std::vector<std::filesystem::path> const& wor
 
 int main()
 {
+    vorn::ignore_broken_pipe_signal();
     AppFixture app;
     std::printf("generating %d files, %d agents...\n", file_count, agent_count);
     std::fflush(stdout);
@@ -60,7 +63,7 @@ int main()
         worktrees.push_back(worktree);
 
         auto agent = add_bench_agent(app, id, worktree);
-        (void)agent->spawn(repo.path(), "", app.host, nullptr);
+        ignore_error(agent->spawn(repo.path(), "", app.host, nullptr), "a programless agent only notes its folder");
         agent->set_worktree_branch("vorn/" + id);
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/worker_pool.h"
 #include "base/file_io.h"
+#include "base/ignore_error.h"
 #include "base/log.h"
 
 #include <thread>
@@ -48,13 +49,13 @@ Result<void> mark_stable(std::filesystem::path const& config, std::string const&
 
 void start_mark_stable_task(WorkerPool& pool, std::string version, std::chrono::milliseconds delay)
 {
-    pool.submit([version = std::move(version), delay] {
+    ignore_error(pool.submit([version = std::move(version), delay] {
         std::this_thread::sleep_for(delay);
         auto config = crash_guard_dir();
         Result<void> marked = config ? mark_stable(*config, version, std::chrono::system_clock::now()) : Result<void>(config.error());
         if (!marked)
             log_warn("vorn_lib", "crash_guard: failed to mark stable: " + marked.error().shown());
-    });
+    }), "without a thread this start is simply not marked stable; the next one can be");
 }
 
 }

@@ -1,5 +1,6 @@
 #include "git_ops/auto_stash.h"
 
+#include "base/ignore_error.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
 
@@ -84,7 +85,7 @@ StashPop pop_auto_stash(std::filesystem::path const& folder, std::string const& 
         if (!pop->success)
             return kept(pop_failure_reason(*pop));
         // git's stash apply leaves its merge note behind even when it went through cleanly.
-        (void)run_git(folder, {"update-ref", "-d", "AUTO_MERGE"});
+        ignore_error(run_git(folder, {"update-ref", "-d", "AUTO_MERGE"}), "a leftover note changes nothing git does next");
         return StashPop {.restored = true};
     }
     return StashPop {.gone = true};

@@ -1,5 +1,6 @@
 #include "git_ops/branch_status.h"
 
+#include "base/ignore_error.h"
 #include "support/test_repo.h"
 
 #include <chrono>
@@ -108,9 +109,9 @@ TEST(BranchStatus, ExactArgumentLists)
     IsolatedHome home;
     TestRepo repo({.with_remote = true});
     RecordingGit recorder;
-    (void)status_of(repo);
+    ignore_error(status_of(repo), "only the git calls are looked at");
     RepoLocks locks;
-    (void)list_remote_branches(locks, repo.dir());
+    ignore_error(list_remote_branches(locks, repo.dir()), "only the git calls are looked at");
     using Lists = std::vector<std::vector<std::string>>;
     Lists calls;
     // Leave out what git starts by itself during the fetch.

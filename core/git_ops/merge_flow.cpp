@@ -1,5 +1,6 @@
 #include "git_ops/merge_flow.h"
 
+#include "base/ignore_error.h"
 #include "git_ops/auto_stash.h"
 #include "git_ops/default_branch.h"
 #include "git_ops/git_runner.h"
@@ -158,7 +159,7 @@ void end_failed_merge(fs::path const& workspace, UserChanges& changes, std::stri
         if (!run_git(workspace, std::move(undo)))
             outcome.pending_stash = changes.leave_in_stash();
     }
-    changes.restore(report);
+    ignore_error(changes.restore(report), "the report tells what could not be restored");
     if (!report.empty())
         result.error = std::move(report);
 }
@@ -238,7 +239,7 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
     auto changes = TRY(UserChanges::set_aside(workspace));
     // Every way out puts the user's changes back, and says so when it could not.
     auto fail = [&](AppError error) -> Result<MergeOutcome> {
-        changes.restore(error.detail);
+        ignore_error(changes.restore(error.detail), "the error's detail tells what could not be restored");
         return error;
     };
     if (request.worktree) {

@@ -3,6 +3,7 @@
 // branch, 40 edited, 10 new); the command is timed through the dispatcher, then the same git
 // commands are run one after another with the process runner, and the two are compared.
 
+#include "platform/process.h"
 #include "support/bench_support.h"
 
 #include <cstdio>
@@ -32,6 +33,7 @@ void run_raw(std::vector<std::filesystem::path> const& worktrees)
 
 int main()
 {
+    vorn::ignore_broken_pipe_signal();
     AppFixture app;
     std::printf("generating %d files, %d worktrees...\n", file_count, worktree_count);
     std::fflush(stdout);

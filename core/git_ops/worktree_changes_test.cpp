@@ -1,5 +1,6 @@
 #include "git_ops/worktree_changes.h"
 
+#include "base/ignore_error.h"
 #include "support/git_printers.h"
 #include "support/test_repo.h"
 
@@ -139,8 +140,8 @@ TEST(DiffReaders, ExactArgumentLists)
     IsolatedHome home;
     TestRepo repo;
     RecordingGit recorder;
-    (void)worktree_changes(repo.path());
-    (void)branch_changes(repo.path(), "main");
+    ignore_error(worktree_changes(repo.path()), "only the git calls are looked at");
+    ignore_error(branch_changes(repo.path(), "main"), "only the git calls are looked at");
     using Lists = std::vector<std::vector<std::string>>;
     EXPECT_EQ(recorder.argument_lists(), (Lists {
                                              {"rev-parse", "--is-inside-work-tree"},

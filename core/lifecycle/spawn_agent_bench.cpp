@@ -11,6 +11,7 @@
 // first spawn also writes the repository's exclude file. The figure is the median of the pairs'
 // ratios, printed with their spread and the load average.
 
+#include "platform/process.h"
 #include "support/bench_support.h"
 #include "support/lifecycle_fixture.h"
 
@@ -64,6 +65,7 @@ bool git(TestRepo const& repo, std::vector<std::string> arguments)
 
 int main()
 {
+    vorn::ignore_broken_pipe_signal();
     LifecycleFixture lifecycle;
     TestRepo repo;
     write_generated_files(repo, file_count,

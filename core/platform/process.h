@@ -47,4 +47,10 @@ struct ProcessOutput {
 // then fails is a success of this call with its exit code.
 Result<ProcessOutput> run_process(ProcessSpec const& spec);
 
+// Called once at the start of every program that runs others, before any thread: a child that
+// closes its stdin before taking all the text run_process writes must not end us with SIGPIPE. A
+// write to a closed pipe then fails with EPIPE, which the writers handle. Children start with the
+// default action again.
+void ignore_broken_pipe_signal();
+
 }

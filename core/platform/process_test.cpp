@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <thread>
@@ -58,6 +59,22 @@ TEST(RunProcess, ChildThatIgnoresStdinIsNotABlocker)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->stdout_text, "done\n");
     EXPECT_TRUE(result->stdin_broken);
+}
+
+// The program's start sets the signal actions once; running a child changes none of ours.
+TEST(RunProcess, LeavesOurSignalActionsAlone)
+{
+    struct sigaction start_action {};
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &start_action), 0);
+    EXPECT_EQ(start_action.sa_handler, SIG_IGN) << "the test program's start ignores SIGPIPE";
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGPIPE, &default_action, nullptr), 0);
+    auto result = run_process(shell("echo done"));
+    struct sigaction after {};
+    ::sigaction(SIGPIPE, &start_action, &after);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
 
 TEST(RunProcess, TimeLimitKillsTheWholeGroup)

@@ -1,6 +1,7 @@
 #include "session/session_manager.h"
 
 #include "base/file_io.h"
+#include "base/ignore_error.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "session/set_aside.h"
@@ -112,7 +113,7 @@ struct SessionManager::Shared {
     Result<void> set_aside_unreadable(fs::path const& file)
     {
         if (file_state == FileState::Unknown)
-            (void)load(file);
+            ignore_error(load(file), "load sets file_state, which is all that is asked here");
         if (file_state != FileState::Unreadable || !path_entry_exists(file))
             return {};
         TRY(set_file_aside(file));
@@ -213,7 +214,7 @@ bool SessionManager::file_readable() const
     auto& shared = *m_shared;
     std::lock_guard lock(shared.mutex);
     if (shared.file_state == FileState::Unknown)
-        (void)shared.load(session_file());
+        ignore_error(shared.load(session_file()), "load sets file_state, which is all that is asked here");
     return shared.file_state != FileState::Unreadable;
 }
 
@@ -224,7 +225,7 @@ std::vector<AgentInfo> SessionManager::saved_agents() const
     {
         std::lock_guard lock(shared.mutex);
         if (!shared.recorded)
-            (void)shared.load(session_file());
+            ignore_error(shared.load(session_file()), "an unreadable file leaves no records, and none are used then");
         for (auto const& agent : *shared.recorded)
             infos.push_back(agent.info);
     }
@@ -260,7 +261,7 @@ void SessionManager::note_failed_resume(std::string const& agent_id, std::string
     {
         std::lock_guard lock(shared.mutex);
         if (!shared.recorded)
-            (void)shared.load(session_file());
+            ignore_error(shared.load(session_file()), "an unreadable file leaves no records, and none are used then");
         for (auto const& agent : *shared.recorded)
             if (agent.info.id == agent_id)
                 saved = agent;
@@ -294,7 +295,7 @@ std::optional<AgentInfo> SessionManager::recorded_agent(std::string const& agent
     auto& shared = *m_shared;
     std::lock_guard lock(shared.mutex);
     if (!shared.recorded)
-        (void)shared.load(session_file());
+        ignore_error(shared.load(session_file()), "an unreadable file leaves no records, and none are used then");
     for (auto const& agent : *shared.recorded) {
         if (agent.info.id == agent_id)
             return agent.info;

@@ -1,4 +1,5 @@
 #include "base/file_io.h"
+#include "base/ignore_error.h"
 #include "session/session_file.h"
 #include "session/session_manager.h"
 #include "support/test_env.h"
@@ -437,9 +438,9 @@ TEST(SessionStore, ASaveKilledMidwayLeavesTheOldFileWhole)
     if (child == 0) {
         auto agents = agents_named({"during"});
         agents[0].terminal_buffer.assign(64, std::string(100000, 'y'));
-        (void)!::write(ready[1], "r", 1);
+        ignore_error(::write(ready[1], "r", 1), "the parent fails the test when the byte does not come");
         for (;;)
-            (void)store.manager.save(agents, {});
+            ignore_error(store.manager.save(agents, {}), "the parent kills this writer somewhere inside a save");
     }
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);

@@ -11,6 +11,12 @@ namespace vorn {
 
 namespace {
 
+// A download follows at most this many redirects, waits this long for the connection, and gives
+// up when it stays under the minimum rate this long.
+constexpr long max_redirects = 5;
+constexpr long connect_time_limit_seconds = 30;
+constexpr long crawl_time_limit_seconds = 60;
+
 struct Transfer {
     CurlLibrary const& curl;
     FetchOptions const& options;
@@ -66,14 +72,14 @@ Result<void> fetch(std::string const& url, FetchOptions const& options, std::fun
     curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
     curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl.easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
     curl.easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_time_limit_seconds);
     // A transfer that crawls (under the minimum rate for a minute) or takes too long is given up,
     // so that no caller waits on it without end.
     curl.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.min_rate));
-    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, crawl_time_limit_seconds);
     curl.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.time_limit.count()));
     curl.easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
     std::string agent = std::string("Vorn/") + app_version();

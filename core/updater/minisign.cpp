@@ -1,5 +1,7 @@
 #include "updater/minisign.h"
 
+#include "base/ignore_error.h"
+
 #include <cerrno>
 #include <sodium.h>
 #include <unistd.h>
@@ -10,6 +12,22 @@ namespace vorn {
 namespace {
 
 AppError signature_error(std::string text) { return AppError::message("Update signature " + std::move(text)); }
+
+// A key line and a signature line decode to a two-letter algorithm, the key id, then the key or the
+// signature itself.
+constexpr size_t key_id_offset = 2;
+constexpr size_t key_id_bytes = std::tuple_size_v<decltype(MinisignPublicKey::key_id)>;
+constexpr size_t payload_offset = key_id_offset + key_id_bytes;
+constexpr size_t key_bytes = std::tuple_size_v<decltype(MinisignPublicKey::key)>;
+constexpr size_t signature_bytes = std::tuple_size_v<decltype(MinisignSignature::signature)>;
+constexpr size_t global_signature_bytes = std::tuple_size_v<decltype(MinisignSignature::global_signature)>;
+// BLAKE2b-512: what an "ED" signature signs.
+constexpr size_t file_hash_bytes = 64;
+using FileHash = std::array<uint8_t, file_hash_bytes>;
+// How much of the package is hashed at a time.
+constexpr size_t read_chunk_bytes = 1 << 16;
+// A .minisig file has four lines; a longer text is not read further than this.
+constexpr size_t max_signature_lines = 16;
 
 std::optional<std::vector<uint8_t>> decode_base64(std::string_view text)
 {
@@ -36,7 +54,7 @@ std::string_view trim_line(std::string_view line)
 std::vector<std::string_view> lines_of(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    while (!text.empty() && lines.size() < 16) {
+    while (!text.empty() && lines.size() < max_signature_lines) {
         auto end = text.find('\n');
         lines.push_back(text.substr(0, end));
         if (end == std::string_view::npos)
@@ -65,16 +83,16 @@ class Blake2bHasher {
 public:
     Blake2bHasher()
     {
-        (void)sodium_init();
-        crypto_generichash_init(&m_state, nullptr, 0, 64);
+        ignore_error(sodium_init(), "hashing works without the random source sodium_init prepares");
+        crypto_generichash_init(&m_state, nullptr, 0, file_hash_bytes);
     }
     void update(std::string_view data)
     {
         crypto_generichash_update(&m_state, reinterpret_cast<unsigned char const*>(data.data()), data.size());
     }
-    std::array<uint8_t, 64> finish()
+    FileHash finish()
     {
-        std::array<uint8_t, 64> hash {};
+        FileHash hash {};
         crypto_generichash_final(&m_state, hash.data(), hash.size());
         return hash;
     }
@@ -95,11 +113,11 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text)
             break;
         }
     auto bytes = decode_base64(line);
-    if (!bytes || bytes->size() != 42 || (*bytes)[0] != 'E' || (*bytes)[1] != 'd')
+    if (!bytes || bytes->size() != payload_offset + key_bytes || (*bytes)[0] != 'E' || (*bytes)[1] != 'd')
         return signature_error("check failed: the public key is not a minisign Ed25519 key");
     MinisignPublicKey key;
-    std::copy_n(bytes->begin() + 2, 8, key.key_id.begin());
-    std::copy_n(bytes->begin() + 10, 32, key.key.begin());
+    std::copy_n(bytes->begin() + key_id_offset, key_id_bytes, key.key_id.begin());
+    std::copy_n(bytes->begin() + payload_offset, key_bytes, key.key.begin());
     return key;
 }
 
@@ -108,10 +126,10 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text)
     auto lines = lines_of(text);
     if (lines.size() < 4 || !trim_line(lines[0]).starts_with("untrusted comment:"))
         return signature_error("is malformed: expected the four lines of a minisign signature");
-    auto signature_bytes = decode_base64(trim_line(lines[1]));
-    if (!signature_bytes || signature_bytes->size() != 74)
+    auto signature_line = decode_base64(trim_line(lines[1]));
+    if (!signature_line || signature_line->size() != payload_offset + signature_bytes)
         return signature_error("is malformed: the signature line is not valid");
-    if ((*signature_bytes)[0] != 'E' || (*signature_bytes)[1] != 'D')
+    if ((*signature_line)[0] != 'E' || (*signature_line)[1] != 'D')
         return signature_error("is not accepted: only prehashed (ED) minisign signatures are");
     std::string_view comment = lines[2];
     if (!comment.empty() && comment.back() == '\r')
@@ -119,17 +137,17 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text)
     if (!comment.starts_with(trusted_prefix))
         return signature_error("is malformed: the trusted comment is missing");
     auto global_bytes = decode_base64(trim_line(lines[3]));
-    if (!global_bytes || global_bytes->size() != 64)
+    if (!global_bytes || global_bytes->size() != global_signature_bytes)
         return signature_error("is malformed: the global signature is not valid");
     MinisignSignature signature;
-    std::copy_n(signature_bytes->begin() + 2, 8, signature.key_id.begin());
-    std::copy_n(signature_bytes->begin() + 10, 64, signature.signature.begin());
+    std::copy_n(signature_line->begin() + key_id_offset, key_id_bytes, signature.key_id.begin());
+    std::copy_n(signature_line->begin() + payload_offset, signature_bytes, signature.signature.begin());
     signature.trusted_comment = std::string(comment.substr(trusted_prefix.size()));
-    std::copy_n(global_bytes->begin(), 64, signature.global_signature.begin());
+    std::copy_n(global_bytes->begin(), global_signature_bytes, signature.global_signature.begin());
     return signature;
 }
 
-static Result<void> verify_hash(std::array<uint8_t, 64> const& file_hash, MinisignSignature const& signature,
+static Result<void> verify_hash(FileHash const& file_hash, MinisignSignature const& signature,
     MinisignPublicKey const& key)
 {
     if (sodium_init() < 0)
@@ -151,7 +169,7 @@ Result<void> verify_minisign_fd(int fd, MinisignSignature const& signature, Mini
     if (::lseek(fd, 0, SEEK_SET) != 0)
         return signature_error("check failed: cannot read the package: " + os_error_text(errno));
     Blake2bHasher hasher;
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(read_chunk_bytes);
     for (;;) {
         auto count = ::read(fd, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR)

@@ -19,6 +19,29 @@ namespace {
 constexpr size_t block_size = 512;
 constexpr size_t max_name_bytes = 4096;
 constexpr size_t max_pax_bytes = 1 << 16;
+// How much is inflated or copied at a time.
+constexpr size_t chunk_bytes = 1 << 16;
+
+// Where a field lies in a header block, as the ustar format lays it out.
+struct HeaderField {
+    size_t offset;
+    size_t size;
+};
+constexpr HeaderField name_field {0, 100};
+constexpr HeaderField mode_field {100, 8};
+constexpr HeaderField size_field {124, 12};
+constexpr HeaderField checksum_field {148, 8};
+constexpr size_t type_offset = 156;
+constexpr HeaderField link_field {157, 100};
+constexpr HeaderField magic_field {257, 5}; // "ustar", then a NUL or a space
+constexpr HeaderField prefix_field {345, 155};
+// Unpacked files get one of two modes, after whether the archive lets anyone run them.
+constexpr unsigned plain_file_mode = 0644;
+constexpr unsigned executable_file_mode = 0755;
+constexpr unsigned executable_bits = 0111;
+constexpr unsigned folder_mode = 0755;
+// zlib's window size, plus 16 to read a gzip header and trailer.
+constexpr int gzip_window_bits = 15 + 16;
 
 AppError refused(std::string text) { return AppError::message("Update package refused: " + std::move(text)); }
 
@@ -53,7 +76,7 @@ class GzipReader {
 public:
     explicit GzipReader(int fd) : m_fd(fd)
     {
-        m_ok = inflateInit2(&m_stream, 15 + 16) == Z_OK;
+        m_ok = inflateInit2(&m_stream, gzip_window_bits) == Z_OK;
     }
     ~GzipReader() { inflateEnd(&m_stream); }
     GzipReader(GzipReader const&) = delete;
@@ -95,7 +118,7 @@ private:
     int m_fd;
     z_stream m_stream {};
     bool m_ok = false;
-    std::array<char, 1 << 16> m_input {};
+    std::array<char, chunk_bytes> m_input {};
 };
 
 std::optional<uint64_t> octal_field(char const* field, size_t size)
@@ -124,14 +147,20 @@ std::optional<uint64_t> octal_field(char const* field, size_t size)
 
 std::string c_field(char const* field, size_t size) { return std::string(field, ::strnlen(field, size)); }
 
+std::optional<uint64_t> octal_at(char const* header, HeaderField field) { return octal_field(header + field.offset, field.size); }
+std::string text_at(char const* header, HeaderField field) { return c_field(header + field.offset, field.size); }
+
 bool checksum_matches(char const* header)
 {
-    auto stored = octal_field(header + 148, 8);
+    auto stored = octal_at(header, checksum_field);
     if (!stored)
         return false;
     uint64_t sum = 0;
-    for (size_t i = 0; i < block_size; ++i)
-        sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(header[i]);
+    // The checksum counts its own field as spaces.
+    for (size_t i = 0; i < block_size; ++i) {
+        bool in_checksum = i >= checksum_field.offset && i < checksum_field.offset + checksum_field.size;
+        sum += in_checksum ? ' ' : static_cast<unsigned char>(header[i]);
+    }
     return sum == *stored;
 }
 
@@ -195,7 +224,7 @@ Result<Fd> open_folder(int root, std::vector<std::string> const& parts, size_t c
     for (size_t i = 0; i < count; ++i) {
         int next = ::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT) {
-            if (::mkdirat(current.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST)
+            if (::mkdirat(current.get(), parts[i].c_str(), folder_mode) != 0 && errno != EEXIST)
                 return AppError::message("Cannot unpack the update: " + os_error_text(errno));
             next = ::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
@@ -293,7 +322,7 @@ Result<void> unpack_tar_gz(int fd, std::filesystem::path const& destination, Unp
     uint64_t total = 0;
     size_t entries = 0;
     std::array<char, block_size> header {};
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(chunk_bytes);
     for (;;) {
         TRY(reader.read_exact(header.data(), header.size()));
         if (std::all_of(header.begin(), header.end(), [](char c) { return c == '\0'; }))
@@ -302,8 +331,8 @@ Result<void> unpack_tar_gz(int fd, std::filesystem::path const& destination, Unp
             return refused("an archive header is damaged");
         if (++entries > limits.max_entries)
             return refused("the archive holds too many entries");
-        char type = header[156];
-        auto header_size = octal_field(header.data() + 124, 12);
+        char type = header[type_offset];
+        auto header_size = octal_at(header.data(), size_field);
         if (!header_size)
             return refused("an archive entry's size cannot be read");
         uint64_t size = pax_size.value_or(*header_size);
@@ -323,14 +352,15 @@ Result<void> unpack_tar_gz(int fd, std::filesystem::path const& destination, Unp
         }
 
         std::string name = long_name ? *long_name : [&] {
-            std::string base = c_field(header.data(), 100);
-            std::string prefix = std::memcmp(header.data() + 257, "ustar", 5) == 0 ? c_field(header.data() + 345, 155) : "";
+            std::string base = text_at(header.data(), name_field);
+            bool ustar = std::memcmp(header.data() + magic_field.offset, "ustar", magic_field.size) == 0;
+            std::string prefix = ustar ? text_at(header.data(), prefix_field) : "";
             return prefix.empty() ? base : prefix + "/" + base;
         }();
-        std::string link = long_link ? *long_link : c_field(header.data() + 157, 100);
+        std::string link = long_link ? *long_link : text_at(header.data(), link_field);
         long_name.reset();
         long_link.reset();
-        auto mode = octal_field(header.data() + 100, 8).value_or(0644);
+        auto mode = octal_at(header.data(), mode_field).value_or(plain_file_mode);
 
         auto parts = TRY(components_of(name));
         if (type == '1')
@@ -349,7 +379,7 @@ Result<void> unpack_tar_gz(int fd, std::filesystem::path const& destination, Unp
         auto const& last = parts.back();
 
         if (type == '5') {
-            if (::mkdirat(parent.get(), last.c_str(), 0755) != 0) {
+            if (::mkdirat(parent.get(), last.c_str(), folder_mode) != 0) {
                 struct stat info {};
                 if (errno != EEXIST || ::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
                     return entry_refused(name, "cannot be made as a folder");
@@ -367,7 +397,7 @@ Result<void> unpack_tar_gz(int fd, std::filesystem::path const& destination, Unp
             return refused("the unpacked package would be larger than " + std::to_string(limits.max_total_bytes >> 20) + " MiB");
         total += size;
         Fd file(::openat(parent.get(), last.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-            (mode & 0111) ? 0755 : 0644));
+            (mode & executable_bits) ? executable_file_mode : plain_file_mode));
         if (file.get() < 0)
             return entry_refused(name, errno == EEXIST ? "appears twice" : "cannot be written: " + os_error_text(errno));
         uint64_t left = size;

@@ -3,6 +3,7 @@
 #include "updater/package_install.h"
 #include "updater/updater.h"
 #include "base/file_io.h"
+#include "base/ignore_error.h"
 #include "platform/known_folders.h"
 #include "support/app_fixture.h"
 #include "support/lifecycle_fixture.h"
@@ -25,7 +26,7 @@ std::string file_text(std::filesystem::path const& path) { return read_file(path
 
 std::string base64(std::string const& bytes)
 {
-    (void)sodium_init();
+    ignore_error(sodium_init(), "base64 needs none of what sodium_init prepares");
     std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(text.data(), text.size(), reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size(),
         sodium_base64_VARIANT_ORIGINAL);

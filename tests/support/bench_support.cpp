@@ -1,5 +1,6 @@
 #include "support/bench_support.h"
 
+#include "base/ignore_error.h"
 #include "support/programless_agent.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ void run_git_raw(std::filesystem::path const& folder, std::vector<std::string> a
     spec.working_directory = folder;
     if (!input.empty())
         spec.stdin_text = std::move(input);
-    (void)run_process(spec);
+    ignore_error(run_process(spec), "the raw side is only timed");
 }
 
 std::shared_ptr<ProgramlessAgent> add_bench_agent(AppFixture& app, std::string const& id, std::filesystem::path const& worktree)
@@ -75,8 +76,8 @@ BenchComparison compare_with_raw_git(int rounds, std::function<void()> const& pr
         run();
         return elapsed_ms(started);
     };
-    (void)timed(command);
-    (void)timed(raw);
+    ignore_error(timed(command), "a warm-up round, not counted");
+    ignore_error(timed(raw), "a warm-up round, not counted");
     std::vector<double> command_ms, raw_ms;
     for (int round = 0; round < rounds; ++round) {
         command_ms.push_back(timed(command));

@@ -1,6 +1,7 @@
 #include "support/git_agent_fixture.h"
 
 #include "agent/agent_adapter.h"
+#include "base/ignore_error.h"
 #include "lifecycle/agent_registry.h"
 #include "support/programless_agent.h"
 
@@ -18,7 +19,7 @@ std::filesystem::path GitAgentFixture::add_agent(std::string const& id, GitAgent
     auto agent = std::make_shared<ProgramlessAgent>(id, options.name);
     std::filesystem::path worktree;
     if (options.with_workspace)
-        (void)agent->spawn(repo.path(), "", app.host, nullptr);
+        ignore_error(agent->spawn(repo.path(), "", app.host, nullptr), "a programless agent only notes its folder");
     if (options.with_worktree) {
         worktree = repo.add_worktree(id, "vorn/" + id, options.source_branch);
         agent->set_worktree_path(worktree);
