@@ -9,7 +9,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps web build run dev test test-core test-web test-e2e tsan format check-format bench package clean
+.PHONY: all deps web build run dev test test-core test-web lint-web test-e2e tsan format check-format bench package clean
 
 all: build
 
@@ -33,13 +33,17 @@ dev: build
 
 # The ThreadSanitizer run of the core's tests comes last: it builds everything once more (about as
 # long as the normal build) and its tests take about a minute.
-test: build test-core test-web test-e2e tsan
+test: build lint-web test-core test-web test-e2e tsan
 
 test-core:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-web:
 	cd web && npx vitest run
+
+# The page's lint rules (which also hold its layers and forbid import cycles) and its format.
+lint-web: deps
+	cd web && npm run lint && npm run format:check
 
 test-e2e:
 	./tests/e2e/run.sh $(BUILD)/desktop/vorn

@@ -27,6 +27,9 @@ struct PtyProcess::Child {
 
 namespace {
 
+// Without a pidfd nothing wakes a wait when the program exits; it looks this often.
+constexpr auto exit_check_interval = std::chrono::milliseconds(10);
+
 void close_fd(int& fd)
 {
     if (fd >= 0)
@@ -282,7 +285,7 @@ std::optional<int> PtyProcess::wait_exit_for(std::chrono::milliseconds timeout)
             pollfd exit_poll {exit_fd(), POLLIN, 0};
             ::poll(&exit_poll, 1, static_cast<int>(left.count()));
         } else {
-            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+            std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(left, exit_check_interval));
         }
     }
 }

@@ -1,13 +1,13 @@
 // The page's frame on the real program: the dock's default layout, themes across restarts, a
 // layout preset saved through the palette and restored at the next start, the menu bar from the
-// keyboard and the command palette.
+// keyboard, the Keyboard Shortcuts dialog and the command palette.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { isolatedFolders, KEY, launchApp, slow, waitFor } from './lib/vorn.mjs';
 
-const { CONTROL, ALT, ESCAPE, ENTER, ARROW_RIGHT } = KEY;
+const { CONTROL, ALT, ESCAPE, ENTER, ARROW_RIGHT, ARROW_LEFT, ARROW_DOWN } = KEY;
 
 const THEMES = [
   { id: 'vorn', bg0: 'rgb(26, 27, 35)' },
@@ -140,6 +140,36 @@ describe('the frame', () => {
     await waitFor(async () => (await openMenu())?.[0] === 'View', { what: 'the View menu' });
     await app.press(ESCAPE);
     await waitFor(async () => (await openMenu()) === null, { what: 'the menu to close' });
+  });
+
+  test('Help › Keyboard Shortcuts, reached from the keyboard, lists the shortcuts the menus bind', { timeout: slow }, async () => {
+    const openMenu = () => app.exec(`return document.querySelector('[role="menubar"] [aria-expanded="true"]')?.textContent ?? null;`);
+    const highlighted = () => app.exec(`return document.querySelector('[role="menu"] [data-highlighted]')?.textContent ?? null;`);
+    await app.press(ALT);
+    await waitFor(async () => (await openMenu()) === 'File', { what: 'the File menu' });
+    await app.press(ARROW_LEFT);
+    await waitFor(async () => (await openMenu()) === 'Help', { what: 'the Help menu' });
+    await app.press(ARROW_DOWN);
+    for (let step = 0; step < 4 && !(await highlighted())?.startsWith('Keyboard Shortcuts'); step += 1) {
+      await app.press(ARROW_DOWN);
+    }
+    assert.match(await highlighted(), /^Keyboard Shortcuts/);
+    await app.press(ENTER);
+    const rows = await waitFor(
+      () =>
+        app.exec(`const box = document.querySelector('[role="dialog"][aria-labelledby="keyboard-shortcuts-title"]');
+          return box ? [...box.querySelectorAll('kbd')].map((key) => key.parentElement.textContent) : null;`),
+      { what: 'the Keyboard Shortcuts dialog' },
+    );
+    // The same labels and keys as the menus show.
+    for (const row of ['New Workspace AgentCtrl+N', 'SettingsCtrl+,', 'Command PaletteCtrl+K', 'ConversationCtrl+Shift+1']) {
+      assert.ok(rows.includes(row), `${row} in ${JSON.stringify(rows)}`);
+    }
+    await app.screenshot('frame-keyboard-shortcuts');
+    await app.press(ESCAPE);
+    await waitFor(() => app.exec(`return !document.querySelector('[aria-labelledby="keyboard-shortcuts-title"]');`), {
+      what: 'the dialog to close',
+    });
   });
 
   test('drawn without compositing (no GPU here), a glow stands still instead of pulsing', { timeout: slow }, async () => {

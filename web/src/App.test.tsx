@@ -131,7 +131,9 @@ describe('page root', () => {
     expect(screen.getByRole('dialog', { name: 'Command palette' })).toBeTruthy();
     fireEvent.click(screen.getByText('Focus Terminal'));
     expect(screen.queryByRole('dialog', { name: 'Command palette' })).toBeNull();
-    expect(document.querySelector('.dv-tab[data-panel-type="terminal"]')!.classList.contains('dv-active-tab')).toBe(true);
+    expect(document.querySelector('.dv-tab[data-panel-type="terminal"]')!.classList.contains('dv-active-tab')).toBe(
+      true,
+    );
   });
 
   it('brings a panel to the front on a focus request and ignores one without a type', async () => {
@@ -161,7 +163,10 @@ describe('layout presets', () => {
     });
     answerDialog('wide');
     await waitFor(() => expect(savedLayouts()).toHaveLength(1));
-    const saved = savedLayouts()[0] as { activePreset: string; presets: Record<string, { name: string; data: unknown }> };
+    const saved = savedLayouts()[0] as {
+      activePreset: string;
+      presets: Record<string, { name: string; data: unknown }>;
+    };
     expect(saved.activePreset).toBe('wide');
     expect(Object.keys(saved.presets)).toEqual(['other', 'wide']);
     expect(saved.presets.other).toEqual(other);

@@ -16,10 +16,16 @@ export function listen<T>(event: string, handler: (payload: T) => void): Promise
 
 /**
  * Marks a call whose failure is dropped on purpose (autosave, terminal writes and resizes,
- * clean-ups, title inference). Every dropped failure goes through here so it stays visible.
+ * clean-ups, title inference). Every dropped failure goes through here or `droppingFailure`, so it
+ * stays visible.
  */
 export function ignoreFailure(call: Promise<unknown>): void {
-  call.catch(() => undefined);
+  void droppingFailure(call);
+}
+
+/** The same for a call that is waited for: resolves with its value, or undefined once it failed. */
+export function droppingFailure<T>(call: Promise<T>): Promise<T | undefined> {
+  return call.catch(() => undefined);
 }
 
 /**

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startEventBridge } from './eventBridge';
+import { startEventBridge } from '../stores/eventBridge';
 import { EARLY_HANDOVER_CHARACTERS, flushTerminalOutput, showOutputIn } from './outputFlow';
 import { memoryTransport } from './transport';
 import { createAgentStore, type AgentStoreHook } from '../stores/agentStore';
@@ -43,9 +43,13 @@ afterEach(() => stop());
 describe('terminal output', () => {
   it('reaches the store once per frame, one chunk per session, with consistent sequence numbers', () => {
     const updates: string[][] = [];
-    const follow = followOutput(store, (state) => entryOf(state.conversationBuffers, 'a'), (update) => {
-      updates.push([...update.chunks]);
-    });
+    const follow = followOutput(
+      store,
+      (state) => entryOf(state.conversationBuffers, 'a'),
+      (update) => {
+        updates.push([...update.chunks]);
+      },
+    );
     let changes = 0;
     const unsubscribe = store.subscribe(() => changes++);
     memoryTransport.emit('agent-output', { agent_id: 'a', data: 'one ' });
@@ -115,7 +119,10 @@ describe('terminal output', () => {
     memoryTransport.emit('agent-output', { agent_id: 'a', data: 'abc' });
     flushTerminalOutput();
     terminal.parse();
-    expect(memoryTransport.callsOf('acknowledge_output').map((call) => call.args.characters)).toEqual([{ b: 10 }, { a: 3 }]);
+    expect(memoryTransport.callsOf('acknowledge_output').map((call) => call.args.characters)).toEqual([
+      { b: 10 },
+      { a: 3 },
+    ]);
     release();
   });
 

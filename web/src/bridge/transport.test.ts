@@ -1,9 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   closeWindow,
-  exitProcess,
   getAppVersion,
-  internalToggleMaximizeWindow,
   invokeRaw,
   isDesktopHost,
   isWindowMaximized,
@@ -13,9 +11,7 @@ import {
   onWindowResized,
   openUrl,
   pickFolder,
-  restartProcess,
   sendNotification,
-  startWindowDragging,
   toggleMaximizeWindow,
 } from './transport';
 
@@ -27,18 +23,22 @@ describe('framework helpers', () => {
   const cases: Array<[string, () => Promise<unknown>, string, Record<string, unknown>]> = [
     ['minimize', minimizeWindow, 'plugin:window|minimize', {}],
     ['toggle maximize', toggleMaximizeWindow, 'plugin:window|toggle_maximize', {}],
-    ['internal toggle', internalToggleMaximizeWindow, 'plugin:window|internal_toggle_maximize', {}],
     ['close', closeWindow, 'plugin:window|close', {}],
-    ['drag', startWindowDragging, 'plugin:window|start_dragging', {}],
     ['maximized', isWindowMaximized, 'plugin:window|is_maximized', {}],
     ['version', getAppVersion, 'plugin:app|version', {}],
-    ['folder', () => pickFolder('Select workspace folder'), 'plugin:dialog|open',
-      { directory: true, multiple: false, title: 'Select workspace folder' }],
-    ['notify', () => sendNotification('Vorn', 'Agent Otter has finished'), 'plugin:notification|notify',
-      { title: 'Vorn', body: 'Agent Otter has finished' }],
+    [
+      'folder',
+      () => pickFolder('Select workspace folder'),
+      'plugin:dialog|open',
+      { directory: true, multiple: false, title: 'Select workspace folder' },
+    ],
+    [
+      'notify',
+      () => sendNotification('Vorn', 'Agent Otter has finished'),
+      'plugin:notification|notify',
+      { title: 'Vorn', body: 'Agent Otter has finished' },
+    ],
     ['open url', () => openUrl('http://localhost:3000'), 'plugin:opener|open_url', { url: 'http://localhost:3000' }],
-    ['restart', restartProcess, 'plugin:process|restart', {}],
-    ['exit', () => exitProcess(), 'plugin:process|exit', { code: 0 }],
   ];
 
   it.each(cases)('%s sends %s', async (_name, call, command, args) => {
@@ -53,7 +53,11 @@ describe('framework helpers', () => {
     expect(await isWindowMaximized()).toBe(true);
     expect(await getAppVersion()).toBe('0.1.5');
     // A dismissed dialog answers null; anything that is not one path counts as dismissed.
-    for (const [answer, expected] of [['/home/me/repo', '/home/me/repo'], [null, null], [['/a', '/b'], null]] as const) {
+    for (const [answer, expected] of [
+      ['/home/me/repo', '/home/me/repo'],
+      [null, null],
+      [['/a', '/b'], null],
+    ] as const) {
       memoryTransport.answer('plugin:dialog|open', () => answer);
       expect(await pickFolder('t')).toBe(expected);
     }

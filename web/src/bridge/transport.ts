@@ -67,22 +67,9 @@ export function toggleMaximizeWindow(): Promise<unknown> {
   return invokeRaw('plugin:window|toggle_maximize', {});
 }
 
-/** The double-click on a drag region, which the desktop layer treats as its own maximize toggle. */
-export function internalToggleMaximizeWindow(): Promise<unknown> {
-  return invokeRaw('plugin:window|internal_toggle_maximize', {});
-}
-
 /** Requests the window's close; the core cancels it and sends `confirm-close`. */
 export function closeWindow(): Promise<unknown> {
   return invokeRaw('plugin:window|close', {});
-}
-
-/**
- * Starts moving the window with the pointer. Elements marked `data-drag-region` already move the
- * window through the desktop layer; calling this for them as well would start a second move.
- */
-export function startWindowDragging(): Promise<unknown> {
-  return invokeRaw('plugin:window|start_dragging', {});
 }
 
 export async function isWindowMaximized(): Promise<boolean> {
@@ -113,14 +100,6 @@ export function sendNotification(title: string, body: string): Promise<unknown> 
 /** Opens an address in the default browser. */
 export function openUrl(url: string): Promise<unknown> {
   return invokeRaw('plugin:opener|open_url', { url });
-}
-
-export function restartProcess(): Promise<unknown> {
-  return invokeRaw('plugin:process|restart', {});
-}
-
-export function exitProcess(code = 0): Promise<unknown> {
-  return invokeRaw('plugin:process|exit', { code });
 }
 
 // ---- Clipboard (read only) ----

@@ -2,13 +2,18 @@
 // theme, the rules that keep the side columns and the workspace panels in place, and the handle
 // through which the root focuses panels and saves or resets the layout.
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef } from 'react';
-import { DockviewReact, type DockviewApi, type DockviewReadyEvent, type DockviewIDisposable as IDisposable } from 'dockview';
+import {
+  DockviewReact,
+  type DockviewApi,
+  type DockviewReadyEvent,
+  type DockviewIDisposable as IDisposable,
+} from 'dockview';
 import 'dockview/dist/styles/dockview.css';
 import './dockTheme.css';
 import { useAgentStore } from '../stores/agentStore';
 import type { StoreAgent } from '../types/agent';
 import { DOCK_THEME, PINNED_PANEL_IDS } from './panelKinds';
-import { PANEL_COMPONENTS } from './panelComponents';
+import type { DockComponents } from './panelComponents';
 import { PanelTab } from './PanelTab';
 import {
   addPanelOfComponent,
@@ -23,7 +28,8 @@ import {
   type NextFrame,
 } from './dockOperations';
 import { applySelection, initialSelectionMemory } from './selectionRule';
-import type { OpenDiffViewerRequest } from './diffViewerIds';
+import type { OpenDiffViewerRequest } from '../types/diffViewer';
+import { windowEvents } from '../lib/windowEvents';
 
 export interface DockLayoutHandle {
   /** The whole dock as the library serialises it; null before the dock is ready or while it has no size. */
@@ -34,6 +40,8 @@ export interface DockLayoutHandle {
 }
 
 export interface DockLayoutProps {
+  /** The panels by component name (`dockComponents`); the same object for the dock's life. */
+  components: DockComponents;
   /** A stored layout to start from; the default layout without one. Read once, at start. */
   initialLayout?: unknown;
 }
@@ -49,7 +57,9 @@ function selectedHasWorkspace(agents: readonly StoreAgent[], selectedId: string 
 }
 
 function isOpenRequest(detail: unknown): detail is OpenDiffViewerRequest {
-  return typeof detail === 'object' && detail !== null && typeof (detail as { filePath?: unknown }).filePath === 'string';
+  return (
+    typeof detail === 'object' && detail !== null && typeof (detail as { filePath?: unknown }).filePath === 'string'
+  );
 }
 
 /** Scrolls an overflowing tab bar sideways with the wheel; other wheel events go on untouched. */
@@ -60,7 +70,10 @@ function scrollTabBar(event: WheelEvent): void {
   bar.scrollLeft += event.deltaY;
 }
 
-export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function DockLayout({ initialLayout }, ref) {
+export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function DockLayout(
+  { components, initialLayout },
+  ref,
+) {
   const apiRef = useRef<DockviewApi | null>(null);
   const boxRef = useRef<HTMLDivElement>(null);
   const sizes = useRef(initialDockSizes());
@@ -133,12 +146,10 @@ export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function
   }, [selectedAgentId, hasWorkspace]);
 
   useEffect(() => {
-    const onOpen = (event: Event) => {
-      const detail = (event as CustomEvent<unknown>).detail;
+    // The detail is checked: anything on the page may send the event.
+    return windowEvents.openDiffViewer.listen((detail: unknown) => {
       if (apiRef.current && isOpenRequest(detail)) openDiffViewer(apiRef.current, detail, nextFrame);
-    };
-    window.addEventListener('vorn:open-diff-viewer', onOpen);
-    return () => window.removeEventListener('vorn:open-diff-viewer', onOpen);
+    });
   }, []);
 
   useEffect(() => {
@@ -163,7 +174,7 @@ export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function
     <div ref={boxRef} className="h-full w-full overflow-hidden" data-testid="dock">
       <DockviewReact
         theme={DOCK_THEME}
-        components={PANEL_COMPONENTS}
+        components={components}
         defaultTabComponent={PanelTab}
         onReady={onReady}
         disableAutoResizing

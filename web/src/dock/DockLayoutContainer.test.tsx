@@ -7,6 +7,7 @@ import { FakeResizeObserver, installFakeResizeObserver } from '../test/fakeResiz
 import { resetPageState } from '../test/pageFixtures';
 import type { DockLayoutHandle } from './DockLayout';
 import { DockLayoutContainer } from './DockLayoutContainer';
+import { DOCK_COMPONENTS } from '../dockPanels';
 
 // The conversation panel measures its terminal even with no agent shown; jsdom cannot run xterm.
 vi.mock('@xterm/xterm', () => import('../test/fakeTerminal'));
@@ -44,7 +45,7 @@ it.each<[string, boolean, string | null]>([
   const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
   runPanel.failing = true;
   const ref = createRef<DockLayoutHandle>();
-  render(<DockLayoutContainer ref={ref} initialLayout={{ not: 'used after a reset' }} />);
+  render(<DockLayoutContainer ref={ref} components={DOCK_COMPONENTS} initialLayout={{ not: 'used after a reset' }} />);
   await screen.findByText('Layout failed to load.');
   expect(screen.getByText('Try resetting to the default layout')).toBeTruthy();
   expect(error).toHaveBeenCalledWith('[DockLayout] Render error:', expect.any(Error), expect.any(String));
@@ -63,7 +64,7 @@ it.each<[string, boolean, string | null]>([
 });
 
 it('scrolls an overflowing tab bar sideways with the wheel and leaves other wheels alone', async () => {
-  render(<DockLayoutContainer />);
+  render(<DockLayoutContainer components={DOCK_COMPONENTS} />);
   await waitFor(() => expect(tabCount()).toBe(6));
   const bars = Array.from(document.querySelectorAll<HTMLElement>('.dv-tabs-container'));
   const [narrow, wide] = [bars[3], bars[0]];

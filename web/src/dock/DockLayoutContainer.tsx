@@ -4,33 +4,45 @@ import { forwardRef, useState } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { useAgentStore } from '../stores/agentStore';
 import { DockLayout, type DockLayoutHandle } from './DockLayout';
+import type { DockComponents } from './panelComponents';
 import { LayoutErrorBoundary } from './LayoutErrorBoundary';
 import { RESET_UNSAVED_TEXT, resetLayoutsRecord } from './layoutPresets';
 
-export const DockLayoutContainer = forwardRef<DockLayoutHandle, { initialLayout?: unknown }>(
-  function DockLayoutContainer({ initialLayout }, ref) {
-    const [generation, setGeneration] = useState(0);
-    const [wasReset, setWasReset] = useState(false);
-    const [seenLayout, setSeenLayout] = useState(initialLayout);
+export interface DockLayoutContainerProps {
+  components: DockComponents;
+  initialLayout?: unknown;
+}
 
-    // A new non-empty initial layout ends the "built from default after reset" state.
-    if (initialLayout !== seenLayout) {
-      setSeenLayout(initialLayout);
-      if (initialLayout != null) setWasReset(false);
-    }
+export const DockLayoutContainer = forwardRef<DockLayoutHandle, DockLayoutContainerProps>(function DockLayoutContainer(
+  { components, initialLayout },
+  ref,
+) {
+  const [generation, setGeneration] = useState(0);
+  const [wasReset, setWasReset] = useState(false);
+  const [seenLayout, setSeenLayout] = useState(initialLayout);
 
-    const reset = () => {
-      setWasReset(true);
-      setGeneration((value) => value + 1);
-      backendApi.saveLayouts(resetLayoutsRecord()).catch(() => {
-        useAgentStore.getState().setStatusMessage(RESET_UNSAVED_TEXT);
-      });
-    };
+  // A new non-empty initial layout ends the "built from default after reset" state.
+  if (initialLayout !== seenLayout) {
+    setSeenLayout(initialLayout);
+    if (initialLayout != null) setWasReset(false);
+  }
 
-    return (
-      <LayoutErrorBoundary onReset={reset}>
-        <DockLayout key={generation} ref={ref} initialLayout={wasReset ? undefined : initialLayout} />
-      </LayoutErrorBoundary>
-    );
-  },
-);
+  const reset = () => {
+    setWasReset(true);
+    setGeneration((value) => value + 1);
+    backendApi.saveLayouts(resetLayoutsRecord()).catch(() => {
+      useAgentStore.getState().setStatusMessage(RESET_UNSAVED_TEXT);
+    });
+  };
+
+  return (
+    <LayoutErrorBoundary onReset={reset}>
+      <DockLayout
+        key={generation}
+        ref={ref}
+        components={components}
+        initialLayout={wasReset ? undefined : initialLayout}
+      />
+    </LayoutErrorBoundary>
+  );
+});

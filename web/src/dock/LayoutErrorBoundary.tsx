@@ -30,8 +30,16 @@ export class LayoutErrorBoundary extends Component<Props, State> {
     if (!this.state.failed) return this.props.children;
     return (
       <div className="flex h-full w-full flex-col items-center justify-center gap-2 bg-bg-0" role="alert">
-        <svg width="40" height="40" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.5"
-          className="text-accent opacity-40" aria-hidden="true">
+        <svg
+          width="40"
+          height="40"
+          viewBox="0 0 24 24"
+          fill="none"
+          stroke="currentColor"
+          strokeWidth="1.5"
+          className="text-accent opacity-40"
+          aria-hidden="true"
+        >
           <path d="M12 3l9.5 17h-19L12 3z" strokeLinejoin="round" />
           <path d="M12 10v4M12 17.5v.5" strokeLinecap="round" />
         </svg>
@@ -42,8 +50,16 @@ export class LayoutErrorBoundary extends Component<Props, State> {
           onClick={this.reset}
           className="mt-1 flex items-center gap-1.5 rounded-[4px] border border-border px-3 py-1 text-[12px] text-text-1 hover:bg-bg-2"
         >
-          <svg width="12" height="12" viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="1.5"
-            strokeLinecap="round" aria-hidden="true">
+          <svg
+            width="12"
+            height="12"
+            viewBox="0 0 16 16"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth="1.5"
+            strokeLinecap="round"
+            aria-hidden="true"
+          >
             <path d="M13 8a5 5 0 1 1-1.5-3.5M13 2.5V5h-2.5" />
           </svg>
           Reset to default

@@ -5,7 +5,7 @@ import { useAgentStore } from '../stores/agentStore';
 import { agentInfo } from '../test/agentFixtures';
 import { resetWith } from '../test/panelFixtures';
 import { anyAgentWaiting, PanelTab } from './PanelTab';
-import { getAgentStatus } from '../panels/agents/agentStatus';
+import { getAgentStatus } from '../lib/agentStatus';
 import type { StoreAgent } from '../types/agent';
 
 beforeEach(() => {
@@ -19,12 +19,17 @@ afterEach(() => {
 
 function tabProps(id: string, title: string): IDockviewPanelHeaderProps {
   const api = { id, title, onDidTitleChange: () => ({ dispose: () => undefined }) };
-  return { api, containerApi: { getPanel: () => undefined }, params: {}, tabLocation: 'header' } as unknown as IDockviewPanelHeaderProps;
+  return {
+    api,
+    containerApi: { getPanel: () => undefined },
+    params: {},
+    tabLocation: 'header',
+  } as unknown as IDockviewPanelHeaderProps;
 }
 
 const glows = () => screen.getByText('Agents').classList.contains('animate-glow-waiting');
 
-it('the Agents tab starts to glow once an agent\'s unseen output has been quiet for the working window', () => {
+it("the Agents tab starts to glow once an agent's unseen output has been quiet for the working window", () => {
   render(<PanelTab {...tabProps('agents', 'Agents')} />);
   act(() => useAgentStore.setState({ agentTaskStartedAt: { a: Date.now() - 10_000 } }));
   act(() => useAgentStore.getState().setLastOutputTime('a', Date.now()));

@@ -5,8 +5,8 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { IDockviewPanelHeaderProps } from 'dockview';
 import { useAgentStore } from '../stores/agentStore';
 import { CloseIcon } from '../ui/icons';
-import { NewAgentMenuButton } from '../panels/agents/NewAgentMenuButton';
-import { getAgentStatus } from '../panels/agents/agentStatus';
+import { NewAgentMenuButton } from '../ui/NewAgentMenuButton';
+import { getAgentStatus } from '../lib/agentStatus';
 import { isClosableKind, panelKindOf, tabLabel } from './panelKinds';
 import type { StoreAgent } from '../types/agent';
 import type { IdMap } from '../lib/copyOnWrite';
@@ -26,7 +26,8 @@ export function anyAgentWaiting(
   now: number,
 ): boolean {
   return agents.some(
-    (agent) => getAgentStatus(agent._state, taskStartedAt[agent.id], lastOutput[agent.id], now, acknowledged.has(agent.id)).dot,
+    (agent) =>
+      getAgentStatus(agent._state, taskStartedAt[agent.id], lastOutput[agent.id], now, acknowledged.has(agent.id)).dot,
   );
 }
 
@@ -75,11 +76,7 @@ export function PanelTab({ api, containerApi }: IDockviewPanelHeaderProps) {
   };
 
   return (
-    <div
-      ref={rootRef}
-      className="flex h-full items-center gap-1 pl-[10px]"
-      style={{ paddingRight: closable ? 4 : 10 }}
-    >
+    <div ref={rootRef} className="flex h-full items-center gap-1 pl-[10px]" style={{ paddingRight: closable ? 4 : 10 }}>
       <span
         className={`text-[12px] font-medium tracking-wider text-text-2 uppercase select-none ${
           waiting ? 'animate-glow-waiting' : ''

@@ -5,8 +5,8 @@ import {
   hashKey,
   resolveDiffViewerId,
   type DiffViewerParams,
-  type OpenDiffViewerRequest,
 } from './diffViewerIds';
+import type { OpenDiffViewerRequest } from '../types/diffViewer';
 
 describe('diff-viewer ids', () => {
   it.each<[string, OpenDiffViewerRequest, string]>([

@@ -1,22 +1,5 @@
 // Identifiers and titles of the one-file diff-viewer panels.
-
-export interface BranchDiffTarget {
-  workspacePath: string;
-  targetBranch: string;
-}
-
-export interface CommitDiffTarget {
-  workspacePath: string;
-  commitHash: string;
-}
-
-/** The detail of `vorn:open-diff-viewer`. */
-export interface OpenDiffViewerRequest {
-  agentId?: string;
-  filePath: string;
-  branchDiff?: BranchDiffTarget;
-  commitDiff?: CommitDiffTarget;
-}
+import type { BranchDiffTarget, CommitDiffTarget, OpenDiffViewerRequest } from '../types/diffViewer';
 
 /** What a diff-viewer panel carries as its `params`. */
 export interface DiffViewerParams {

@@ -14,7 +14,7 @@ import {
   showWorkspacePanels,
   takeAgentDiffViewers,
 } from './dockOperations';
-import { createTestDock, groupsOf, immediateFrame } from './testDock';
+import { createTestDock, groupsOf, immediateFrame } from '../test/testDock';
 
 afterEach(() => {
   document.body.innerHTML = '';
@@ -94,7 +94,7 @@ function zeroSized(direction: 'width' | 'height') {
 }
 
 describe('resetting the layout', () => {
-  it('builds the default layout at the dock\'s size, whatever the dock showed, and forgets the remembered sizes', () => {
+  it("builds the default layout at the dock's size, whatever the dock showed, and forgets the remembered sizes", () => {
     const api = defaultDock();
     const sizes = initialDockSizes();
     api.getPanel('agents')!.group.api.setSize({ width: 420 });
@@ -115,8 +115,18 @@ describe('resetting the layout', () => {
       restoreOrCreateLayout(restored, saved);
       expect(restored.groups.map((group) => [group.api.width, group.api.height])).toEqual(
         hidden
-          ? [[300, 800], [900, 800], [0, 0], [0, 0]]
-          : [[300, 800], [600, 800], [300, 400], [300, 400]],
+          ? [
+              [300, 800],
+              [900, 800],
+              [0, 0],
+              [0, 0],
+            ]
+          : [
+              [300, 800],
+              [600, 800],
+              [300, 400],
+              [300, 400],
+            ],
       );
     }
   });
@@ -236,7 +246,7 @@ describe('workspace panels and sizes', () => {
     expect(api.getPanel('diff')!.group.api.width).toBe(340);
   });
 
-  it('take hidden groups out of the keyboard\'s reach, also in a restored layout', () => {
+  it("take hidden groups out of the keyboard's reach, also in a restored layout", () => {
     const api = defaultDock();
     const inert = (dock: typeof api) => dock.groups.map((group) => group.element.hasAttribute('inert'));
     hideWorkspacePanels(api, initialDockSizes());

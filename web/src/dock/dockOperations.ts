@@ -9,8 +9,8 @@ import {
   diffViewerTitle,
   resolveDiffViewerId,
   type DiffViewerParams,
-  type OpenDiffViewerRequest,
 } from './diffViewerIds';
+import type { OpenDiffViewerRequest } from '../types/diffViewer';
 
 /** Runs a callback on a later frame; the dock passes requestAnimationFrame. */
 export type NextFrame = (callback: () => void) => void;
@@ -105,7 +105,12 @@ export function isUsableLayout(layout: unknown): boolean {
   if (!isObject(layout) || !isObject(layout.grid)) return false;
   const { width, height, root } = layout.grid;
   return (
-    typeof width === 'number' && width > 0 && typeof height === 'number' && height > 0 && isObject(root) && root.type === 'branch'
+    typeof width === 'number' &&
+    width > 0 &&
+    typeof height === 'number' &&
+    height > 0 &&
+    isObject(root) &&
+    root.type === 'branch'
   );
 }
 

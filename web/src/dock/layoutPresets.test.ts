@@ -3,7 +3,12 @@ import { readInitialLayout, resetLayoutsRecord, withSavedPreset } from './layout
 
 it.each<[string, unknown, string, unknown]>([
   ['nothing stored', { activePreset: 'default', presets: {} }, 'default', undefined],
-  ['a saved preset', { activePreset: 'wide', presets: { wide: { name: 'wide', data: { grid: 1 } } } }, 'wide', { grid: 1 }],
+  [
+    'a saved preset',
+    { activePreset: 'wide', presets: { wide: { name: 'wide', data: { grid: 1 } } } },
+    'wide',
+    { grid: 1 },
+  ],
   ['active preset missing', { activePreset: 'gone', presets: { wide: { name: 'wide', data: {} } } }, 'gone', undefined],
   ['preset without data', { activePreset: 'bare', presets: { bare: { name: 'bare' } } }, 'bare', undefined],
   ['no presets member', { activePreset: 'x' }, 'x', undefined],

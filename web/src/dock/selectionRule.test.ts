@@ -2,11 +2,12 @@ import { afterEach, beforeEach, expect, it } from 'vitest';
 import type { DockviewApi } from 'dockview';
 import { createDefaultLayout, initialDockSizes, openDiffViewer } from './dockOperations';
 import { applySelection, initialSelectionMemory } from './selectionRule';
-import { createTestDock, immediateFrame } from './testDock';
-import type { OpenDiffViewerRequest } from './diffViewerIds';
+import { createTestDock, immediateFrame } from '../test/testDock';
+import type { OpenDiffViewerRequest } from '../types/diffViewer';
 
 let api: DockviewApi;
-const onOpen = (event: Event) => openDiffViewer(api, (event as CustomEvent<OpenDiffViewerRequest>).detail, immediateFrame);
+const onOpen = (event: Event) =>
+  openDiffViewer(api, (event as CustomEvent<OpenDiffViewerRequest>).detail, immediateFrame);
 
 beforeEach(() => {
   api = createTestDock();
@@ -20,7 +21,8 @@ afterEach(() => {
   document.body.innerHTML = '';
 });
 
-const viewerTitles = () => api.panels.filter((panel) => panel.id.startsWith('diff-viewer-')).map((panel) => panel.title);
+const viewerTitles = () =>
+  api.panels.filter((panel) => panel.id.startsWith('diff-viewer-')).map((panel) => panel.title);
 const workspaceGroupsVisible = () => [
   api.getPanel('diff')!.group.api.isVisible,
   api.getPanel('run')!.group.api.isVisible,
@@ -54,9 +56,32 @@ it('puts an agent diff viewers away when the selection leaves it and brings them
 it.each<[string, Array<[string | null, boolean]>, boolean[]]>([
   ['nothing selected at start', [[null, false]], [false, false]],
   ['a workspace agent at start', [['A', true]], [true, true]],
-  ['a free agent', [['A', true], ['F', false]], [false, false]],
-  ['back to a workspace agent', [['A', true], ['F', false], ['B', true]], [true, true]],
-  ['from a free agent to another', [[null, false], ['F', false], ['G', false]], [false, false]],
+  [
+    'a free agent',
+    [
+      ['A', true],
+      ['F', false],
+    ],
+    [false, false],
+  ],
+  [
+    'back to a workspace agent',
+    [
+      ['A', true],
+      ['F', false],
+      ['B', true],
+    ],
+    [true, true],
+  ],
+  [
+    'from a free agent to another',
+    [
+      [null, false],
+      ['F', false],
+      ['G', false],
+    ],
+    [false, false],
+  ],
 ])('workspace panels with %s', (_name, selections, visible) => {
   const memory = initialSelectionMemory();
   const sizes = initialDockSizes();

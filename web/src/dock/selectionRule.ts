@@ -9,7 +9,8 @@ import {
   type DockSizes,
   type NextFrame,
 } from './dockOperations';
-import type { OpenDiffViewerRequest } from './diffViewerIds';
+import type { OpenDiffViewerRequest } from '../types/diffViewer';
+import { windowEvents } from '../lib/windowEvents';
 
 export interface SelectionMemory {
   previousId: string | null;
@@ -23,7 +24,7 @@ export function initialSelectionMemory(): SelectionMemory {
 }
 
 export function requestDiffViewer(request: OpenDiffViewerRequest): void {
-  window.dispatchEvent(new CustomEvent('vorn:open-diff-viewer', { detail: request }));
+  windowEvents.openDiffViewer.send(request);
 }
 
 function reopenStashed(memory: SelectionMemory, agentId: string): void {

@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { DEFAULT_PRESET_NAME, readInitialLayout } from './layoutPresets';
+import { droppingFailure } from '../bridge/invoke';
 
 export interface InitialLayoutState {
   ready: boolean;
@@ -18,21 +19,17 @@ export function useInitialLayout(): InitialLayoutState {
 
   useEffect(() => {
     let live = true;
-    backendApi
-      .getLayouts()
-      .then(
-        (record) => {
-          if (!live) return;
-          const initial = readInitialLayout(record);
-          setActivePreset(initial.activePreset);
-          setInitialLayout(initial.layout);
-        },
-        // A failed read starts the default layout under the name "default"; nothing is shown.
-        () => undefined,
-      )
-      .finally(() => {
-        if (live) setReady(true);
-      });
+    // A failed read starts the default layout under the name "default"; nothing is shown.
+    droppingFailure(
+      backendApi.getLayouts().then((record) => {
+        if (!live) return;
+        const initial = readInitialLayout(record);
+        setActivePreset(initial.activePreset);
+        setInitialLayout(initial.layout);
+      }),
+    ).finally(() => {
+      if (live) setReady(true);
+    });
     return () => {
       live = false;
     };

@@ -5,6 +5,7 @@ import { backendApi } from '../bridge/backendApi';
 import { showPrompt } from '../stores/dialogStore';
 import { useAgentStore } from '../stores/agentStore';
 import type { DockLayoutHandle } from './DockLayout';
+import { windowEvents } from '../lib/windowEvents';
 import {
   DEFAULT_PRESET_NAME,
   RESET_UNSAVED_TEXT,
@@ -68,8 +69,8 @@ export function useLayoutEvents(
   current.current = activePreset;
 
   useEffect(() => {
-    const onFocus = (event: Event) => {
-      const type = (event as CustomEvent<{ type?: unknown } | null>).detail?.type;
+    const onFocus = (detail: { type?: unknown } | null | undefined) => {
+      const type = detail?.type;
       if (typeof type === 'string' && type !== '') dockRef.current?.focusPanelByType(type);
     };
     const onSave = () => {
@@ -88,13 +89,11 @@ export function useLayoutEvents(
       setActivePreset(DEFAULT_PRESET_NAME);
       void resetLayout(dock);
     };
-    window.addEventListener('vorn:focus-panel', onFocus);
-    window.addEventListener('vorn:save-layout', onSave);
-    window.addEventListener('vorn:reset-layout', onReset);
-    return () => {
-      window.removeEventListener('vorn:focus-panel', onFocus);
-      window.removeEventListener('vorn:save-layout', onSave);
-      window.removeEventListener('vorn:reset-layout', onReset);
-    };
+    const ends = [
+      windowEvents.focusPanel.listen(onFocus),
+      windowEvents.saveLayout.listen(onSave),
+      windowEvents.resetLayout.listen(onReset),
+    ];
+    return () => ends.forEach((end) => end());
   }, [dockRef, setActivePreset]);
 }

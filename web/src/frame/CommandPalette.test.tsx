@@ -4,7 +4,7 @@ import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { addAgents, agentRecord, resetPageState } from '../test/pageFixtures';
 import { CommandPalette, PALETTE_FOCUS_DELAY_MS } from './CommandPalette';
-import { provideFrameServices, resetFrameServices } from './frameServices';
+import { provideFrameServices, resetFrameServices, testActions } from '../test/frameTestSupport';
 
 /** A promise the test settles by hand, to hold a request in flight. */
 function deferred<T>() {
@@ -39,7 +39,7 @@ async function settle() {
 }
 
 function renderPalette() {
-  render(<CommandPalette />);
+  render(<CommandPalette actions={testActions} />);
 }
 
 function openPalette() {
@@ -53,7 +53,8 @@ const field = () => screen.getByRole('textbox') as HTMLInputElement;
 const press = (key: string) => fireEvent.keyDown(document.activeElement ?? box(), { key });
 const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
 const rows = () => screen.queryAllByRole('option').map((row) => row.textContent);
-const highlighted = () => screen.queryAllByRole('option').findIndex((row) => row.getAttribute('aria-selected') === 'true');
+const highlighted = () =>
+  screen.queryAllByRole('option').findIndex((row) => row.getAttribute('aria-selected') === 'true');
 const caption = () => screen.queryByTestId('palette-caption')?.textContent ?? null;
 const errorStrip = () => screen.queryByRole('alert')?.textContent ?? null;
 
@@ -79,7 +80,11 @@ describe('search', () => {
     renderPalette();
     openPalette();
     type('focus');
-    expect(rows()).toEqual(['Focus Conversation panelCtrl+Shift+1', 'Focus Source Control panelCtrl+Shift+2', 'Focus TerminalCtrl+Shift+3']);
+    expect(rows()).toEqual([
+      'Focus Conversation panelCtrl+Shift+1',
+      'Focus Source Control panelCtrl+Shift+2',
+      'Focus TerminalCtrl+Shift+3',
+    ]);
     press('ArrowUp');
     expect(highlighted()).toBe(0);
     for (let count = 0; count < 5; count++) press('ArrowDown');
@@ -125,7 +130,9 @@ describe('search', () => {
     const free = screen.getByText('New Free Agent').closest('[role="option"]')!;
     expect(free.getAttribute('aria-disabled')).toBe('true');
     fireEvent.click(free);
-    expect(screen.getByText('Kill agent: Agent a').closest('[role="option"]')!.getAttribute('aria-disabled')).toBe('true');
+    expect(screen.getByText('Kill agent: Agent a').closest('[role="option"]')!.getAttribute('aria-disabled')).toBe(
+      'true',
+    );
     expect(isOpen()).toBe(true);
   });
 
@@ -306,7 +313,12 @@ describe('defining a chain', () => {
     press('Enter');
     await settle();
     expect(memoryTransport.callsOf('define_chain').map((call) => call.args)).toEqual([
-      { predecessorId: 'b', successorWorkspace: '/next', successorInstruction: 'review it', successorName: 'Successor' },
+      {
+        predecessorId: 'b',
+        successorWorkspace: '/next',
+        successorInstruction: 'review it',
+        successorName: 'Successor',
+      },
     ]);
     expect(isOpen()).toBe(false);
     // The next chain starts from the instruction typed for this one.

@@ -3,25 +3,23 @@
 // starting a workspace agent (instruction, name) and defining a chain (predecessor, successor's
 // folder, instruction, name). Mounted once and never unmounted, so its values survive closing.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { backendApi } from '../bridge/backendApi';
-import { failureText, failureWithReason } from '../bridge/invoke';
-import { pickFolder } from '../bridge/transport';
-import { conversationSize } from '../lib/conversationSize';
 import { useAgentStore } from '../stores/agentStore';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
 import { formatShortcutLabel } from '../ui/menus/platform';
 import type { AgentType } from '../types/agent';
-import { frameServices } from './frameServices';
+import type { ActionRegistry } from './actionRegistry';
 import {
   MODE_PLACEHOLDERS,
   buildPaletteCommands,
-  chainArguments,
   filterCommands,
   modeCaption,
   moveHighlight,
-  spawnArguments,
+  type PaletteAgent,
+  type PaletteCommand,
   type PaletteMode,
 } from './paletteModel';
+import { useChainWizard } from './useChainWizard';
+import { useSpawnWizard } from './useSpawnWizard';
 
 /** Focus moves into a new step's field this long after the step appears. */
 export const PALETTE_FOCUS_DELAY_MS = 50;
@@ -30,15 +28,7 @@ function closePalette(): void {
   useAgentStore.getState().setCommandPaletteOpen(false);
 }
 
-function dispatch(name: string, detail?: object): void {
-  window.dispatchEvent(new CustomEvent(name, detail ? { detail } : undefined));
-}
-
-function defaultAgentType(): AgentType {
-  return frameServices.getDefaultAgentType?.() === 'Codex' ? 'Codex' : 'ClaudeCode';
-}
-
-export function CommandPalette() {
+export function CommandPalette({ actions }: { actions: ActionRegistry }) {
   const open = useAgentStore((state) => state.commandPaletteOpen);
   const agents = useAgentStore((state) => state.agents);
   const availableAgentTypes = useAgentStore((state) => state.availableAgentTypes);
@@ -47,21 +37,14 @@ export function CommandPalette() {
   const [highlight, setHighlight] = useState(0);
   const [mode, setMode] = useState<PaletteMode>('search');
   const [error, setError] = useState('');
-  const [spawnWorkspace, setSpawnWorkspace] = useState('');
-  const [spawnInstruction, setSpawnInstruction] = useState('');
-  const [spawnName, setSpawnName] = useState('');
-  const [spawnAgentType, setSpawnAgentType] = useState<AgentType>('ClaudeCode');
-  const [webSearch, setWebSearch] = useState(false);
-  const [predecessorId, setPredecessorId] = useState('');
-  const [successorWorkspace, setSuccessorWorkspace] = useState('');
-  const [successorInstruction, setSuccessorInstruction] = useState('');
-  const [successorName, setSuccessorName] = useState('');
+  const host = { setMode, setError, close: closePalette };
+  const defaultAgentType = (): AgentType =>
+    actions.services.getDefaultAgentType?.() === 'Codex' ? 'Codex' : 'ClaudeCode';
+  const spawn = useSpawnWizard(host, defaultAgentType);
+  const chain = useChainWizard(host);
 
   const boxRef = useRef<HTMLDivElement>(null);
   const inputRef = useRef<HTMLInputElement>(null);
-  // A second Enter while a request is out must not start a second agent or chain.
-  const spawnInFlight = useRef(false);
-  const chainInFlight = useRef(false);
 
   // Reset while rendering the opening, so the box never shows the previous values.
   const [wasOpen, setWasOpen] = useState(open);
@@ -72,10 +55,7 @@ export function CommandPalette() {
       setHighlight(0);
       setMode('search');
       setError('');
-      setSpawnWorkspace('');
-      setSpawnInstruction('');
-      setSpawnName('');
-      setWebSearch(false);
+      spawn.reset();
     }
   }
 
@@ -90,114 +70,24 @@ export function CommandPalette() {
     return () => clearTimeout(timer);
   }, [open, mode]);
 
-  const startWorkspaceSpawn = (agentType?: AgentType) => {
-    setSpawnAgentType(agentType ?? defaultAgentType());
-    setError('');
-    pickFolder('Select workspace folder').then(
-      (folder) => {
-        if (!folder) return;
-        setSpawnWorkspace(folder);
-        setMode('spawn-instruction');
-      },
-      (reason) => setError(failureWithReason(reason, 'Failed to open folder dialog')),
-    );
-  };
-
-  const chooseSuccessorFolder = () => {
-    pickFolder('Select successor workspace').then(
-      (folder) => {
-        if (!folder) return;
-        setSuccessorWorkspace(folder);
-        setMode('chain-instruction');
-      },
-      () => undefined,
-    );
-  };
-
-  const choosePredecessor = (agentId: string) => {
-    setPredecessorId(agentId);
-    setMode('chain-workspace');
-    chooseSuccessorFolder();
-  };
-
+  // The palette closes once an operation it started has finished.
   const afterwardsClose = (operation: Promise<void>) => {
     operation.then(closePalette, closePalette);
   };
 
-  // Operations of the lifecycle page code, read at every draw: absent ones leave rows disabled.
-  const { quickSpawnFree, removeAgentWithConfirm } = frameServices;
-  const commands = buildPaletteCommands(agents, availableAgentTypes, {
-    startWorkspaceSpawn,
-    quickSpawnFree: quickSpawnFree ? (agentType) => afterwardsClose(quickSpawnFree(agentType)) : undefined,
+  // Read at every draw: rows whose operation is not available are shown disabled.
+  const { removeAgentWithConfirm } = actions.services;
+  const commands = buildPaletteCommands(agents, availableAgentTypes, actions, {
+    startWorkspaceSpawn: spawn.start,
+    startChain: chain.start,
+    run: (action) => {
+      const result = action.perform();
+      if (result instanceof Promise) afterwardsClose(result);
+      else closePalette();
+    },
     removeAgent: removeAgentWithConfirm ? (agentId) => afterwardsClose(removeAgentWithConfirm(agentId)) : undefined,
-    startChain: () => {
-      if (useAgentStore.getState().agents.length > 0) setMode('chain-predecessor');
-    },
-    focusPanel: (type) => {
-      dispatch('vorn:focus-panel', { type });
-      closePalette();
-    },
-    saveLayout: () => {
-      dispatch('vorn:save-layout');
-      closePalette();
-    },
-    resetLayout: () => {
-      dispatch('vorn:reset-layout');
-      closePalette();
-    },
   });
   const listed = filterCommands(commands, query);
-
-  const sendSpawn = () => {
-    if (spawnInFlight.current) return;
-    spawnInFlight.current = true;
-    setError('');
-    const args = spawnArguments({
-      workspace: spawnWorkspace,
-      instruction: spawnInstruction,
-      name: spawnName,
-      agentType: spawnAgentType,
-      webSearch,
-    });
-    backendApi
-      .spawnAgent(
-        args.workspace,
-        args.instruction,
-        args.name,
-        args.agentType,
-        undefined,
-        undefined,
-        args.webSearch,
-        undefined,
-        undefined,
-        conversationSize(),
-      )
-      .then(
-        (info) => {
-          const store = useAgentStore.getState();
-          store.setAgentTask(info.id, args.instruction);
-          store.selectAgent(info.id);
-          closePalette();
-        },
-        (reason) => setError(failureWithReason(reason, 'Failed to spawn agent')),
-      )
-      .finally(() => {
-        spawnInFlight.current = false;
-      });
-  };
-
-  const sendChain = () => {
-    if (chainInFlight.current) return;
-    chainInFlight.current = true;
-    setError('');
-    const args = chainArguments({ predecessorId, successorWorkspace, successorInstruction, successorName });
-    backendApi
-      .defineChain(args.predecessorId, args.successorWorkspace, args.successorInstruction, args.successorName)
-      .then(closePalette, (reason) => setError(failureText(reason, 'Failed to define chain')))
-      .finally(() => {
-        chainInFlight.current = false;
-      });
-  };
 
   const pressEnter = () => {
     switch (mode) {
@@ -205,28 +95,24 @@ export function CommandPalette() {
         listed[highlight]?.action?.();
         return;
       case 'spawn-instruction':
-        if (spawnInstruction.trim() === '') return;
-        setSpawnName('');
-        setMode('spawn-name');
+        spawn.confirmInstruction();
         return;
       case 'spawn-name':
-        sendSpawn();
+        spawn.send();
         return;
       case 'chain-predecessor': {
         const agent = agents[highlight];
-        if (agent) choosePredecessor(agent.id);
+        if (agent) chain.choosePredecessor(agent.id);
         return;
       }
       case 'chain-workspace':
-        chooseSuccessorFolder();
+        chain.chooseSuccessorFolder();
         return;
       case 'chain-instruction':
-        if (successorInstruction.trim() === '') return;
-        setSuccessorName('');
-        setMode('chain-name');
+        chain.confirmInstruction();
         return;
       case 'chain-name':
-        sendChain();
+        chain.send();
         return;
     }
   };
@@ -258,20 +144,21 @@ export function CommandPalette() {
           },
         }
       : mode === 'spawn-instruction'
-        ? { value: spawnInstruction, set: setSpawnInstruction }
+        ? { value: spawn.instruction, set: spawn.setInstruction }
         : mode === 'spawn-name'
-          ? { value: spawnName, set: setSpawnName }
+          ? { value: spawn.name, set: spawn.setName }
           : mode === 'chain-instruction'
-            ? { value: successorInstruction, set: setSuccessorInstruction }
+            ? { value: chain.successorInstruction, set: chain.setSuccessorInstruction }
             : mode === 'chain-name'
-              ? { value: successorName, set: setSuccessorName }
+              ? { value: chain.successorName, set: chain.setSuccessorName }
               : null;
-  const caption = modeCaption(mode, spawnWorkspace, spawnInstruction, successorWorkspace, successorInstruction);
-  const rowClass = (highlighted: boolean, enabled: boolean) =>
-    `flex cursor-pointer items-center justify-between transition-colors duration-100 ${
-      highlighted ? 'bg-accent/15 text-text-0' : `${enabled ? 'text-text-1' : 'text-text-3'} hover:bg-bg-2`
-    }`;
-
+  const caption = modeCaption(
+    mode,
+    spawn.workspace,
+    spawn.instruction,
+    chain.successorWorkspace,
+    chain.successorInstruction,
+  );
   return (
     <div className="fixed inset-0 z-[1000] flex justify-center pt-[120px]">
       <div className="absolute inset-0 bg-black/50" data-testid="palette-backdrop" onClick={closePalette} />
@@ -294,20 +181,12 @@ export function CommandPalette() {
             </div>
           )}
           {mode === 'chain-predecessor' && (
-            <ul role="listbox" aria-label="Predecessor agents">
-              {agents.map((agent, index) => (
-                <li
-                  key={agent.id}
-                  role="option"
-                  aria-selected={index === highlight}
-                  className={`px-3 py-1.5 text-[13px] ${rowClass(index === highlight, true)}`}
-                  onMouseEnter={() => setHighlight(index)}
-                  onClick={() => choosePredecessor(agent.id)}
-                >
-                  {agent.name}
-                </li>
-              ))}
-            </ul>
+            <PredecessorList
+              agents={agents}
+              highlight={highlight}
+              onHighlight={setHighlight}
+              onChoose={chain.choosePredecessor}
+            />
           )}
           {field && (
             <input
@@ -321,51 +200,97 @@ export function CommandPalette() {
               className="w-full bg-transparent font-body text-[13px] text-text-0 outline-none placeholder:text-text-3"
             />
           )}
-          {mode === 'spawn-instruction' && spawnAgentType === 'Codex' && (
+          {mode === 'spawn-instruction' && spawn.agentType === 'Codex' && (
             <label className="mt-2 flex items-center gap-2 text-[12px] text-text-2">
               <input
                 type="checkbox"
                 className="accent-accent"
-                checked={webSearch}
-                onChange={(event) => setWebSearch(event.target.checked)}
+                checked={spawn.webSearch}
+                onChange={(event) => spawn.setWebSearch(event.target.checked)}
               />
               Enable web search
             </label>
           )}
         </div>
         {error !== '' && (
-          <div role="alert" className="border-b border-border bg-status-error-dim px-3 py-2 text-[12px] text-status-error">
+          <div
+            role="alert"
+            className="border-b border-border bg-status-error-dim px-3 py-2 text-[12px] text-status-error"
+          >
             {error}
           </div>
         )}
         {mode === 'search' ? (
-          <ul role="listbox" aria-label="Commands" className="max-h-[320px] overflow-y-auto py-1">
-            {listed.length === 0 ? (
-              <li className="px-3 py-2 text-[13px] text-text-3">No matching commands</li>
-            ) : (
-              listed.map((command, index) => (
-                <li
-                  key={command.id}
-                  role="option"
-                  aria-selected={index === highlight}
-                  aria-disabled={command.action ? undefined : true}
-                  data-command-id={command.id}
-                  className={`px-3 py-2 text-[13px] ${rowClass(index === highlight, command.action !== undefined)}`}
-                  onMouseEnter={() => setHighlight(index)}
-                  onClick={() => command.action?.()}
-                >
-                  <span>{command.label}</span>
-                  {command.shortcut && (
-                    <span className="font-mono text-[10px] text-text-3">{formatShortcutLabel(command.shortcut)}</span>
-                  )}
-                </li>
-              ))
-            )}
-          </ul>
+          <CommandList commands={listed} highlight={highlight} onHighlight={setHighlight} />
         ) : (
           <div className="px-3 py-2 font-mono text-[10px] text-text-3">Press Enter to continue · Escape to cancel</div>
         )}
       </div>
     </div>
+  );
+}
+
+function rowClass(highlighted: boolean, enabled: boolean): string {
+  return `flex cursor-pointer items-center justify-between transition-colors duration-100 ${
+    highlighted ? 'bg-accent/15 text-text-0' : `${enabled ? 'text-text-1' : 'text-text-3'} hover:bg-bg-2`
+  }`;
+}
+
+interface ListProps {
+  highlight: number;
+  onHighlight: (index: number) => void;
+}
+
+/** The search step's rows; a row without an action is shown disabled and does nothing. */
+function CommandList({ commands, highlight, onHighlight }: ListProps & { commands: readonly PaletteCommand[] }) {
+  return (
+    <ul role="listbox" aria-label="Commands" className="max-h-[320px] overflow-y-auto py-1">
+      {commands.length === 0 ? (
+        <li className="px-3 py-2 text-[13px] text-text-3">No matching commands</li>
+      ) : (
+        commands.map((command, index) => (
+          <li
+            key={command.id}
+            role="option"
+            aria-selected={index === highlight}
+            aria-disabled={command.action ? undefined : true}
+            data-command-id={command.id}
+            className={`px-3 py-2 text-[13px] ${rowClass(index === highlight, command.action !== undefined)}`}
+            onMouseEnter={() => onHighlight(index)}
+            onClick={() => command.action?.()}
+          >
+            <span>{command.label}</span>
+            {command.shortcut && (
+              <span className="font-mono text-[10px] text-text-3">{formatShortcutLabel(command.shortcut)}</span>
+            )}
+          </li>
+        ))
+      )}
+    </ul>
+  );
+}
+
+/** The chain's first step: the agents, one of which the successor follows. */
+function PredecessorList({
+  agents,
+  highlight,
+  onHighlight,
+  onChoose,
+}: ListProps & { agents: readonly PaletteAgent[]; onChoose: (agentId: string) => void }) {
+  return (
+    <ul role="listbox" aria-label="Predecessor agents">
+      {agents.map((agent, index) => (
+        <li
+          key={agent.id}
+          role="option"
+          aria-selected={index === highlight}
+          className={`px-3 py-1.5 text-[13px] ${rowClass(index === highlight, true)}`}
+          onMouseEnter={() => onHighlight(index)}
+          onClick={() => onChoose(agent.id)}
+        >
+          {agent.name}
+        </li>
+      ))}
+    </ul>
   );
 }

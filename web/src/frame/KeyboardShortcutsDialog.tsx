@@ -2,18 +2,17 @@
 import { useEffect, useRef, useState } from 'react';
 import { ModalFrame } from '../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
+import type { ActionRegistry } from './actionRegistry';
 import { buildShortcutGroups, type ShortcutGroup } from './shortcuts';
-import { SHOW_SHORTCUTS_EVENT } from './windowEvents';
+import { windowEvents } from '../lib/windowEvents';
 
-export function KeyboardShortcutsDialog() {
+export function KeyboardShortcutsDialog({ actions }: { actions: ActionRegistry }) {
   const [open, setOpen] = useState(false);
   // Built once, at the first render: shortcut texts do not change while the page runs.
-  const [groups] = useState(buildShortcutGroups);
+  const [groups] = useState(() => buildShortcutGroups(actions));
 
   useEffect(() => {
-    const show = () => setOpen(true);
-    window.addEventListener(SHOW_SHORTCUTS_EVENT, show);
-    return () => window.removeEventListener(SHOW_SHORTCUTS_EVENT, show);
+    return windowEvents.showShortcuts.listen(() => setOpen(true));
   }, []);
 
   if (!open) return null;

@@ -6,23 +6,24 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Keyboar
 import { backendApi } from '../bridge/backendApi';
 import { MenuDropdown } from '../ui/menus/MenuDropdown';
 import { rectOf, type AnchorRect, type MenuItem } from '../ui/menus/types';
-import { buildMenus, recentWorkspacesOf } from './menuModel';
+import { recentWorkspacesOf, type ActionRegistry } from './actionRegistry';
+import { buildMenus } from './menuModel';
 import { isInTerminal } from './shortcuts';
+import { ignoreFailure } from '../bridge/invoke';
 
-export function MenuBar() {
+export function MenuBar({ actions }: { actions: ActionRegistry }) {
   const [openMenuId, setOpenMenuId] = useState<string | null>(null);
   const [recentWorkspaces, setRecentWorkspaces] = useState<string[]>([]);
   const buttons = useRef(new Map<string, HTMLButtonElement>());
-  const menus = buildMenus(recentWorkspaces);
+  const menus = buildMenus(actions, recentWorkspaces);
   const close = useCallback(() => setOpenMenuId(null), []);
 
   // Opening File reads the recent workspaces again; until the answer arrives, and when the read
   // fails, the list of the previous opening is shown.
   useEffect(() => {
     if (openMenuId !== 'file') return;
-    backendApi.getPreferences().then(
-      (preferences) => setRecentWorkspaces(recentWorkspacesOf(preferences)),
-      () => undefined,
+    ignoreFailure(
+      backendApi.getPreferences().then((preferences) => setRecentWorkspaces(recentWorkspacesOf(preferences))),
     );
   }, [openMenuId]);
 
@@ -54,12 +55,7 @@ export function MenuBar() {
   };
 
   return (
-    <nav
-      role="menubar"
-      aria-label="Application menu"
-      className="flex h-full items-center"
-      onKeyDown={onKeyDown}
-    >
+    <nav role="menubar" aria-label="Application menu" className="flex h-full items-center" onKeyDown={onKeyDown}>
       {menus.map((menu) => (
         <MenuBarButton
           key={menu.id}
@@ -134,14 +130,7 @@ interface MenuBarButtonProps {
   refCallback: (element: HTMLButtonElement | null) => void;
 }
 
-export function MenuBarButton({
-  menu,
-  isOpen,
-  onClick,
-  onMouseEnter,
-  onClose,
-  refCallback,
-}: MenuBarButtonProps) {
+export function MenuBarButton({ menu, isOpen, onClick, onMouseEnter, onClose, refCallback }: MenuBarButtonProps) {
   const buttonRef = useRef<HTMLButtonElement | null>(null);
   const [anchor, setAnchor] = useState<AnchorRect | null>(null);
 
@@ -174,9 +163,7 @@ export function MenuBarButton({
       >
         {menu.label}
       </button>
-      {isOpen && anchor && (
-        <MenuDropdown items={menu.children?.() ?? []} anchorRect={anchor} onClose={onClose} />
-      )}
+      {isOpen && anchor && <MenuDropdown items={menu.children?.() ?? []} anchorRect={anchor} onClose={onClose} />}
     </>
   );
 }

@@ -2,20 +2,44 @@
 // a summary of the agents on the right that jumps to a working agent when clicked.
 import { useEffect, useSyncExternalStore } from 'react';
 import { useAgentStore } from '../stores/agentStore';
-import { frameServices, type UpdateSource, type UpdateView } from './frameServices';
 import { restartApp } from './restartApp';
-import { agentSummary, STATUS_MESSAGE_MS, updateNotice, workingAgents } from './statusText';
+import { agentSummary, STATUS_MESSAGE_MS, updateNotice, workingAgents, type UpdateView } from './statusText';
+
+/** Where the status bar reads the update's state and learns of its changes. */
+export interface UpdateSource {
+  subscribe: (listener: () => void) => () => void;
+  /** The same object for as long as the state is unchanged. */
+  getState: () => UpdateView;
+}
+
+export interface PendingUpdate {
+  install: () => Promise<unknown>;
+}
+
+/** The update flow as the status bar sees it; the root hands it in. */
+export interface StatusBarUpdates {
+  source: UpdateSource;
+  getPendingUpdate: () => PendingUpdate | null;
+  installStarted: () => void;
+  setUpdateError: (message: string) => void;
+}
 
 const NO_UPDATE: UpdateView = { status: 'idle', progress: 0, readySince: null };
-const NO_UPDATE_SOURCE: UpdateSource = { subscribe: () => () => undefined, getState: () => NO_UPDATE };
 
-export function StatusBar() {
+/** No update flow: nothing to show, nothing to install. */
+export const NO_UPDATES: StatusBarUpdates = {
+  source: { subscribe: () => () => undefined, getState: () => NO_UPDATE },
+  getPendingUpdate: () => null,
+  installStarted: () => undefined,
+  setUpdateError: () => undefined,
+};
+
+export function StatusBar({ updates = NO_UPDATES }: { updates?: StatusBarUpdates }) {
   const agents = useAgentStore((state) => state.agents);
   const taskStartedAt = useAgentStore((state) => state.agentTaskStartedAt);
   const lastOutput = useAgentStore((state) => state.agentLastOutput);
   const statusMessage = useAgentStore((state) => state.statusMessage);
-  const updateSource = frameServices.updateSource ?? NO_UPDATE_SOURCE;
-  const update = useSyncExternalStore(updateSource.subscribe, updateSource.getState);
+  const update = useSyncExternalStore(updates.source.subscribe, updates.source.getState);
 
   useStatusMessageExpiry(statusMessage);
 
@@ -30,11 +54,16 @@ export function StatusBar() {
       className="flex h-6 shrink-0 items-center justify-between gap-2 border-t border-border bg-bg-1 px-2"
     >
       {/* A polite live region: screen readers announce each status message and update text. */}
-      <div role="status" aria-live="polite" aria-atomic="true" className="min-w-0 shrink truncate font-body text-[12px]">
+      <div
+        role="status"
+        aria-live="polite"
+        aria-atomic="true"
+        className="min-w-0 shrink truncate font-body text-[12px]"
+      >
         {notice?.kind === 'restart' && (
           <button
             type="button"
-            onClick={() => void installAndRestart()}
+            onClick={() => void installAndRestart(updates)}
             className="text-accent hover:text-accent-hover"
           >
             {notice.text}
@@ -71,15 +100,15 @@ function useStatusMessageExpiry(message: string | null): void {
 }
 
 /** "Restart to update": installs the downloaded update and restarts the application. */
-export async function installAndRestart(): Promise<void> {
-  const pending = frameServices.getPendingUpdate?.() ?? null;
+export async function installAndRestart(updates: StatusBarUpdates): Promise<void> {
+  const pending = updates.getPendingUpdate();
   if (pending === null) return;
-  frameServices.installStarted?.();
+  updates.installStarted();
   try {
     await pending.install();
     await restartApp();
   } catch (failure) {
     console.error('Install failed:', failure);
-    frameServices.setUpdateError?.(failure instanceof Error ? failure.message : String(failure));
+    updates.setUpdateError(failure instanceof Error ? failure.message : String(failure));
   }
 }

@@ -2,16 +2,17 @@
 // dragged, and the window buttons. Elements carrying `data-drag-region` are handled by the
 // desktop layer: a primary press on the element itself moves the window, a double click toggles
 // maximize.
+import type { ActionRegistry } from './actionRegistry';
 import { MenuBar } from './MenuBar';
 import { WindowControls } from './WindowControls';
 
-export function TitleBar() {
+export function TitleBar({ actions }: { actions: ActionRegistry }) {
   return (
     <div className="flex h-9 shrink-0 items-stretch border-b border-border bg-bg-0 select-none">
       <div data-drag-region="" className="flex items-center pr-2 pl-3">
         <Mark />
       </div>
-      <MenuBar />
+      <MenuBar actions={actions} />
       <div data-drag-region="" className="h-full flex-1" />
       <WindowControls />
     </div>

@@ -1,6 +1,6 @@
 // Minimize, maximize or restore, and close, drawn by the page because the window has no frame.
 import { useEffect, useState, type ReactNode } from 'react';
-import { ignoreFailure } from '../bridge/invoke';
+import { droppingFailure, ignoreFailure } from '../bridge/invoke';
 import {
   closeWindow,
   isWindowMaximized,
@@ -18,19 +18,17 @@ export function WindowControls() {
     let unlisten: Unlisten | null = null;
     // A failed query leaves the button as it was.
     const refresh = () =>
-      isWindowMaximized().then(
-        (value) => {
+      droppingFailure(
+        isWindowMaximized().then((value) => {
           if (active) setMaximized(value);
-        },
-        () => undefined,
+        }),
       );
     void refresh();
-    onWindowResized(() => void refresh()).then(
-      (stop) => {
+    ignoreFailure(
+      onWindowResized(() => void refresh()).then((stop) => {
         if (active) unlisten = stop;
         else stop();
-      },
-      () => undefined,
+      }),
     );
     return () => {
       active = false;
@@ -45,10 +43,7 @@ export function WindowControls() {
           <rect x={0} y={4.5} width={10} height={1} fill="currentColor" />
         </svg>
       </ControlButton>
-      <ControlButton
-        label={maximized ? 'Restore' : 'Maximize'}
-        onClick={() => ignoreFailure(toggleMaximizeWindow())}
-      >
+      <ControlButton label={maximized ? 'Restore' : 'Maximize'} onClick={() => ignoreFailure(toggleMaximizeWindow())}>
         {maximized ? (
           <svg width={10} height={10} viewBox="0 0 10 10" fill="none" stroke="currentColor" aria-hidden="true">
             <rect x={0.5} y={2.5} width={7} height={7} />

@@ -2,13 +2,13 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
-import { provideFrameServices, type UpdateSource, type UpdateView } from './frameServices';
-import { resetFrameTestState, storeAgent } from './frameTestSupport';
+import { provideFrameServices, resetFrameTestState, storeAgent, testActions } from '../test/frameTestSupport';
 import { KeyboardShortcutsDialog } from './KeyboardShortcutsDialog';
 import { MenuBar } from './MenuBar';
 import { ReconnectBanner } from './ReconnectBanner';
 import { StatusAnnouncer } from './StatusAnnouncer';
-import { installAndRestart, StatusBar } from './StatusBar';
+import { installAndRestart, NO_UPDATES, StatusBar, type StatusBarUpdates, type UpdateSource } from './StatusBar';
+import type { UpdateView } from './statusText';
 import { WindowControls } from './WindowControls';
 
 beforeEach(resetFrameTestState);
@@ -56,8 +56,11 @@ describe('StatusBar', () => {
 
   it('an update text hides the message, whose time still runs', () => {
     vi.useFakeTimers();
-    provideFrameServices({ updateSource: fixedUpdate({ status: 'downloading', progress: 37, readySince: null }) });
-    render(<StatusBar />);
+    render(
+      <StatusBar
+        updates={{ ...NO_UPDATES, source: fixedUpdate({ status: 'downloading', progress: 37, readySince: null }) }}
+      />,
+    );
     act(() => useAgentStore.getState().setStatusMessage('Agent killed'));
     expect(screen.getByText('Downloading update... 37%')).toBeTruthy();
     expect(screen.queryByText('Agent killed')).toBeNull();
@@ -86,30 +89,27 @@ describe('StatusBar', () => {
     const setUpdateError = vi.fn();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     memoryTransport.answer('restart_app', () => calls.push('restart'));
-    provideFrameServices({
-      updateSource: fixedUpdate({ status: 'ready', progress: 100, readySince: Date.now() - 90_000_000 }),
+    const updates: StatusBarUpdates = {
+      source: fixedUpdate({ status: 'ready', progress: 100, readySince: Date.now() - 90_000_000 }),
       getPendingUpdate: () => ({ install: async () => calls.push('install') }),
       installStarted: () => calls.push('installing'),
       setUpdateError,
-    });
-    render(<StatusBar />);
+    };
+    render(<StatusBar updates={updates} />);
     fireEvent.click(screen.getByRole('button', { name: 'Restart to update' }));
     await settle();
     expect(calls).toEqual(['installing', 'install', 'restart']);
 
-    provideFrameServices({
-      getPendingUpdate: () => ({
-        install: async () => {
-          throw new Error('disk full');
-        },
-      }),
+    updates.getPendingUpdate = () => ({
+      install: async () => {
+        throw new Error('disk full');
+      },
     });
-    await installAndRestart();
+    await installAndRestart(updates);
     expect(errors).toHaveBeenCalledWith('Install failed:', expect.any(Error));
     expect(setUpdateError).toHaveBeenCalledWith('disk full');
 
-    provideFrameServices({ getPendingUpdate: () => null, installStarted: vi.fn() });
-    await installAndRestart();
+    await installAndRestart({ ...updates, getPendingUpdate: () => null, installStarted: vi.fn() });
     expect(useAgentStore.getState().statusMessage).toBeNull();
   });
 });
@@ -127,14 +127,16 @@ describe('ReconnectBanner and StatusAnnouncer', () => {
     const region = screen.getByRole('status');
     act(() => useAgentStore.getState().addAgent({ ...storeAgent('a', { name: 'Builder' }) }));
     expect(region.textContent).toBe('');
-    act(() => useAgentStore.getState().updateAgent({ ...storeAgent('a', { name: 'Builder', state: { type: 'Idle' } }) }));
+    act(() =>
+      useAgentStore.getState().updateAgent({ ...storeAgent('a', { name: 'Builder', state: { type: 'Idle' } }) }),
+    );
     expect(region.textContent).toBe('Builder is now finished');
   });
 });
 
 describe('KeyboardShortcutsDialog', () => {
   it('opens on its event and takes Escape before anything underneath', () => {
-    render(<KeyboardShortcutsDialog />);
+    render(<KeyboardShortcutsDialog actions={testActions} />);
     expect(screen.queryByRole('dialog')).toBeNull();
     act(() => {
       window.dispatchEvent(new CustomEvent('vorn:show-shortcuts'));
@@ -151,7 +153,7 @@ describe('KeyboardShortcutsDialog', () => {
   });
 
   it('closes on the backdrop and the close button, not on a click inside', () => {
-    render(<KeyboardShortcutsDialog />);
+    render(<KeyboardShortcutsDialog actions={testActions} />);
     const open = () => act(() => void window.dispatchEvent(new CustomEvent('vorn:show-shortcuts')));
     open();
     fireEvent.click(screen.getByRole('dialog'));
@@ -171,7 +173,7 @@ describe('MenuBar', () => {
   }
 
   it('a click opens and closes; hovering switches only while a menu is open', () => {
-    render(<MenuBar />);
+    render(<MenuBar actions={testActions} />);
     fireEvent.mouseEnter(screen.getByText('View'));
     expect(openMenuLabel()).toBeNull();
     fireEvent.click(screen.getByText('View'));
@@ -185,7 +187,7 @@ describe('MenuBar', () => {
   });
 
   it('ArrowLeft and ArrowRight wrap around; Escape closes', () => {
-    render(<MenuBar />);
+    render(<MenuBar actions={testActions} />);
     fireEvent.click(screen.getByText('File'));
     fireEvent.keyDown(screen.getByRole('menu'), { key: 'ArrowLeft' });
     expect(openMenuLabel()).toBe('Help');
@@ -197,7 +199,7 @@ describe('MenuBar', () => {
   });
 
   it('releasing Alt alone toggles File; with Shift held, or after a chord, it does nothing', () => {
-    render(<MenuBar />);
+    render(<MenuBar actions={testActions} />);
     const release = (init: KeyboardEventInit = {}) => {
       fireEvent.keyDown(window, { key: 'Alt', ...init });
       fireEvent.keyUp(window, { key: 'Alt', ...init });
@@ -214,8 +216,8 @@ describe('MenuBar', () => {
     expect(openMenuLabel()).toBeNull();
   });
 
-  it('in a terminal Alt is the program\'s; F10 opens File and gives it the keyboard from anywhere', () => {
-    render(<MenuBar />);
+  it("in a terminal Alt is the program's; F10 opens File and gives it the keyboard from anywhere", () => {
+    render(<MenuBar actions={testActions} />);
     const terminal = document.createElement('div');
     terminal.className = 'xterm';
     const input = document.createElement('textarea');
@@ -245,7 +247,7 @@ describe('MenuBar', () => {
 
   it('opening File reads the recent workspaces for Open Recent', async () => {
     memoryTransport.answer('get_preferences', () => ({ recentWorkspaces: ['C:\\work\\repos\\app'] }));
-    render(<MenuBar />);
+    render(<MenuBar actions={testActions} />);
     fireEvent.click(screen.getByText('File'));
     await settle();
     fireEvent.click(screen.getByText('Open Recent'));
@@ -256,7 +258,7 @@ describe('MenuBar', () => {
     const shown = vi.fn();
     window.addEventListener('vorn:show-about', shown);
     provideFrameServices({ aboutView: true });
-    render(<MenuBar />);
+    render(<MenuBar actions={testActions} />);
     fireEvent.click(screen.getByText('Help'));
     fireEvent.click(screen.getByText('About Vorn'));
     window.removeEventListener('vorn:show-about', shown);
@@ -301,16 +303,14 @@ describe('StatusBar update source', () => {
   it('follows the update store as it changes', () => {
     let view: UpdateView = { status: 'idle', progress: 0, readySince: null };
     const listeners = new Set<() => void>();
-    provideFrameServices({
-      updateSource: {
-        subscribe: (listener) => {
-          listeners.add(listener);
-          return () => listeners.delete(listener);
-        },
-        getState: () => view,
+    const source: UpdateSource = {
+      subscribe: (listener) => {
+        listeners.add(listener);
+        return () => listeners.delete(listener);
       },
-    });
-    render(<StatusBar />);
+      getState: () => view,
+    };
+    render(<StatusBar updates={{ ...NO_UPDATES, source }} />);
     expect(screen.queryByText('Checking for updates...')).toBeNull();
     act(() => {
       view = { status: 'checking', progress: 0, readySince: null };

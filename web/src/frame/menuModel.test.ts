@@ -2,15 +2,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { isItemEnabled, type MenuItem } from '../ui/menus/types';
-import { provideFrameServices } from './frameServices';
-import { resetFrameTestState, storeAgent } from './frameTestSupport';
-import { buildMenus, buildRecentItems, hasUnreadAgents, menuActions, shortenPath } from './menuModel';
+import { provideFrameServices, resetFrameTestState, storeAgent, testActions } from '../test/frameTestSupport';
+import { hasUnreadAgents, type ActionId } from './actionRegistry';
+import { buildMenus, buildRecentItems, shortenPath } from './menuModel';
+
+const perform = (id: ActionId) => void testActions.get(id).perform();
 
 beforeEach(resetFrameTestState);
 afterEach(resetFrameTestState);
 
 function menu(id: string, recent: string[] = []): MenuItem[] {
-  return buildMenus(recent).find((entry) => entry.id === id)!.children!();
+  return buildMenus(testActions, recent).find((entry) => entry.id === id)!.children!();
 }
 
 /** Each entry as "id" with a mark for disabled ("-") or a hint ("~"). */
@@ -28,7 +30,7 @@ async function settle(): Promise<void> {
 
 describe('menu model', () => {
   it('lists the four menus in order', () => {
-    expect(buildMenus().map((entry) => entry.label)).toEqual(['File', 'View', 'Agents', 'Help']);
+    expect(buildMenus(testActions).map((entry) => entry.label)).toEqual(['File', 'View', 'Agents', 'Help']);
   });
 
   it('with no agents, Agents shows the hint and nothing can act', () => {
@@ -94,17 +96,17 @@ describe('menu model', () => {
     provideFrameServices({ settingsView: true, aboutView: true, updateCheck: true });
     expect(outline(menu('help'))).toEqual(['check-updates', 'keyboard-shortcuts', '|', 'about']);
     expect(outline(menu('file'))).toContain('settings');
-    menuActions.settings();
-    menuActions.about();
-    menuActions.checkForUpdates();
+    perform('settings');
+    perform('about');
+    perform('check-updates');
     for (const event of events) window.removeEventListener(event, record);
     expect(opened).toEqual(events);
   });
 
   it('Open Recent holds a hint when empty, else shortened paths and Clear Recently Opened', () => {
-    expect(outline(buildRecentItems([]))).toEqual(['~No recent workspaces — open a folder to start']);
+    expect(outline(buildRecentItems(testActions, []))).toEqual(['~No recent workspaces — open a folder to start']);
     provideFrameServices({ quickSpawn: vi.fn(async () => {}) });
-    const items = buildRecentItems(['C:\\work\\repos\\app', '/srv/app']);
+    const items = buildRecentItems(testActions, ['C:\\work\\repos\\app', '/srv/app']);
     expect(items.map((item) => [item.id, item.label, item.tooltip])).toEqual([
       ['recent-ws-0', '…/repos/app', 'C:\\work\\repos\\app'],
       ['recent-ws-1', '/srv/app', '/srv/app'],
@@ -136,7 +138,7 @@ describe('hasUnreadAgents', () => {
     ['without a task', { task: false }, false],
     ['without output', { lastOutput: null }, false],
   ] as const)('an agent %s: %s', (_, overrides, expected) => {
-    const options = { acknowledged: false, task: true, lastOutput: now - 3001 as number | null, ...overrides };
+    const options = { acknowledged: false, task: true, lastOutput: (now - 3001) as number | null, ...overrides };
     useAgentStore.setState({
       agents: [storeAgent('a')],
       acknowledgedAgents: new Set(options.acknowledged ? ['a'] : []),
@@ -152,15 +154,15 @@ describe('menu actions', () => {
     const seen: unknown[] = [];
     const listener = (event: Event) => seen.push((event as CustomEvent).detail);
     window.addEventListener('vorn:focus-panel', listener);
-    menuActions.focusChat();
-    menuActions.focusGStack();
+    perform('focus-chat');
+    perform('focus-gstack');
     window.removeEventListener('vorn:focus-panel', listener);
     expect(seen).toEqual([{ type: 'chat' }, { type: 'gstack' }]);
   });
 
   it('Exit calls exit_app at once', () => {
     memoryTransport.answer('exit_app', () => null);
-    menuActions.exitApp();
+    perform('exit');
     expect(memoryTransport.callsOf('exit_app')).toHaveLength(1);
   });
 
@@ -168,8 +170,8 @@ describe('menu actions', () => {
     const quickSpawn = vi.fn(async () => {});
     provideFrameServices({ quickSpawn });
     memoryTransport.answer('get_preferences', () => ({ recentWorkspaces: ['/one', '/two'] }));
-    menuActions.recentWorkspace(1);
-    menuActions.recentWorkspace(5);
+    void testActions.openRecentWorkspace(1);
+    void testActions.openRecentWorkspace(5);
     await settle();
     expect(quickSpawn.mock.calls).toEqual([['/two']]);
   });
@@ -177,7 +179,7 @@ describe('menu actions', () => {
   it('Clear Recently Opened keeps every other preference', async () => {
     memoryTransport.answer('get_preferences', () => ({ theme: 'nord', recentWorkspaces: ['/one'] }));
     memoryTransport.answer('save_preferences', () => null);
-    menuActions.clearRecents();
+    perform('clear-recents');
     await settle();
     expect(memoryTransport.callsOf('save_preferences')[0].args).toEqual({
       preferences: { theme: 'nord', recentWorkspaces: [] },
@@ -188,23 +190,16 @@ describe('menu actions', () => {
     const findNextUnread = vi.fn(() => 'b');
     provideFrameServices({ findNextUnread });
     useAgentStore.setState({ agents: [storeAgent('a'), storeAgent('b')], selectedAgentId: 'a' });
-    menuActions.prevUnread();
-    expect(findNextUnread).toHaveBeenCalledWith(
-      useAgentStore.getState().agents,
-      expect.any(Set),
-      {},
-      'a',
-      'prev',
-      {},
-    );
+    perform('prev-unread');
+    expect(findNextUnread).toHaveBeenCalledWith(useAgentStore.getState().agents, expect.any(Set), {}, 'a', 'prev', {});
     expect(useAgentStore.getState().selectedAgentId).toBe('b');
   });
 
   it('Mark All Read acknowledges every agent; Command Palette toggles the palette', () => {
     useAgentStore.setState({ agents: [storeAgent('a'), storeAgent('b')] });
-    menuActions.markAllRead();
+    perform('mark-all-read');
     expect([...useAgentStore.getState().acknowledgedAgents]).toEqual(['a', 'b']);
-    menuActions.commandPalette();
+    perform('command-palette');
     expect(useAgentStore.getState().commandPaletteOpen).toBe(true);
   });
 });

@@ -1,4 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { windowEvents } from '../lib/windowEvents';
+import { provideFrameServices, resetFrameTestState, testActions } from '../test/frameTestSupport';
+import type { Action } from './actionRegistry';
 import {
   buildPaletteCommands,
   chainArguments,
@@ -9,6 +12,9 @@ import {
   type PaletteRowActions,
 } from './paletteModel';
 
+beforeEach(resetFrameTestState);
+afterEach(resetFrameTestState);
+
 const agents: PaletteAgent[] = [
   { id: 'a', name: 'Otter', _state: 'init' },
   { id: 'b', name: 'Heron', _state: 'idle' },
@@ -18,19 +24,16 @@ const agents: PaletteAgent[] = [
 function actions(overrides: Partial<PaletteRowActions> = {}): PaletteRowActions {
   return {
     startWorkspaceSpawn: vi.fn(),
-    quickSpawnFree: vi.fn(),
     removeAgent: vi.fn(),
     startChain: vi.fn(),
-    focusPanel: vi.fn(),
-    saveLayout: vi.fn(),
-    resetLayout: vi.fn(),
+    run: vi.fn((action: Action) => void action.perform()),
     ...overrides,
   };
 }
 
 describe('palette commands', () => {
   it('list every row in table order with Codex and agents present', () => {
-    const commands = buildPaletteCommands(agents, ['ClaudeCode', 'Codex'], actions());
+    const commands = buildPaletteCommands(agents, ['ClaudeCode', 'Codex'], testActions, actions());
     expect(commands.map((command) => [command.id, command.label, command.shortcut ?? ''])).toEqual([
       ['start-agent', 'New Workspace Agent', 'Ctrl+N'],
       ['start-free-agent', 'New Free Agent', 'Ctrl+Shift+N'],
@@ -48,20 +51,44 @@ describe('palette commands', () => {
   });
 
   it('leave out Codex rows without Codex, and kill and chain rows without agents', () => {
-    const ids = buildPaletteCommands([], ['ClaudeCode'], actions()).map((command) => command.id);
-    expect(ids).toEqual(['start-agent', 'start-free-agent', 'focus-terminal', 'focus-diff', 'focus-shell', 'save-layout', 'reset-layout']);
+    const ids = buildPaletteCommands([], ['ClaudeCode'], testActions, actions()).map((command) => command.id);
+    expect(ids).toEqual([
+      'start-agent',
+      'start-free-agent',
+      'focus-terminal',
+      'focus-diff',
+      'focus-shell',
+      'save-layout',
+      'reset-layout',
+    ]);
   });
 
   it('run their operations with the right arguments, and are disabled without one', () => {
+    const quickSpawnFree = vi.fn(async () => {});
+    provideFrameServices({ quickSpawnFree });
+    const focused: unknown[] = [];
+    const endListening = windowEvents.focusPanel.listen((detail) => focused.push(detail.type));
     const rows = actions();
-    const commands = buildPaletteCommands(agents, ['ClaudeCode', 'Codex'], rows);
+    const commands = buildPaletteCommands(agents, ['ClaudeCode', 'Codex'], testActions, rows);
     for (const command of commands) command.action!();
+    endListening();
     expect(vi.mocked(rows.startWorkspaceSpawn).mock.calls).toEqual([[], ['Codex']]);
-    expect(vi.mocked(rows.quickSpawnFree!).mock.calls).toEqual([[undefined], ['Codex']]);
+    expect(quickSpawnFree.mock.calls).toEqual([[], ['Codex']]);
     expect(vi.mocked(rows.removeAgent!).mock.calls).toEqual([['a'], ['c']]);
-    expect(vi.mocked(rows.focusPanel).mock.calls).toEqual([['chat'], ['diff'], ['terminal']]);
+    expect(focused).toEqual(['chat', 'diff', 'terminal']);
+    // The registry's actions run through the palette, which closes after them.
+    expect(vi.mocked(rows.run).mock.calls.map(([action]) => action.id)).toEqual([
+      'new-free-agent',
+      'new-codex-free-agent',
+      'focus-chat',
+      'focus-diff',
+      'focus-terminal',
+      'save-layout',
+      'reset-layout',
+    ]);
 
-    const missing = buildPaletteCommands(agents, ['Codex'], actions({ quickSpawnFree: undefined, removeAgent: undefined }));
+    provideFrameServices({ quickSpawnFree: null });
+    const missing = buildPaletteCommands(agents, ['Codex'], testActions, actions({ removeAgent: undefined }));
     expect(missing.filter((command) => !command.action).map((command) => command.id)).toEqual([
       'start-free-agent',
       'start-codex-free-agent',
@@ -107,7 +134,10 @@ it('builds the request arguments with their defaults', () => {
     agentType: 'ClaudeCode',
     webSearch: undefined,
   });
-  expect(spawnArguments({ ...form, name: ' Scout ', agentType: 'Codex' })).toMatchObject({ name: 'Scout', webSearch: true });
+  expect(spawnArguments({ ...form, name: ' Scout ', agentType: 'Codex' })).toMatchObject({
+    name: 'Scout',
+    webSearch: true,
+  });
   expect(
     chainArguments({ predecessorId: 'a', successorWorkspace: '/w', successorInstruction: ' go ', successorName: '' }),
   ).toEqual({ predecessorId: 'a', successorWorkspace: '/w', successorInstruction: 'go', successorName: 'Successor' });

@@ -1,6 +1,8 @@
-// The command palette's pure parts: its modes, its list of commands, matching and the highlight,
-// and the arguments of the requests its guided forms send.
+// The command palette's pure parts: its modes, its list of commands (the registry's actions and
+// the palette's own guided forms), matching and the highlight, and the arguments of the requests
+// its guided forms send.
 import type { AgentType } from '../types/agent';
+import type { Action, ActionId, ActionRegistry } from './actionRegistry';
 
 export type PaletteMode =
   | 'search'
@@ -28,68 +30,82 @@ export interface PaletteAgent {
   _state: string;
 }
 
-/** What the rows do. Operations that are not available leave their rows disabled. */
+/** What the palette's own rows do; every other row runs an action of the registry. */
 export interface PaletteRowActions {
   startWorkspaceSpawn: (agentType?: AgentType) => void;
-  quickSpawnFree?: (agentType?: AgentType) => void;
-  removeAgent?: (agentId: string) => void;
   startChain: () => void;
-  focusPanel: (type: 'chat' | 'diff' | 'terminal') => void;
-  saveLayout: () => void;
-  resetLayout: () => void;
+  /** Runs a registry action from the palette (which then closes). */
+  run: (action: Action) => void;
+  /** Absent while removing is not available: the agents' rows are shown disabled. */
+  removeAgent?: (agentId: string) => void;
 }
 
-function bound<T>(operation: ((value: T) => void) | undefined, value: T): (() => void) | undefined {
-  return operation ? () => operation(value) : undefined;
+/**
+ * A row that runs a registry action under the palette's own id and label. With `whenEnabled`
+ * the row is disabled while the action is; without it the row always acts (the palette brings a
+ * panel forward even with no agent selected).
+ */
+function actionRow(
+  registry: ActionRegistry,
+  rows: PaletteRowActions,
+  id: string,
+  actionId: ActionId,
+  options: { label?: string; whenEnabled?: boolean } = {},
+): PaletteCommand {
+  const action = registry.get(actionId);
+  const available = !options.whenEnabled || action.enabled();
+  return {
+    id,
+    label: options.label ?? action.label,
+    shortcut: action.shortcut,
+    action: available ? () => rows.run(action) : undefined,
+  };
 }
 
 /** The list in its fixed order, built anew from the store at every draw. */
 export function buildPaletteCommands(
   agents: readonly PaletteAgent[],
   availableAgentTypes: readonly string[],
-  actions: PaletteRowActions,
+  registry: ActionRegistry,
+  rows: PaletteRowActions,
 ): PaletteCommand[] {
   const codex = availableAgentTypes.includes('Codex');
+  const workspaceAgent = registry.get('new-workspace-agent');
   const commands: PaletteCommand[] = [
-    { id: 'start-agent', label: 'New Workspace Agent', shortcut: 'Ctrl+N', action: () => actions.startWorkspaceSpawn() },
     {
-      id: 'start-free-agent',
-      label: 'New Free Agent',
-      shortcut: 'Ctrl+Shift+N',
-      action: bound(actions.quickSpawnFree, undefined),
+      id: 'start-agent',
+      label: workspaceAgent.label,
+      shortcut: workspaceAgent.shortcut,
+      action: () => rows.startWorkspaceSpawn(),
     },
+    actionRow(registry, rows, 'start-free-agent', 'new-free-agent', { whenEnabled: true }),
   ];
   if (codex) {
     commands.push(
       {
         id: 'start-codex-agent',
-        label: 'New Codex Workspace Agent',
-        action: () => actions.startWorkspaceSpawn('Codex'),
+        label: registry.get('new-codex-workspace-agent').label,
+        action: () => rows.startWorkspaceSpawn('Codex'),
       },
-      { id: 'start-codex-free-agent', label: 'New Codex Free Agent', action: bound(actions.quickSpawnFree, 'Codex') },
+      actionRow(registry, rows, 'start-codex-free-agent', 'new-codex-free-agent', { whenEnabled: true }),
     );
   }
   for (const agent of agents) {
     if (agent._state !== 'init') continue;
-    commands.push({ id: `remove-${agent.id}`, label: `Kill agent: ${agent.name}`, action: bound(actions.removeAgent, agent.id) });
+    const remove = rows.removeAgent;
+    commands.push({
+      id: `remove-${agent.id}`,
+      label: `Kill agent: ${agent.name}`,
+      action: remove ? () => remove(agent.id) : undefined,
+    });
   }
-  if (agents.length > 0) commands.push({ id: 'define-chain', label: 'Define chain', action: actions.startChain });
+  if (agents.length > 0) commands.push({ id: 'define-chain', label: 'Define chain', action: rows.startChain });
   commands.push(
-    {
-      id: 'focus-terminal',
-      label: 'Focus Conversation panel',
-      shortcut: 'Ctrl+Shift+1',
-      action: () => actions.focusPanel('chat'),
-    },
-    {
-      id: 'focus-diff',
-      label: 'Focus Source Control panel',
-      shortcut: 'Ctrl+Shift+2',
-      action: () => actions.focusPanel('diff'),
-    },
-    { id: 'focus-shell', label: 'Focus Terminal', shortcut: 'Ctrl+Shift+3', action: () => actions.focusPanel('terminal') },
-    { id: 'save-layout', label: 'Save current layout', action: actions.saveLayout },
-    { id: 'reset-layout', label: 'Reset to default layout', action: actions.resetLayout },
+    actionRow(registry, rows, 'focus-terminal', 'focus-chat', { label: 'Focus Conversation panel' }),
+    actionRow(registry, rows, 'focus-diff', 'focus-diff', { label: 'Focus Source Control panel' }),
+    actionRow(registry, rows, 'focus-shell', 'focus-terminal', { label: 'Focus Terminal' }),
+    actionRow(registry, rows, 'save-layout', 'save-layout'),
+    actionRow(registry, rows, 'reset-layout', 'reset-layout', { label: 'Reset to default layout' }),
   );
   return commands;
 }
@@ -149,7 +165,13 @@ export function chainArguments(form: ChainForm): ChainForm {
 }
 
 /** The caption line of each mode. */
-export function modeCaption(mode: PaletteMode, spawnWorkspace: string, spawnInstruction: string, successorWorkspace: string, successorInstruction: string): string {
+export function modeCaption(
+  mode: PaletteMode,
+  spawnWorkspace: string,
+  spawnInstruction: string,
+  successorWorkspace: string,
+  successorInstruction: string,
+): string {
   switch (mode) {
     case 'spawn-instruction':
       return `Workspace: ${spawnWorkspace}`;

@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAgentStore } from '../stores/agentStore';
-import { provideFrameServices } from './frameServices';
-import { resetFrameTestState, storeAgent } from './frameTestSupport';
+import { provideFrameServices, resetFrameTestState, storeAgent, testActions } from '../test/frameTestSupport';
 import { buildShortcutGroups, handleGlobalKeyDown, matchesShortcut, parseShortcut } from './shortcuts';
 
 beforeEach(resetFrameTestState);
@@ -78,7 +77,7 @@ describe('handleGlobalKeyDown', () => {
 
   function press(init: KeyInit, mac = false) {
     const event = keyEvent(init);
-    handleGlobalKeyDown(event, mac);
+    handleGlobalKeyDown(testActions, event, mac);
     return event.preventDefault.mock.calls.length > 0;
   }
 
@@ -178,7 +177,7 @@ describe('handleGlobalKeyDown', () => {
 
   it('Ctrl+K opens the palette and stops the key', () => {
     const event = keyEvent({ key: 'k', ctrl: true });
-    handleGlobalKeyDown(event, false);
+    handleGlobalKeyDown(testActions, event, false);
     expect(event.stopPropagation).toHaveBeenCalled();
     expect(useAgentStore.getState().commandPaletteOpen).toBe(true);
   });
@@ -187,7 +186,10 @@ describe('handleGlobalKeyDown', () => {
 describe('buildShortcutGroups', () => {
   it('lists every menu shortcut by menu, whatever is enabled, with the platform label', () => {
     const rows = (label: string) =>
-      buildShortcutGroups(label).map((group) => [group.title, group.shortcuts.map((s) => `${s.label} ${s.keys}`)]);
+      buildShortcutGroups(testActions, label).map((group) => [
+        group.title,
+        group.shortcuts.map((s) => `${s.label} ${s.keys}`),
+      ]);
     expect(rows('Ctrl')).toEqual([
       ['File', ['New Workspace Agent Ctrl+N', 'New Free Agent Ctrl+Shift+N', 'Settings Ctrl+,']],
       [
@@ -203,7 +205,11 @@ describe('buildShortcutGroups', () => {
       ],
       [
         'Agents',
-        ['Mark All Read Ctrl+Shift+]', 'Next Unread Ctrl+] (outside terminals)', 'Previous Unread Ctrl+[ (outside terminals)'],
+        [
+          'Mark All Read Ctrl+Shift+]',
+          'Next Unread Ctrl+] (outside terminals)',
+          'Previous Unread Ctrl+[ (outside terminals)',
+        ],
       ],
     ]);
     expect(rows('Cmd')[0][1]).toEqual(['New Workspace Agent Cmd+N', 'New Free Agent Cmd+Shift+N', 'Settings Cmd+,']);

@@ -4,7 +4,7 @@ import { normalizePath } from '../lib/agentUtils';
 import { useAgentStore } from '../stores/agentStore';
 import { isMac, modKeyLabel } from '../ui/menus/platform';
 import { isItemEnabled, type MenuItem } from '../ui/menus/types';
-import { frameServices } from './frameServices';
+import type { ActionRegistry } from './actionRegistry';
 import { buildMenus } from './menuModel';
 
 export interface ParsedShortcut {
@@ -65,11 +65,7 @@ function physicalCode(key: string): string | undefined {
   return PUNCTUATION_KEY_CODES[key];
 }
 
-export function matchesShortcut(
-  event: KeyFacts,
-  shortcut: ParsedShortcut,
-  mac: boolean = isMac,
-): boolean {
+export function matchesShortcut(event: KeyFacts, shortcut: ParsedShortcut, mac: boolean = isMac): boolean {
   const command = mac ? event.metaKey : event.ctrlKey;
   if (command !== shortcut.ctrlKey) return false;
   if (event.shiftKey !== shortcut.shiftKey || event.altKey !== shortcut.altKey) return false;
@@ -89,9 +85,9 @@ function walk(items: MenuItem[], visit: (item: MenuItem) => void): void {
  * Shortcut text to action, for the items enabled at this moment, in menu order. Inside a terminal
  * the shortcuts that are characters to its program are left out.
  */
-export function buildShortcutMap(inTerminal = false): Map<string, () => void> {
+export function buildShortcutMap(actions: ActionRegistry, inTerminal = false): Map<string, () => void> {
   const map = new Map<string, () => void>();
-  walk(buildMenus(), (item) => {
+  walk(buildMenus(actions), (item) => {
     if (!item.shortcut || !item.action || RESERVED_SHORTCUTS.has(item.shortcut)) return;
     if (inTerminal && TERMINAL_CHARACTER_SHORTCUTS.has(item.shortcut)) return;
     if (!isItemEnabled(item)) return;
@@ -109,9 +105,9 @@ export interface ShortcutGroup {
  * Every menu's shortcuts as the dialog lists them, whatever is enabled now; one that a terminal
  * keeps for its program says that it acts outside terminals.
  */
-export function buildShortcutGroups(modifierLabel: string = modKeyLabel): ShortcutGroup[] {
+export function buildShortcutGroups(actions: ActionRegistry, modifierLabel: string = modKeyLabel): ShortcutGroup[] {
   const groups: ShortcutGroup[] = [];
-  for (const menu of buildMenus()) {
+  for (const menu of buildMenus(actions)) {
     if (!menu.children) continue;
     const shortcuts: ShortcutGroup['shortcuts'] = [];
     walk(menu.children(), (item) => {
@@ -132,10 +128,10 @@ export function isModalOpen(): boolean {
 }
 
 /** Ctrl or Cmd (either, on every platform) with a digit: the agent at that place, 0 being 10th. */
-function agentByDigit(event: KeyFacts): (() => void) | null {
+function agentByDigit(actions: ActionRegistry, event: KeyFacts): (() => void) | null {
   if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return null;
   if (!/^[0-9]$/.test(event.key)) return null;
-  const ordered = frameServices.getOrderedAgents?.();
+  const ordered = actions.services.getOrderedAgents?.();
   const place = event.key === '0' ? 10 : Number(event.key);
   if (!ordered || ordered.length < place) return null;
   const agent = ordered[place - 1];
@@ -154,12 +150,12 @@ function agentByDigit(event: KeyFacts): (() => void) | null {
  * shortcuts now (a menu item that is disabled, a digit beyond the agent count, the palette or a
  * modal dialog open). Nothing is run.
  */
-export function globalShortcutFor(event: KeyFacts, mac: boolean = isMac): (() => void) | null {
+export function globalShortcutFor(actions: ActionRegistry, event: KeyFacts, mac: boolean = isMac): (() => void) | null {
   if (useAgentStore.getState().commandPaletteOpen || isModalOpen()) return null;
-  const byDigit = agentByDigit(event);
+  const byDigit = agentByDigit(actions, event);
   if (byDigit) return byDigit;
   // Built afresh for each key, so the bindings follow the menus' enabled states exactly.
-  for (const [text, action] of buildShortcutMap(isInTerminal(event.target))) {
+  for (const [text, action] of buildShortcutMap(actions, isInTerminal(event.target))) {
     if (matchesShortcut(event, parseShortcut(text), mac)) return action;
   }
   return null;
@@ -169,8 +165,8 @@ export function globalShortcutFor(event: KeyFacts, mac: boolean = isMac): (() =>
  * The window's keydown handler. The command palette and modal dialogs handle their own keys while
  * open; terminals leave the keys it claims to it (see `globalShortcutFor`).
  */
-export function handleGlobalKeyDown(event: HandledKeyEvent, mac: boolean = isMac): void {
-  const action = globalShortcutFor(event, mac);
+export function handleGlobalKeyDown(actions: ActionRegistry, event: HandledKeyEvent, mac: boolean = isMac): void {
+  const action = globalShortcutFor(actions, event, mac);
   if (!action) return;
   event.preventDefault();
   event.stopPropagation();

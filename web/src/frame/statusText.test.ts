@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { storeAgent } from './frameTestSupport';
+import { storeAgent } from '../test/frameTestSupport';
 import { agentSummary, announceStateChanges, updateNotice, workingAgents } from './statusText';
 
 const now = 1_000_000;

@@ -1,7 +1,16 @@
 // The texts of the status bar and the state announcer, worked out from the stores' values.
 import { isActiveWorkspaceAgent } from '../lib/agentUtils';
 import type { StoreAgent } from '../types/agent';
-import type { UpdateView } from './frameServices';
+import type { UpdateStatus } from '../stores/updateStore';
+
+/** What the status bar reads of the update store. */
+export interface UpdateView {
+  status: UpdateStatus;
+  /** Whole percent of the download. */
+  progress: number;
+  /** When the download completed, in ms since the epoch, else null. */
+  readySince: number | null;
+}
 
 /** The status bar counts an agent as working for this long after its last output. */
 export const STATUS_WORKING_WINDOW_MS = 8000;
@@ -28,9 +37,7 @@ export function workingAgents(
 export function agentSummary(agents: readonly StoreAgent[], working: number): string {
   const codex = agents.filter((agent) => agent.agent_type === 'Codex').length;
   const claude = agents.length - codex;
-  const files = agents
-    .filter(isActiveWorkspaceAgent)
-    .reduce((sum, agent) => sum + (agent.files_changed ?? 0), 0);
+  const files = agents.filter(isActiveWorkspaceAgent).reduce((sum, agent) => sum + (agent.files_changed ?? 0), 0);
   let text = `${agents.length} ${agents.length === 1 ? 'agent' : 'agents'}`;
   if (claude > 0 && codex > 0) text += ` (${claude} Claude, ${codex} Codex)`;
   text += ` · ${working} working`;
@@ -38,9 +45,7 @@ export function agentSummary(agents: readonly StoreAgent[], working: number): st
   return text;
 }
 
-export type UpdateNotice =
-  | { kind: 'text'; text: string; tone: 'faint' | 'normal' }
-  | { kind: 'restart'; text: string };
+export type UpdateNotice = { kind: 'text'; text: string; tone: 'faint' | 'normal' } | { kind: 'restart'; text: string };
 
 /** The update's state as the status bar's left end shows it, or null for none. */
 export function updateNotice(update: UpdateView, now: number): UpdateNotice | null {
@@ -70,10 +75,7 @@ const STATE_ANNOUNCEMENTS: Readonly<Record<string, string>> = {
  * the text for the last agent whose state changed, or null when none did; an agent seen for the
  * first time is only remembered.
  */
-export function announceStateChanges(
-  remembered: Map<string, string>,
-  agents: readonly StoreAgent[],
-): string | null {
+export function announceStateChanges(remembered: Map<string, string>, agents: readonly StoreAgent[]): string | null {
   let announcement: string | null = null;
   for (const agent of agents) {
     const previous = remembered.get(agent.id);

@@ -3,8 +3,7 @@ import { afterEach, beforeEach, expect, it, vi, beforeAll } from 'vitest';
 import { installLayoutFakes, resetFakes, Terminal } from '../test/fakeTerminal';
 import { useAgentStore } from '../stores/agentStore';
 import { TerminalView } from '../ui/TerminalView';
-import { provideFrameServices } from './frameServices';
-import { resetFrameTestState, storeAgent } from './frameTestSupport';
+import { provideFrameServices, resetFrameTestState, storeAgent, testActions } from '../test/frameTestSupport';
 import { useGlobalShortcuts } from './useGlobalShortcuts';
 import { loadTerminalModules } from '../ui/terminalModules';
 
@@ -26,7 +25,7 @@ afterEach(() => {
 });
 
 function Frame() {
-  useGlobalShortcuts();
+  useGlobalShortcuts(testActions);
   return <TerminalView />;
 }
 
@@ -70,7 +69,7 @@ it('a terminal leaves the keys the frame acts on now to the frame, and keeps eve
   expect(terminalTakes({ key: '1', ctrlKey: true })).toBe(true);
 });
 
-it('Ctrl+[ and Ctrl+] are the program\'s inside a terminal even while their menu items act elsewhere', () => {
+it("Ctrl+[ and Ctrl+] are the program's inside a terminal even while their menu items act elsewhere", () => {
   useAgentStore.setState({
     agents: [storeAgent('a1'), storeAgent('a2')],
     selectedAgentId: 'a1',
@@ -88,14 +87,14 @@ it('Ctrl+[ and Ctrl+] are the program\'s inside a terminal even while their menu
   expect(useAgentStore.getState().selectedAgentId).toBe('a2');
 });
 
-it('a claimed key reaches the frame\'s listener on the window', () => {
+it("a claimed key reaches the frame's listener on the window", () => {
   render(<Frame />);
   expect(terminalTakes({ key: 'k', ctrlKey: true })).toBe(false);
   window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true }));
   expect(useAgentStore.getState().commandPaletteOpen).toBe(true);
 });
 
-it('claims nothing once the frame\'s listener is gone', () => {
+it("claims nothing once the frame's listener is gone", () => {
   const { unmount } = render(<Frame />);
   const terminal = Terminal.latest();
   unmount();

@@ -3,16 +3,17 @@
 // every key they handle, leave the keys it claims to it.
 import { useEffect } from 'react';
 import { setFrameKeyClaim } from '../ui/frameKeys';
+import type { ActionRegistry } from './actionRegistry';
 import { globalShortcutFor, handleGlobalKeyDown } from './shortcuts';
 
-export function useGlobalShortcuts(): void {
+export function useGlobalShortcuts(actions: ActionRegistry): void {
   useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => handleGlobalKeyDown(event);
+    const onKeyDown = (event: KeyboardEvent) => handleGlobalKeyDown(actions, event);
     window.addEventListener('keydown', onKeyDown);
-    const unclaim = setFrameKeyClaim((event) => globalShortcutFor(event) !== null);
+    const unclaim = setFrameKeyClaim((event) => globalShortcutFor(actions, event) !== null);
     return () => {
       window.removeEventListener('keydown', onKeyDown);
       unclaim();
     };
-  }, []);
+  }, [actions]);
 }

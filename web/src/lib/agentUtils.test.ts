@@ -9,7 +9,10 @@ import {
 
 describe('parseAgentState', () => {
   it.each([
-    [{ type: 'Error', message: 'spawn failed' }, { state: 'error', errorMessage: 'spawn failed' }],
+    [
+      { type: 'Error', message: 'spawn failed' },
+      { state: 'error', errorMessage: 'spawn failed' },
+    ],
     [{ type: 'Error' }, { state: 'error' }],
     [{ type: 'Idle' }, { state: 'idle' }],
     [{ type: 'Init' }, { state: 'init' }],

@@ -72,8 +72,23 @@ export function isActiveWorkspaceAgent(agent: { workspace_path?: unknown; git_st
 
 // Words that follow a slash in ordinary paths and are never skills.
 const NOT_SKILLS = new Set([
-  'src', 'tmp', 'dev', 'usr', 'bin', 'etc', 'var', 'home', 'opt', 'lib',
-  'node-modules', 'dist', 'build', 'out', 'public', 'assets', 'config',
+  'src',
+  'tmp',
+  'dev',
+  'usr',
+  'bin',
+  'etc',
+  'var',
+  'home',
+  'opt',
+  'lib',
+  'node-modules',
+  'dist',
+  'build',
+  'out',
+  'public',
+  'assets',
+  'config',
 ]);
 
 const CONFIRMATIONS = new Set(['', 'yes', 'y', 'ok', 'sure', 'yeah', 'yep', 'go', 'do it', 'please']);

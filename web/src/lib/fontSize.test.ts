@@ -1,7 +1,8 @@
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { applyFontSize, currentFontSize, DEFAULT_FONT_SIZE, FONT_SIZE_CHANGED_EVENT, resolveFontSize } from './fontSize';
+import { applyFontSize, currentFontSize, DEFAULT_FONT_SIZE, resolveFontSize } from './fontSize';
+import { windowEvents } from './windowEvents';
 
 const sourceRoot = resolve(__dirname, '..');
 
@@ -32,7 +33,7 @@ describe('font size', () => {
 
   it('sets the page scale and announces only a change', () => {
     const announced = vi.fn();
-    window.addEventListener(FONT_SIZE_CHANGED_EVENT, announced);
+    window.addEventListener(windowEvents.fontSizeChanged.name, announced);
     applyFontSize(26);
     expect(announced).not.toHaveBeenCalled();
     applyFontSize(19.5);
@@ -40,13 +41,22 @@ describe('font size', () => {
     expect(document.documentElement.style.getPropertyValue('--font-scale')).toBe(String(20 / 13));
     applyFontSize(20);
     expect(announced).toHaveBeenCalledTimes(1);
-    window.removeEventListener(FONT_SIZE_CHANGED_EVENT, announced);
+    window.removeEventListener(windowEvents.fontSizeChanged.name, announced);
   });
 
   it('every text size the page uses follows the scale', () => {
     const css = readFileSync(resolve(sourceRoot, 'styles/fontScale.css'), 'utf8');
-    const scaled = new Set(Array.from(css.matchAll(/\.text-\\\[(\d+)px\\\] \{\s*font-size: calc\(\1px \* var\(--font-scale, 1\)\);/g), (m) => m[1]));
-    const used = new Set(sources(sourceRoot).flatMap((path) => Array.from(readFileSync(path, 'utf8').matchAll(/text-\[(\d+)px\]/g), (m) => m[1])));
+    const scaled = new Set(
+      Array.from(
+        css.matchAll(/\.text-\\\[(\d+)px\\\] \{\s*font-size: calc\(\1px \* var\(--font-scale, 1\)\);/g),
+        (m) => m[1],
+      ),
+    );
+    const used = new Set(
+      sources(sourceRoot).flatMap((path) =>
+        Array.from(readFileSync(path, 'utf8').matchAll(/text-\[(\d+)px\]/g), (m) => m[1]),
+      ),
+    );
     expect(used.size).toBeGreaterThan(0);
     expect([...used].filter((size) => !scaled.has(size))).toEqual([]);
   });

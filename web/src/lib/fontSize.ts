@@ -1,11 +1,11 @@
 // The user's font size: terminals take it as their font size, and the page's text grows or shrinks
 // by the same proportion (styles/fontScale.css reads the root variable --font-scale, 1 at the
 // default size). Applied at start from the stored preferences and at once by the settings view.
+import { windowEvents } from './windowEvents';
 
 export const DEFAULT_FONT_SIZE = 13;
 export const MIN_FONT_SIZE = 8;
 export const MAX_FONT_SIZE = 24;
-export const FONT_SIZE_CHANGED_EVENT = 'vorn-font-size-changed';
 
 let current = DEFAULT_FONT_SIZE;
 
@@ -26,5 +26,5 @@ export function applyFontSize(value: unknown): void {
   document.documentElement.style.setProperty('--font-scale', String(size / DEFAULT_FONT_SIZE));
   if (size === current) return;
   current = size;
-  window.dispatchEvent(new CustomEvent(FONT_SIZE_CHANGED_EVENT));
+  windowEvents.fontSizeChanged.send();
 }

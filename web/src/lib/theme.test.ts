@@ -7,11 +7,10 @@ import {
   getTerminalTheme,
   initTheme,
   resolveThemeId,
-  THEME_CHANGED_EVENT,
   THEME_STORAGE_KEY,
   THEMES,
 } from './theme';
-
+import { windowEvents } from './windowEvents';
 
 // The real theme stylesheet, so the colours checked here are the ones the page ships.
 const themesCss = readFileSync(resolve(__dirname, '../styles/themes.css'), 'utf8');
@@ -25,8 +24,8 @@ function countThemeEvents(): { count: () => number; stop: () => void } {
   const listener = () => {
     seen += 1;
   };
-  window.addEventListener(THEME_CHANGED_EVENT, listener);
-  return { count: () => seen, stop: () => window.removeEventListener(THEME_CHANGED_EVENT, listener) };
+  window.addEventListener(windowEvents.themeChanged.name, listener);
+  return { count: () => seen, stop: () => window.removeEventListener(windowEvents.themeChanged.name, listener) };
 }
 
 function rootVariable(name: string): string {
@@ -82,10 +81,7 @@ describe('applyTheme', () => {
   it('leaves unrelated classes alone and removes stray theme classes', () => {
     document.documentElement.classList.add('keep-me', 'theme-old');
     applyTheme('gruvbox-dark');
-    expect(Array.from(document.documentElement.classList).sort()).toEqual([
-      'keep-me',
-      'theme-gruvbox-dark',
-    ]);
+    expect(Array.from(document.documentElement.classList).sort()).toEqual(['keep-me', 'theme-gruvbox-dark']);
   });
 
   it('still applies and announces when storage refuses the write', () => {

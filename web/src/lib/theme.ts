@@ -2,6 +2,7 @@
 // element (none for the default) that overrides the theme variables of styles/themes.css, so
 // applying one recolours the page without a render. Terminals cannot read CSS variables, so
 // getTerminalTheme hands them the same colours as a plain record.
+import { windowEvents } from './windowEvents';
 
 export interface ThemeSwatch {
   bg0: string;
@@ -44,7 +45,6 @@ export const THEMES: readonly ThemeEntry[] = [
 export const THEME_IDS: ReadonlySet<string> = new Set(THEMES.map((theme) => theme.id));
 export const DEFAULT_THEME_ID = 'vorn';
 export const THEME_STORAGE_KEY = 'vorn-theme';
-export const THEME_CHANGED_EVENT = 'vorn-theme-changed';
 
 const THEME_CLASS_PREFIX = 'theme-';
 const LIGHT_THEME_ID = 'vorn-light';
@@ -68,7 +68,7 @@ export function applyTheme(themeId: unknown): void {
   } catch {
     // Storage that refuses writes only costs the choice at the next start.
   }
-  window.dispatchEvent(new CustomEvent(THEME_CHANGED_EVENT));
+  windowEvents.themeChanged.send();
 }
 
 /** Applies the stored theme before the first render; an unreadable storage leaves the default look. */

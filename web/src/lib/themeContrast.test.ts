@@ -10,7 +10,9 @@ const css = readFileSync(resolve(__dirname, '../styles/themes.css'), 'utf8');
 function variablesOf(selector: string): Record<string, string> {
   const block = new RegExp(`${selector.replace('.', '\\.')}\\s*\\{([^}]*)\\}`).exec(css);
   if (!block) throw new Error(`no block ${selector}`);
-  return Object.fromEntries(Array.from(block[1].matchAll(/--([a-z0-9-]+):\s*(#[0-9a-fA-F]+)\s*;/g), (m) => [m[1], m[2]]));
+  return Object.fromEntries(
+    Array.from(block[1].matchAll(/--([a-z0-9-]+):\s*(#[0-9a-fA-F]+)\s*;/g), (m) => [m[1], m[2]]),
+  );
 }
 
 function channels(hex: string): number[] {
@@ -70,7 +72,7 @@ describe('theme contrast', () => {
     expect(contrast(colours['text-2'], colours['bg-0'])).toBeGreaterThan(contrast(colours['text-3'], colours['bg-0']));
   });
 
-  it('the settings swatches show each theme\'s colours', () => {
+  it("the settings swatches show each theme's colours", () => {
     for (const theme of THEMES) {
       const colours = { ...defaults, ...(theme.id === 'vorn' ? {} : variablesOf(`.theme-${theme.id}`)) };
       expect([theme.colors.bg0, theme.colors.accent, theme.colors.text0].map((c) => c.toLowerCase())).toEqual([

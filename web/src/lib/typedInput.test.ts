@@ -23,7 +23,11 @@ describe('trackTypedInput', () => {
     ['a blank-only paste', ['typed', '\r\n'], null],
     // The program asked for bracketed pastes: the paste is typed text, and Enter submits it.
     ['a bracketed paste', ['/review ', '\x1b[200~the login page\x1b[201~', ENTER], '/review the login page'],
-    ['a bracketed paste of lines', ['\x1b[200~fix this\rand that\r\n\x1b[201~', ' please', ENTER], 'fix this\nand that\n please'],
+    [
+      'a bracketed paste of lines',
+      ['\x1b[200~fix this\rand that\r\n\x1b[201~', ' please', ENTER],
+      'fix this\nand that\n please',
+    ],
     ['an empty bracketed paste', ['\x1b[200~\x1b[201~', ENTER], ''],
     // Backspace removes whole characters: an emoji (a surrogate pair), a family joined by
     // zero-width joiners, a flag, a letter with a combining accent.

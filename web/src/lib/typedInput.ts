@@ -49,7 +49,10 @@ export function trackTypedInput(agentId: string, chunk: string): string | null {
   if (chunk.length > 1 && chunk.includes('\r')) {
     // A paste or a typed-ahead burst: what was typed before it is not part of the line.
     buffers.delete(agentId);
-    const pieces = chunk.split('\r').map((piece) => piece.trim()).filter((piece) => piece.length > 0);
+    const pieces = chunk
+      .split('\r')
+      .map((piece) => piece.trim())
+      .filter((piece) => piece.length > 0);
     return pieces.length > 0 ? pieces[pieces.length - 1] : null;
   }
   if (chunk === '\r' || chunk === '\n') {

@@ -2,22 +2,21 @@
 // the program exits; otherwise the user chooses: save the session and stop the agents (their
 // worktrees stay for the next start), or clear the session and end the agents, or stay open.
 import { backendApi } from '../bridge/backendApi';
-import { failureText } from '../bridge/invoke';
-import { frameServices } from '../frame/frameServices';
+import { droppingFailure, failureText } from '../bridge/invoke';
 import { isRunActive } from '../panels/runs/runHealth';
 import { assessAgent } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
 import { showConfirm } from '../stores/dialogStore';
 import { showToast } from '../stores/toastStore';
 import type { StoreAgent } from '../types/agent';
+import { installUpdateOnQuit } from '../update/autoUpdater';
 import { holdAutosave, saveSession } from './sessionSave';
 
 export const CLOSE_TITLE = 'Close Vorn';
 
 export function closeMessage(running: number, runs = 0): string {
   const agents = `${running} agent${running > 1 ? 's are' : ' is'} still running.`;
-  const scripts =
-    runs > 0 ? ` ${runs} script run${runs > 1 ? 's are' : ' is'} still going and will be stopped.` : '';
+  const scripts = runs > 0 ? ` ${runs} script run${runs > 1 ? 's are' : ' is'} still going and will be stopped.` : '';
   return `${agents}${scripts} What would you like to do?`;
 }
 
@@ -49,13 +48,13 @@ async function killOrKeep(running: readonly StoreAgent[]): Promise<void> {
     running.map(async (agent) => {
       const risk = await assessAgent(agent).catch(() => null);
       const keep = risk === null || risk.uncommitted !== null || risk.unmerged !== null || risk.unchecked;
-      await (keep ? backendApi.stopAgent(agent.id) : backendApi.removeAgent(agent.id)).catch(() => undefined);
+      await droppingFailure(keep ? backendApi.stopAgent(agent.id) : backendApi.removeAgent(agent.id));
     }),
   );
 }
 
 async function exitProgram(): Promise<void> {
-  await (frameServices.installUpdateOnQuit?.() ?? Promise.resolve()).catch(() => undefined);
+  await droppingFailure(installUpdateOnQuit());
   await backendApi.exitApp();
 }
 
@@ -79,9 +78,9 @@ export async function runCloseFlow(): Promise<void> {
       if (answer === null) return;
       if (answer) {
         if (!(await savedOrReported())) return;
-        await Promise.all(running.map((agent) => backendApi.stopAgent(agent.id).catch(() => undefined)));
+        await Promise.all(running.map((agent) => droppingFailure(backendApi.stopAgent(agent.id))));
       } else {
-        await backendApi.clearSession().catch(() => undefined);
+        await droppingFailure(backendApi.clearSession());
         await killOrKeep(running);
       }
     }
@@ -89,7 +88,7 @@ export async function runCloseFlow(): Promise<void> {
     await exitProgram();
   } catch {
     leaving = true;
-    await backendApi.exitApp().catch(() => undefined);
+    await droppingFailure(backendApi.exitApp());
   } finally {
     flowRunning = false;
     if (!leaving) holdAutosave(false);

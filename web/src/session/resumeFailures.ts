@@ -21,7 +21,9 @@ export async function retryResume(agentId: string): Promise<void> {
   if (!resumed) useResumeFailureStore.getState().setBusy(agentId, false);
   useAgentStore
     .getState()
-    .setStatusMessage(resumed ? `${failure.saved.info.name} resumed` : `${failure.saved.info.name} could not be resumed`);
+    .setStatusMessage(
+      resumed ? `${failure.saved.info.name} resumed` : `${failure.saved.info.name} could not be resumed`,
+    );
 }
 
 /** Removes the agent from the session with what it worked in, after asking. */

@@ -1,7 +1,6 @@
 import { act } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
-import { provideFrameServices, resetFrameServices } from '../frame/frameServices';
 import { useAgentStore } from '../stores/agentStore';
 import { useDialogStore } from '../stores/dialogStore';
 import { useToastStore } from '../stores/toastStore';
@@ -28,6 +27,13 @@ import { AUTOSAVE_INTERVAL_MS, autosaveOnce, resetSessionSave } from './sessionS
 import { useSessionAutosave } from './useSessionAutosave';
 import { renderHook } from '@testing-library/react';
 
+// The update flow's install on quit, as each test sets it; none by default.
+const updateOnQuit = vi.hoisted(() => ({ install: null as null | (() => Promise<void>) }));
+vi.mock('../update/autoUpdater', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../update/autoUpdater')>()),
+  installUpdateOnQuit: () => updateOnQuit.install?.() ?? Promise.resolve(),
+}));
+
 function saved(info: AgentInfo, extra: Partial<PersistedAgent> = {}): PersistedAgent {
   return { info, pid: 10, session_id: null, title: null, terminal_buffer: [], ...extra };
 }
@@ -45,7 +51,7 @@ beforeEach(() => {
   resetPageState();
   useResumeFailureStore.setState({ failures: [] });
   resetSessionSave();
-  resetFrameServices();
+  updateOnQuit.install = null;
   useToastStore.setState({ toasts: [] });
   vi.spyOn(console, 'info').mockImplementation(() => undefined);
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
@@ -93,7 +99,14 @@ describe('session restore', () => {
           saved(second),
           saved(third),
         ],
-        [{ chain_id: 'x', predecessor_id: 'a', successor_config: { workspace: '/repo', instruction: 'i', name: 'n', agent_type: 'ClaudeCode' }, status: 'Pending' }],
+        [
+          {
+            chain_id: 'x',
+            predecessor_id: 'a',
+            successor_config: { workspace: '/repo', instruction: 'i', name: 'n', agent_type: 'ClaudeCode' },
+            status: 'Pending',
+          },
+        ],
       ),
     );
     let inFlight = 0;
@@ -110,7 +123,16 @@ describe('session restore', () => {
     await runSessionRestore(() => true);
 
     expect(argsOf('spawn_agent')).toEqual([
-      { workspace: '/repo', instruction: '', name: 'Alpha', agentType: 'ClaudeCode', resume: true, agentId: 'a', sessionId: '0123456789abcdef', worktreePath: '/repo/.worktrees/vorn/a' },
+      {
+        workspace: '/repo',
+        instruction: '',
+        name: 'Alpha',
+        agentType: 'ClaudeCode',
+        resume: true,
+        agentId: 'a',
+        sessionId: '0123456789abcdef',
+        worktreePath: '/repo/.worktrees/vorn/a',
+      },
       { workspace: null, instruction: '', name: 'Beta', agentType: 'Codex', resume: true, agentId: 'b' },
       { workspace: '/other', instruction: '', name: 'Gamma', agentType: 'ClaudeCode', resume: true, agentId: 'c' },
     ]);
@@ -238,7 +260,9 @@ describe('session restore', () => {
     expect(resumeLogLine(saved(workspaceAgent('a', { name: 'A' }), { session_id: '0123456789abcdef' }))).toBe(
       '[session-restore] A: --resume 01234567..., cwd=/repo/.worktrees/vorn/a',
     );
-    expect(resumeLogLine(saved(agentInfo({ id: 'b', name: 'B' })))).toBe('[session-restore] B: --continue, cwd=<free agent>');
+    expect(resumeLogLine(saved(agentInfo({ id: 'b', name: 'B' })))).toBe(
+      '[session-restore] B: --continue, cwd=<free agent>',
+    );
     expect(resumeFailureChunk('no')).toBe('\r\n\x1b[31m✗ Failed to resume: no\x1b[0m\r\n');
   });
 
@@ -251,7 +275,11 @@ describe('session restore', () => {
     expect(store().isRestoring).toBe(false);
     expect(store().statusMessage).toBeNull();
     expect(useToastStore.getState().toasts).toHaveLength(toasts);
-    await vi.waitFor(() => expect(argsOf('cleanup_orphan_worktrees')).toEqual([{ workspacePaths: ['/recent', '/repo'], activeAgentIds: [] }]));
+    await vi.waitFor(() =>
+      expect(argsOf('cleanup_orphan_worktrees')).toEqual([
+        { workspacePaths: ['/recent', '/repo'], activeAgentIds: [] },
+      ]),
+    );
   });
 
   it('after a reload leaves the saved agents the core still runs as they are', async () => {
@@ -288,10 +316,20 @@ describe('session restore', () => {
 
 describe('session buffers', () => {
   it('takes the open terminal, else the closed screen, else the raw output', () => {
-    addAgents(agentInfo({ id: 'open' }), agentInfo({ id: 'broken' }), agentInfo({ id: 'closed' }), agentInfo({ id: 'raw' }), agentInfo({ id: 'none' }));
+    addAgents(
+      agentInfo({ id: 'open' }),
+      agentInfo({ id: 'broken' }),
+      agentInfo({ id: 'closed' }),
+      agentInfo({ id: 'raw' }),
+      agentInfo({ id: 'none' }),
+    );
     window.__xterm_serialize_addons = {
       open: { serialize: () => 'SCREEN' },
-      broken: { serialize: () => { throw new Error('gone'); } },
+      broken: {
+        serialize: () => {
+          throw new Error('gone');
+        },
+      },
     };
     act(() => {
       store().appendOutputChunks('broken', ['b1']);
@@ -392,13 +430,17 @@ describe('close flow', () => {
   it('words the question by count', () => {
     expect(closeMessage(1)).toBe('1 agent is still running. What would you like to do?');
     expect(closeMessage(3)).toBe('3 agents are still running. What would you like to do?');
-    expect(closeMessage(1, 1)).toBe('1 agent is still running. 1 script run is still going and will be stopped. What would you like to do?');
-    expect(closeMessage(2, 3)).toBe('2 agents are still running. 3 script runs are still going and will be stopped. What would you like to do?');
+    expect(closeMessage(1, 1)).toBe(
+      '1 agent is still running. 1 script run is still going and will be stopped. What would you like to do?',
+    );
+    expect(closeMessage(2, 3)).toBe(
+      '2 agents are still running. 3 script runs are still going and will be stopped. What would you like to do?',
+    );
   });
 
   it('with only idle agents saves without asking, installs a ready update, and exits', async () => {
     const order: string[] = [];
-    provideFrameServices({ installUpdateOnQuit: async () => void order.push('install') });
+    updateOnQuit.install = async () => void order.push('install');
     memoryTransport.answer('persist_session', () => void order.push('save'));
     memoryTransport.answer('exit_app', () => void order.push('exit'));
     addAgents(idle('a'));
@@ -410,7 +452,13 @@ describe('close flow', () => {
   it('the question counts the runs still going, which closing stops', async () => {
     addAgents(running('a'));
     const run = (id: string, health: string) => ({
-      run_id: id, agent_id: 'a', command: 'npm run dev', cwd: '/w', health, detected_urls: [], retry_count: 0,
+      run_id: id,
+      agent_id: 'a',
+      command: 'npm run dev',
+      cwd: '/w',
+      health,
+      detected_urls: [],
+      retry_count: 0,
     });
     useAgentStore.getState().setRunProcess('a', run('r1', 'Running') as never);
     const flow = runCloseFlow();
@@ -423,17 +471,26 @@ describe('close flow', () => {
     addAgents(running('a'), running('b'), idle('c'));
     const flow = runCloseFlow();
     expect(await dialogShown()).toBe(closeMessage(2));
-    expect(useDialogStore.getState().current).toMatchObject({ title: 'Close Vorn', okLabel: 'Save and Exit', cancelLabel: 'Kill and Exit' });
+    expect(useDialogStore.getState().current).toMatchObject({
+      title: 'Close Vorn',
+      okLabel: 'Save and Exit',
+      cancelLabel: 'Kill and Exit',
+    });
     answerDialog(true);
     await flow;
     expect(memoryTransport.calls.map((call) => call.command).filter((name) => name !== 'get_diff')).toEqual([
-      'persist_session', 'stop_agent', 'stop_agent', 'exit_app',
+      'persist_session',
+      'stop_agent',
+      'stop_agent',
+      'exit_app',
     ]);
     expect(argsOf('stop_agent')).toEqual([{ agentId: 'a' }, { agentId: 'b' }]);
   });
 
   it('"Save and Exit" whose save fails says so and stays open', async () => {
-    memoryTransport.answer('persist_session', () => Promise.reject('Session data is stale: Failed to write session file: No space left on device (os error 28)'));
+    memoryTransport.answer('persist_session', () =>
+      Promise.reject('Session data is stale: Failed to write session file: No space left on device (os error 28)'),
+    );
     addAgents(running('a'));
     const flow = runCloseFlow();
     await dialogShown();
@@ -445,13 +502,29 @@ describe('close flow', () => {
   });
 
   it('"Kill and Exit" clears the session and removes only agents without uncommitted or unmerged work', async () => {
-    memoryTransport.answer('get_diff', (args) => ({ changes: args.agentId === 'dirty' ? [{ path: 'x' }] : [], total_insertions: 1, total_deletions: 0 }));
-    memoryTransport.answer('get_branch_diff', (args) => ({ changes: args.agentId === 'ahead' ? [{ path: 'y' }] : [], total_insertions: 1, total_deletions: 0 }));
+    memoryTransport.answer('get_diff', (args) => ({
+      changes: args.agentId === 'dirty' ? [{ path: 'x' }] : [],
+      total_insertions: 1,
+      total_deletions: 0,
+    }));
+    memoryTransport.answer('get_branch_diff', (args) => ({
+      changes: args.agentId === 'ahead' ? [{ path: 'y' }] : [],
+      total_insertions: 1,
+      total_deletions: 0,
+    }));
     memoryTransport.answer('get_diff', (args) =>
       args.agentId === 'unreadable'
         ? Promise.reject('Worktree directory missing: /x')
-        : { changes: args.agentId === 'dirty' ? [{ path: 'x' }] : [], total_insertions: 1, total_deletions: 0 });
-    addAgents(running('clean'), running('dirty'), running('ahead'), running('committed', { git_status: 'Committed' }), running('unreadable'), idle('rest'));
+        : { changes: args.agentId === 'dirty' ? [{ path: 'x' }] : [], total_insertions: 1, total_deletions: 0 },
+    );
+    addAgents(
+      running('clean'),
+      running('dirty'),
+      running('ahead'),
+      running('committed', { git_status: 'Committed' }),
+      running('unreadable'),
+      idle('rest'),
+    );
     const flow = runCloseFlow();
     await dialogShown();
     answerDialog(false);
@@ -459,7 +532,11 @@ describe('close flow', () => {
     expect(memoryTransport.callsOf('clear_session')).toHaveLength(1);
     expect(argsOf('remove_agent')).toEqual([{ agentId: 'clean' }]);
     // An agent whose changes could not be read is kept, not deleted on a guess.
-    expect(argsOf('stop_agent').map((args) => args.agentId).sort()).toEqual(['ahead', 'committed', 'dirty', 'unreadable']);
+    expect(
+      argsOf('stop_agent')
+        .map((args) => args.agentId)
+        .sort(),
+    ).toEqual(['ahead', 'committed', 'dirty', 'unreadable']);
     expect(memoryTransport.callsOf('persist_session')).toHaveLength(0);
     expect(memoryTransport.callsOf('exit_app')).toHaveLength(1);
   });

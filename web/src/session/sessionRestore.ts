@@ -4,7 +4,7 @@
 // whose resume fails stays in the session (the core keeps it) and is listed with its reason.
 import { backendApi } from '../bridge/backendApi';
 import { failureText, ignoreFailure } from '../bridge/invoke';
-import { recentWorkspacesOf } from '../frame/menuModel';
+import { recentWorkspacesOf } from '../frame/actionRegistry';
 import { initAvailableAgentTypes, initDefaultAgentType } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
 import { showConfirm } from '../stores/dialogStore';

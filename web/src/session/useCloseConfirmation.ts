@@ -2,17 +2,17 @@
 import { useEffect } from 'react';
 import { CONFIRM_CLOSE, listenTo } from '../bridge/events';
 import { runCloseFlow } from './closeFlow';
+import { ignoreFailure } from '../bridge/invoke';
 
 export function useCloseConfirmation(): void {
   useEffect(() => {
     let active = true;
     let unlisten: (() => void) | null = null;
-    listenTo(CONFIRM_CLOSE, () => void runCloseFlow()).then(
-      (stop) => {
+    ignoreFailure(
+      listenTo(CONFIRM_CLOSE, () => void runCloseFlow()).then((stop) => {
         if (active) unlisten = stop;
         else stop();
-      },
-      () => undefined,
+      }),
     );
     return () => {
       active = false;

@@ -1,21 +1,17 @@
 // The about view: the product name and the running version. Opened by "vorn:show-about".
 import { useEffect, useRef, useState } from 'react';
 import { getAppVersion } from '../bridge/transport';
-import { provideFrameServices } from '../frame/frameServices';
-import { SHOW_ABOUT_EVENT } from '../frame/windowEvents';
+import { windowEvents } from '../lib/windowEvents';
 import { ModalFrame } from '../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
-
-// The view answers "vorn:show-about": Help › About Vorn comes alive.
-provideFrameServices({ aboutView: true });
+import { ignoreFailure } from '../bridge/invoke';
 
 export function AboutDialog() {
   const [open, setOpen] = useState(false);
 
   useEffect(() => {
     const show = () => setOpen(true);
-    window.addEventListener(SHOW_ABOUT_EVENT, show);
-    return () => window.removeEventListener(SHOW_ABOUT_EVENT, show);
+    return windowEvents.showAbout.listen(show);
   }, []);
 
   if (!open) return null;
@@ -29,11 +25,10 @@ function AboutPanel({ onClose }: { onClose: () => void }) {
 
   useEffect(() => {
     let active = true;
-    getAppVersion().then(
-      (value) => {
+    ignoreFailure(
+      getAppVersion().then((value) => {
         if (active) setVersion(value);
-      },
-      () => undefined,
+      }),
     );
     return () => {
       active = false;
@@ -41,7 +36,14 @@ function AboutPanel({ onClose }: { onClose: () => void }) {
   }, []);
 
   return (
-    <ModalFrame titleId="about-title" title="About Vorn" onDismiss={onClose} panelRef={panelRef} look="banded" widthClass="w-[360px]">
+    <ModalFrame
+      titleId="about-title"
+      title="About Vorn"
+      onDismiss={onClose}
+      panelRef={panelRef}
+      look="banded"
+      widthClass="w-[360px]"
+    >
       <div className="flex flex-col items-center gap-1 px-5 py-8">
         <p className="font-display text-[32px] font-bold text-text-0">Vorn</p>
         <p className="font-mono text-[13px] text-text-2">{version === null ? '\u00a0' : `v${version}`}</p>

@@ -2,8 +2,7 @@
 // applied at once, and every change saved as it is made. Toggled by "vorn:show-settings".
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { backendApi } from '../bridge/backendApi';
-import { provideFrameServices } from '../frame/frameServices';
-import { SHOW_SETTINGS_EVENT } from '../frame/windowEvents';
+import { windowEvents } from '../lib/windowEvents';
 import { applyTheme, DEFAULT_THEME_ID, resolveThemeId, THEMES } from '../lib/theme';
 import { applyFontSize } from '../lib/fontSize';
 import { setDefaultAgentType } from '../stores/agentActions';
@@ -19,7 +18,6 @@ import {
   fontSizeFrom,
   fontSizeInRange,
   isModified,
-  keyLabel,
   matchingSettings,
   sectionId,
   settingValue,
@@ -29,9 +27,6 @@ import {
   type SettingDefinition,
   type SettingsCategory,
 } from './settingsModel';
-
-// The view answers "vorn:show-settings": File › Settings and Ctrl+, come alive.
-provideFrameServices({ settingsView: true });
 
 export const LOAD_NOTICE = 'Using defaults — could not load saved preferences.';
 export const SAVE_FAILED = 'Could not save — changes may not persist';
@@ -47,8 +42,7 @@ export function SettingsModal() {
         if (!wasOpen) useAgentStore.getState().setCommandPaletteOpen(false);
         return !wasOpen;
       });
-    window.addEventListener(SHOW_SETTINGS_EVENT, toggle);
-    return () => window.removeEventListener(SHOW_SETTINGS_EVENT, toggle);
+    return windowEvents.showSettings.listen(toggle);
   }, []);
 
   if (!open) return null;
@@ -158,7 +152,9 @@ function SettingsPanel({ onClose }: { onClose: () => void }) {
             {categories.map((category) => {
               const modified =
                 preferences !== null &&
-                SETTING_DEFINITIONS.some((setting) => setting.category === category && isModified(preferences, setting));
+                SETTING_DEFINITIONS.some(
+                  (setting) => setting.category === category && isModified(preferences, setting),
+                );
               return (
                 <button
                   key={category}
@@ -239,7 +235,12 @@ export function SettingRow({
         <p className="mt-0.5 text-[12px] text-text-3">{setting.description}</p>
       </div>
       <div className="shrink-0">
-        <SettingControl id={controlId} setting={setting} value={settingValue(preferences, setting.path)} onChange={onChange} />
+        <SettingControl
+          id={controlId}
+          setting={setting}
+          value={settingValue(preferences, setting.path)}
+          onChange={onChange}
+        />
       </div>
     </div>
   );
@@ -263,23 +264,6 @@ function SettingControl({
       return <FontSizeBox id={id} value={value} onChange={onChange} className={`${inputClass} w-20`} />;
     case 'theme':
       return <ThemeCards id={id} current={resolveThemeId(value)} onChange={onChange} />;
-    case 'shortcut':
-      return (
-        <kbd id={id} className="rounded-sm border border-border bg-bg-1 px-1.5 py-0.5 font-mono text-[11px] text-text-2">
-          {keyLabel(value)}
-        </kbd>
-      );
-    case 'text':
-      return (
-        <input
-          id={id}
-          type="text"
-          value={typeof value === 'string' ? value : ''}
-          placeholder={setting.placeholder}
-          onChange={(event) => onChange(event.target.value)}
-          className={`${inputClass} w-64`}
-        />
-      );
     case 'select': {
       const choices = setting.choices ?? [];
       const selected = choices.find((choice) => choice.value === value);
@@ -368,7 +352,11 @@ function ThemeCards({ id, current, onChange }: { id: string; current: string; on
         >
           <span className="flex gap-0.5" aria-hidden="true">
             {[theme.colors.bg0, theme.colors.accent, theme.colors.text0].map((color, index) => (
-              <span key={index} className="size-2.5 rounded-full border border-black/30" style={{ background: color }} />
+              <span
+                key={index}
+                className="size-2.5 rounded-full border border-black/30"
+                style={{ background: color }}
+              />
             ))}
           </span>
           {theme.label}

@@ -3,6 +3,7 @@
 // preferences that could not be read are never replaced by defaults. Saves run one after the
 // other in the order made, so fast typing cannot end with an older value on disk.
 import { backendApi } from '../bridge/backendApi';
+import { droppingFailure } from '../bridge/invoke';
 import type { Preferences } from '../types/records';
 import { withSetting, type SettingDefinition } from './settingsModel';
 
@@ -10,7 +11,7 @@ let queue: Promise<unknown> = Promise.resolve();
 
 function inOrder(work: () => Promise<void>): Promise<void> {
   const run = queue.then(work);
-  queue = run.catch(() => undefined);
+  queue = droppingFailure(run);
   return run;
 }
 

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { memoryTransport } from '../bridge/transport';
-import { SHOW_ABOUT_EVENT, SHOW_SETTINGS_EVENT } from '../frame/windowEvents';
+import { windowEvents } from '../lib/windowEvents';
 import { THEME_STORAGE_KEY } from '../lib/theme';
 import { getDefaultAgentType, setDefaultAgentType } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
@@ -9,7 +9,7 @@ import { useToastStore } from '../stores/toastStore';
 import { resetPageState } from '../test/pageFixtures';
 import { AboutDialog } from './AboutDialog';
 import { LOAD_NOTICE, SAVE_FAILED, SettingsModal } from './SettingsModal';
-import { DEFAULT_PREFERENCES, fontSizeFrom, fontSizeInRange, keyLabel } from './settingsModel';
+import { DEFAULT_PREFERENCES, fontSizeFrom, fontSizeInRange } from './settingsModel';
 import { currentFontSize } from '../lib/fontSize';
 import { WELCOMED_STORAGE_KEY, WelcomeCard } from './WelcomeCard';
 
@@ -54,7 +54,7 @@ function send(name: string) {
 
 async function openSettings() {
   render(<SettingsModal />);
-  send(SHOW_SETTINGS_EVENT);
+  send(windowEvents.showSettings.name);
   await screen.findByText('Font Size');
 }
 
@@ -164,17 +164,26 @@ describe('settings view', () => {
     await openSettings();
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
-    send(SHOW_SETTINGS_EVENT);
+    send(windowEvents.showSettings.name);
     await screen.findByText('Font Size');
-    send(SHOW_SETTINGS_EVENT);
+    send(windowEvents.showSettings.name);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
-  it('reads key labels and font sizes as documented', () => {
-    expect(keyLabel('mod+1')).toBe('Ctrl + 1');
-    expect(keyLabel('mod+shift+p', '⌘')).toBe('⌘ + Shift + P');
-    expect([fontSizeFrom('30'), fontSizeFrom(''), fontSizeFrom('abc'), fontSizeFrom('7'), fontSizeFrom('15')]).toEqual([24, 8, 8, 8, 15]);
-    expect(['1', '18', '8', '24', '25', '', '1.5', '-9'].map(fontSizeInRange)).toEqual([null, 18, 8, 24, null, null, null, null]);
+  it('reads font sizes as documented', () => {
+    expect([fontSizeFrom('30'), fontSizeFrom(''), fontSizeFrom('abc'), fontSizeFrom('7'), fontSizeFrom('15')]).toEqual([
+      24, 8, 8, 8, 15,
+    ]);
+    expect(['1', '18', '8', '24', '25', '', '1.5', '-9'].map(fontSizeInRange)).toEqual([
+      null,
+      18,
+      8,
+      24,
+      null,
+      null,
+      null,
+      null,
+    ]);
   });
 });
 
@@ -182,7 +191,7 @@ describe('about view', () => {
   it('shows the running version and closes on Escape or the backdrop', async () => {
     memoryTransport.answer('plugin:app|version', () => '0.1.5');
     render(<AboutDialog />);
-    send(SHOW_ABOUT_EVENT);
+    send(windowEvents.showAbout.name);
     expect(await screen.findByText('v0.1.5')).toBeTruthy();
     expect(screen.getByText('About Vorn')).toBeTruthy();
     fireEvent.click(screen.getByText('Vorn'));
@@ -194,7 +203,7 @@ describe('about view', () => {
   it('is named by its title and keeps Tab on its close button, its only control', async () => {
     memoryTransport.answer('plugin:app|version', () => '0.1.5');
     render(<AboutDialog />);
-    send(SHOW_ABOUT_EVENT);
+    send(windowEvents.showAbout.name);
     const dialog = await screen.findByRole('dialog', { name: 'About Vorn' });
     const close = screen.getByRole('button', { name: 'Close' });
     for (const shiftKey of [false, false, true]) {

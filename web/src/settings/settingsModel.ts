@@ -1,6 +1,5 @@
 // The settings view's pure parts: the page's default preferences, the categories and settings it
-// shows, search, the modified marks, key labels, and the one-key changes it saves.
-import { modKeyLabel } from '../ui/menus/platform';
+// shows, search, the modified marks, and the one-key changes it saves.
 import type { Preferences } from '../types/records';
 
 /** The page's own defaults: the core's built-in value except the theme. */
@@ -26,7 +25,7 @@ export const SETTINGS_CATEGORIES = [
 
 export type SettingsCategory = (typeof SETTINGS_CATEGORIES)[number];
 
-export type SettingControl = 'fontSize' | 'theme' | 'shortcut' | 'text' | 'select';
+export type SettingControl = 'fontSize' | 'theme' | 'select';
 
 export interface SelectChoice {
   label: string;
@@ -42,7 +41,6 @@ export interface SettingDefinition {
   /** Where the preference lives: a top-level key, or a key of a nested object. */
   path: readonly [string] | readonly [string, string];
   choices?: readonly SelectChoice[];
-  placeholder?: string;
 }
 
 /**
@@ -130,15 +128,6 @@ export function matchingSettings(search: string): SettingDefinition[] {
 /** "settings-" and the category in lower case, each run of white space a hyphen. */
 export function sectionId(category: string): string {
   return `settings-${category.toLowerCase().replace(/\s+/g, '-')}`;
-}
-
-/** "mod+k" reads "Ctrl + K": the platform's command key for "mod", other keys capitalised. */
-export function keyLabel(combination: unknown, modLabel: string = modKeyLabel): string {
-  if (typeof combination !== 'string' || combination === '') return '';
-  return combination
-    .split('+')
-    .map((part) => (part === 'mod' ? modLabel : part.charAt(0).toUpperCase() + part.slice(1)))
-    .join(' + ');
 }
 
 /** The font size box's text while typing: its whole number when already within 8..24, else null. */

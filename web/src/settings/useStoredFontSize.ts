@@ -3,15 +3,15 @@
 import { useEffect } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { applyFontSize } from '../lib/fontSize';
+import { ignoreFailure } from '../bridge/invoke';
 
 export function useStoredFontSize(): void {
   useEffect(() => {
     let active = true;
-    backendApi.getPreferences().then(
-      (preferences) => {
+    ignoreFailure(
+      backendApi.getPreferences().then((preferences) => {
         if (active) applyFontSize((preferences as { fontSize?: unknown } | null)?.fontSize);
-      },
-      () => undefined,
+      }),
     );
     return () => {
       active = false;

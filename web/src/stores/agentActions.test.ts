@@ -67,7 +67,7 @@ describe('quick spawns', () => {
     expect(useAgentStore.getState().isSpawning).toBe(false);
   });
 
-  it('starts the program at the conversation terminal\'s size once it is known', async () => {
+  it("starts the program at the conversation terminal's size once it is known", async () => {
     answerPreferences({});
     noteConversationSize(120, 33);
     try {
@@ -110,7 +110,9 @@ describe('quick spawns', () => {
         cancelLabel: 'Skip',
       },
     ]);
-    const made = memoryTransport.calls.map((call) => call.command).filter((command) => !command.endsWith('preferences'));
+    const made = memoryTransport.calls
+      .map((call) => call.command)
+      .filter((command) => !command.endsWith('preferences'));
     expect(made).toEqual(commands);
     expect(useAgentStore.getState().agents.length > 0).toBe(spawns);
   });
@@ -133,7 +135,7 @@ describe('quick spawns', () => {
     expect(asked[0].message.startsWith('"project" doesn\'t have')).toBe(true);
   });
 
-  it('reports failures with the fixed texts followed by the core\'s own reason', async () => {
+  it("reports failures with the fixed texts followed by the core's own reason", async () => {
     memoryTransport.answer('check_git_repo', () => false);
     memoryTransport.answer('init_git_repo', () => Promise.reject('fatal: cannot init'));
     answer(true);
@@ -150,7 +152,10 @@ describe('quick spawns', () => {
 
   it('ignores a spawn started while another one runs', async () => {
     let release: () => void = () => undefined;
-    memoryTransport.answer('spawn_agent', () => new Promise((resolve) => (release = () => resolve(agentInfo({ id: 'slow' })))));
+    memoryTransport.answer(
+      'spawn_agent',
+      () => new Promise((resolve) => (release = () => resolve(agentInfo({ id: 'slow' })))),
+    );
     const first = quickSpawnFree();
     await quickSpawnFree();
     expect(memoryTransport.callsOf('spawn_agent')).toHaveLength(1);
@@ -183,10 +188,18 @@ describe('killing one agent', () => {
       'a working agent with two changed files: both questions, plural',
       () => {
         startTask('w');
-        answerDiffs({ w: diffOf('w', [['a.ts', 3, 1], ['b.ts', 4, 2]]) });
+        answerDiffs({
+          w: diffOf('w', [
+            ['a.ts', 3, 1],
+            ['b.ts', 4, 2],
+          ]),
+        });
       },
       [true, true],
-      ['Agent is working|This agent is still working. Kill anyway?', 'Uncommitted changes|This agent has 2 uncommitted files (+7/-3). Kill anyway?'],
+      [
+        'Agent is working|This agent is still working. Kill anyway?',
+        'Uncommitted changes|This agent has 2 uncommitted files (+7/-3). Kill anyway?',
+      ],
       true,
     ],
     [
@@ -216,11 +229,13 @@ describe('killing one agent', () => {
         memoryTransport.answer('get_branch_diff', () => Promise.reject('Worktree directory missing: /x'));
       },
       [false],
-      ["Unmerged commits|This agent's branch has commits that are not merged. Killing the agent deletes its branch. Kill anyway?"],
+      [
+        "Unmerged commits|This agent's branch has commits that are not merged. Killing the agent deletes its branch. Kill anyway?",
+      ],
       false,
     ],
     [
-      'a merged agent\'s branch asks nothing about its commits',
+      "a merged agent's branch asks nothing about its commits",
       () => {
         useAgentStore.getState().updateAgent(workspaceAgent('w', { git_status: 'Merged' }));
         answerDiffs({}, { w: diffOf('w', [['c.ts', 10, 0]]) });

@@ -4,7 +4,7 @@
 // whenever an agent still works, has uncommitted files, or has committed work on its branch that
 // is not merged.
 import { backendApi } from '../bridge/backendApi';
-import { ignoreFailure } from '../bridge/invoke';
+import { droppingFailure, ignoreFailure } from '../bridge/invoke';
 import { normalizePath } from '../lib/agentUtils';
 import { entryOf } from '../lib/copyOnWrite';
 import { showConfirm } from './dialogStore';
@@ -46,9 +46,7 @@ async function readDiff(read: () => Promise<WorktreeDiff>): Promise<DiffRead> {
 }
 
 function withChanges(diff: DiffRead | null): WorktreeDiff | null {
-  return diff !== null && diff !== 'unreadable' && Array.isArray(diff.changes) && diff.changes.length > 0
-    ? diff
-    : null;
+  return diff !== null && diff !== 'unreadable' && Array.isArray(diff.changes) && diff.changes.length > 0 ? diff : null;
 }
 
 /**
@@ -57,7 +55,8 @@ function withChanges(diff: DiffRead | null): WorktreeDiff | null {
  * files the diff may not show) or the branch differs from the branch it started from.
  */
 async function workAtRisk(agent: StoreAgent): Promise<Omit<AtRisk, 'working'>> {
-  const branchMatters = Boolean(agent.worktree_branch) && agent.git_status !== 'Merged' && agent.git_status !== 'PrCreated';
+  const branchMatters =
+    Boolean(agent.worktree_branch) && agent.git_status !== 'Merged' && agent.git_status !== 'PrCreated';
   const [diff, branchDiff] = await Promise.all([
     readDiff(() => backendApi.getDiff(agent.id)),
     branchMatters ? readDiff(() => backendApi.getBranchDiff(agent.id)) : Promise.resolve(null),
@@ -90,7 +89,7 @@ function cleanupPastedImages(agentIds: readonly string[]): void {
 /** Removes agents one after the other, so the core sees one removal at a time; failures dropped. */
 async function removeInOrder(agentIds: readonly string[]): Promise<void> {
   for (const id of agentIds) {
-    await backendApi.removeAgent(id).catch(() => undefined);
+    await droppingFailure(backendApi.removeAgent(id));
   }
 }
 
@@ -101,7 +100,7 @@ async function confirmKill(title: string, message: string): Promise<boolean> {
 /** The question asked when an agent's work could not be looked at: removal fails closed. */
 export function confirmUncheckedKill(): Promise<boolean> {
   const message =
-    "Vorn could not check this agent for uncommitted work: its changes could not be read. " +
+    'Vorn could not check this agent for uncommitted work: its changes could not be read. ' +
     'Killing the agent deletes its worktree and branch. Kill anyway?';
   return confirmKill('Could not check for uncommitted work', message);
 }
@@ -210,7 +209,7 @@ export async function removeIdleInWorkspace(workspacePath: string): Promise<void
   if (!(await confirmRemovalOf(idle, 'Remove idle agents', 'Remove'))) return;
   for (const agent of idle) {
     cleanupPastedImages([agent.id]);
-    await backendApi.removeAgent(agent.id).catch(() => undefined);
+    await droppingFailure(backendApi.removeAgent(agent.id));
   }
   useAgentStore.getState().setStatusMessage(`Removed ${plural(idle.length, 'idle agent')}`);
 }

@@ -71,7 +71,7 @@ function folderName(path: string): string {
 export async function quickSpawn(folder?: string, agentType?: string): Promise<void> {
   let workspace = folder;
   if (workspace === undefined) {
-    let chosen: string | null = null;
+    let chosen: string | null;
     try {
       chosen = await pickFolder('Select workspace folder');
     } catch {
@@ -118,7 +118,18 @@ async function spawnNamedAgent(folder: string | null, agentType?: string): Promi
   try {
     const type = agentType ?? defaultAgentType;
     const name = store.getNextAgentName();
-    const info = await backendApi.spawnAgent(folder, '', name, type, undefined, undefined, undefined, undefined, undefined, conversationSize());
+    const info = await backendApi.spawnAgent(
+      folder,
+      '',
+      name,
+      type,
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+      conversationSize(),
+    );
     useAgentStore.getState().selectAgent(info.id);
     if (folder !== null) await rememberRecentWorkspace(folder);
   } catch (reason) {

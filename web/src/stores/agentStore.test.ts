@@ -111,7 +111,7 @@ describe('output', () => {
     }
   });
 
-  it('keeps less of an agent\'s conversation than of a run: its terminal holds the rest', () => {
+  it("keeps less of an agent's conversation than of a run: its terminal holds the rest", () => {
     const store = createAgentStore();
     const actions = store.getState();
     const chunk = 'x'.repeat(10_000);
@@ -169,12 +169,46 @@ describe('tasks, counted output and acknowledgement', () => {
 
   it.each<[string, (actions: AgentStore) => void, number, boolean, boolean]>([
     // name, set-up, time of selection after T0, task cleared, acknowledged
-    ['a finished task (last output 3,001 ms ago)', (a) => { a.setAgentTask('a', 't'); a.setLastOutputTime('a', T0); }, 3001, true, true],
-    ['a running task (last output 2,000 ms ago)', (a) => { a.setAgentTask('a', 't'); a.setLastOutputTime('a', T0); }, 2000, false, false],
-    ['an idle agent with counted output', (a) => {
-      a.setAgentTask('a', 't'); a.setLastOutputTime('a', T0); a.updateAgent(agentRecord('a', { state: { type: 'Idle' } }));
-    }, 1000, true, true],
-    ['an idle agent that never had counted output', (a) => { a.updateAgent(agentRecord('a', { state: { type: 'Idle' } })); }, 1000, true, false],
+    [
+      'a finished task (last output 3,001 ms ago)',
+      (a) => {
+        a.setAgentTask('a', 't');
+        a.setLastOutputTime('a', T0);
+      },
+      3001,
+      true,
+      true,
+    ],
+    [
+      'a running task (last output 2,000 ms ago)',
+      (a) => {
+        a.setAgentTask('a', 't');
+        a.setLastOutputTime('a', T0);
+      },
+      2000,
+      false,
+      false,
+    ],
+    [
+      'an idle agent with counted output',
+      (a) => {
+        a.setAgentTask('a', 't');
+        a.setLastOutputTime('a', T0);
+        a.updateAgent(agentRecord('a', { state: { type: 'Idle' } }));
+      },
+      1000,
+      true,
+      true,
+    ],
+    [
+      'an idle agent that never had counted output',
+      (a) => {
+        a.updateAgent(agentRecord('a', { state: { type: 'Idle' } }));
+      },
+      1000,
+      true,
+      false,
+    ],
   ])('selecting %s', (_name, setUp, after, taskCleared, acknowledged) => {
     const store = createAgentStore();
     store.getState().addAgent(agentRecord('a'));
@@ -281,9 +315,18 @@ describe('removal', () => {
     actions.onAgentRemoved('ghost');
     const state = store.getState();
     const perAgent = [
-      state.conversationBuffers, state.agentTasks, state.agentTaskStartedAt, state.agentLastOutput,
-      state.agentSkill, state.agentPendingSkill, state.agentAwaitingSkillResolution, state.agentTitles,
-      state.agentTempFiles, state.agentDiffSummary, state.runProcesses, state.terminalSnapshots,
+      state.conversationBuffers,
+      state.agentTasks,
+      state.agentTaskStartedAt,
+      state.agentLastOutput,
+      state.agentSkill,
+      state.agentPendingSkill,
+      state.agentAwaitingSkillResolution,
+      state.agentTitles,
+      state.agentTempFiles,
+      state.agentDiffSummary,
+      state.runProcesses,
+      state.terminalSnapshots,
     ];
     for (const member of perAgent) expect(Object.keys(member)).toEqual(['b']);
     expect(Object.keys(state.runOutputBuffers).sort()).toEqual(['old-b', 'run-b']);
@@ -306,7 +349,10 @@ describe('runs', () => {
     actions.updateRunHealth('r1', 'Stopped');
     actions.addRunUrl('r1', 'http://localhost:5173');
     actions.addRunUrl('r1', 'http://localhost:5173');
-    expect(store.getState().runProcesses.a).toMatchObject({ health: 'Stopped', detected_urls: ['http://localhost:5173'] });
+    expect(store.getState().runProcesses.a).toMatchObject({
+      health: 'Stopped',
+      detected_urls: ['http://localhost:5173'],
+    });
     expect(store.getState().runProcesses.b).toBe(other);
   });
 });

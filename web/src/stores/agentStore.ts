@@ -139,7 +139,11 @@ function takenOutput(
     let conversationBuffers = state.conversationBuffers;
     let terminalSnapshots = state.terminalSnapshots;
     for (const [agentId, text] of agents) {
-      conversationBuffers = withEntry(conversationBuffers, agentId, appendConversation(entryOf(conversationBuffers, agentId), [text]));
+      conversationBuffers = withEntry(
+        conversationBuffers,
+        agentId,
+        appendConversation(entryOf(conversationBuffers, agentId), [text]),
+      );
       terminalSnapshots = withoutEntry(terminalSnapshots, agentId);
     }
     next = { ...next, conversationBuffers, terminalSnapshots };
@@ -301,7 +305,10 @@ export function createAgentStore() {
 
     addTempFile: (agentId: string, path: string) =>
       set((state) => ({
-        agentTempFiles: withEntry(state.agentTempFiles, agentId, [...(entryOf(state.agentTempFiles, agentId) ?? []), path]),
+        agentTempFiles: withEntry(state.agentTempFiles, agentId, [
+          ...(entryOf(state.agentTempFiles, agentId) ?? []),
+          path,
+        ]),
       })),
 
     setTerminalSnapshot: (agentId: string, snapshot: string) =>
@@ -327,7 +334,11 @@ export function createAgentStore() {
 
     appendRunOutput: (runId: string, chunk: string) =>
       set((state) => ({
-        runOutputBuffers: withEntry(state.runOutputBuffers, runId, appendChunks(entryOf(state.runOutputBuffers, runId), [chunk])),
+        runOutputBuffers: withEntry(
+          state.runOutputBuffers,
+          runId,
+          appendChunks(entryOf(state.runOutputBuffers, runId), [chunk]),
+        ),
       })),
 
     setCommandPaletteOpen: (open: boolean) => set((state) => onlyChanges(state, { commandPaletteOpen: open })),

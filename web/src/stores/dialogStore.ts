@@ -1,7 +1,7 @@
 // One queue of modal questions for the whole page. Callers await showConfirm or showPrompt; the
 // single DialogHost shows the oldest unanswered request and answers it through resolveDialog.
 // A request leaves only by being answered: there is no time-out and no withdrawal.
-import { create } from 'zustand';
+import { create } from './state';
 
 export type DialogAnswer = boolean | string | null;
 

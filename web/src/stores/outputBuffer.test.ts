@@ -100,9 +100,13 @@ describe('followOutput', () => {
     const store = createAgentStore();
     store.getState().appendOutputChunks('a', ['x', 'y']);
     const written: string[] = [];
-    const stop = followOutput(store, (state) => entryOf(state.conversationBuffers, 'a'), (update) => {
-      written.push(...update.chunks);
-    });
+    const stop = followOutput(
+      store,
+      (state) => entryOf(state.conversationBuffers, 'a'),
+      (update) => {
+        written.push(...update.chunks);
+      },
+    );
     store.getState().appendOutput('a', 'z');
     store.getState().setAgentTitle('a', 'unrelated change');
     store.getState().appendOutputChunks('a', numbered(0, MAX_OUTPUT_CHUNKS));
@@ -116,7 +120,11 @@ describe('followOutput', () => {
     const store = createAgentStore();
     store.getState().appendOutputChunks('a', ['1', '2', '3']);
     const updates: NewChunks[] = [];
-    followOutput(store, (state) => entryOf(state.conversationBuffers, 'a'), (update) => updates.push(update));
+    followOutput(
+      store,
+      (state) => entryOf(state.conversationBuffers, 'a'),
+      (update) => updates.push(update),
+    );
     store.getState().onAgentRemoved('a');
     store.getState().appendOutput('a', 'fresh');
     expect(updates.map((update) => [update.chunks, update.restarted])).toEqual([

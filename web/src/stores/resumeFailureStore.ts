@@ -1,7 +1,7 @@
 // Saved agents that could not be resumed (or were not started): the core keeps them in the
 // session until they run again or are removed, and the sidebar lists them with the reason, a
 // retry and a removal.
-import { create } from 'zustand';
+import { create } from './state';
 import type { PersistedAgent } from '../types/records';
 
 export interface ResumeFailure {

@@ -1,6 +1,6 @@
 // Transient notices at the bottom right. Any code calls showToast; the single Toaster shows them,
 // and each toast removes itself when its time is up (see ui/toasts/Toaster.tsx).
-import { create } from 'zustand';
+import { create } from './state';
 
 export type ToastVariant = 'info' | 'error';
 

@@ -1,11 +1,10 @@
 // All state of the update flow and of the start-up notices. The store guards its own status: each
 // action that moves it checks the move against UPDATE_TRANSITIONS and, when the move is not
 // allowed, changes nothing and says so on the console.
-import { create } from 'zustand';
-import type { UpdateStatus } from '../frame/frameServices';
+import { create } from './state';
 import type { RollbackInfo } from '../types/records';
 
-export type { UpdateStatus };
+export type UpdateStatus = 'idle' | 'checking' | 'available' | 'downloading' | 'ready' | 'installing' | 'error';
 
 /** The update a check found; `date` and `body` are absent when the update carries none. */
 export interface UpdateInfo {

@@ -5,10 +5,7 @@ export type AgentType = 'ClaudeCode' | 'Codex';
 export type GitStatus = 'None' | 'Committed' | 'Merging' | 'Merged' | 'Conflicted' | 'PrCreated';
 
 /** The wire form of an agent's state: an object with a `type`, plus `message` for errors. */
-export type AgentStateValue =
-  | { type: 'Init' }
-  | { type: 'Idle' }
-  | { type: 'Error'; message: string };
+export type AgentStateValue = { type: 'Init' } | { type: 'Idle' } | { type: 'Error'; message: string };
 
 /** One agent as the core reports it; the page keeps it whole and passes every member on. */
 export interface AgentInfo {

@@ -1,10 +1,10 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import { installLayoutFakes, resetFakes, Terminal, TestResizeObserver } from '../test/fakeTerminal';
-import { THEME_CHANGED_EVENT } from '../lib/theme';
 import { applyFontSize, DEFAULT_FONT_SIZE } from '../lib/fontSize';
 import { TerminalView, type TerminalHandle } from './TerminalView';
 import { loadTerminalModules } from './terminalModules';
+import { windowEvents } from '../lib/windowEvents';
 
 vi.mock('@xterm/xterm', () => import('../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../test/fakeTerminal'));
@@ -50,7 +50,7 @@ describe('TerminalView', () => {
 
     const themed = { ...terminal.options };
     terminal.options.theme = 'stale';
-    act(() => window.dispatchEvent(new Event(THEME_CHANGED_EVENT)));
+    act(() => window.dispatchEvent(new Event(windowEvents.themeChanged.name)));
     expect(terminal.options.theme).toEqual(themed.theme);
 
     unmount();
@@ -58,7 +58,7 @@ describe('TerminalView', () => {
     expect(terminal.disposed).toBe(true);
     expect(TestResizeObserver.live.size).toBe(0);
     terminal.options.theme = 'after';
-    window.dispatchEvent(new Event(THEME_CHANGED_EVENT));
+    window.dispatchEvent(new Event(windowEvents.themeChanged.name));
     expect(terminal.options.theme).toBe('after');
   });
 
@@ -107,7 +107,7 @@ describe('TerminalView', () => {
     render(<TerminalView followTheme={false} serializable />);
     const terminal = Terminal.latest();
     terminal.options.theme = 'kept';
-    window.dispatchEvent(new Event(THEME_CHANGED_EVENT));
+    window.dispatchEvent(new Event(windowEvents.themeChanged.name));
     expect(terminal.options.theme).toBe('kept');
   });
 });

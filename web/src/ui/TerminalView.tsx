@@ -7,8 +7,8 @@
 // loaded when the first terminal mounts (terminalModules.ts); only terminalInstance.ts uses it.
 import { useEffect, useRef, type CSSProperties } from 'react';
 import { loadedTerminalModules, loadTerminalModules, type TerminalModules } from './terminalModules';
-import { THEME_CHANGED_EVENT } from '../lib/theme';
-import { currentFontSize, FONT_SIZE_CHANGED_EVENT } from '../lib/fontSize';
+import { currentFontSize } from '../lib/fontSize';
+import { windowEvents } from '../lib/windowEvents';
 import { createTerminal, type TerminalHandle, type TerminalInstance } from './terminalInstance';
 
 export { terminalOptions, type TerminalHandle } from './terminalInstance';
@@ -116,22 +116,22 @@ export function TerminalView(props: TerminalViewProps) {
     observer?.observe(element);
 
     const retheme = () => terminal.retheme();
-    if (followTheme) window.addEventListener(THEME_CHANGED_EVENT, retheme);
+    const endRetheme = followTheme ? windowEvents.themeChanged.listen(retheme) : null;
     // A new size changes the cells, not the element: fit again and tell the owner the new grid.
     const resize = () => {
       terminal.setFontSize(currentFontSize());
       terminal.fit();
       propsRef.current.onResize?.(terminal);
     };
-    window.addEventListener(FONT_SIZE_CHANGED_EVENT, resize);
+    const endResize = windowEvents.fontSizeChanged.listen(resize);
 
     const release = propsRef.current.onReady?.(terminal);
 
     return () => {
       closed = true;
       if (typeof release === 'function') release();
-      if (followTheme) window.removeEventListener(THEME_CHANGED_EVENT, retheme);
-      window.removeEventListener(FONT_SIZE_CHANGED_EVENT, resize);
+      endRetheme?.();
+      endResize();
       observer?.disconnect();
       if (frame !== null) cancelAnimationFrame(frame);
       stopData();

@@ -74,18 +74,21 @@ describe('focus in a panel', () => {
     );
   }
 
-  it.each([['disabled' as const], ['gone' as const]])('a focused control that is then %s hands the focus to its panel', async (state) => {
-    keepFocusInPanels();
-    const { rerender } = render(<Toolbar state="enabled" />);
-    screen.getByRole('button', { name: 'Commit' }).focus();
-    rerender(<Toolbar state={state} />);
-    // jsdom keeps a disabled element focused; a browser drops it to the body. Either way the
-    // panel takes the focus.
-    await settle();
-    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Changes' }));
-  });
+  it.each([['disabled' as const], ['gone' as const]])(
+    'a focused control that is then %s hands the focus to its panel',
+    async (state) => {
+      keepFocusInPanels();
+      const { rerender } = render(<Toolbar state="enabled" />);
+      screen.getByRole('button', { name: 'Commit' }).focus();
+      rerender(<Toolbar state={state} />);
+      // jsdom keeps a disabled element focused; a browser drops it to the body. Either way the
+      // panel takes the focus.
+      await settle();
+      expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Changes' }));
+    },
+  );
 
-  it('a terminal\'s input is not watched: its owner places the focus when the terminal goes', async () => {
+  it("a terminal's input is not watched: its owner places the focus when the terminal goes", async () => {
     keepFocusInPanels();
     function Conversation({ open }: { open: boolean }) {
       return (

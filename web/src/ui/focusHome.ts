@@ -26,7 +26,9 @@ export function focusIsNowhere(): boolean {
 /** Focuses the first usable control of the panel, else the panel itself. */
 export function focusHome(home: HTMLElement | null): void {
   if (!home?.isConnected) return;
-  const target = Array.from(home.querySelectorAll<HTMLElement>(FOCUSABLE)).find((element) => !lostFocusability(element));
+  const target = Array.from(home.querySelectorAll<HTMLElement>(FOCUSABLE)).find(
+    (element) => !lostFocusability(element),
+  );
   if (target) {
     target.focus();
     return;

@@ -7,7 +7,17 @@ interface IconProps {
 }
 
 /** The one shell of every line icon: a square box of `box` units stroked in the text colour. */
-function LineIcon({ size, box, className, children }: { size: number; box: number; className: string; children: ReactNode }) {
+function LineIcon({
+  size,
+  box,
+  className,
+  children,
+}: {
+  size: number;
+  box: number;
+  className: string;
+  children: ReactNode;
+}) {
   return (
     <svg
       width={size}

@@ -87,7 +87,10 @@ function sameColours(current: object | undefined, next: object): boolean {
   if (typeof current !== 'object') return false;
   const before = current as Record<string, unknown>;
   const keys = Object.keys(next);
-  return keys.length === Object.keys(before).length && keys.every((key) => before[key] === (next as Record<string, unknown>)[key]);
+  return (
+    keys.length === Object.keys(before).length &&
+    keys.every((key) => before[key] === (next as Record<string, unknown>)[key])
+  );
 }
 
 // Fitting measures the element; xterm throws when its renderer is not ready (an element that is

@@ -35,18 +35,31 @@ describe('writeInSlices', () => {
     let parsed = 0;
     let doneAfter = -1;
     const done = () => (doneAfter = parsed);
-    writeInSlices((piece, callback) => {
-      writes.push([piece, callback !== undefined]);
-      parsed += piece.length;
-      callback?.();
-    }, 'abcdefghij', done, 4);
-    expect(writes).toEqual([['abcd', false], ['efgh', false], ['ij', true]]);
+    writeInSlices(
+      (piece, callback) => {
+        writes.push([piece, callback !== undefined]);
+        parsed += piece.length;
+        callback?.();
+      },
+      'abcdefghij',
+      done,
+      4,
+    );
+    expect(writes).toEqual([
+      ['abcd', false],
+      ['efgh', false],
+      ['ij', true],
+    ]);
     expect(doneAfter).toBe(10);
   });
 
   it('passes an empty write on with its callback (an acknowledgement after what was written)', () => {
     const writes: Array<[string, boolean]> = [];
-    writeInSlices((piece, callback) => writes.push([piece, callback !== undefined]), '', () => {});
+    writeInSlices(
+      (piece, callback) => writes.push([piece, callback !== undefined]),
+      '',
+      () => {},
+    );
     expect(writes).toEqual([['', true]]);
   });
 });

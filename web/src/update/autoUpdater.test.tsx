@@ -4,7 +4,7 @@ import { UPDATE_DOWNLOAD_PROGRESS, type UpdateDownloadProgressPayload } from '..
 import { memoryTransport } from '../bridge/transport';
 import { StatusBar } from '../frame/StatusBar';
 import { runCloseFlow } from '../session/closeFlow';
-import { CHECK_FOR_UPDATES_EVENT } from '../frame/windowEvents';
+import { windowEvents } from '../lib/windowEvents';
 import type { FoundUpdateRecord } from '../types/records';
 import {
   getPendingUpdate,
@@ -13,6 +13,7 @@ import {
   resetUpdateFlow,
   UPDATE_CHECK_INTERVAL_MS,
   UPDATE_RETRY_DELAY_MS,
+  STATUS_BAR_UPDATES,
   useAutoUpdater,
 } from './autoUpdater';
 import { UpdateNotices } from './UpdateNotices';
@@ -101,7 +102,15 @@ describe('performCheck', () => {
     await performCheck();
     unsubscribe();
 
-    expect(seen).toEqual(['checking 0', 'available 0', 'downloading 0', 'downloading 25', 'downloading 76', 'downloading 100', 'ready 100']);
+    expect(seen).toEqual([
+      'checking 0',
+      'available 0',
+      'downloading 0',
+      'downloading 25',
+      'downloading 76',
+      'downloading 100',
+      'ready 100',
+    ]);
     expect(store().updateInfo).toEqual({ version: '0.2.0', date: '2027-01-05', body: 'Faster merges' });
     expect(store().readySince).toBe(1_700_000_000_000);
     expect(commands()).toEqual(['check_for_update', 'backup_current_version', 'download_update']);
@@ -122,7 +131,11 @@ describe('performCheck', () => {
 
   it('a download that never states its size stays at 0% until it completes', async () => {
     fakeCore({
-      progress: [{ event: 'Started', content_length: null }, { event: 'Progress', chunk_length: 4096 }, { event: 'Finished' }],
+      progress: [
+        { event: 'Started', content_length: null },
+        { event: 'Progress', chunk_length: 4096 },
+        { event: 'Finished' },
+      ],
     });
     const progress: number[] = [];
     const unsubscribe = useUpdateStore.subscribe((state) => progress.push(state.progress));
@@ -266,7 +279,7 @@ describe('useAutoUpdater', () => {
     await elapse(UPDATE_CHECK_INTERVAL_MS * 2);
     expect(checks()).toBe(0);
     act(() => {
-      window.dispatchEvent(new CustomEvent(CHECK_FOR_UPDATES_EVENT));
+      windowEvents.checkForUpdates.send();
     });
     await elapse(0);
     expect(checks()).toBe(1);
@@ -277,7 +290,7 @@ describe('useAutoUpdater', () => {
     const toasts = () => useToastStore.getState().toasts.map((toast) => `${toast.variant}: ${toast.message}`);
     const menu = async () => {
       act(() => {
-        window.dispatchEvent(new CustomEvent(CHECK_FOR_UPDATES_EVENT));
+        windowEvents.checkForUpdates.send();
       });
       await elapse(0);
     };
@@ -315,7 +328,7 @@ describe('useAutoUpdater', () => {
     await elapse(0);
     expect(store().status).toBe('checking');
     act(() => {
-      window.dispatchEvent(new CustomEvent(CHECK_FOR_UPDATES_EVENT));
+      windowEvents.checkForUpdates.send();
     });
     finish(null);
     await elapse(0);
@@ -376,13 +389,13 @@ describe('status bar', () => {
   it('offers "Restart to update" only once the ready update is more than a day old', async () => {
     fakeCore();
     await performCheck();
-    const bar = render(<StatusBar />);
+    const bar = render(<StatusBar updates={STATUS_BAR_UPDATES} />);
     expect(screen.getByText('Update ready — will install on restart')).toBeTruthy();
     vi.setSystemTime(Date.now() + DAY_MS);
-    bar.rerender(<StatusBar />);
+    bar.rerender(<StatusBar updates={STATUS_BAR_UPDATES} />);
     expect(screen.getByText('Update ready — will install on restart')).toBeTruthy();
     vi.setSystemTime(Date.now() + 1);
-    bar.rerender(<StatusBar />);
+    bar.rerender(<StatusBar updates={STATUS_BAR_UPDATES} />);
     expect(screen.getByRole('button', { name: 'Restart to update' })).toBeTruthy();
   });
 });

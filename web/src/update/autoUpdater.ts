@@ -4,8 +4,9 @@
 // go to the update store and the console.
 import { useCallback, useEffect } from 'react';
 import { backendApi } from '../bridge/backendApi';
+import { droppingFailure } from '../bridge/invoke';
 import { getAppVersion } from '../bridge/transport';
-import { provideFrameServices } from '../frame/frameServices';
+import type { StatusBarUpdates } from '../frame/StatusBar';
 import { checkForUpdate, type FoundUpdate } from './updater';
 import { showToast } from '../stores/toastStore';
 import { useUpdateStore, type UpdateInfo } from '../stores/updateStore';
@@ -97,7 +98,7 @@ async function checkOnce(asked?: (outcome: CheckAnswer) => void): Promise<void> 
     const old = pendingUpdate;
     pendingUpdate = null;
     // Awaited: a release still on its way could otherwise drop the update this check finds.
-    await old.release().catch(() => undefined);
+    await droppingFailure(old.release());
   }
   let found: FoundUpdate | null;
   try {
@@ -231,10 +232,10 @@ export function resetUpdateFlow(): void {
   cancelRetry();
 }
 
-provideFrameServices({
-  updateSource: useUpdateStore,
+/** The update flow as the status bar reads it and installs from it. */
+export const STATUS_BAR_UPDATES: StatusBarUpdates = {
+  source: useUpdateStore,
   getPendingUpdate,
   installStarted: () => store().installStarted(),
   setUpdateError: (message) => store().setError(message),
-  installUpdateOnQuit,
-});
+};

@@ -14,7 +14,12 @@ const note = (version: string, date: string): ReleaseNote => ({
   title: `Title ${version}`,
   changes: [`First change of ${version}`, `Second change of ${version}`],
 });
-const NOTES = [note('0.4.0', '2027-04-01'), note('0.3.0', '2027-03-01'), note('0.2.0', '2027-02-01'), note('0.1.0', '2027-01-01')];
+const NOTES = [
+  note('0.4.0', '2027-04-01'),
+  note('0.3.0', '2027-03-01'),
+  note('0.2.0', '2027-02-01'),
+  note('0.1.0', '2027-01-01'),
+];
 
 const heading = () => screen.getByRole('heading', { level: 3 }).textContent;
 
@@ -100,9 +105,7 @@ describe('UpdateNotices', () => {
     render(<UpdateNotices />);
     expect(screen.getByRole('dialog', { name: 'Version Rolled Back' })).toBeTruthy();
     expect(
-      screen.getByText(
-        "We noticed v0.1.6 wasn't working right, so we restored your previous version (v0.1.5).",
-      ),
+      screen.getByText("We noticed v0.1.6 wasn't working right, so we restored your previous version (v0.1.5)."),
     ).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Got it' }));
     expect(store().rollbackInfo).toBeNull();

@@ -15,12 +15,14 @@ describe('compareVersions', () => {
     expect(Math.sign(compareVersions(a, b) ?? Number.NaN)).toBe(sign);
   });
 
-  it.each([['0.1.x', '0.1.0'], ['0.1.0', ''], ['v0.1.0', '0.0.0'], ['0..1', '0.0.0']])(
-    '%j against %j cannot be compared',
-    (a, b) => {
-      expect(compareVersions(a, b)).toBeNull();
-    },
-  );
+  it.each([
+    ['0.1.x', '0.1.0'],
+    ['0.1.0', ''],
+    ['v0.1.0', '0.0.0'],
+    ['0..1', '0.0.0'],
+  ])('%j against %j cannot be compared', (a, b) => {
+    expect(compareVersions(a, b)).toBeNull();
+  });
 });
 
 describe('notesNewerThan', () => {

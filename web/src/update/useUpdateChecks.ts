@@ -2,11 +2,7 @@
 // the menu's "Check for Updates", which checks whatever the preference says.
 import { useEffect, useState } from 'react';
 import { backendApi } from '../bridge/backendApi';
-import { provideFrameServices } from '../frame/frameServices';
-import { CHECK_FOR_UPDATES_EVENT } from '../frame/windowEvents';
-
-// The root listens for the menu's event below, so the menu item is live.
-provideFrameServices({ updateCheck: true });
+import { windowEvents } from '../lib/windowEvents';
 
 /** Null until read; on unless the preferences say false, also when they cannot be read. */
 export function useAutoCheckPreference(): boolean | null {
@@ -31,10 +27,6 @@ export function useAutoCheckPreference(): boolean | null {
 /** Runs `performCheck` on every "vorn:check-for-updates". */
 export function useCheckForUpdatesEvent(performCheck: () => Promise<void>): void {
   useEffect(() => {
-    const onCheck = () => void performCheck();
-    window.addEventListener(CHECK_FOR_UPDATES_EVENT, onCheck);
-    return () => {
-      window.removeEventListener(CHECK_FOR_UPDATES_EVENT, onCheck);
-    };
+    return windowEvents.checkForUpdates.listen(() => void performCheck());
   }, [performCheck]);
 }

@@ -14,7 +14,7 @@ import { CloseIcon } from '../../ui/icons';
 import { isContextMenuKey, menuKeyEvent, type MenuItem, type MenuOpenEvent } from '../../ui/menus';
 import type { StoreAgent } from '../../types/agent';
 import { AgentTypeIcon, agentTypeLabel } from './AgentTypeIcon';
-import { getAgentStatus, type StatusColorRole } from './agentStatus';
+import { getAgentStatus, type StatusColorRole } from '../../lib/agentStatus';
 import { focusConversation } from '../conversation/conversationFocus';
 
 const COLOR_CLASS: Record<StatusColorRole, string> = {

@@ -23,7 +23,12 @@ export function AgentsEmptyState() {
       </button>
       {hasCodex && (
         <div className="flex gap-2">
-          <button type="button" className={small} disabled={isSpawning} onClick={() => void quickSpawn(undefined, 'Codex')}>
+          <button
+            type="button"
+            className={small}
+            disabled={isSpawning}
+            onClick={() => void quickSpawn(undefined, 'Codex')}
+          >
             Codex Workspace
           </button>
           <button type="button" className={small} disabled={isSpawning} onClick={() => void quickSpawnFree('Codex')}>

@@ -15,8 +15,10 @@ afterEach(() => {
 });
 
 const rowOf = (id: string) => document.querySelector(`[data-agent-id="${id}"]`) as HTMLElement;
-const rowIds = () => Array.from(document.querySelectorAll('[data-agent-id]')).map((row) => row.getAttribute('data-agent-id'));
-const groupKeys = () => Array.from(document.querySelectorAll('[data-workspace]')).map((group) => group.getAttribute('data-workspace'));
+const rowIds = () =>
+  Array.from(document.querySelectorAll('[data-agent-id]')).map((row) => row.getAttribute('data-agent-id'));
+const groupKeys = () =>
+  Array.from(document.querySelectorAll('[data-workspace]')).map((group) => group.getAttribute('data-workspace'));
 
 describe('grouping and order', () => {
   it('orders groups by workspaceOrder, then by first appearance; free agents last; rows in store order', () => {
@@ -176,7 +178,7 @@ describe('row status over time', () => {
 });
 
 describe('menus', () => {
-  it('the group menu enables its items from the group\'s agents; the row menu offers a title only with a task', () => {
+  it("the group menu enables its items from the group's agents; the row menu offers a title only with a task", () => {
     resetWith([workspaceAgent('i', { state: { type: 'Idle' } }), workspaceAgent('r')]);
     useAgentStore.setState({ agentTasks: { r: 'add tests' } });
     memoryTransport.answer('infer_title', () => null);
@@ -196,15 +198,20 @@ describe('menus', () => {
 
     fireEvent.contextMenu(rowOf('r'));
     fireEvent.click(screen.getByText('Regenerate title'));
-    expect(memoryTransport.callsOf('infer_title').map((call) => call.args)).toEqual([{ agentId: 'r', message: 'add tests' }]);
+    expect(memoryTransport.callsOf('infer_title').map((call) => call.args)).toEqual([
+      { agentId: 'r', message: 'add tests' },
+    ]);
   });
 });
 
 describe('the keyboard reaches everything the mouse does', () => {
-  it('the menu key and Shift+F10 open a row\'s or a group\'s menu, and Escape gives the focus back', async () => {
+  it("the menu key and Shift+F10 open a row's or a group's menu, and Escape gives the focus back", async () => {
     resetWith([workspaceAgent('r')]);
     render(<AgentsPanel />);
-    const menuLabels = () => within(screen.getByRole('menu')).getAllByRole('menuitem').map((item) => item.textContent);
+    const menuLabels = () =>
+      within(screen.getByRole('menu'))
+        .getAllByRole('menuitem')
+        .map((item) => item.textContent);
 
     rowOf('r').focus();
     fireEvent.keyDown(rowOf('r'), { key: 'F10', shiftKey: true });
@@ -224,7 +231,7 @@ describe('the keyboard reaches everything the mouse does', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
-  it('a row\'s kill button and a group\'s add button are in the tab order without the pointer over them', () => {
+  it("a row's kill button and a group's add button are in the tab order without the pointer over them", () => {
     resetWith([workspaceAgent('r')]);
     render(<AgentsPanel />);
     const kill = within(rowOf('r')).getByRole('button', { name: 'Kill agent' });

@@ -11,7 +11,7 @@ import { AgentsEmptyState } from './AgentsEmptyState';
 import { FailedResumeRows } from './FailedResumeRows';
 import { WorkspaceGroup } from './WorkspaceGroup';
 import { KEEPS_FOCUS_ATTRIBUTE } from '../conversation/conversationFocus';
-import { isUnread } from './agentStatus';
+import { isUnread } from '../../lib/agentStatus';
 import { useRedrawWhenOutputGoesQuiet } from '../../hooks/useRedrawWhenOutputGoesQuiet';
 
 const MAX_GROUPS_WITH_EMPTY_CARD = 4;
@@ -47,10 +47,7 @@ export function AgentList() {
 
   const ordered = [...groups.flatMap((group) => group.agents), ...free];
   const hotkeys = new Map(ordered.slice(0, HOTKEY_COUNT).map((agent, index) => [agent.id, index + 1]));
-  const visible = [
-    ...groups.filter((group) => !collapsed.has(group.key)).flatMap((group) => group.agents),
-    ...free,
-  ];
+  const visible = [...groups.filter((group) => !collapsed.has(group.key)).flatMap((group) => group.agents), ...free];
 
   // Stable, so that rows (memoised) redraw only for their own agent's changes.
   const openMenu = useCallback((event: MenuOpenEvent, items: MenuItem[]) => menu.open(event, items), [menu.open]);

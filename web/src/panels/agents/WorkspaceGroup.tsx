@@ -13,7 +13,7 @@ import {
 import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
 import { isContextMenuKey, menuKeyEvent, type MenuItem, type MenuOpenEvent } from '../../ui/menus';
 import type { StoreAgent } from '../../types/agent';
-import { workspaceDisplayName } from './agentStatus';
+import { workspaceDisplayName } from '../../lib/agentStatus';
 
 /** The drag data type of a workspace group, so other drags (files) are never taken for one. */
 export const WORKSPACE_DRAG_TYPE = 'application/x-vorn-workspace';
@@ -29,7 +29,15 @@ interface WorkspaceGroupProps {
   children: ReactNode;
 }
 
-export function WorkspaceGroup({ groupKey, agents, unread, openMenu, onDragStart, onDrop, children }: WorkspaceGroupProps) {
+export function WorkspaceGroup({
+  groupKey,
+  agents,
+  unread,
+  openMenu,
+  onDragStart,
+  onDrop,
+  children,
+}: WorkspaceGroupProps) {
   const collapsed = useAgentStore((state) => state.collapsedWorkspaces.has(groupKey));
   const isSpawning = useAgentStore((state) => state.isSpawning);
   const headerRef = useRef<HTMLDivElement>(null);
@@ -46,7 +54,13 @@ export function WorkspaceGroup({ groupKey, agents, unread, openMenu, onDragStart
   };
 
   const menuItems = (): MenuItem[] => [
-    { id: 'add-agent', label: 'Add agent', type: 'item', enabled: () => !useAgentStore.getState().isSpawning, action: add },
+    {
+      id: 'add-agent',
+      label: 'Add agent',
+      type: 'item',
+      enabled: () => !useAgentStore.getState().isSpawning,
+      action: add,
+    },
     { id: 'sep1', label: '', type: 'separator' },
     {
       id: 'restart-all',
@@ -100,7 +114,8 @@ export function WorkspaceGroup({ groupKey, agents, unread, openMenu, onDragStart
         onContextMenu={(event) => openMenu(event, menuItems())}
         onKeyDown={(event) => {
           // The menu key and Shift+F10 on the header's buttons open the group's menu.
-          if (isContextMenuKey(event) && headerRef.current) openMenu(menuKeyEvent(event, headerRef.current), menuItems());
+          if (isContextMenuKey(event) && headerRef.current)
+            openMenu(menuKeyEvent(event, headerRef.current), menuItems());
         }}
       >
         <button

@@ -37,7 +37,12 @@ interface FileDropPayload {
 function isFileDrop(value: unknown): value is FileDropPayload {
   if (typeof value !== 'object' || value === null) return false;
   const { paths, x, y } = value as Record<string, unknown>;
-  return Array.isArray(paths) && paths.every((path) => typeof path === 'string') && typeof x === 'number' && typeof y === 'number';
+  return (
+    Array.isArray(paths) &&
+    paths.every((path) => typeof path === 'string') &&
+    typeof x === 'number' &&
+    typeof y === 'number'
+  );
 }
 
 // Per shown terminal; kept in a ref because none of it is drawn.
@@ -190,20 +195,20 @@ export function AgentConversation({ agentId }: { agentId: string }) {
   useEffect(() => {
     let unlisten: (() => void) | null = null;
     let stopped = false;
-    listen<unknown>(FILE_DROP_EVENT, (payload) => {
-      const panel = panelRef.current;
-      if (!isFileDrop(payload) || !panel) return;
-      setDragOver(false);
-      const box = panel.getBoundingClientRect();
-      if (payload.x < box.left || payload.x > box.right || payload.y < box.top || payload.y > box.bottom) return;
-      const selected = useAgentStore.getState().selectedAgentId;
-      if (selected !== null) void insertPaths(selected, payload.paths);
-    })
-      .then((remove) => {
+    ignoreFailure(
+      listen<unknown>(FILE_DROP_EVENT, (payload) => {
+        const panel = panelRef.current;
+        if (!isFileDrop(payload) || !panel) return;
+        setDragOver(false);
+        const box = panel.getBoundingClientRect();
+        if (payload.x < box.left || payload.x > box.right || payload.y < box.top || payload.y > box.bottom) return;
+        const selected = useAgentStore.getState().selectedAgentId;
+        if (selected !== null) void insertPaths(selected, payload.paths);
+      }).then((remove) => {
         if (stopped) remove();
         else unlisten = remove;
-      })
-      .catch(() => undefined);
+      }),
+    );
     return () => {
       stopped = true;
       unlisten?.();

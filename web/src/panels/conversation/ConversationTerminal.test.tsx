@@ -8,7 +8,16 @@ import { resetWith } from '../../test/panelFixtures';
 import { fitSize, installLayoutFakes, resetFakes, Terminal, TestResizeObserver } from '../../test/fakeTerminal';
 import { ConversationTerminal } from './ConversationTerminal';
 import { ATTRIBUTE_RESET } from './AgentConversation';
-import { FREEZE_AFTER_MS, freezeQuietScreens, isScreenFrozen, resetConversationScreens, savedScreen, serializeScreen, boundedSnapshot, FROZEN_SCREEN_CHARACTERS } from './conversationScreens';
+import {
+  FREEZE_AFTER_MS,
+  freezeQuietScreens,
+  isScreenFrozen,
+  resetConversationScreens,
+  savedScreen,
+  serializeScreen,
+  boundedSnapshot,
+  FROZEN_SCREEN_CHARACTERS,
+} from './conversationScreens';
 import { loadTerminalModules } from '../../ui/terminalModules';
 import { conversationSize, forgetConversationSize } from '../../lib/conversationSize';
 
@@ -89,7 +98,7 @@ describe('writing output', () => {
     expect(argsOf('resize_pty').at(-1)).toEqual({ agentId: 'a', cols: 80, rows: 30 });
   });
 
-  it('switching agents keeps each agent\'s terminal, which takes its output while another is shown', async () => {
+  it("switching agents keeps each agent's terminal, which takes its output while another is shown", async () => {
     const first = await mountSelected('a');
     expect(first.writes).toEqual([]);
     append('a', 'text of a');
@@ -131,7 +140,7 @@ describe('writing output', () => {
     expect(second.disposed).toBe(true);
   });
 
-  it('builds a hidden terminal\'s view ahead, out of the page, so its first showing only moves it in', async () => {
+  it("builds a hidden terminal's view ahead, out of the page, so its first showing only moves it in", async () => {
     append('b', 'screen of b');
     await mountSelected('a');
     const hidden = Terminal.live.find((terminal) => terminal.text.includes('screen of b'))!;
@@ -256,7 +265,9 @@ describe('typing', () => {
     const terminal = await mountSelected('a');
     terminal.type('x');
     terminal.type('y');
-    await waitFor(() => expect(useAgentStore.getState().statusMessage).toBe('Agent is not responding — it may have exited'));
+    await waitFor(() =>
+      expect(useAgentStore.getState().statusMessage).toBe('Agent is not responding — it may have exited'),
+    );
     act(() => useAgentStore.getState().setStatusMessage(null));
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(useAgentStore.getState().statusMessage).toBeNull();
@@ -264,7 +275,7 @@ describe('typing', () => {
 
   it.each<[string, KeyboardEventInit, boolean, string[]]>([
     ['Shift+Enter sends one line feed and nothing else', { key: 'Enter', shiftKey: true }, false, ['\n']],
-    ['Ctrl+V is left to the browser\'s paste', { key: 'v', ctrlKey: true }, false, []],
+    ["Ctrl+V is left to the browser's paste", { key: 'v', ctrlKey: true }, false, []],
     ['Ctrl+Shift+V stays with the terminal', { key: 'V', ctrlKey: true, shiftKey: true }, true, []],
     ['Enter stays with the terminal', { key: 'Enter' }, true, []],
   ])('%s', async (_name, init, handledByTerminal, sent) => {
@@ -353,8 +364,20 @@ describe('closing bar and empty state', () => {
   it('"Close" goes through the kill confirmations', async () => {
     resetWith([workspaceAgent('w', { state: { type: 'Idle' } })]);
     for (const command of ['write_pty', 'resize_pty', 'remove_agent']) memoryTransport.answer(command, () => null);
-    memoryTransport.answer('get_diff', () => ({ agent_id: 'w', worktree_path: '', changes: [], total_insertions: 0, total_deletions: 0 }));
-    memoryTransport.answer('get_branch_diff', () => ({ agent_id: 'w', worktree_path: '', changes: [], total_insertions: 0, total_deletions: 0 }));
+    memoryTransport.answer('get_diff', () => ({
+      agent_id: 'w',
+      worktree_path: '',
+      changes: [],
+      total_insertions: 0,
+      total_deletions: 0,
+    }));
+    memoryTransport.answer('get_branch_diff', () => ({
+      agent_id: 'w',
+      worktree_path: '',
+      changes: [],
+      total_insertions: 0,
+      total_deletions: 0,
+    }));
     await mountSelected('w');
     fireEvent.click(screen.getByText('Close'));
     await waitFor(() => expect(argsOf('remove_agent')).toEqual([{ agentId: 'w' }]));
@@ -377,7 +400,7 @@ describe('closing bar and empty state', () => {
 describe('the size a program starts at', () => {
   beforeEach(forgetConversationSize);
 
-  it('is the conversation terminal\'s as last fitted, measured even while no agent is shown', async () => {
+  it("is the conversation terminal's as last fitted, measured even while no agent is shown", async () => {
     fitSize.cols = 132;
     fitSize.rows = 41;
     render(<ConversationTerminal />);
@@ -399,7 +422,7 @@ describe('the size a program starts at', () => {
 });
 
 describe('focus on request', () => {
-  it('View › Conversation and its shortcut bring the keyboard into the selected agent\'s terminal', async () => {
+  it("View › Conversation and its shortcut bring the keyboard into the selected agent's terminal", async () => {
     const terminal = await mountSelected('a');
     await waitFor(() => expect(terminal.focused).toBeGreaterThanOrEqual(2));
     const before = terminal.focused;

@@ -2,7 +2,7 @@
 // bar once the agent's process has ended. Every agent keeps its own terminal (conversationScreens.ts),
 // so switching agents shows the other terminal as it stands.
 import { useEffect } from 'react';
-import { FOCUS_PANEL_EVENT } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { startConversationScreens } from './conversationScreens';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
@@ -37,15 +37,14 @@ function useFocusOnRequest(agentId: string | null): void {
   useEffect(() => {
     if (agentId === null) return undefined;
     let frame = 0;
-    const onFocusPanel = (event: Event) => {
-      if ((event as CustomEvent<{ type?: unknown } | null>).detail?.type !== 'chat') return;
+    const end = windowEvents.focusPanel.listen((detail) => {
+      if (detail?.type !== 'chat') return;
       cancelAnimationFrame(frame);
       frame = requestAnimationFrame(() => focusConversation(agentId));
-    };
-    window.addEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+    });
     return () => {
       cancelAnimationFrame(frame);
-      window.removeEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+      end();
     };
   }, [agentId]);
 }
@@ -55,7 +54,9 @@ export function ClosingBar({ agentId }: { agentId: string }) {
   const agent = useAgentStore((state) => state.agents.find((candidate) => candidate.id === agentId));
   if (!agent || (agent._state !== 'idle' && agent._state !== 'error')) return null;
   const text =
-    agent._state === 'idle' ? 'Agent finished' : `Agent crashed${agent._errorMessage ? `: ${agent._errorMessage}` : ''}`;
+    agent._state === 'idle'
+      ? 'Agent finished'
+      : `Agent crashed${agent._errorMessage ? `: ${agent._errorMessage}` : ''}`;
   return (
     <div
       role="status"
@@ -84,9 +85,18 @@ const noteSize = (terminal: TerminalHandle) => noteConversationSize(terminal.col
  */
 function SizeProbe() {
   return (
-    <div aria-hidden="true" className="pointer-events-none absolute inset-0 flex flex-col" style={{ visibility: 'hidden' }}>
+    <div
+      aria-hidden="true"
+      className="pointer-events-none absolute inset-0 flex flex-col"
+      style={{ visibility: 'hidden' }}
+    >
       <div className="relative min-h-0 flex-1">
-        <TerminalView className="absolute inset-0 px-2 pt-2" followTheme={false} onReady={noteSize} onResize={noteSize} />
+        <TerminalView
+          className="absolute inset-0 px-2 pt-2"
+          followTheme={false}
+          onReady={noteSize}
+          onResize={noteSize}
+        />
       </div>
     </div>
   );
@@ -97,20 +107,34 @@ function ConversationEmptyState() {
   return (
     <div className="relative flex h-full flex-col items-center justify-center gap-4 bg-bg-0 p-6 text-center">
       <SizeProbe />
-      <svg width="56" height="56" viewBox="0 0 56 56" fill="none" stroke="currentColor" className="text-text-3" aria-hidden="true">
+      <svg
+        width="56"
+        height="56"
+        viewBox="0 0 56 56"
+        fill="none"
+        stroke="currentColor"
+        className="text-text-3"
+        aria-hidden="true"
+      >
         <rect x="6" y="10" width="44" height="34" rx="5" strokeWidth="1.5" />
         <path d="M14 22l6 5-6 5M24 33h10" strokeWidth="1.5" strokeLinecap="round" strokeLinejoin="round" />
       </svg>
       <p className="text-[13px] text-text-1">
-        {anyAgent ? 'Select an agent from the sidebar, or spawn a new one' : 'Your vorn is empty — spawn an agent to get started'}
+        {anyAgent
+          ? 'Select an agent from the sidebar, or spawn a new one'
+          : 'Your vorn is empty — spawn an agent to get started'}
       </p>
       <div className="flex flex-col gap-1.5 text-[12px] text-text-2">
         <div className="flex items-center gap-2">
-          <kbd className="rounded border border-border bg-bg-1 px-1.5 py-0.5 font-mono text-[11px]">{modKeyLabel}+N</kbd>
+          <kbd className="rounded border border-border bg-bg-1 px-1.5 py-0.5 font-mono text-[11px]">
+            {modKeyLabel}+N
+          </kbd>
           <span>New workspace agent</span>
         </div>
         <div className="flex items-center gap-2">
-          <kbd className="rounded border border-border bg-bg-1 px-1.5 py-0.5 font-mono text-[11px]">{modKeyLabel}+Shift+N</kbd>
+          <kbd className="rounded border border-border bg-bg-1 px-1.5 py-0.5 font-mono text-[11px]">
+            {modKeyLabel}+Shift+N
+          </kbd>
           <span>New free agent</span>
         </div>
       </div>

@@ -36,11 +36,20 @@ afterEach(() => {
 });
 
 describe('Paste from the context menu in the desktop window', () => {
-  const text = (value: string | null): Answer => () => Promise.resolve(value);
+  const text =
+    (value: string | null): Answer =>
+    () =>
+      Promise.resolve(value);
   const refused: Answer = () => Promise.reject('Command plugin:clipboard-manager|read_text not allowed by ACL');
   // [case, read_image answer, read_text answer, what the terminal's paste gets, status message]
   const cases: Array<[string, Answer, Answer, string[], string | null]> = [
-    ['text goes through the terminal\'s own paste, never written raw', text(null), text('ls -la\nrm x\n'), ['ls -la\nrm x\n'], null],
+    [
+      "text goes through the terminal's own paste, never written raw",
+      text(null),
+      text('ls -la\nrm x\n'),
+      ['ls -la\nrm x\n'],
+      null,
+    ],
     ['an empty clipboard pastes nothing', text(null), text(null), [], null],
     ['empty text pastes nothing', text(null), text(''), [], null],
     ['a refused read is reported', text(null), refused, [], DENIED],
@@ -48,7 +57,10 @@ describe('Paste from the context menu in the desktop window', () => {
   ];
 
   it.each(cases)('%s', async (_, image, textAnswer, pasted, message) => {
-    const calls = installDesktop({ 'plugin:clipboard-manager|read_image': image, 'plugin:clipboard-manager|read_text': textAnswer });
+    const calls = installDesktop({
+      'plugin:clipboard-manager|read_image': image,
+      'plugin:clipboard-manager|read_text': textAnswer,
+    });
     const paste = vi.fn();
     await pasteFromClipboard('a', paste);
     expect(calls.filter(([command]) => !command.startsWith('plugin:'))).toEqual([]);
@@ -77,7 +89,7 @@ describe('Paste from the context menu in the desktop window', () => {
 });
 
 describe('Paste from the context menu in a plain browser', () => {
-  it('reads the web view\'s clipboard and reports a refusal', async () => {
+  it("reads the web view's clipboard and reports a refusal", async () => {
     const { memoryTransport } = await import('../../bridge/transport');
     memoryTransport.answer('write_pty', () => null);
     // jsdom's Blob has no text(); the item's part is read through it alone.
@@ -88,7 +100,9 @@ describe('Paste from the context menu in a plain browser', () => {
     expect(paste).toHaveBeenCalledWith('echo hi');
     expect(memoryTransport.callsOf('write_pty')).toEqual([]);
 
-    vi.stubGlobal('navigator', { clipboard: { read: () => Promise.reject(new DOMException('denied', 'NotAllowedError')) } });
+    vi.stubGlobal('navigator', {
+      clipboard: { read: () => Promise.reject(new DOMException('denied', 'NotAllowedError')) },
+    });
     await pasteFromClipboard('a', paste);
     expect(status()).toBe(DENIED);
   });

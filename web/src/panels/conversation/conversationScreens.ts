@@ -83,7 +83,8 @@ function prepareNext(): void {
     // Built where it is laid out (so its cells are measured) but not seen, then taken out again.
     const place = document.createElement('div');
     place.setAttribute('aria-hidden', 'true');
-    place.style.cssText = 'position:fixed;left:-10000px;top:0;width:800px;height:600px;visibility:hidden;pointer-events:none';
+    place.style.cssText =
+      'position:fixed;left:-10000px;top:0;width:800px;height:600px;visibility:hidden;pointer-events:none';
     document.body.appendChild(place);
     try {
       terminal.attach(place);
@@ -228,12 +229,11 @@ export function startConversationScreens(): void {
     if (state.agents !== previous.agents) followAgents();
   });
   sweepTimer = setInterval(sweep, SWEEP_INTERVAL_MS);
-  loadTerminalModules().then(
-    (loaded) => {
+  ignoreFailure(
+    loadTerminalModules().then((loaded) => {
       modules ??= loaded;
       if (stopWatching) followAgents();
-    },
-    () => undefined,
+    }),
   );
   followAgents();
 }

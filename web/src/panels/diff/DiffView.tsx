@@ -84,8 +84,10 @@ export function DiffView({ diffText, loading }: { diffText: string | null | unde
   }, [diffText]);
   const menu = useContextMenu();
 
-  if (loading) return <div className="flex h-full items-center justify-center text-[13px] text-text-2">Loading diff...</div>;
-  if (!diffText) return <div className="flex h-full items-center justify-center text-[13px] text-text-2">No diff available</div>;
+  if (loading)
+    return <div className="flex h-full items-center justify-center text-[13px] text-text-2">Loading diff...</div>;
+  if (!diffText)
+    return <div className="flex h-full items-center justify-center text-[13px] text-text-2">No diff available</div>;
 
   const items: MenuItem[] = [
     {

@@ -37,7 +37,7 @@ describe('DiffViewerPanel', () => {
       'get_workspace_branch_file_diff',
       { workspacePath: '/repo', filePath: 'app.ts', targetBranch: 'main' },
     ],
-    ['an agent\'s file', { panelAgentId: 'a1' }, 'get_file_diff', { agentId: 'a1', filePath: 'app.ts' }],
+    ["an agent's file", { panelAgentId: 'a1' }, 'get_file_diff', { agentId: 'a1', filePath: 'app.ts' }],
   ])('loads %s from its command and shows the grid', async (_name, props, command, args) => {
     memoryTransport.answer(command, () => DIFF);
     render(<DiffViewerPanel {...base} {...props} />);
@@ -47,7 +47,9 @@ describe('DiffViewerPanel', () => {
 
     // Rows in order: header, context, the removed line, its replacement right after, context.
     const cells = Array.from(grid.children).map((child) =>
-      child.classList.contains('contents') ? Array.from(child.children).map((cell) => cell.textContent) : [child.textContent],
+      child.classList.contains('contents')
+        ? Array.from(child.children).map((cell) => cell.textContent)
+        : [child.textContent],
     );
     expect(cells).toEqual([
       ['@@ -1,3 +1,3 @@ start'],
@@ -118,7 +120,7 @@ describe('DiffViewerPanel', () => {
   });
 });
 
-describe('an agent\'s file after a merge', () => {
+describe("an agent's file after a merge", () => {
   it('drops the diff from before the merge once the agent is merged', async () => {
     resetWith([workspaceAgent('a1')]);
     memoryTransport.answer('get_file_diff', () => DIFF);

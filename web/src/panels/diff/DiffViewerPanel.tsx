@@ -3,7 +3,7 @@
 // remote's copy. A failed request and an empty answer look alike: "No diff available" with Retry.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { DIFF_REFRESH_EVENT } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { DiffView } from './DiffView';
 
@@ -77,8 +77,7 @@ export function DiffViewerPanel(props: DiffViewerPanelProps) {
   // After a commit, a merge or a pull the file's change is read again.
   useEffect(() => {
     if (!agentDiff || merged) return undefined;
-    window.addEventListener(DIFF_REFRESH_EVENT, load);
-    return () => window.removeEventListener(DIFF_REFRESH_EVENT, load);
+    return windowEvents.diffRefresh.listen(() => load());
   }, [agentDiff, merged, load]);
 
   if (merged) {
@@ -91,7 +90,9 @@ export function DiffViewerPanel(props: DiffViewerPanelProps) {
   }
 
   if (loading) {
-    return <div className="flex h-full items-center justify-center bg-bg-0 text-[13px] text-text-2">Loading diff...</div>;
+    return (
+      <div className="flex h-full items-center justify-center bg-bg-0 text-[13px] text-text-2">Loading diff...</div>
+    );
   }
   if (!diffText) {
     return (
@@ -102,7 +103,15 @@ export function DiffViewerPanel(props: DiffViewerPanelProps) {
           onClick={load}
           className="flex items-center gap-1.5 rounded border border-border px-2.5 py-1 text-[12px] text-text-1 hover:bg-bg-2"
         >
-          <svg width="12" height="12" viewBox="0 0 12 12" fill="none" stroke="currentColor" strokeWidth="1.4" aria-hidden="true">
+          <svg
+            width="12"
+            height="12"
+            viewBox="0 0 12 12"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth="1.4"
+            aria-hidden="true"
+          >
             <path d="M10 6a4 4 0 1 1-1.2-2.85M10 1.5V4H7.5" strokeLinecap="round" strokeLinejoin="round" />
           </svg>
           Retry

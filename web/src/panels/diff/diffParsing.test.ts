@@ -14,45 +14,95 @@ describe('parseUnifiedDiff', () => {
     [
       'a modified file with a final line feed (no trailing context line)',
       `${FILE_HEADER}@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n`,
-      [[['context', 'a', 1, 1], ['remove', 'b', 2, null], ['add', 'B', null, 2], ['context', 'c', 3, 3]]],
+      [
+        [
+          ['context', 'a', 1, 1],
+          ['remove', 'b', 2, null],
+          ['add', 'B', null, 2],
+          ['context', 'c', 3, 3],
+        ],
+      ],
     ],
     [
       'a removed "-- x" and an added "++ y" stay content with their numbers',
       `${FILE_HEADER}@@ -10,2 +10,2 @@ fn\n--- x\n keep\n+++ y\n`,
-      [[['remove', '-- x', 10, null], ['context', 'keep', 11, 10], ['add', '++ y', null, 11]]],
+      [
+        [
+          ['remove', '-- x', 10, null],
+          ['context', 'keep', 11, 10],
+          ['add', '++ y', null, 11],
+        ],
+      ],
     ],
     [
       'two hunks; the no-newline marker is skipped inside a hunk',
       `${FILE_HEADER}@@ -1 +1 @@\n-x\n\\ No newline at end of file\n+y\n\\ No newline at end of file\n@@ -9,0 +10,1 @@\n+z\n`,
-      [[['remove', 'x', 1, null], ['add', 'y', null, 1]], [['add', 'z', null, 10]]],
+      [
+        [
+          ['remove', 'x', 1, null],
+          ['add', 'y', null, 1],
+        ],
+        [['add', 'z', null, 10]],
+      ],
     ],
     [
       'a new file (made-up diff of an untracked file)',
       'diff --git a/n b/n\nnew file mode 100644\n--- /dev/null\n+++ b/n\n@@ -0,0 +1,2 @@\n+one\n+two\n',
-      [[['add', 'one', null, 1], ['add', 'two', null, 2]]],
+      [
+        [
+          ['add', 'one', null, 1],
+          ['add', 'two', null, 2],
+        ],
+      ],
     ],
     [
       'an empty line inside a hunk is an empty context line; a "\\r" stays in the content',
       '@@ -1,2 +1,2 @@\n\n-a\r\n+b\r\n',
-      [[['context', '', 1, 1], ['remove', 'a\r', 2, null], ['add', 'b\r', null, 2]]],
+      [
+        [
+          ['context', '', 1, 1],
+          ['remove', 'a\r', 2, null],
+          ['add', 'b\r', null, 2],
+        ],
+      ],
     ],
     [
       'lines after a full hunk and before the next header are ignored',
       '@@ -1 +1 @@\n-a\n+b\ngarbage\n+not part of a hunk\n',
-      [[['remove', 'a', 1, null], ['add', 'b', null, 1]]],
+      [
+        [
+          ['remove', 'a', 1, null],
+          ['add', 'b', null, 1],
+        ],
+      ],
     ],
     [
-      'a second file of a multi-file text starts after the first file\'s hunk',
+      "a second file of a multi-file text starts after the first file's hunk",
       `${FILE_HEADER}@@ -1 +1 @@\n-a\n+b\ndiff --git a/g b/g\n--- a/g\n+++ b/g\n@@ -3 +3 @@\n-c\n+d\n`,
-      [[['remove', 'a', 1, null], ['add', 'b', null, 1]], [['remove', 'c', 3, null], ['add', 'd', null, 3]]],
+      [
+        [
+          ['remove', 'a', 1, null],
+          ['add', 'b', null, 1],
+        ],
+        [
+          ['remove', 'c', 3, null],
+          ['add', 'd', null, 3],
+        ],
+      ],
     ],
     [
       'a cut-off hunk ends at the next header line',
       '@@ -1,5 +1,5 @@\n a\n@@ -20,1 +20,1 @@\n-x\n+y\n',
-      [[['context', 'a', 1, 1]], [['remove', 'x', 20, null], ['add', 'y', null, 20]]],
+      [
+        [['context', 'a', 1, 1]],
+        [
+          ['remove', 'x', 20, null],
+          ['add', 'y', null, 20],
+        ],
+      ],
     ],
     ['"Binary files" between hunks discards every hunk', '@@ -1 +1 @@\n-a\n+b\nBinary files a/x and b/x differ\n', []],
-    ['the core\'s notice for an untracked binary file has no hunks', 'Binary file (1234 bytes)', []],
+    ["the core's notice for an untracked binary file has no hunks", 'Binary file (1234 bytes)', []],
     ['a mode change only', 'diff --git a/s b/s\nold mode 100644\nnew mode 100755\n', []],
   ])('%s', (_name, text, expected) => {
     expect(parseUnifiedDiff(text).hunks.map((hunk) => rows(hunk.lines))).toEqual(expected);
@@ -96,11 +146,7 @@ describe('pairDiffLines', () => {
       [line('context', 'c'), line('add', 'a'), line('remove', 'r'), line('context', 'd')],
       ['c', 'a', 'r', 'd'],
     ],
-    [
-      'a context line breaks the run',
-      [line('remove', 'r'), line('context', 'c'), line('add', 'a')],
-      ['r', 'c', 'a'],
-    ],
+    ['a context line breaks the run', [line('remove', 'r'), line('context', 'c'), line('add', 'a')], ['r', 'c', 'a']],
   ])('%s', (_name, lines, expected) => {
     expect(shape(lines)).toEqual(expected);
   });
@@ -114,8 +160,14 @@ describe('computeWordDiff', () => {
       'only the last token differs',
       'const a = 1;',
       'const a = 2;',
-      [['const a = ', false], ['1;', true]],
-      [['const a = ', false], ['2;', true]],
+      [
+        ['const a = ', false],
+        ['1;', true],
+      ],
+      [
+        ['const a = ', false],
+        ['2;', true],
+      ],
     ],
     ['identical lines', 'x y', 'x y', [['x y', false]], [['x y', false]]],
     ['two empty lines give no segments', '', '', [], []],
@@ -125,7 +177,11 @@ describe('computeWordDiff', () => {
       'a c',
       'a b c',
       [['a c', false]],
-      [['a', false], [' b', true], [' c', false]],
+      [
+        ['a', false],
+        [' b', true],
+        [' c', false],
+      ],
     ],
     ['201 tokens on one side are highlighted whole on both sides', long, 'short', [[long, true]], [['short', true]]],
   ])('%s', (_name, oldText, newText, oldSegments, newSegments) => {

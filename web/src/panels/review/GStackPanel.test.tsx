@@ -24,7 +24,9 @@ afterEach(() => {
 const select = (agentId: string | null) => act(() => useAgentStore.getState().selectAgent(agentId));
 const reads = () => memoryTransport.callsOf('read_gstack_data').map((call) => call.args);
 const writes = () => memoryTransport.callsOf('write_pty').map((call) => call.args);
-const reviews = (...skills: string[]) => () => ({ reviews: skills.map((skill) => ({ skill })), skillHistory: [] });
+const reviews =
+  (...skills: string[]) =>
+  () => ({ reviews: skills.map((skill) => ({ skill })), skillHistory: [] });
 const setState = (agentId: string, type: 'Init' | 'Idle') =>
   act(() => useAgentStore.getState().updateAgent(workspaceAgent(agentId, { state: { type } })));
 
@@ -61,7 +63,9 @@ describe('GStackPanel', () => {
   });
 
   it('says so when every step is recorded, and shows short labels when narrow', async () => {
-    answers.push(reviews('office-hours', 'plan-ceo-review', 'plan-eng-review', 'plan-design-review', 'ship', 'land-and-deploy'));
+    answers.push(
+      reviews('office-hours', 'plan-ceo-review', 'plan-eng-review', 'plan-design-review', 'ship', 'land-and-deploy'),
+    );
     select('a');
     const { container } = render(<GStackPanel />);
     await waitFor(() => expect(screen.getByText('All pipeline steps complete')).toBeTruthy());

@@ -127,7 +127,15 @@ function Centered({ text, icon = false }: { text: string; icon?: boolean }) {
   return (
     <div className="flex h-full flex-col items-center justify-center gap-2 p-4 text-center">
       {icon && (
-        <svg width="32" height="32" viewBox="0 0 32 32" fill="none" stroke="currentColor" className="text-text-3" aria-hidden="true">
+        <svg
+          width="32"
+          height="32"
+          viewBox="0 0 32 32"
+          fill="none"
+          stroke="currentColor"
+          className="text-text-3"
+          aria-hidden="true"
+        >
           <circle cx="7" cy="16" r="3" strokeWidth="1.5" />
           <circle cx="25" cy="16" r="3" strokeWidth="1.5" />
           <path d="M10 16h12" strokeWidth="1.5" strokeDasharray="2 2" />
@@ -168,7 +176,10 @@ function PipelineView({ reviews, narrow, onRun }: PipelineViewProps) {
                 onClick={() => onRun(step.skill)}
                 className="flex min-w-0 flex-1 flex-col items-center gap-1 overflow-hidden rounded-sm px-0.5 py-0.5 hover:bg-bg-2"
               >
-                <span className={`h-2.5 w-2.5 rounded-full ${isDone ? 'bg-status-success' : 'bg-border'}`} aria-hidden="true" />
+                <span
+                  className={`h-2.5 w-2.5 rounded-full ${isDone ? 'bg-status-success' : 'bg-border'}`}
+                  aria-hidden="true"
+                />
                 <span
                   className={`max-w-full truncate font-mono text-[10px] ${isDone ? 'text-text-1' : 'text-text-3'} ${narrow ? 'max-w-[32px]' : ''}`}
                 >
@@ -196,7 +207,9 @@ function PipelineView({ reviews, narrow, onRun }: PipelineViewProps) {
           </button>
         </div>
       ) : (
-        <div className="rounded-md border border-border bg-bg-1 p-2 text-[12px] text-status-success">All pipeline steps complete</div>
+        <div className="rounded-md border border-border bg-bg-1 p-2 text-[12px] text-status-success">
+          All pipeline steps complete
+        </div>
       )}
 
       <div className="h-px bg-border" role="separator" />

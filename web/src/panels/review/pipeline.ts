@@ -51,7 +51,8 @@ export function pipelineStatus(reviews: readonly unknown[]): PipelineStatus {
   const done = doneSkills(reviews);
   if (done.size === 0) return { state: 'not-started', label: 'NOT STARTED', colour: 'error' };
   if (done.has('plan-eng-review')) {
-    if (done.has('ship') || done.has('land-and-deploy')) return { state: 'ready', label: 'READY TO SHIP', colour: 'success' };
+    if (done.has('ship') || done.has('land-and-deploy'))
+      return { state: 'ready', label: 'READY TO SHIP', colour: 'success' };
     return { state: 'cleared', label: 'CLEARED', colour: 'success' };
   }
   return { state: 'eng-needed', label: 'ENG REVIEW NEEDED', colour: 'waiting' };

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
-import { startEventBridge } from '../../bridge/eventBridge';
+import { startEventBridge } from '../../stores/eventBridge';
 import { flushTerminalOutput } from '../../bridge/outputFlow';
 import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
@@ -147,7 +147,10 @@ describe('RunPanel runs', () => {
     emit('run-output', { agent_id: 'other', data: 'elsewhere' });
     expect(terminal.text).toBe('early\r\nServing on http://localhost:5173/\r\n');
 
-    emit('agent-event', { agent_id: 'run-1', event: { type: 'UrlDetected', url: 'http://localhost:5173/', port: 5173 } });
+    emit('agent-event', {
+      agent_id: 'run-1',
+      event: { type: 'UrlDetected', url: 'http://localhost:5173/', port: 5173 },
+    });
     // The address is named in the text only once the run is running.
     expect(statusLine().textContent).not.toContain('· http');
     emit('run-state-changed', { run_id: 'run-1', agent_id: 'a', health: 'Running' });
@@ -166,7 +169,7 @@ describe('RunPanel runs', () => {
     expect(terminal.text).toContain('Serving');
   });
 
-  it('gives the run\'s terminal the size it is shown at', async () => {
+  it("gives the run's terminal the size it is shown at", async () => {
     fitSize.cols = 44;
     fitSize.rows = 9;
     select('a');
@@ -199,7 +202,7 @@ describe('RunPanel runs', () => {
     expect(runButton().disabled).toBe(false);
   });
 
-  it('keeps each agent\'s terminal while another agent is shown, and builds it again from the buffer', async () => {
+  it("keeps each agent's terminal while another agent is shown, and builds it again from the buffer", async () => {
     select('a');
     const { unmount } = render(<RunPanel />);
     await startRun();

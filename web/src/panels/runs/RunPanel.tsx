@@ -180,8 +180,17 @@ function RunStatusLine({ run, projectType }: { run: RunInfo; projectType: string
   // On one line; when space is short the health word gives way (the dot still shows it), never
   // the address.
   return (
-    <div role="status" aria-live="polite" data-run-status className="flex h-6 shrink-0 items-center gap-2 border-t border-border-subtle px-2">
-      <span role="img" aria-label={`Run process ${healthText}`} className={`h-2 w-2 shrink-0 rounded-full ${DOT_COLOURS[tone]}`} />
+    <div
+      role="status"
+      aria-live="polite"
+      data-run-status
+      className="flex h-6 shrink-0 items-center gap-2 border-t border-border-subtle px-2"
+    >
+      <span
+        role="img"
+        aria-label={`Run process ${healthText}`}
+        className={`h-2 w-2 shrink-0 rounded-full ${DOT_COLOURS[tone]}`}
+      />
       <span className="flex min-w-0 whitespace-nowrap">
         <span className={`min-w-0 truncate ${textClass}`}>{healthText}</span>
         {shownAddress && (
@@ -203,7 +212,9 @@ function RunStatusLine({ run, projectType }: { run: RunInfo; projectType: string
         </button>
       )}
       {projectType && projectType !== 'unknown' && (
-        <span className="ml-auto shrink-0 rounded-sm bg-bg-2 px-1.5 font-mono text-[10px] text-text-2">{projectType}</span>
+        <span className="ml-auto shrink-0 rounded-sm bg-bg-2 px-1.5 font-mono text-[10px] text-text-2">
+          {projectType}
+        </span>
       )}
     </div>
   );
@@ -241,7 +252,15 @@ function ToolbarButton({ label, wide, onClick, disabled = false, icon, tone }: T
 function FreeAgentView() {
   return (
     <div className="flex h-full flex-col items-center justify-center gap-2 p-6 text-center">
-      <svg width="36" height="36" viewBox="0 0 36 36" fill="none" stroke="currentColor" className="text-text-3" aria-hidden="true">
+      <svg
+        width="36"
+        height="36"
+        viewBox="0 0 36 36"
+        fill="none"
+        stroke="currentColor"
+        className="text-text-3"
+        aria-hidden="true"
+      >
         <circle cx="18" cy="18" r="13" strokeWidth="1.5" />
         <path d="M15 12.5l9 5.5-9 5.5z" strokeWidth="1.5" strokeLinejoin="round" />
       </svg>
@@ -270,7 +289,12 @@ function StopIcon() {
 function ExternalIcon() {
   return (
     <svg width="12" height="12" viewBox="0 0 12 12" fill="none" stroke="currentColor" aria-hidden="true">
-      <path d="M5 2H2v8h8V7M7 1.5h3.5V5M10.5 1.5L5.5 6.5" strokeWidth="1.2" strokeLinecap="round" strokeLinejoin="round" />
+      <path
+        d="M5 2H2v8h8V7M7 1.5h3.5V5M10.5 1.5L5.5 6.5"
+        strokeWidth="1.2"
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      />
     </svg>
   );
 }

@@ -18,7 +18,8 @@ export function RunTerminal({ runId, visible }: { runId: string; visible: boolea
   const terminalRef = useRef<TerminalHandle | null>(null);
   // The run's terminal takes the size it is shown at, so what a server lays out for its width
   // (banners, boxes, progress lines) is not broken up by the view's own wrapping.
-  const resize = (terminal: TerminalHandle) => ignoreFailure(backendApi.resizeTerminal(runId, terminal.cols, terminal.rows));
+  const resize = (terminal: TerminalHandle) =>
+    ignoreFailure(backendApi.resizeTerminal(runId, terminal.cols, terminal.rows));
 
   useEffect(() => {
     const terminal = terminalRef.current;

@@ -53,7 +53,9 @@ export function ScriptPicker({ scripts, selectedCommand, onChange, disabled }: S
           anchor ? 'border-accent bg-bg-3' : 'border-border bg-bg-2 enabled:hover:bg-bg-3'
         }`}
       >
-        <span className={`max-w-[160px] truncate font-mono ${selectedCommand ? 'text-text-1' : 'text-text-3'}`}>{label}</span>
+        <span className={`max-w-[160px] truncate font-mono ${selectedCommand ? 'text-text-1' : 'text-text-3'}`}>
+          {label}
+        </span>
         <ChevronDownIcon className="shrink-0 text-text-3" />
       </button>
       {anchor && (
@@ -156,7 +158,9 @@ function ScriptMenu({ scripts, selectedCommand, anchor, buttonRef, onChoose, onC
                     highlighted ? 'bg-bg-2' : ''
                   }`}
                 >
-                  <span className={`shrink-0 font-mono ${isSelected ? 'text-accent' : 'text-text-1'}`}>{script.name}</span>
+                  <span className={`shrink-0 font-mono ${isSelected ? 'text-accent' : 'text-text-1'}`}>
+                    {script.name}
+                  </span>
                   <span className="truncate font-mono text-[11px] text-text-3">{script.command}</span>
                 </div>
               );

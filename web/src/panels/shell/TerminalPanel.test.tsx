@@ -58,7 +58,9 @@ describe('TerminalPanel', () => {
     emit('shell-output', { agent_id: 'shell-1', data: 'PS> ' });
     await waitFor(() => expect(Terminal.live).toHaveLength(1));
     // Started at the size of the terminal that shows it.
-    await waitFor(() => expect(argsOf('spawn_shell')).toEqual([{ cwd: '/repo/.worktrees/vorn/a', cols: 80, rows: 24 }]));
+    await waitFor(() =>
+      expect(argsOf('spawn_shell')).toEqual([{ cwd: '/repo/.worktrees/vorn/a', cols: 80, rows: 24 }]),
+    );
     const terminal = Terminal.latest();
     emit('shell-output', { agent_id: 'shell-1', data: 'ls\r\n' });
     emit('shell-output', { agent_id: 'unknown', data: 'elsewhere' });
@@ -70,17 +72,19 @@ describe('TerminalPanel', () => {
     expect(argsOf('resize_shell')[0]).toEqual({ shellId: 'shell-1', cols: 80, rows: 24 });
   });
 
-  it('starts the shell at its terminal\'s size, so the first prompt never meets a resize', async () => {
+  it("starts the shell at its terminal's size, so the first prompt never meets a resize", async () => {
     fitSize.cols = 120;
     fitSize.rows = 30;
     select('a');
     render(<TerminalPanel visible />);
-    await waitFor(() => expect(argsOf('spawn_shell')).toEqual([{ cwd: '/repo/.worktrees/vorn/a', cols: 120, rows: 30 }]));
+    await waitFor(() =>
+      expect(argsOf('spawn_shell')).toEqual([{ cwd: '/repo/.worktrees/vorn/a', cols: 120, rows: 30 }]),
+    );
     await waitFor(() => expect(argsOf('resize_shell').length).toBeGreaterThan(0));
     expect(argsOf('resize_shell').every((args) => args.cols === 120 && args.rows === 30)).toBe(true);
   });
 
-  it('gives each agent its own shell and keeps the first one\'s screen while the other is shown', async () => {
+  it("gives each agent its own shell and keeps the first one's screen while the other is shown", async () => {
     select('a');
     render(<TerminalPanel visible />);
     await waitForShells(1);
@@ -116,7 +120,7 @@ describe('TerminalPanel', () => {
     expect(argsOf('spawn_shell')[2]).toEqual({ cwd: '/repo/.worktrees/vorn/a', cols: 80, rows: 24 });
   });
 
-  it('kills every shell it started when the panel closes, and a removed agent\'s shell at once', async () => {
+  it("kills every shell it started when the panel closes, and a removed agent's shell at once", async () => {
     select('a');
     const { unmount } = render(<TerminalPanel visible />);
     await waitForShells(1);

@@ -178,7 +178,12 @@ export function TerminalPanel({ visible }: { visible: boolean }) {
   const list: Shell[] = Object.entries(shells).map(([agentId, shellId]) => ({ agentId, shellId }));
   // One list, so the terminal opened for a starting shell is the same element once it runs.
   const views = list.map(({ shellId }) => (
-    <ShellView key={viewKeys[shellId] ?? shellId} shellId={shellId} visible={shellId === visibleShell} router={router} />
+    <ShellView
+      key={viewKeys[shellId] ?? shellId}
+      shellId={shellId}
+      visible={shellId === visibleShell}
+      router={router}
+    />
   ));
   if (pending !== null && !list.some(({ shellId }) => viewKeys[shellId] === pending.key)) {
     views.push(
@@ -276,7 +281,15 @@ function ShellView({ shellId, visible, router, onSize }: ShellViewProps) {
 function ShellEmptyState() {
   return (
     <div className="flex h-full flex-col items-center justify-center gap-2 bg-bg-0 p-6 text-center">
-      <svg width="40" height="40" viewBox="0 0 40 40" fill="none" stroke="currentColor" className="text-text-3" aria-hidden="true">
+      <svg
+        width="40"
+        height="40"
+        viewBox="0 0 40 40"
+        fill="none"
+        stroke="currentColor"
+        className="text-text-3"
+        aria-hidden="true"
+      >
         <rect x="4" y="7" width="32" height="26" rx="4" strokeWidth="1.5" />
         <path d="M11 16l5 4-5 4M19 25h8" strokeWidth="1.5" strokeLinecap="round" strokeLinejoin="round" />
       </svg>

@@ -108,7 +108,10 @@ export function ChangesList({
   // The paths a menu opened on a row acts on: the whole selection when that row is selected.
   const menuPathsFor = (path: string) => (selectedFiles.has(path) ? [...selectedFiles] : [path]);
 
-  const openMenuAt = (event: Pick<MouseEvent, 'clientX' | 'clientY' | 'preventDefault' | 'stopPropagation'>, path: string) => {
+  const openMenuAt = (
+    event: Pick<MouseEvent, 'clientX' | 'clientY' | 'preventDefault' | 'stopPropagation'>,
+    path: string,
+  ) => {
     setFocusIndex(visible.findIndex((file) => file.path === path));
     menu.open(event, menuPathsFor(path));
   };

@@ -48,7 +48,8 @@ describe('generated message', () => {
     ['a failure event', () => emitAgentEvent('a1', { type: 'CommitMessageFailed' })],
     ['a refused request', () => undefined],
   ])('%s ends generating with the note', async (_name, fail) => {
-    if (_name === 'a refused request') memoryTransport.answer('generate_commit_message', () => Promise.reject('no agent'));
+    if (_name === 'a refused request')
+      memoryTransport.answer('generate_commit_message', () => Promise.reject('no agent'));
     render(<CommitDialog agentId="a1" onClose={() => {}} />);
     await settle();
     fail();
@@ -103,7 +104,11 @@ describe('commit', () => {
     emitAgentEvent('a1', { type: 'CommitMessageGenerated', message: '  Add a  \n' });
     fireEvent.keyDown(box(), { key: 'Enter', ctrlKey: true });
     await settle();
-    expect(memoryTransport.callsOf('commit_changes')[0].args).toEqual({ agentId: 'a1', message: 'Add a', files: ['a.txt'] });
+    expect(memoryTransport.callsOf('commit_changes')[0].args).toEqual({
+      agentId: 'a1',
+      message: 'Add a',
+      files: ['a.txt'],
+    });
     expect(onRefreshing).toHaveBeenCalledWith(text);
     expect(useAgentStore.getState().statusMessage).toBe(text);
     expect(events.seen.map((event) => event.name)).toEqual(['vorn:diff-refresh']);

@@ -3,7 +3,7 @@
 import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { failureText } from '../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
@@ -49,7 +49,7 @@ export function CommitDialog({ agentId, files, onClose, onRefreshing }: CommitDi
     setError(null);
     try {
       const result = await backendApi.commitChanges(agentId, message.trim(), openedFiles);
-      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      windowEvents.diffRefresh.send();
       const count = result?.files_changed ?? 0;
       const text = count === 1 ? `Committed ${count} file` : `Committed ${count} files`;
       onRefreshing?.(text);

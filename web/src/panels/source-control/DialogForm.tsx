@@ -32,7 +32,14 @@ interface GeneratedMessageBoxProps {
 }
 
 /** The generating indicator until the text is there (or the user takes over), then the box. */
-export function GeneratedMessageBox({ generation, agentType, ariaLabel, placeholder, value, onChange }: GeneratedMessageBoxProps) {
+export function GeneratedMessageBox({
+  generation,
+  agentType,
+  ariaLabel,
+  placeholder,
+  value,
+  onChange,
+}: GeneratedMessageBoxProps) {
   return (
     <div className="mt-3">
       {generation.generating ? (
@@ -100,7 +107,10 @@ export function DialogFooter({ onCancel, label, busy, disabled, tooltip, onActio
 export function ErrorBox({ text, margin = 'mt-2' }: { text: string | null; margin?: string }) {
   if (!text) return null;
   return (
-    <p role="alert" className={`${margin} whitespace-pre-wrap break-words rounded-md bg-status-error-dim px-2 py-1.5 text-[12px] text-status-error`}>
+    <p
+      role="alert"
+      className={`${margin} whitespace-pre-wrap break-words rounded-md bg-status-error-dim px-2 py-1.5 text-[12px] text-status-error`}
+    >
       {text}
     </p>
   );

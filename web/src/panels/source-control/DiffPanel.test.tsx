@@ -41,9 +41,12 @@ function answerLoads(results: WorktreeDiff[]) {
 }
 
 const loadCount = () => memoryTransport.callsOf('get_unified_diff').length;
-const rowPaths = () => Array.from(document.querySelectorAll('[role="option"]')).map((row) => row.getAttribute('data-path'));
+const rowPaths = () =>
+  Array.from(document.querySelectorAll('[role="option"]')).map((row) => row.getAttribute('data-path'));
 const selectedPaths = () =>
-  Array.from(document.querySelectorAll('[role="option"][aria-selected="true"]')).map((row) => row.getAttribute('data-path'));
+  Array.from(document.querySelectorAll('[role="option"][aria-selected="true"]')).map((row) =>
+    row.getAttribute('data-path'),
+  );
 const row = (path: string) => document.querySelector(`[data-path="${path}"]`) as HTMLElement;
 
 describe('loading the changes', () => {
@@ -128,7 +131,9 @@ describe('loading the changes', () => {
     act(() => useAgentStore.getState().appendOutputChunks('a1', ['typing']));
     await settle();
     expect(loadCount()).toBe(2);
-    act(() => useAgentStore.getState().updateAgent(workspaceAgent('a1', { git_status: 'Merged', commit_hash: 'feed123' })));
+    act(() =>
+      useAgentStore.getState().updateAgent(workspaceAgent('a1', { git_status: 'Merged', commit_hash: 'feed123' })),
+    );
     await settle();
     expect(loadCount()).toBe(3);
   });
@@ -176,7 +181,12 @@ describe('the list', () => {
     resetWith([workspaceAgent('a1', { name: 'Alpha' }), workspaceAgent('a2', { name: 'Beta' })]);
     act(() => useAgentStore.getState().selectAgent('a1'));
     answerLoads([
-      record('a1', [change('src/u1.ts'), change('src/c1.ts', true), change('u2.ts'), change('src/c2.ts', true, 'Added')]),
+      record('a1', [
+        change('src/u1.ts'),
+        change('src/c1.ts', true),
+        change('u2.ts'),
+        change('src/c2.ts', true, 'Added'),
+      ]),
       record('a2', [change('u2.ts')]),
     ]);
   });
@@ -252,7 +262,10 @@ describe('the list', () => {
     fireEvent.click(screen.getByText('Commit 2 files...'));
     await settle();
     expect(screen.getByRole('dialog', { name: 'Commit 2 Files' })).toBeTruthy();
-    expect(memoryTransport.callsOf('generate_commit_message')[0].args).toEqual({ agentId: 'a1', files: ['src/u1.ts', 'u2.ts'] });
+    expect(memoryTransport.callsOf('generate_commit_message')[0].args).toEqual({
+      agentId: 'a1',
+      files: ['src/u1.ts', 'u2.ts'],
+    });
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     // The menu key opens the same menu on the focused row.
     const list = screen.getByRole('listbox');
@@ -298,7 +311,13 @@ describe('tabs', () => {
     act(() => useAgentStore.getState().selectAgent('a1'));
     answerLoads([diffOf('a1', [['x', 1, 0]])]);
     memoryTransport.answer('get_default_branch', () => 'main');
-    memoryTransport.answer('get_branch_status', () => ({ ahead: 0, behind: 0, local_branch: 'main', remote_branch: null, has_remote: false }));
+    memoryTransport.answer('get_branch_status', () => ({
+      ahead: 0,
+      behind: 0,
+      local_branch: 'main',
+      remote_branch: null,
+      has_remote: false,
+    }));
     memoryTransport.answer('get_branch_commits', () => ({ ahead: [], behind: [] }));
     render(<DiffPanel />);
     await settle();

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useAgentStore } from '../../stores/agentStore';
 import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
-import { FOCUS_PANEL_EVENT, OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { LoadingAnimation } from '../../ui/toasts/GeneratingIndicator';
 import { BranchView } from './branch/BranchView';
 import { ChangesList, type SelectModifiers } from './ChangesList';
@@ -48,12 +48,10 @@ export function DiffPanel() {
   const tabRef = useRef(tab);
   tabRef.current = tab;
   useEffect(() => {
-    const onFocusPanel = (event: Event) => {
-      if ((event as CustomEvent<{ type?: unknown } | null>).detail?.type !== 'diff') return;
+    return windowEvents.focusPanel.listen((detail) => {
+      if (detail?.type !== 'diff') return;
       window.requestAnimationFrame(() => (tabRef.current === 'branch' ? branchTab : changesTab).current?.focus());
-    };
-    window.addEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
-    return () => window.removeEventListener(FOCUS_PANEL_EVENT, onFocusPanel);
+    });
   }, []);
 
   const files = useMemo(
@@ -91,7 +89,7 @@ export function DiffPanel() {
   };
 
   const openFile = (path: string) => {
-    if (selectedAgentId) dispatchWindowEvent(OPEN_DIFF_VIEWER_EVENT, { agentId: selectedAgentId, filePath: path });
+    if (selectedAgentId) windowEvents.openDiffViewer.send({ agentId: selectedAgentId, filePath: path });
   };
 
   const onTabKey = (event: KeyboardEvent) => {
@@ -175,7 +173,12 @@ export function DiffPanel() {
 
   return (
     <div className="flex h-full flex-col bg-bg-1" data-testid="source-control">
-      <div role="tablist" aria-label="Source control" className="flex shrink-0 border-b border-border" onKeyDown={onTabKey}>
+      <div
+        role="tablist"
+        aria-label="Source control"
+        className="flex shrink-0 border-b border-border"
+        onKeyDown={onTabKey}
+      >
         <button
           ref={changesTab}
           type="button"

@@ -80,8 +80,22 @@ describe('what the toolbar tells', () => {
   it.each<[string, Partial<AgentInfo>, boolean, number, string, string]>([
     ['no changes', {}, false, 0, 'The agent has no changes yet', 'No uncommitted changes'],
     ['merged', { git_status: 'Merged' }, true, 0, 'Already merged into main', 'No uncommitted changes'],
-    ['a pull request open', { git_status: 'PrCreated' }, true, 0, 'A pull request is already open for this agent', 'No uncommitted changes'],
-    ['conflicted', { git_status: 'Conflicted' }, true, 1, 'The merge stopped on conflicts; resolve or abort it first', 'Commit 1 uncommitted file'],
+    [
+      'a pull request open',
+      { git_status: 'PrCreated' },
+      true,
+      0,
+      'A pull request is already open for this agent',
+      'No uncommitted changes',
+    ],
+    [
+      'conflicted',
+      { git_status: 'Conflicted' },
+      true,
+      1,
+      'The merge stopped on conflicts; resolve or abort it first',
+      'Commit 1 uncommitted file',
+    ],
   ])('disabled Merge and PR say why: %s', (_name, overrides, hasChanges, uncommitted, why, commitTitle) => {
     setUp(overrides);
     render(<GitActions agentId="a1" hasChanges={hasChanges} uncommittedCount={uncommitted} />);
@@ -91,7 +105,7 @@ describe('what the toolbar tells', () => {
     expect(button('Commit changes').title).toBe(commitTitle);
   });
 
-  it('the pull request\'s address stays on the agent as a link', () => {
+  it("the pull request's address stays on the agent as a link", () => {
     setUp({ git_status: 'PrCreated', pr_url: 'https://github.com/o/r/pull/7' });
     render(<GitActions agentId="a1" hasChanges uncommittedCount={0} />);
     const link = screen.getByRole('link', { name: 'https://github.com/o/r/pull/7' }) as HTMLAnchorElement;
@@ -99,14 +113,24 @@ describe('what the toolbar tells', () => {
   });
 
   it('a failed merge and a stopped one are told in the status bar', async () => {
-    memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: null, error: 'fatal: bad' }));
+    memoryTransport.answer('merge_agent', () => ({
+      success: false,
+      commit_hash: null,
+      conflicts: null,
+      error: 'fatal: bad',
+    }));
     await openMerge(0);
     await writeMergeMessage();
     fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Enter', ctrlKey: true });
     await settle();
     expect(useAgentStore.getState().statusMessage).toBe('Merge failed: fatal: bad');
     cleanup();
-    memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: CONFLICTS, error: null }));
+    memoryTransport.answer('merge_agent', () => ({
+      success: false,
+      commit_hash: null,
+      conflicts: CONFLICTS,
+      error: null,
+    }));
     await openMerge(0);
     await writeMergeMessage();
     fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Enter', ctrlKey: true });
@@ -164,7 +188,11 @@ describe('merge dialog', () => {
     await writeMergeMessage('  Add the parser \n');
     fireEvent.click(button('Merge'));
     await settle();
-    expect(memoryTransport.callsOf('merge_agent')[0].args).toEqual({ agentId: 'a1', strategy: 'Squash', message: 'Add the parser' });
+    expect(memoryTransport.callsOf('merge_agent')[0].args).toEqual({
+      agentId: 'a1',
+      strategy: 'Squash',
+      message: 'Add the parser',
+    });
     expect(onRefreshing).toHaveBeenCalledWith('Merged into main');
     expect(useAgentStore.getState().statusMessage).toBe('Merged into main');
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -173,7 +201,12 @@ describe('merge dialog', () => {
   });
 
   it('a merge that went through but could not put the user’s changes back says so', async () => {
-    memoryTransport.answer('merge_agent', () => ({ success: true, commit_hash: 'm1', conflicts: null, error: 'stash pop failed' }));
+    memoryTransport.answer('merge_agent', () => ({
+      success: true,
+      commit_hash: 'm1',
+      conflicts: null,
+      error: 'stash pop failed',
+    }));
     await openMerge();
     await writeMergeMessage();
     fireEvent.click(button('Merge'));
@@ -183,22 +216,34 @@ describe('merge dialog', () => {
   });
 
   it.each([
-    ['a failure text', { success: false, commit_hash: null, conflicts: null, error: 'Branch not found: gone' }, 'Branch not found: gone'],
+    [
+      'a failure text',
+      { success: false, commit_hash: null, conflicts: null, error: 'Branch not found: gone' },
+      'Branch not found: gone',
+    ],
     ['no text', { success: false, commit_hash: null, conflicts: null, error: null }, 'Merge failed'],
     ['a refusal', 'Source branch not set', 'Source branch not set'],
-  ])('a merge that fails with %s closes, shows "Merge Failed" and takes the auto-commit back', async (_name, answer, text) => {
-    memoryTransport.answer('merge_agent', () => (typeof answer === 'string' ? Promise.reject(answer) : answer));
-    await openMerge();
-    await writeMergeMessage();
-    fireEvent.click(button('Merge'));
-    await settle();
-    expect(screen.getByRole('dialog', { name: 'Merge Failed' }).textContent).toContain(text);
-    expect(memoryTransport.callsOf('undo_last_commit')).toHaveLength(1);
-    expect(memoryTransport.callsOf('abort_merge')).toHaveLength(0);
-  });
+  ])(
+    'a merge that fails with %s closes, shows "Merge Failed" and takes the auto-commit back',
+    async (_name, answer, text) => {
+      memoryTransport.answer('merge_agent', () => (typeof answer === 'string' ? Promise.reject(answer) : answer));
+      await openMerge();
+      await writeMergeMessage();
+      fireEvent.click(button('Merge'));
+      await settle();
+      expect(screen.getByRole('dialog', { name: 'Merge Failed' }).textContent).toContain(text);
+      expect(memoryTransport.callsOf('undo_last_commit')).toHaveLength(1);
+      expect(memoryTransport.callsOf('abort_merge')).toHaveLength(0);
+    },
+  );
 
   it('conflicts turn the dialog into the list; closing aborts, then undoes, then refreshes', async () => {
-    memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: CONFLICTS, error: null }));
+    memoryTransport.answer('merge_agent', () => ({
+      success: false,
+      commit_hash: null,
+      conflicts: CONFLICTS,
+      error: null,
+    }));
     memoryTransport.answer('get_merge_state', () => ({ in_progress: true, fingerprint: 'untouched' }));
     await openMerge();
     await writeMergeMessage();
@@ -221,7 +266,12 @@ describe('merge dialog', () => {
 
   it('closing keeps a merge someone began to resolve, with its auto-commit; the panel offers its abort', async () => {
     let fingerprint = 'as shown';
-    memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: CONFLICTS, error: null }));
+    memoryTransport.answer('merge_agent', () => ({
+      success: false,
+      commit_hash: null,
+      conflicts: CONFLICTS,
+      error: null,
+    }));
     memoryTransport.answer('get_merge_state', () => ({ in_progress: true, fingerprint }));
     await openMerge();
     await writeMergeMessage();
@@ -245,7 +295,12 @@ describe('merge dialog', () => {
   });
 
   it('"Resolve with Agent" selects the new agent and leaves the merge and the auto-commit', async () => {
-    memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: CONFLICTS, error: null }));
+    memoryTransport.answer('merge_agent', () => ({
+      success: false,
+      commit_hash: null,
+      conflicts: CONFLICTS,
+      error: null,
+    }));
     memoryTransport.answer('resolve_conflicts_with_agent', () => agentInfo({ id: 'm9', name: 'Merge Agent' }));
     await openMerge();
     await writeMergeMessage();
@@ -261,7 +316,12 @@ describe('merge dialog', () => {
   });
 
   it('"Abort Merge" aborts once, closes and takes the auto-commit back; a refused abort stays', async () => {
-    memoryTransport.answer('merge_agent', () => ({ success: false, commit_hash: null, conflicts: CONFLICTS.slice(0, 1), error: null }));
+    memoryTransport.answer('merge_agent', () => ({
+      success: false,
+      commit_hash: null,
+      conflicts: CONFLICTS.slice(0, 1),
+      error: null,
+    }));
     memoryTransport.answer('abort_merge', () => Promise.reject('Git index locked: busy'));
     await openMerge();
     await writeMergeMessage();
@@ -327,7 +387,13 @@ describe('pull-request dialog', () => {
   const description = () => screen.getByLabelText('Description') as HTMLTextAreaElement;
 
   it('splits the generated text and sends an empty description as null', async () => {
-    memoryTransport.answer('create_pr', () => ({ success: true, url: 'https://h/pr/7', number: 7, title: 't', error: null }));
+    memoryTransport.answer('create_pr', () => ({
+      success: true,
+      url: 'https://h/pr/7',
+      number: 7,
+      title: 't',
+      error: null,
+    }));
     const onClose = await openPr();
     emitAgentEvent('a1', { type: 'PrDescriptionGenerated', message: 'Add parser\n\nIt parses.' });
     expect(title().value).toBe('Add parser');

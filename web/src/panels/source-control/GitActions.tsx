@@ -4,7 +4,7 @@
 import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { failureText } from '../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { ErrorDialog } from '../../ui/dialogs/ErrorDialog';
 import { secondaryButtonClass } from '../../ui/dialogs/ModalFrame';
@@ -63,7 +63,9 @@ export const PrIcon = () => (
 );
 
 export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, onRefreshing }: GitActionsProps) {
-  const agent = useAgentStore((state) => (agentId ? state.agents.find((candidate) => candidate.id === agentId) : undefined));
+  const agent = useAgentStore((state) =>
+    agentId ? state.agents.find((candidate) => candidate.id === agentId) : undefined,
+  );
   const [commitOpen, setCommitOpen] = useState(false);
   const [mergeOpen, setMergeOpen] = useState(false);
   const [prOpen, setPrOpen] = useState(false);
@@ -78,7 +80,8 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
   const hasWorkspace = typeof agent?.workspace_path === 'string' && agent.workspace_path !== '';
   const status = agent?.git_status ?? 'None';
   const canCommit = hasWorkspace && uncommittedCount > 0;
-  const canBringBack = hasWorkspace && hasChanges && status !== 'Merged' && status !== 'PrCreated' && status !== 'Conflicted';
+  const canBringBack =
+    hasWorkspace && hasChanges && status !== 'Merged' && status !== 'PrCreated' && status !== 'Conflicted';
   const sourceBranch = agent?.source_branch ?? 'branch';
   const blocked = canBringBack ? null : bringBackBlocked(status, hasChanges, sourceBranch);
   const commitBlocked = !hasWorkspace ? 'Free agents have no repository to commit to' : 'No uncommitted changes';
@@ -87,7 +90,7 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
     if (!agentId || uncommittedCount === 0 || status === 'Merged' || status === 'Conflicted') return { hash: null };
     try {
       const result = await backendApi.commitChanges(agentId, 'wip', null);
-      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      windowEvents.diffRefresh.send();
       return { hash: result?.hash ?? null };
     } catch (error) {
       console.error('Auto-commit failed:', error);
@@ -115,12 +118,21 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
 
   return (
     <>
-      <div ref={toolbarRef} role="toolbar" aria-label="Git actions" className="flex items-center gap-1 border-b border-border-subtle px-2 py-1">
+      <div
+        ref={toolbarRef}
+        role="toolbar"
+        aria-label="Git actions"
+        className="flex items-center gap-1 border-b border-border-subtle px-2 py-1"
+      >
         <ToolbarButton
           label="Commit"
           showLabel={showLabels}
           ariaLabel="Commit changes"
-          title={canCommit ? `Commit ${uncommittedCount} uncommitted file${uncommittedCount === 1 ? '' : 's'}` : commitBlocked}
+          title={
+            canCommit
+              ? `Commit ${uncommittedCount} uncommitted file${uncommittedCount === 1 ? '' : 's'}`
+              : commitBlocked
+          }
           disabled={!canCommit}
           onClick={() => setCommitOpen(true)}
           badge={uncommittedCount}
@@ -185,7 +197,9 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
           onRefreshing={onRefreshing}
         />
       )}
-      {mergeError !== null && <ErrorDialog title="Merge Failed" message={mergeError} onClose={() => setMergeError(null)} />}
+      {mergeError !== null && (
+        <ErrorDialog title="Merge Failed" message={mergeError} onClose={() => setMergeError(null)} />
+      )}
       {prError !== null && <ErrorDialog title="PR Failed" message={prError} onClose={() => setPrError(null)} />}
     </>
   );
@@ -210,7 +224,7 @@ function MergeInProgressNote({
     try {
       await backendApi.abortMerge(agentId);
       useAgentStore.getState().setStatusMessage(MERGE_ABORTED_TEXT);
-      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      windowEvents.diffRefresh.send();
     } catch (reason) {
       onError(failureText(reason, 'Abort failed'));
     } finally {
@@ -219,7 +233,10 @@ function MergeInProgressNote({
   };
   return (
     <div role="status" className="flex min-w-0 items-center gap-2 border-b border-border-subtle px-2 py-1 text-[12px]">
-      <span className="min-w-0 flex-1 truncate text-status-waiting" title="Resolve the conflicts and commit to finish it, or abort it">
+      <span
+        className="min-w-0 flex-1 truncate text-status-waiting"
+        title="Resolve the conflicts and commit to finish it, or abort it"
+      >
         Merge into {sourceBranch} in progress
       </span>
       <button type="button" className={secondaryButtonClass} disabled={aborting} onClick={() => void abort()}>

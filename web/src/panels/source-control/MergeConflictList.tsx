@@ -60,14 +60,19 @@ export function MergeConflictList({ agentId, conflicts, onAbort, onResolverSpawn
   return (
     <div className="mt-3">
       <ErrorBox text={error} margin="mb-2" />
-      <ul aria-label="Conflicted files" className="max-h-[200px] overflow-y-auto rounded-md border border-border bg-bg-0 py-1">
+      <ul
+        aria-label="Conflicted files"
+        className="max-h-[200px] overflow-y-auto rounded-md border border-border bg-bg-0 py-1"
+      >
         {conflicts.map((conflict) => (
           <li key={conflict.file_path} className="flex items-center gap-2 px-2 py-1 text-[12px]">
             <span aria-hidden="true" className="h-1.5 w-1.5 shrink-0 rounded-full bg-status-waiting" />
             <span className="min-w-0 flex-1 truncate font-mono text-text-0" title={conflict.file_path}>
               {conflict.file_path}
             </span>
-            <span className="shrink-0 text-text-3">{CONFLICT_LABEL[conflict.conflict_type] ?? conflict.conflict_type}</span>
+            <span className="shrink-0 text-text-3">
+              {CONFLICT_LABEL[conflict.conflict_type] ?? conflict.conflict_type}
+            </span>
           </li>
         ))}
       </ul>

@@ -5,7 +5,7 @@
 import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { failureText } from '../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { showToast } from '../../stores/toastStore';
 import type { AgentInfo } from '../../types/agent';
@@ -93,7 +93,7 @@ export function MergeDialog({
         // A merge that went through may still report that the user's own changes, put aside for
         // it, could not be put back.
         if (result.error) showToast(result.error, 'error', MERGE_WARNING_MS);
-        dispatchWindowEvent(DIFF_REFRESH_EVENT);
+        windowEvents.diffRefresh.send();
         onClose();
         onMergeSuccess?.();
       } else if (result?.conflicts && result.conflicts.length > 0) {
@@ -122,7 +122,7 @@ export function MergeDialog({
     takeBack.finish();
     useAgentStore.getState().selectAgent(agent.id);
     useAgentStore.getState().setStatusMessage(resolvingText(agent.name));
-    dispatchWindowEvent(DIFF_REFRESH_EVENT);
+    windowEvents.diffRefresh.send();
     onClose();
   };
 
@@ -143,7 +143,12 @@ export function MergeDialog({
       onKeyDown={conflicts ? undefined : onCommitKey(merge)}
     >
       {conflicts ? (
-        <MergeConflictList agentId={agentId} conflicts={conflicts} onAbort={onAborted} onResolverSpawned={onResolverSpawned} />
+        <MergeConflictList
+          agentId={agentId}
+          conflicts={conflicts}
+          onAbort={onAborted}
+          onResolverSpawned={onResolverSpawned}
+        />
       ) : (
         <>
           <GeneratedMessageBox

@@ -27,7 +27,9 @@ describe('merge stash notices', () => {
     render(<MergeStashNotices />);
     await settle();
     report(true, 'Your uncommitted changes that were put aside for the merge are back');
-    expect(useAgentStore.getState().statusMessage).toBe('Your uncommitted changes that were put aside for the merge are back');
+    expect(useAgentStore.getState().statusMessage).toBe(
+      'Your uncommitted changes that were put aside for the merge are back',
+    );
     expect(screen.queryByRole('dialog')).toBeNull();
 
     report(false, 'kept in the stash as c0ffee; files left in conflict: notes.txt');

@@ -34,5 +34,7 @@ export function MergeStashNotices() {
 
   const first = kept[0];
   if (!first) return null;
-  return <ErrorDialog title={STASH_KEPT_TITLE} message={first.message} onClose={() => setKept((list) => list.slice(1))} />;
+  return (
+    <ErrorDialog title={STASH_KEPT_TITLE} message={first.message} onClose={() => setKept((list) => list.slice(1))} />
+  );
 }

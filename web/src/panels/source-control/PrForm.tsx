@@ -2,7 +2,7 @@
 // hidden while the text is being generated, the footer) and the creation run with its outcome.
 import { useState } from 'react';
 import { failureText } from '../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import type { PrResult } from '../../types/git';
 import { DialogFooter, ErrorBox } from './DialogForm';
@@ -33,7 +33,7 @@ export function usePrCreation(): PrCreation {
       const result = await create();
       if (result?.success) {
         useAgentStore.getState().setStatusMessage(prCreatedText(result.url));
-        dispatchWindowEvent(DIFF_REFRESH_EVENT);
+        windowEvents.diffRefresh.send();
         onCreated();
       } else {
         setError(result?.error ? result.error : 'PR creation failed');
@@ -110,7 +110,9 @@ export function PrForm({
               className={`${fieldClass} h-[140px] resize-none`}
             />
           </label>
-          {noteFailure && generation.failed && <p className="text-[12px] text-text-3">Generation failed, write your own</p>}
+          {noteFailure && generation.failed && (
+            <p className="text-[12px] text-text-3">Generation failed, write your own</p>
+          )}
         </div>
       )}
       <DialogFooter

@@ -16,7 +16,5 @@ export function findOverlappingFiles(results: readonly WorktreeDiff[]): Overlap[
       byPath.set(change.path, ids);
     }
   }
-  return [...byPath]
-    .filter(([, ids]) => ids.length > 1)
-    .map(([path, agent_ids]) => ({ path, agent_ids }));
+  return [...byPath].filter(([, ids]) => ids.length > 1).map(([path, agent_ids]) => ({ path, agent_ids }));
 }

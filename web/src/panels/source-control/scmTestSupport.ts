@@ -32,7 +32,10 @@ export function emitAgentEvent(agentId: string, event: AgentEventBody): void {
 }
 
 /** Records the named window events as they are sent; call stop() at the end. */
-export function recordWindowEvents(...names: string[]): { seen: Array<{ name: string; detail: unknown }>; stop: () => void } {
+export function recordWindowEvents(...names: string[]): {
+  seen: Array<{ name: string; detail: unknown }>;
+  stop: () => void;
+} {
   const seen: Array<{ name: string; detail: unknown }> = [];
   const handlers = names.map((name) => {
     const handler = (event: Event) => seen.push({ name, detail: (event as CustomEvent).detail });

@@ -3,8 +3,8 @@
 // unmount, which mounts the component again at once, does not count.
 import { useEffect, useRef } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { ignoreFailure } from '../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { droppingFailure, ignoreFailure } from '../../bridge/invoke';
+import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 
 export function useCleanupOnLeave(cleanup: () => void): void {
@@ -61,8 +61,9 @@ export function useTakeBackOnLeave(
           );
           if (aborted) useAgentStore.getState().setStatusMessage(MERGE_ABORTED_TEXT);
         }
-        if (autoCommitHash && merge !== 'keep') await backendApi.undoLastCommit(agentId, autoCommitHash).catch(() => undefined);
-        dispatchWindowEvent(DIFF_REFRESH_EVENT);
+        if (autoCommitHash && merge !== 'keep')
+          await droppingFailure(backendApi.undoLastCommit(agentId, autoCommitHash));
+        windowEvents.diffRefresh.send();
       }),
     );
   });

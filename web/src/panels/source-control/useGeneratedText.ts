@@ -4,7 +4,7 @@
 // text that arrives after the user started writing is dropped. One request per opening.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { AGENT_EVENT, AGENT_REMOVED, listenTo } from '../../bridge/events';
-import type { Unlisten } from '../../bridge/invoke';
+import { ignoreFailure, type Unlisten } from '../../bridge/invoke';
 
 /** How long a dialog shows the generating indicator before it offers the empty form. */
 export const GENERATION_LIMIT_MS = 35_000;
@@ -83,11 +83,11 @@ export function useGeneratedText(options: GeneratedTextOptions): GeneratedText {
       .catch(fail);
 
     if (optionsRef.current.onAgentRemoved) {
-      listenTo(AGENT_REMOVED, (payload) => {
-        if (open && payload?.agent_id === eventAgentId) optionsRef.current.onAgentRemoved?.();
-      })
-        .then(keep)
-        .catch(() => undefined);
+      ignoreFailure(
+        listenTo(AGENT_REMOVED, (payload) => {
+          if (open && payload?.agent_id === eventAgentId) optionsRef.current.onAgentRemoved?.();
+        }).then(keep),
+      );
     }
 
     return () => {

@@ -1,7 +1,7 @@
 // A short note that replaces part of a view after an action, until the refresh that the action
 // asked for has answered ("vorn:diff-refresh-complete") or a time limit has passed.
 import { useCallback, useEffect, useState } from 'react';
-import { DIFF_REFRESH_COMPLETE_EVENT } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 
 /**
  * A transient note: set by a finished action, cleared by the refresh's answer or after `limitMs`.
@@ -12,11 +12,10 @@ export function useTransientNote(limitMs: number): [string | null, (text: string
   useEffect(() => {
     if (note === null) return;
     const timer = setTimeout(() => setNote(null), limitMs);
-    const onComplete = () => setNote(null);
-    window.addEventListener(DIFF_REFRESH_COMPLETE_EVENT, onComplete);
+    const endListening = windowEvents.diffRefreshComplete.listen(() => setNote(null));
     return () => {
       clearTimeout(timer);
-      window.removeEventListener(DIFF_REFRESH_COMPLETE_EVENT, onComplete);
+      endListening();
     };
   }, [note, limitMs]);
   const show = useCallback((text: string) => setNote({ text }), []);

@@ -9,7 +9,7 @@ import { useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { useAgentStore } from '../../stores/agentStore';
 import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
-import { DIFF_REFRESH_COMPLETE_EVENT, DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../frame/windowEvents';
+import { windowEvents } from '../../lib/windowEvents';
 import type { DiffSummary, StoreAgent } from '../../types/agent';
 import type { WorktreeDiff } from '../../types/git';
 
@@ -83,7 +83,7 @@ export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } 
           // A refresh is answered by a load that started after it was asked for.
           if (refreshRequested.current && !again) {
             refreshRequested.current = false;
-            dispatchWindowEvent(DIFF_REFRESH_COMPLETE_EVENT);
+            windowEvents.diffRefreshComplete.send();
           }
           useAgentStore.getState().updateDiffSummaries(summariesOf(list));
         })
@@ -110,7 +110,7 @@ export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } 
       refreshRequested.current = true;
       load();
     };
-    window.addEventListener(DIFF_REFRESH_EVENT, onRefresh);
+    const endRefresh = windowEvents.diffRefresh.listen(onRefresh);
 
     let previousIdle = idleIds(useAgentStore.getState().agents);
     let previousAgents = useAgentStore.getState().agents;
@@ -130,7 +130,7 @@ export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } 
     load();
     return () => {
       mounted = false;
-      window.removeEventListener(DIFF_REFRESH_EVENT, onRefresh);
+      endRefresh();
       unsubscribe();
     };
   }, []);

@@ -63,13 +63,7 @@ function QuestionDialog({ request }: { request: DialogRequest }) {
         >
           {request.cancelLabel}
         </button>
-        <button
-          ref={okRef}
-          type="button"
-          className={primaryButtonClass}
-          disabled={isPrompt && blank}
-          onClick={accept}
-        >
+        <button ref={okRef} type="button" className={primaryButtonClass} disabled={isPrompt && blank} onClick={accept}>
           {request.okLabel}
         </button>
       </div>

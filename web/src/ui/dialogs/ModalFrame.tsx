@@ -84,8 +84,7 @@ export function ModalFrame({
   );
 }
 
-export const secondaryButtonClass =
-  'rounded-md border border-border px-3 py-1.5 text-[13px] text-text-1 hover:bg-bg-2';
+export const secondaryButtonClass = 'rounded-md border border-border px-3 py-1.5 text-[13px] text-text-1 hover:bg-bg-2';
 
 export const primaryButtonClass =
   'rounded-md bg-accent px-3 py-1.5 text-[13px] font-medium text-bg-0 hover:bg-accent-hover disabled:opacity-40 disabled:hover:bg-accent';

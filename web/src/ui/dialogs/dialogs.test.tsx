@@ -103,7 +103,10 @@ describe('DialogHost', () => {
   it('Tab brings focus that is outside the panel back in (the focused part of the dialog went away)', () => {
     render(<DialogHost />);
     void ask(() => showPrompt({ title: 'T', message: 'M', defaultValue: 'x' }));
-    for (const [shiftKey, name] of [[false, 'Close'], [true, 'OK']] as const) {
+    for (const [shiftKey, name] of [
+      [false, 'Close'],
+      [true, 'OK'],
+    ] as const) {
       (document.activeElement as HTMLElement | null)?.blur();
       fireEvent.keyDown(document.body, { key: 'Tab', shiftKey });
       expect(document.activeElement).toBe(screen.getByRole('button', { name }));

@@ -6,6 +6,7 @@ import { initialAgentState } from '../../stores/agentStoreState';
 import { CommandPalette } from '../../frame/CommandPalette';
 import { KeyboardShortcutsDialog } from '../../frame/KeyboardShortcutsDialog';
 import { DialogHost } from './DialogHost';
+import { testActions } from '../../test/frameTestSupport';
 
 beforeEach(() => useAgentStore.setState(initialAgentState(new Set())));
 afterEach(() => {
@@ -20,8 +21,8 @@ function Page() {
   return (
     <>
       <button type="button">outside</button>
-      <CommandPalette />
-      <KeyboardShortcutsDialog />
+      <CommandPalette actions={testActions} />
+      <KeyboardShortcutsDialog actions={testActions} />
       <DialogHost />
     </>
   );

@@ -3,7 +3,14 @@
 // and every listener below the window sees the key: one Escape closes only the top modal, and Tab
 // stays inside its panel. When a modal goes, the focus goes back where it was before it opened.
 import { useLayoutEffect, useRef, type RefObject } from 'react';
-import { focusHome, focusIsNowhere, keepFocusInPanels, lastPanelHome, lostFocusability, panelHomeOf } from '../focusHome';
+import {
+  focusHome,
+  focusIsNowhere,
+  keepFocusInPanels,
+  lastPanelHome,
+  lostFocusability,
+  panelHomeOf,
+} from '../focusHome';
 
 const FOCUSABLE =
   'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]):not([disabled])';
@@ -141,7 +148,8 @@ export function useModalKeys(onEscape: () => void, panel?: RefObject<HTMLElement
     // A modal opened from another one (its next question) inherits the first one's panel; one
     // opened from a menu belongs to the panel the menu was opened from.
     const home =
-      panelHomeOf(returnFocus) ?? (returnFocus !== null && returnFocus === handedBack ? handedBackHome : lastPanelHome());
+      panelHomeOf(returnFocus) ??
+      (returnFocus !== null && returnFocus === handedBack ? handedBackHome : lastPanelHome());
     const modal: Modal = { escape: () => escapeRef.current(), panel, returnFocus, home };
     push(modal);
     return () => pop(modal);

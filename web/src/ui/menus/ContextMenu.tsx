@@ -33,7 +33,8 @@ export function ContextMenu({ items, position, onClose }: ContextMenuProps) {
     return () => {
       queueMicrotask(() => {
         const active = document.activeElement;
-        if (before instanceof HTMLElement && before.isConnected && (active === null || active === document.body)) before.focus();
+        if (before instanceof HTMLElement && before.isConnected && (active === null || active === document.body))
+          before.focus();
       });
     };
   }, []);

@@ -150,13 +150,7 @@ export function MenuDropdown({ items, anchorRect, onClose, depth = 0 }: MenuDrop
 }
 
 /** Only the top level listens: a press in any menu panel (a submenu too) keeps the menu open. */
-function TopLevelCloseRules({
-  isInside,
-  onClose,
-}: {
-  isInside: (target: Node) => boolean;
-  onClose: () => void;
-}) {
+function TopLevelCloseRules({ isInside, onClose }: { isInside: (target: Node) => boolean; onClose: () => void }) {
   useCloseOnOutsidePress(isInside, onClose);
   useCloseOnResize(onClose);
   return null;

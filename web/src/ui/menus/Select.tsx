@@ -95,15 +95,7 @@ interface SelectListProps {
 }
 
 // Mounted only while open, so the filter starts empty at every opening.
-function SelectList({
-  options,
-  value,
-  anchor,
-  searchable,
-  triggerRef,
-  onChoose,
-  onClose,
-}: SelectListProps) {
+function SelectList({ options, value, anchor, searchable, triggerRef, onChoose, onClose }: SelectListProps) {
   const [filter, setFilter] = useState('');
   const listRef = useRef<HTMLDivElement>(null);
   const filterRef = useRef<HTMLInputElement>(null);
@@ -111,9 +103,7 @@ function SelectList({
 
   const needle = filter.toLowerCase();
   const visible =
-    searchable && filter !== ''
-      ? options.filter((option) => option.label.toLowerCase().includes(needle))
-      : options;
+    searchable && filter !== '' ? options.filter((option) => option.label.toLowerCase().includes(needle)) : options;
   // Keyboard positions count only the visible options that can be chosen.
   const choosable = visible.filter((option) => !option.disabled);
 
@@ -144,9 +134,7 @@ function SelectList({
     setFilter(next);
     if (next === '') return;
     const lowered = next.toLowerCase();
-    const firstMatch = options.some(
-      (option) => !option.disabled && option.label.toLowerCase().includes(lowered),
-    );
+    const firstMatch = options.some((option) => !option.disabled && option.label.toLowerCase().includes(lowered));
     setFocusIndex(firstMatch ? 0 : -1);
   };
 

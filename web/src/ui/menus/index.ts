@@ -10,7 +10,14 @@ export {
   type MenuPosition,
 } from './useMenuPosition';
 export { useMenuKeyboard, TYPE_AHEAD_RESET_MS, type MenuKeyboardOptions } from './useMenuKeyboard';
-export { useContextMenu, isContextMenuKey, keyboardMenuPoint, menuKeyEvent, type ContextMenuState, type MenuOpenEvent } from './useContextMenu';
+export {
+  useContextMenu,
+  isContextMenuKey,
+  keyboardMenuPoint,
+  menuKeyEvent,
+  type ContextMenuState,
+  type MenuOpenEvent,
+} from './useContextMenu';
 export { useClickOutside } from './useClickOutside';
 export { ContextMenu } from './ContextMenu';
 export { MenuDropdown, SUBMENU_HOVER_DELAY_MS } from './MenuDropdown';

@@ -33,10 +33,7 @@ export function useClickOutside(
 }
 
 /** Calls onClose on a mouse press outside every menu panel, attached one tick after opening. */
-export function useCloseOnOutsidePress(
-  isInside: (target: Node) => boolean,
-  onClose: () => void,
-): void {
+export function useCloseOnOutsidePress(isInside: (target: Node) => boolean, onClose: () => void): void {
   useEffect(() => {
     const onMouseDown = (event: MouseEvent) => {
       const target = event.target as Node | null;

@@ -56,7 +56,10 @@ export function keyboardMenuPoint(element: Element): Point {
  * The pointer-like event with which a keyboard's menu key opens the element's menu through
  * `open`: the key's default (the web view's own menu) is prevented there.
  */
-export function menuKeyEvent(event: Pick<KeyboardEvent, 'preventDefault' | 'stopPropagation'>, element: Element): MouseLike {
+export function menuKeyEvent(
+  event: Pick<KeyboardEvent, 'preventDefault' | 'stopPropagation'>,
+  element: Element,
+): MouseLike {
   const point = keyboardMenuPoint(element);
   return {
     clientX: point.x,

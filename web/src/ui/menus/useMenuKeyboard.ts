@@ -46,8 +46,7 @@ export function useMenuKeyboard(options: MenuKeyboardOptions): MenuKeyboard {
 
   const handleKeyDown = useCallback(
     (event: MenuKeyEvent) => {
-      const { itemCount, onSelect, onClose, onExpandSubmenu, onCollapseSubmenu, getLabel } =
-        optionsRef.current;
+      const { itemCount, onSelect, onClose, onExpandSubmenu, onCollapseSubmenu, getLabel } = optionsRef.current;
       if (itemCount === 0) return;
       const current = focusRef.current;
       const highlighted = current >= 0 && current < itemCount;

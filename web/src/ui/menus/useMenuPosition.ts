@@ -72,16 +72,12 @@ export function useMenuPosition(
   // so a pop-up whose content grows is kept inside the window without a render loop.
   useLayoutEffect(() => {
     const element = dropdownRef.current;
-    const size = element
-      ? { width: element.offsetWidth, height: element.offsetHeight }
-      : { width: 0, height: 0 };
+    const size = element ? { width: element.offsetWidth, height: element.offsetHeight } : { width: 0, height: 0 };
     const next = computeMenuPosition(anchor, placement, align, size, {
       width: window.innerWidth,
       height: window.innerHeight,
     });
-    setPosition((current) =>
-      current.top === next.top && current.left === next.left ? current : next,
-    );
+    setPosition((current) => (current.top === next.top && current.left === next.left ? current : next));
   });
 
   return position;

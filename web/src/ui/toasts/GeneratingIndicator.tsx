@@ -15,11 +15,7 @@ interface GeneratingIndicatorProps {
   height?: string;
 }
 
-export function GeneratingIndicator({
-  agentType,
-  onSkip,
-  height = 'h-[120px]',
-}: GeneratingIndicatorProps) {
+export function GeneratingIndicator({ agentType, onSkip, height = 'h-[120px]' }: GeneratingIndicatorProps) {
   return (
     <div
       role="status"

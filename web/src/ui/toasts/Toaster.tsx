@@ -25,10 +25,7 @@ export function ToastItem({ toast }: { toast: Toast }) {
     let removeTimer: ReturnType<typeof setTimeout> | undefined;
     const leaveTimer = setTimeout(() => {
       setLeaving(true);
-      removeTimer = setTimeout(
-        () => useToastStore.getState().removeToast(toast.id),
-        TOAST_REMOVE_DELAY_MS,
-      );
+      removeTimer = setTimeout(() => useToastStore.getState().removeToast(toast.id), TOAST_REMOVE_DELAY_MS);
     }, toast.duration);
     return () => {
       clearTimeout(leaveTimer);

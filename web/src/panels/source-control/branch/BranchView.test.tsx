@@ -15,11 +15,26 @@ import { NON_FAST_FORWARD_TEXT } from './useBranchActions';
 import { pickTarget } from './WorkspacePrDialog';
 
 function commit(hash: string, overrides: Partial<CommitInfo> = {}): CommitInfo {
-  return { hash, short_hash: hash.slice(0, 7), message: `subject ${hash}`, body: '', author: 'me', timestamp: 0, ...overrides };
+  return {
+    hash,
+    short_hash: hash.slice(0, 7),
+    message: `subject ${hash}`,
+    body: '',
+    author: 'me',
+    timestamp: 0,
+    ...overrides,
+  };
 }
 
 function status(overrides: Partial<BranchStatus> = {}): BranchStatus {
-  return { ahead: 1, behind: 0, local_branch: 'feature', remote_branch: 'origin/feature', has_remote: true, ...overrides };
+  return {
+    ahead: 1,
+    behind: 0,
+    local_branch: 'feature',
+    remote_branch: 'origin/feature',
+    has_remote: true,
+    ...overrides,
+  };
 }
 
 let agent: StoreAgent;
@@ -51,7 +66,10 @@ describe('commits', () => {
     ]);
     const events = recordWindowEvents('vorn:open-diff-viewer');
     await show();
-    expect(memoryTransport.callsOf('get_branch_commits')[0].args).toEqual({ workspacePath: '/home/u/repo', targetBranch: 'main' });
+    expect(memoryTransport.callsOf('get_branch_commits')[0].args).toEqual({
+      workspacePath: '/home/u/repo',
+      targetBranch: 'main',
+    });
     expect(screen.getByRole('group', { name: '1 commits ahead' })).toBeTruthy();
     expect(screen.getByText('subject aaaaaaaa1')).toBeTruthy();
     expect(screen.queryByText('subject bbbbbbbb2')).toBeNull();
@@ -59,7 +77,10 @@ describe('commits', () => {
     fireEvent.keyDown(item, { key: 'ArrowRight' });
     await settle();
     fireEvent.click(screen.getByText('x.ts'));
-    expect(events.seen[0].detail).toEqual({ commitDiff: { workspacePath: '/home/u/repo', commitHash: 'aaaaaaaa1' }, filePath: 'src/x.ts' });
+    expect(events.seen[0].detail).toEqual({
+      commitDiff: { workspacePath: '/home/u/repo', commitHash: 'aaaaaaaa1' },
+      filePath: 'src/x.ts',
+    });
     // Closing and opening again uses the cached list.
     fireEvent.keyDown(item, { key: 'ArrowLeft' });
     fireEvent.keyDown(item, { key: 'Enter' });
@@ -222,7 +243,10 @@ describe('push and pull', () => {
   it('the conflict dialog hands the pull to a new agent and selects it; a refusal stays', async () => {
     memoryTransport.answer('pull_branch', () => ({
       success: false,
-      conflicts: [{ file_path: 'a.txt', conflict_type: 'BothModified' }, { file_path: 'b.txt', conflict_type: 'AddedByBoth' }],
+      conflicts: [
+        { file_path: 'a.txt', conflict_type: 'BothModified' },
+        { file_path: 'b.txt', conflict_type: 'AddedByBoth' },
+      ],
       error: null,
     }));
     memoryTransport.answer('resolve_pull_conflicts', () => Promise.reject('Agent binary not found: claude'));
@@ -242,7 +266,11 @@ describe('push and pull', () => {
   });
 
   it('a pull that fails without conflicts shows its error', async () => {
-    memoryTransport.answer('pull_branch', () => ({ success: false, conflicts: null, error: 'There is no tracking information' }));
+    memoryTransport.answer('pull_branch', () => ({
+      success: false,
+      conflicts: null,
+      error: 'There is no tracking information',
+    }));
     await show();
     fireEvent.click(button('Pull'));
     await settle();
@@ -279,7 +307,13 @@ describe('workspace pull request', () => {
   }
 
   it('targets the default branch, takes only this workspace’s text, and creates the PR', async () => {
-    memoryTransport.answer('create_workspace_pr', () => ({ success: true, url: 'https://h/pr/3', number: 3, title: 'T', error: null }));
+    memoryTransport.answer('create_workspace_pr', () => ({
+      success: true,
+      url: 'https://h/pr/3',
+      number: 3,
+      title: 'T',
+      error: null,
+    }));
     memoryTransport.answer('get_default_branch', () => 'develop');
     await openDialog();
     expect(memoryTransport.callsOf('generate_workspace_pr_description')[0].args).toEqual({
@@ -340,7 +374,8 @@ describe('workspace pull request', () => {
     [['feature', 'main'], 'feature', 'vorn/otter', 'main'],
     [['main', 'develop'], 'main', 'main', 'develop'],
   ])('pickTarget(%j, %s, default %s) is %s', (branches, current, fallback, target) =>
-    expect(pickTarget(branches, current, fallback)).toBe(target));
+    expect(pickTarget(branches, current, fallback)).toBe(target),
+  );
 
   it('a description that cannot be generated says so in the dialog', async () => {
     await openDialog();

@@ -3,8 +3,8 @@
 // checked-out branch.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
-import { failureText } from '../../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, OPEN_DIFF_VIEWER_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
+import { failureText, ignoreFailure } from '../../../bridge/invoke';
+import { windowEvents } from '../../../lib/windowEvents';
 import { ChevronDownIcon, ChevronRightIcon } from '../../../ui/icons';
 import { Spinner } from '../../../ui/toasts/Spinner';
 import type { StoreAgent } from '../../../types/agent';
@@ -82,10 +82,7 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
 
   const loadStatus = useCallback(() => {
     if (!workspace) return;
-    backendApi
-      .getBranchStatus(workspace)
-      .then((answer) => setStatus(answer ?? null))
-      .catch(() => undefined);
+    ignoreFailure(backendApi.getBranchStatus(workspace).then((answer) => setStatus(answer ?? null)));
   }, [workspace]);
 
   useEffect(() => {
@@ -119,16 +116,18 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
   }, [loadCommits]);
 
   useEffect(() => {
-    const onRefresh = () => {
+    return windowEvents.diffRefresh.listen(() => {
       loadCommits();
       loadStatus();
-    };
-    window.addEventListener(DIFF_REFRESH_EVENT, onRefresh);
-    return () => window.removeEventListener(DIFF_REFRESH_EVENT, onRefresh);
+    });
   }, [loadCommits, loadStatus]);
 
   const fetchFiles = (hash: string) => {
-    setCommitFiles((state) => ({ ...state, loading: toggled(state.loading, hash, true), errors: without(state.errors, hash) }));
+    setCommitFiles((state) => ({
+      ...state,
+      loading: toggled(state.loading, hash, true),
+      errors: without(state.errors, hash),
+    }));
     backendApi
       .getCommitFiles(workspace, hash)
       .then((files) =>
@@ -147,7 +146,7 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
   };
 
   const openCommitFile = (hash: string, filePath: string) =>
-    dispatchWindowEvent(OPEN_DIFF_VIEWER_EVENT, { commitDiff: { workspacePath: workspace, commitHash: hash }, filePath });
+    windowEvents.openDiffViewer.send({ commitDiff: { workspacePath: workspace, commitHash: hash }, filePath });
 
   const running = actions.running;
   const noRemoteTip = hasRemote ? undefined : 'No remote configured';
@@ -194,7 +193,11 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
       <div role="alert" className="flex flex-col items-center gap-2 px-3 py-4 text-center text-[12px]">
         <span className="text-text-1">Could not load branch commits</span>
         <span className="whitespace-pre-wrap break-words text-text-3">{loadError}</span>
-        <button type="button" onClick={loadCommits} className="rounded-md border border-border px-2 py-0.5 text-text-1 hover:bg-bg-2">
+        <button
+          type="button"
+          onClick={loadCommits}
+          className="rounded-md border border-border px-2 py-0.5 text-text-1 hover:bg-bg-2"
+        >
           Retry
         </button>
       </div>
@@ -211,10 +214,24 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
     body = (
       <div role="tree" aria-label="Branch commits">
         {ahead.length > 0 &&
-          renderGroup(`Ahead (${ahead.length})`, ahead, aheadCollapsed, () => setAheadCollapsed((value) => !value), `${ahead.length} commits ahead`)}
-        {ahead.length > 0 && behind.length > 0 && <div role="separator" className="my-1 border-t border-border-subtle" />}
+          renderGroup(
+            `Ahead (${ahead.length})`,
+            ahead,
+            aheadCollapsed,
+            () => setAheadCollapsed((value) => !value),
+            `${ahead.length} commits ahead`,
+          )}
+        {ahead.length > 0 && behind.length > 0 && (
+          <div role="separator" className="my-1 border-t border-border-subtle" />
+        )}
         {behind.length > 0 &&
-          renderGroup(`Behind (${behind.length})`, behind, behindCollapsed, () => setBehindCollapsed((value) => !value), `${behind.length} commits behind`)}
+          renderGroup(
+            `Behind (${behind.length})`,
+            behind,
+            behindCollapsed,
+            () => setBehindCollapsed((value) => !value),
+            `${behind.length} commits behind`,
+          )}
       </div>
     );
   }
@@ -223,12 +240,18 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
     <div ref={viewRef} className="flex min-h-0 flex-1 flex-col">
       {notice !== null ? (
         <div role="status" className="flex items-center gap-1.5 border-b border-border-subtle px-3 py-1.5 text-[12px]">
-          <span aria-hidden="true" className="text-status-success">✓</span>
+          <span aria-hidden="true" className="text-status-success">
+            ✓
+          </span>
           <span className="text-status-success">{notice}</span>
           <span className="animate-pulse text-text-3">— refreshing...</span>
         </div>
       ) : (
-        <div role="toolbar" aria-label="Branch actions" className="flex items-center gap-1 border-b border-border-subtle px-2 py-1">
+        <div
+          role="toolbar"
+          aria-label="Branch actions"
+          className="flex items-center gap-1 border-b border-border-subtle px-2 py-1"
+        >
           <ToolbarButton
             label="Push"
             showLabel={showLabels}
@@ -280,7 +303,10 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
         </div>
       )}
       {actions.failure && (
-        <div role="alert" className="flex items-start gap-2 border-b border-border-subtle bg-status-error-dim px-3 py-1.5 text-[12px] text-status-error">
+        <div
+          role="alert"
+          className="flex items-start gap-2 border-b border-border-subtle bg-status-error-dim px-3 py-1.5 text-[12px] text-status-error"
+        >
           <div className="min-w-0 flex-1">
             <p className="break-words">{actions.failure.summary}</p>
             {actions.failure.detail && (
@@ -289,7 +315,12 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
               </pre>
             )}
           </div>
-          <button type="button" aria-label="Dismiss" onClick={actions.dismissFailure} className="shrink-0 rounded-sm px-1 text-text-2 hover:bg-bg-2">
+          <button
+            type="button"
+            aria-label="Dismiss"
+            onClick={actions.dismissFailure}
+            className="shrink-0 rounded-sm px-1 text-text-2 hover:bg-bg-2"
+          >
             ×
           </button>
         </div>
@@ -304,7 +335,11 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
         />
       )}
       {pullResult?.conflicts && pullResult.conflicts.length > 0 && (
-        <PullConflictsDialog workspacePath={workspace} conflicts={pullResult.conflicts} onClose={() => setPullResult(null)} />
+        <PullConflictsDialog
+          workspacePath={workspace}
+          conflicts={pullResult.conflicts}
+          onClose={() => setPullResult(null)}
+        />
       )}
     </div>
   );

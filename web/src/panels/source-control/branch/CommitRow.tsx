@@ -29,7 +29,16 @@ export function Placeholders({ count }: { count: number }) {
   );
 }
 
-export function CommitRow({ commit, expanded, onToggle, files, loadingFiles, fileError, onRetry, onOpenFile }: CommitRowProps) {
+export function CommitRow({
+  commit,
+  expanded,
+  onToggle,
+  files,
+  loadingFiles,
+  fileError,
+  onRetry,
+  onOpenFile,
+}: CommitRowProps) {
   const [showBody, setShowBody] = useState(false);
   const hoverTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const hasBody = commit.body.trim() !== '';
@@ -78,7 +87,8 @@ export function CommitRow({ commit, expanded, onToggle, files, loadingFiles, fil
           </button>
         </div>
       );
-    } else if (files && files.length === 0) content = <p className="px-6 py-1 text-[12px] text-text-3">No files changed</p>;
+    } else if (files && files.length === 0)
+      content = <p className="px-6 py-1 text-[12px] text-text-3">No files changed</p>;
     else if (files) {
       content = (
         <div role="group">

@@ -3,7 +3,7 @@
 import { useRef, useState } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
 import { failureText } from '../../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
+import { windowEvents } from '../../../lib/windowEvents';
 import { useAgentStore } from '../../../stores/agentStore';
 import type { ConflictInfo } from '../../../types/git';
 import { ModalFrame, primaryButtonClass, secondaryButtonClass } from '../../../ui/dialogs/ModalFrame';
@@ -41,7 +41,7 @@ export function PullConflictsDialog({ workspacePath, conflicts, onClose }: PullC
         await backendApi.abortPull(workspacePath);
         useAgentStore.getState().setStatusMessage('Pull aborted');
       }
-      dispatchWindowEvent(DIFF_REFRESH_EVENT);
+      windowEvents.diffRefresh.send();
       onClose();
     } catch (reason) {
       setError(failureText(reason, which === 'resolve' ? 'Could not start an agent' : 'Abort failed'));
@@ -51,12 +51,24 @@ export function PullConflictsDialog({ workspacePath, conflicts, onClose }: PullC
   };
 
   return (
-    <ModalFrame titleId="pull-conflicts-title" title={pullConflictsTitle(conflicts.length)} onDismiss={onClose} panelRef={panelRef} widthClass="max-w-[480px]">
+    <ModalFrame
+      titleId="pull-conflicts-title"
+      title={pullConflictsTitle(conflicts.length)}
+      onDismiss={onClose}
+      panelRef={panelRef}
+      widthClass="max-w-[480px]"
+    >
       <ErrorBox text={error} />
-      <ul aria-label="Conflicted files" className="mt-3 max-h-[200px] overflow-y-auto rounded-md border border-border bg-bg-0 py-1">
+      <ul
+        aria-label="Conflicted files"
+        className="mt-3 max-h-[200px] overflow-y-auto rounded-md border border-border bg-bg-0 py-1"
+      >
         {conflicts.map((conflict) => (
           <li key={conflict.file_path} className="flex items-center gap-2 px-2 py-1 text-[12px]">
-            <span aria-hidden="true" className="inline-flex h-4 w-4 shrink-0 items-center justify-center rounded-sm bg-status-error-dim font-mono text-[10px] font-semibold text-status-error">
+            <span
+              aria-hidden="true"
+              className="inline-flex h-4 w-4 shrink-0 items-center justify-center rounded-sm bg-status-error-dim font-mono text-[10px] font-semibold text-status-error"
+            >
               C
             </span>
             <span className="min-w-0 flex-1 truncate font-mono text-text-0" title={conflict.file_path}>
@@ -66,10 +78,20 @@ export function PullConflictsDialog({ workspacePath, conflicts, onClose }: PullC
         ))}
       </ul>
       <div className="mt-4 flex justify-end gap-2">
-        <button type="button" className={secondaryButtonClass} disabled={running !== null} onClick={() => void run('abort')}>
+        <button
+          type="button"
+          className={secondaryButtonClass}
+          disabled={running !== null}
+          onClick={() => void run('abort')}
+        >
           {running === 'abort' ? 'Aborting...' : 'Abort pull'}
         </button>
-        <button type="button" className={primaryButtonClass} disabled={running !== null} onClick={() => void run('resolve')}>
+        <button
+          type="button"
+          className={primaryButtonClass}
+          disabled={running !== null}
+          onClick={() => void run('resolve')}
+        >
           {running === 'resolve' ? 'Spawning...' : 'Resolve with agent'}
         </button>
       </div>

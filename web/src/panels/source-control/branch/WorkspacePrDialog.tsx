@@ -27,12 +27,18 @@ const AGENT_BRANCH_PREFIX = 'vorn/';
  * master), else main or master when listed, else the first listed branch that is neither the
  * current one nor an agent's, else "main".
  */
-export function pickTarget(branches: readonly string[], currentBranch: string, defaultBranch: string | null = null): string {
+export function pickTarget(
+  branches: readonly string[],
+  currentBranch: string,
+  defaultBranch: string | null = null,
+): string {
   const usable = (branch: string) => branch !== currentBranch && !branch.startsWith(AGENT_BRANCH_PREFIX);
   if (defaultBranch && usable(defaultBranch) && (branches.length === 0 || branches.includes(defaultBranch))) {
     return defaultBranch;
   }
-  return ['main', 'master'].find((branch) => branches.includes(branch) && usable(branch)) ?? branches.find(usable) ?? 'main';
+  return (
+    ['main', 'master'].find((branch) => branches.includes(branch) && usable(branch)) ?? branches.find(usable) ?? 'main'
+  );
 }
 
 export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCreated }: WorkspacePrDialogProps) {
@@ -102,7 +108,9 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
         <span className="text-[12px] text-text-2">Target branch</span>
         <div className="flex items-center gap-2 text-[12px]">
           <span className="truncate font-mono text-text-0">{currentBranch}</span>
-          <span aria-hidden="true" className="text-text-3">→</span>
+          <span aria-hidden="true" className="text-text-3">
+            →
+          </span>
           <div className="min-w-0 flex-1">
             <Select options={options} value={target} onChange={setTarget} ariaLabel="Target branch" />
           </div>
@@ -110,7 +118,10 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
         {toSelf && <p className="text-[12px] text-status-error">{SELF_PR_TEXT}</p>}
       </div>
       {generation.generating && (
-        <div role="status" className="mt-3 flex h-[200px] flex-col items-center justify-center gap-2 rounded-md border border-border bg-bg-0">
+        <div
+          role="status"
+          className="mt-3 flex h-[200px] flex-col items-center justify-center gap-2 rounded-md border border-border bg-bg-0"
+        >
           <span className="animate-pulse text-[13px] text-text-2">Generating PR description...</span>
           <button type="button" className={secondaryButtonClass} onClick={generation.takeOver}>
             Write your own

@@ -4,7 +4,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
 import { failureText } from '../../../bridge/invoke';
-import { DIFF_REFRESH_EVENT, dispatchWindowEvent } from '../../../frame/windowEvents';
+import { windowEvents } from '../../../lib/windowEvents';
 import { useAgentStore } from '../../../stores/agentStore';
 import { showConfirm } from '../../../stores/dialogStore';
 import type { PullResult } from '../../../types/git';
@@ -71,7 +71,7 @@ export function useBranchActions(onNotice: (text: string) => void, onPullConflic
           if (error.includes('non-fast-forward')) fail(NON_FAST_FORWARD_TEXT, error);
           else fail(error !== '' ? error : 'Push failed', null);
         }
-        dispatchWindowEvent(DIFF_REFRESH_EVENT);
+        windowEvents.diffRefresh.send();
       } catch (reason) {
         fail(failureText(reason, 'Push failed'), null);
       } finally {
@@ -98,7 +98,7 @@ export function useBranchActions(onNotice: (text: string) => void, onPullConflic
         } else {
           fail(result?.error ? result.error : 'Pull failed', null);
         }
-        dispatchWindowEvent(DIFF_REFRESH_EVENT);
+        windowEvents.diffRefresh.send();
       } catch (reason) {
         fail(failureText(reason, 'Pull failed'), null);
       } finally {

@@ -1,6 +1,6 @@
 // What a sidebar row says about an agent: its status label, elapsed time, colour and attention
 // dot, derived from the agent's state and the task and output times the store records. Pure.
-import { WORKING_WINDOW_MS } from '../../lib/agentUtils';
+import { WORKING_WINDOW_MS } from './agentUtils';
 
 export type StatusColorRole = 'error' | 'dimmed' | 'working' | 'waiting';
 

@@ -1,7 +1,7 @@
 // A real dock of the layout library without React, for tests of the dock's operations: every
 // panel renders an empty element.
 import { createDockview, type DockviewApi } from 'dockview';
-import { installFakeResizeObserver } from '../test/fakeResizeObserver';
+import { installFakeResizeObserver } from './fakeResizeObserver';
 
 export function createTestDock(width = 1200, height = 800): DockviewApi {
   installFakeResizeObserver();

@@ -20,7 +20,12 @@ describe('formatElapsed', () => {
 describe('getAgentStatus', () => {
   const NOW = 1_000_000_000;
   const ago = (ms: number) => NOW - ms;
-  const status = (label: AgentStatus['label'], elapsed: string | null, colorRole: AgentStatus['colorRole'], dot: boolean) => ({
+  const status = (
+    label: AgentStatus['label'],
+    elapsed: string | null,
+    colorRole: AgentStatus['colorRole'],
+    dot: boolean,
+  ) => ({
     label,
     elapsed,
     colorRole,
@@ -33,12 +38,47 @@ describe('getAgentStatus', () => {
     ['idle, acknowledged', 'idle', ago(75_000), ago(10_000), true, status('Done', null, 'dimmed', false)],
     ['idle without output', 'idle', undefined, undefined, false, status('Done', null, 'dimmed', false)],
     ['running without a task, printing', 'init', undefined, ago(100), false, status('Ready', null, 'dimmed', false)],
-    ['task 75 s ago, output 1 s ago', 'init', ago(75_000), ago(1_000), false, status('Working', '1m 15s', 'working', false)],
-    ['output exactly 3 s old is still recent', 'init', ago(10_000), ago(3_000), false, status('Working', '10s', 'working', false)],
+    [
+      'task 75 s ago, output 1 s ago',
+      'init',
+      ago(75_000),
+      ago(1_000),
+      false,
+      status('Working', '1m 15s', 'working', false),
+    ],
+    [
+      'output exactly 3 s old is still recent',
+      'init',
+      ago(10_000),
+      ago(3_000),
+      false,
+      status('Working', '10s', 'working', false),
+    ],
     ['task started, no output yet', 'init', ago(5_500), undefined, false, status('Working', '5s', 'working', false)],
-    ['output 4 s old: complete, task start to output', 'init', ago(79_000), ago(4_000), false, status('Complete', '1m 15s', 'waiting', true)],
-    ['complete and acknowledged', 'init', ago(79_000), ago(4_000), true, status('Complete', '1m 15s', 'waiting', false)],
-    ['output before the task start counts as 0 s', 'init', ago(5_000), ago(9_000), false, status('Complete', '0s', 'waiting', true)],
+    [
+      'output 4 s old: complete, task start to output',
+      'init',
+      ago(79_000),
+      ago(4_000),
+      false,
+      status('Complete', '1m 15s', 'waiting', true),
+    ],
+    [
+      'complete and acknowledged',
+      'init',
+      ago(79_000),
+      ago(4_000),
+      true,
+      status('Complete', '1m 15s', 'waiting', false),
+    ],
+    [
+      'output before the task start counts as 0 s',
+      'init',
+      ago(5_000),
+      ago(9_000),
+      false,
+      status('Complete', '0s', 'waiting', true),
+    ],
   ])('%s', (_name, state, taskStart, lastOutput, acknowledged, expected) => {
     expect(getAgentStatus(state, taskStart, lastOutput, NOW, acknowledged)).toEqual(expected);
   });
@@ -63,7 +103,15 @@ describe('findNextUnread', () => {
     ['without the task map, a counts too', 'd', 'next', [], false, 'a'],
   ])('%s', (_name, selected, direction, acknowledged, withTasks, expected) => {
     expect(
-      findNextUnread(agents, new Set(acknowledged), lastOutput, selected, direction, withTasks ? tasks : undefined, NOW),
+      findNextUnread(
+        agents,
+        new Set(acknowledged),
+        lastOutput,
+        selected,
+        direction,
+        withTasks ? tasks : undefined,
+        NOW,
+      ),
     ).toBe(expected);
   });
 

@@ -2,15 +2,23 @@ import { StrictMode } from 'react';
 import { render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { notifyAgentFinished, startEventBridge, useBackendEvents } from './eventBridge';
-import { flushTerminalOutput } from './outputFlow';
-import { memoryTransport } from './transport';
-import { createAgentStore, useAgentStore, type AgentStoreHook } from '../stores/agentStore';
-import { initialAgentState } from '../stores/agentStoreState';
+import { flushTerminalOutput } from '../bridge/outputFlow';
+import { memoryTransport } from '../bridge/transport';
+import { createAgentStore, useAgentStore, type AgentStoreHook } from './agentStore';
+import { initialAgentState } from './agentStoreState';
 import { agentRecord, runRecord } from '../test/agentFixtures';
 
 const BRIDGE_EVENTS = [
-  'agent-state-changed', 'agent-output', 'agent-spawned', 'agent-removed', 'git-status-changed',
-  'agent-event', 'run-output', 'run-state-changed', 'run-url-detected', 'shell-output',
+  'agent-state-changed',
+  'agent-output',
+  'agent-spawned',
+  'agent-removed',
+  'git-status-changed',
+  'agent-event',
+  'run-output',
+  'run-state-changed',
+  'run-url-detected',
+  'shell-output',
 ];
 
 function listenerCounts(): number[] {
@@ -49,20 +57,91 @@ describe('events reach the store', () => {
 
   it.each<[string, string, unknown, (store: AgentStoreHook) => unknown, unknown]>([
     ['spawned', 'agent-spawned', agentRecord('b'), (s) => s.getState().agents.map((agent) => agent.id), ['a', 'b']],
-    ['state change', 'agent-state-changed', agentRecord('a', { state: { type: 'Idle' } }), (s) => s.getState().agents[0]._state, 'idle'],
-    ['git status', 'git-status-changed', agentRecord('a', { git_status: 'Merged' }), (s) => s.getState().agents[0].git_status, 'Merged'],
-    ['output', 'agent-output', { agent_id: 'a', data: 'hello' }, (s) => s.getState().conversationBuffers.a.chunks, ['hello']],
+    [
+      'state change',
+      'agent-state-changed',
+      agentRecord('a', { state: { type: 'Idle' } }),
+      (s) => s.getState().agents[0]._state,
+      'idle',
+    ],
+    [
+      'git status',
+      'git-status-changed',
+      agentRecord('a', { git_status: 'Merged' }),
+      (s) => s.getState().agents[0].git_status,
+      'Merged',
+    ],
+    [
+      'output',
+      'agent-output',
+      { agent_id: 'a', data: 'hello' },
+      (s) => s.getState().conversationBuffers.a.chunks,
+      ['hello'],
+    ],
     ['removal', 'agent-removed', { agent_id: 'a' }, (s) => s.getState().agents, []],
-    ['title', 'agent-event', { agent_id: 'a', event: { type: 'TitleInferred', title: 'Fix login' } }, (s) => s.getState().agentTitles, { a: 'Fix login' }],
-    ['empty title', 'agent-event', { agent_id: 'a', event: { type: 'TitleInferred', title: '' } }, (s) => s.getState().agentTitles, {}],
-    ['skill', 'agent-event', { agent_id: 'a', event: { type: 'SkillInvoked', skill: 'qa' } }, (s) => s.getState().agentPendingSkill, { a: 'qa' }],
-    ['empty skill', 'agent-event', { agent_id: 'a', event: { type: 'SkillInvoked', skill: '' } }, (s) => s.getState().agentPendingSkill, {}],
-    ['generated text', 'agent-event', { agent_id: 'a', event: { type: 'CommitMessageGenerated', message: 'm' } }, (s) => s.getState().agentTitles, {}],
-    ['address of a run', 'agent-event', { agent_id: 'r1', event: { type: 'UrlDetected', url: 'http://localhost:5173', port: 5173 } },
-      (s) => s.getState().runProcesses.a.detected_urls, ['http://localhost:5173']],
-    ['run output', 'run-output', { agent_id: 'r1', data: 'ready' }, (s) => s.getState().runOutputBuffers.r1.chunks, ['ready']],
-    ['run health', 'run-state-changed', { run_id: 'r1', agent_id: 'a', health: 'Stopped' }, (s) => s.getState().runProcesses.a.health, 'Stopped'],
-    ['run address', 'run-url-detected', { run_id: 'r1', url: 'http://localhost:3000' }, (s) => s.getState().runProcesses.a.detected_urls, ['http://localhost:3000']],
+    [
+      'title',
+      'agent-event',
+      { agent_id: 'a', event: { type: 'TitleInferred', title: 'Fix login' } },
+      (s) => s.getState().agentTitles,
+      { a: 'Fix login' },
+    ],
+    [
+      'empty title',
+      'agent-event',
+      { agent_id: 'a', event: { type: 'TitleInferred', title: '' } },
+      (s) => s.getState().agentTitles,
+      {},
+    ],
+    [
+      'skill',
+      'agent-event',
+      { agent_id: 'a', event: { type: 'SkillInvoked', skill: 'qa' } },
+      (s) => s.getState().agentPendingSkill,
+      { a: 'qa' },
+    ],
+    [
+      'empty skill',
+      'agent-event',
+      { agent_id: 'a', event: { type: 'SkillInvoked', skill: '' } },
+      (s) => s.getState().agentPendingSkill,
+      {},
+    ],
+    [
+      'generated text',
+      'agent-event',
+      { agent_id: 'a', event: { type: 'CommitMessageGenerated', message: 'm' } },
+      (s) => s.getState().agentTitles,
+      {},
+    ],
+    [
+      'address of a run',
+      'agent-event',
+      { agent_id: 'r1', event: { type: 'UrlDetected', url: 'http://localhost:5173', port: 5173 } },
+      (s) => s.getState().runProcesses.a.detected_urls,
+      ['http://localhost:5173'],
+    ],
+    [
+      'run output',
+      'run-output',
+      { agent_id: 'r1', data: 'ready' },
+      (s) => s.getState().runOutputBuffers.r1.chunks,
+      ['ready'],
+    ],
+    [
+      'run health',
+      'run-state-changed',
+      { run_id: 'r1', agent_id: 'a', health: 'Stopped' },
+      (s) => s.getState().runProcesses.a.health,
+      'Stopped',
+    ],
+    [
+      'run address',
+      'run-url-detected',
+      { run_id: 'r1', url: 'http://localhost:3000' },
+      (s) => s.getState().runProcesses.a.detected_urls,
+      ['http://localhost:3000'],
+    ],
   ])('%s', (_name, event, payload, read, expected) => {
     memoryTransport.emit(event, payload);
     flushTerminalOutput();
@@ -136,7 +215,10 @@ describe('agents the core already runs (a reloaded page)', () => {
     await waitForBridge(1);
     await vi.waitFor(() => expect(memoryTransport.callsOf('get_agents')).toHaveLength(1));
     // While the answer is on its way: one agent changes state, one is removed, one is spawned.
-    memoryTransport.emit('agent-state-changed', agentRecord('busy', { workspace_path: '/w/a', state: { type: 'Idle' } }));
+    memoryTransport.emit(
+      'agent-state-changed',
+      agentRecord('busy', { workspace_path: '/w/a', state: { type: 'Idle' } }),
+    );
     memoryTransport.emit('agent-removed', { agent_id: 'gone' });
     memoryTransport.emit('agent-spawned', agentRecord('new', { workspace_path: '/w/b' }));
     answer([

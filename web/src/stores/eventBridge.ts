@@ -2,7 +2,7 @@
 // skill, title and run events, and raises a desktop notification when an agent finishes while the
 // window is hidden. Other page parts subscribe themselves to the events that concern only them.
 import { useEffect } from 'react';
-import { listenTo, type EventName, type EventPayloads } from './events';
+import { listenTo, type EventName, type EventPayloads } from '../bridge/events';
 import {
   AGENT_EVENT,
   AGENT_OUTPUT,
@@ -14,13 +14,13 @@ import {
   RUN_STATE_CHANGED,
   RUN_URL_DETECTED,
   SHELL_OUTPUT,
-} from './events';
-import { OutputCollector } from './outputFlow';
-import type { Unlisten } from './invoke';
-import { backendApi } from './backendApi';
-import { sendNotification } from './transport';
+} from '../bridge/events';
+import { OutputCollector } from '../bridge/outputFlow';
+import type { Unlisten } from '../bridge/invoke';
+import { backendApi } from '../bridge/backendApi';
+import { sendNotification } from '../bridge/transport';
 import { parseAgentState } from '../lib/agentUtils';
-import { useAgentStore, type AgentStoreHook } from '../stores/agentStore';
+import { useAgentStore, type AgentStoreHook } from './agentStore';
 import type { AgentInfo } from '../types/agent';
 
 /**
@@ -61,49 +61,85 @@ type Handler = (payload: unknown) => void;
 function bridgeHandlers(store: AgentStoreHook, output: OutputCollector): Array<[EventName, Handler]> {
   const actions = () => store.getState();
   return [
-    [AGENT_STATE_CHANGED, (payload) => {
-      if (!isAgentRecord(payload)) return;
-      actions().updateAgent(payload);
-      void notifyAgentFinished(payload);
-    }],
-    [AGENT_OUTPUT, (payload) => {
-      if (isTerminalOutput(payload)) output.agentOutput(payload.agent_id, payload.data);
-    }],
-    [AGENT_SPAWNED, (payload) => {
-      if (isAgentRecord(payload)) actions().addAgent(payload);
-    }],
-    [AGENT_REMOVED, (payload) => {
-      if (isObject(payload) && typeof payload.agent_id === 'string') actions().onAgentRemoved(payload.agent_id);
-    }],
-    [GIT_STATUS_CHANGED, (payload) => {
-      if (isAgentRecord(payload)) actions().updateAgent(payload);
-    }],
-    [AGENT_EVENT, (payload) => {
-      if (!isObject(payload) || typeof payload.agent_id !== 'string' || !isObject(payload.event)) return;
-      const event = payload.event;
-      if (event.type === 'SkillInvoked' && nonEmptyText(event.skill)) actions().addPendingSkill(payload.agent_id, event.skill);
-      else if (event.type === 'TitleInferred' && nonEmptyText(event.title)) actions().setAgentTitle(payload.agent_id, event.title);
-      // The core reports a run's addresses only this way, with the run's id as `agent_id`.
-      else if (event.type === 'UrlDetected' && nonEmptyText(event.url)) actions().addRunUrl(payload.agent_id, event.url);
-    }],
-    [RUN_OUTPUT, (payload) => {
-      // The core files a run's output under the run's id in `agent_id`.
-      if (isTerminalOutput(payload)) output.runOutput(payload.agent_id, payload.data);
-    }],
-    [RUN_STATE_CHANGED, (payload) => {
-      if (isObject(payload) && typeof payload.run_id === 'string' && payload.health !== undefined) {
-        actions().updateRunHealth(payload.run_id, payload.health as EventPayloads[typeof RUN_STATE_CHANGED]['health']);
-      }
-    }],
-    [RUN_URL_DETECTED, (payload) => {
-      if (isObject(payload) && typeof payload.run_id === 'string' && nonEmptyText(payload.url)) {
-        actions().addRunUrl(payload.run_id, payload.url);
-      }
-    }],
-    [SHELL_OUTPUT, (payload) => {
-      // The shell panel writes it; here it is counted for the acknowledgement.
-      if (isTerminalOutput(payload)) output.shellOutput(payload.agent_id, payload.data);
-    }],
+    [
+      AGENT_STATE_CHANGED,
+      (payload) => {
+        if (!isAgentRecord(payload)) return;
+        actions().updateAgent(payload);
+        void notifyAgentFinished(payload);
+      },
+    ],
+    [
+      AGENT_OUTPUT,
+      (payload) => {
+        if (isTerminalOutput(payload)) output.agentOutput(payload.agent_id, payload.data);
+      },
+    ],
+    [
+      AGENT_SPAWNED,
+      (payload) => {
+        if (isAgentRecord(payload)) actions().addAgent(payload);
+      },
+    ],
+    [
+      AGENT_REMOVED,
+      (payload) => {
+        if (isObject(payload) && typeof payload.agent_id === 'string') actions().onAgentRemoved(payload.agent_id);
+      },
+    ],
+    [
+      GIT_STATUS_CHANGED,
+      (payload) => {
+        if (isAgentRecord(payload)) actions().updateAgent(payload);
+      },
+    ],
+    [
+      AGENT_EVENT,
+      (payload) => {
+        if (!isObject(payload) || typeof payload.agent_id !== 'string' || !isObject(payload.event)) return;
+        const event = payload.event;
+        if (event.type === 'SkillInvoked' && nonEmptyText(event.skill))
+          actions().addPendingSkill(payload.agent_id, event.skill);
+        else if (event.type === 'TitleInferred' && nonEmptyText(event.title))
+          actions().setAgentTitle(payload.agent_id, event.title);
+        // The core reports a run's addresses only this way, with the run's id as `agent_id`.
+        else if (event.type === 'UrlDetected' && nonEmptyText(event.url))
+          actions().addRunUrl(payload.agent_id, event.url);
+      },
+    ],
+    [
+      RUN_OUTPUT,
+      (payload) => {
+        // The core files a run's output under the run's id in `agent_id`.
+        if (isTerminalOutput(payload)) output.runOutput(payload.agent_id, payload.data);
+      },
+    ],
+    [
+      RUN_STATE_CHANGED,
+      (payload) => {
+        if (isObject(payload) && typeof payload.run_id === 'string' && payload.health !== undefined) {
+          actions().updateRunHealth(
+            payload.run_id,
+            payload.health as EventPayloads[typeof RUN_STATE_CHANGED]['health'],
+          );
+        }
+      },
+    ],
+    [
+      RUN_URL_DETECTED,
+      (payload) => {
+        if (isObject(payload) && typeof payload.run_id === 'string' && nonEmptyText(payload.url)) {
+          actions().addRunUrl(payload.run_id, payload.url);
+        }
+      },
+    ],
+    [
+      SHELL_OUTPUT,
+      (payload) => {
+        // The shell panel writes it; here it is counted for the acknowledgement.
+        if (isTerminalOutput(payload)) output.shellOutput(payload.agent_id, payload.data);
+      },
+    ],
   ];
 }
 

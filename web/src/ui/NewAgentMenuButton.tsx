@@ -1,18 +1,35 @@
 // The "+" of the Agents tab: a small menu of the ways to start an agent.
 import { useRef, useState } from 'react';
-import { useAgentStore } from '../../stores/agentStore';
-import { quickSpawn, quickSpawnFree } from '../../stores/agentActions';
-import { MenuDropdown, modKeyLabel, rectOf, type AnchorRect, type MenuItem } from '../../ui/menus';
+import { useAgentStore } from '../stores/agentStore';
+import { quickSpawn, quickSpawnFree } from '../stores/agentActions';
+import { MenuDropdown, modKeyLabel, rectOf, type AnchorRect, type MenuItem } from './menus/index';
 
 export function newAgentMenuItems(hasCodex: boolean): MenuItem[] {
   const items: MenuItem[] = [
-    { id: 'workspace', label: 'Workspace Agent', type: 'item', shortcut: `${modKeyLabel}+N`, action: () => void quickSpawn() },
-    { id: 'free', label: 'Free Agent', type: 'item', shortcut: `${modKeyLabel}+Shift+N`, action: () => void quickSpawnFree() },
+    {
+      id: 'workspace',
+      label: 'Workspace Agent',
+      type: 'item',
+      shortcut: `${modKeyLabel}+N`,
+      action: () => void quickSpawn(),
+    },
+    {
+      id: 'free',
+      label: 'Free Agent',
+      type: 'item',
+      shortcut: `${modKeyLabel}+Shift+N`,
+      action: () => void quickSpawnFree(),
+    },
   ];
   if (hasCodex) {
     items.push(
       { id: 'sep', label: '', type: 'separator' },
-      { id: 'codex-workspace', label: 'Codex Workspace Agent', type: 'item', action: () => void quickSpawn(undefined, 'Codex') },
+      {
+        id: 'codex-workspace',
+        label: 'Codex Workspace Agent',
+        type: 'item',
+        action: () => void quickSpawn(undefined, 'Codex'),
+      },
       { id: 'codex-free', label: 'Codex Free Agent', type: 'item', action: () => void quickSpawnFree('Codex') },
     );
   }
