@@ -4,6 +4,7 @@
 #include "commands/commands.h"
 #include "commands/merge_records.h"
 #include "commands/merge_stash_settle.h"
+#include "git_ops/merge_abort.h"
 
 namespace vorn::commands {
 
@@ -26,6 +27,11 @@ Result<Json> merge_agent(CommandContext& ctx, Args const& args)
         message.value_or(default_merge_message(agent.name, *agent.source_branch)), strategy};
     auto outcome = TRY(merge_agent_branch(request));
     auto const& result = outcome.result;
+    // The state the conflicts are shown in, read before anyone can touch them: the dialog gives
+    // up on closing only a merge still in exactly this state.
+    std::optional<std::string> fingerprint;
+    if (result.conflicts)
+        fingerprint = merge_fingerprint(*agent.workspace_path).value_or("");
     if (result.conflicts || outcome.pending_stash)
         remember_merge_stash(ctx.state, {agent.workspace_path->string(), result.conflicts ? agent_id : std::string(),
             outcome.pending_stash.value_or(""), outcome.pre_merge_hash.value_or("")});
@@ -46,7 +52,10 @@ Result<Json> merge_agent(CommandContext& ctx, Args const& args)
                 ctx.host.emit("merge-conflict", Json {{"agent_id", agent_id}, {"conflicts", std::move(conflicts)}});
             }
         });
-    return to_json(result);
+    auto reply = to_json(result);
+    if (fingerprint && !fingerprint->empty())
+        reply["fingerprint"] = *fingerprint;
+    return reply;
 }
 
 }

@@ -51,7 +51,7 @@ std::string make_user_edits(GitAgentFixture& f)
 }
 
 // The user's edits, one unstaged and one staged; the agent and main both change README.md.
-void prepare_conflicted_merge(GitAgentFixture& f, Json strategy = nullptr)
+void prepare_conflicted_merge(GitAgentFixture& f, Json strategy = nullptr, Json* reply = nullptr)
 {
     f.add_agent("a", {.name = "Otter", .git_status = GitStatus::Committed});
     f.commit_in_agent("a", "README.md", "agent's line\n");
@@ -64,6 +64,8 @@ void prepare_conflicted_merge(GitAgentFixture& f, Json strategy = nullptr)
     ASSERT_EQ(f.info("a")->git_status, GitStatus::Conflicted);
     ASSERT_EQ(read_text(f.repo.path() / "notes.txt"), "notes\n"); // put aside
     ASSERT_EQ(f.app.state->merge_stashes.all().size(), 1u);
+    if (reply)
+        *reply = result;
 }
 
 void resolve_by_commit(GitAgentFixture& f)
@@ -446,15 +448,19 @@ TEST(UndoLastMergeStash, TheEditsTheMergePutBackSurviveTheUndo)
     }
 }
 
-// The merge dialog gives up, on closing, only a conflict nobody has touched: the fingerprint stays
-// while nothing changes and moves with an edit or a file marked resolved.
+// The merge dialog gives up, on closing, only a conflict nobody has touched: the fingerprint is
+// answered with the conflicts, stays while nothing changes and moves with an edit or a file marked
+// resolved.
 TEST(MergeEndings, TheMergeStateTellsATouchedConflictFromAnUntouchedOne)
 {
     GitAgentFixture f;
-    prepare_conflicted_merge(f);
+    Json merged;
+    prepare_conflicted_merge(f, nullptr, &merged);
     auto shown = f.ok("get_merge_state", {{"agentId", "a"}});
     EXPECT_EQ(shown["in_progress"], true);
     ASSERT_TRUE(shown["fingerprint"].is_string());
+    // The merge's own answer carries the state it stopped in, before anyone could edit.
+    EXPECT_EQ(merged["fingerprint"], shown["fingerprint"]);
     EXPECT_EQ(f.ok("get_merge_state", {{"agentId", "a"}}), shown);
 
     f.repo.write("README.md", read_text(f.repo.path() / "README.md") + "an edit\n");

@@ -34,10 +34,13 @@ ProcessSpec git_spec(std::filesystem::path const& folder, GitArguments arguments
             std::make_move_iterator(arguments.end()));
     }
     spec.working_directory = folder;
+    // No optional locks: the status we read to show changes never rewrites the index, so it
+    // never holds the index's lock while the user's own git command needs it.
     spec.environment = {
         {"LC_ALL", "C"},
         {"LANGUAGE", std::nullopt},
         {"GIT_LITERAL_PATHSPECS", "1"},
+        {"GIT_OPTIONAL_LOCKS", "0"},
     };
     if (auto ceiling = git_ceiling_for(folder)) {
         // Added to the user's own ceilings, which still hold.

@@ -42,6 +42,22 @@ void write_script(std::filesystem::path const& path, std::string const& text)
 
 }
 
+// Reading the status never writes the index, so it never holds the index's lock while the
+// user's own git command needs it: a tracked file touched without a change would make git refresh
+// the index where it may.
+TEST(RunGit, ReadingTheStatusLeavesTheIndexAlone)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    repo.write("notes.txt", "kept\n");
+    repo.commit_all("notes");
+    auto index = repo.path() / ".git" / "index";
+    auto before = std::filesystem::last_write_time(index);
+    std::filesystem::last_write_time(repo.path() / "notes.txt", before + 5s);
+    ASSERT_TRUE(run_git_status(repo.path(), {"status", "--porcelain"}));
+    EXPECT_EQ(std::filesystem::last_write_time(index), before);
+}
+
 TEST(RunGit, AnswersTrimmedOutputAndClassifiesFailures)
 {
     IsolatedHome home;

@@ -65,6 +65,8 @@ export interface MergeResult {
   /** Never an empty list: no conflicts is null. */
   conflicts: ConflictInfo[] | null;
   error: string | null;
+  /** With conflicts: the merge's state as it stopped, before anyone could touch it. */
+  fingerprint?: string;
 }
 
 /** An agent id and the reason it failed or was skipped. */

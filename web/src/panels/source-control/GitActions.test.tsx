@@ -294,6 +294,30 @@ describe('merge dialog', () => {
     expect(useAgentStore.getState().statusMessage).toBe('Merge aborted; your edits were restored');
   });
 
+  it('an edit made before the dialog could read the merge keeps it: the state is the one the merge stopped in', async () => {
+    memoryTransport.answer('merge_agent', () => ({
+      success: false,
+      commit_hash: null,
+      conflicts: CONFLICTS,
+      error: null,
+      fingerprint: 'as the merge stopped',
+    }));
+    // The user was quicker than any later read: every read already sees the edit.
+    memoryTransport.answer('get_merge_state', () => ({
+      in_progress: true,
+      fingerprint: 'a conflicted file was edited',
+    }));
+    await openMerge();
+    await writeMergeMessage();
+    fireEvent.click(button('Merge'));
+    await settle();
+    memoryTransport.calls.length = 0;
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    await settle();
+    expect(commandsCalled()).toEqual(['get_merge_state']);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
   it('"Resolve with Agent" selects the new agent and leaves the merge and the auto-commit', async () => {
     memoryTransport.answer('merge_agent', () => ({
       success: false,

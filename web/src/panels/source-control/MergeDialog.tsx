@@ -100,10 +100,13 @@ export function MergeDialog({
         const count = result.conflicts.length;
         useAgentStore.getState().setStatusMessage(`Merge stopped on ${count} conflicted file${count === 1 ? '' : 's'}`);
         conflictsShownRef.current = true;
-        shownStateRef.current = backendApi.getMergeState(agentId).then(
-          (state) => state?.fingerprint ?? null,
-          () => null,
-        );
+        shownStateRef.current =
+          result.fingerprint !== undefined
+            ? Promise.resolve(result.fingerprint)
+            : backendApi.getMergeState(agentId).then(
+                (state) => state?.fingerprint ?? null,
+                () => null,
+              );
         setConflicts(result.conflicts);
       } else {
         onMergeError?.(result?.error ? result.error : 'Merge failed');
