@@ -33,7 +33,7 @@ dev: build
 
 # The ThreadSanitizer run of the core's tests comes last: it builds everything once more (about as
 # long as the normal build) and its tests take about a minute.
-test: build lint-web test-core test-web test-e2e tsan
+test: build check-format lint-web test-core test-web test-e2e tsan
 
 test-core:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

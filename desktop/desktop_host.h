@@ -3,8 +3,8 @@
 // go into the page outbox, which batches them for the main thread; tray text and exit requests
 // are posted to the main thread.
 
-#include "base/host.h"
 #include "app/page_outbox.h"
+#include "base/host.h"
 
 #include <functional>
 #include <optional>
@@ -14,7 +14,8 @@ namespace vorn::desktop {
 
 class DesktopHost final : public Host {
 public:
-    explicit DesktopHost(PageOutbox& outbox) : m_outbox(outbox) {}
+    explicit DesktopHost(PageOutbox& outbox)
+        : m_outbox(outbox) {}
 
     void emit(std::string_view event, Json payload) override;
     void emit_output(std::string_view event, std::string_view session, Json payload) override;

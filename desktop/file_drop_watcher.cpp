@@ -31,7 +31,9 @@ std::vector<std::string> local_paths(GtkSelectionData* data)
 
 }
 
-FileDropWatcher::FileDropWatcher(GtkWidget* view, Handler dropped) : m_view(view), m_dropped(std::move(dropped))
+FileDropWatcher::FileDropWatcher(GtkWidget* view, Handler dropped)
+    : m_view(view)
+    , m_dropped(std::move(dropped))
 {
     // Connected before WebKit's own handlers (class handlers run last) and returning FALSE, so
     // WebKit still handles every drag: the page sees its DOM drag events as before.

@@ -1,25 +1,25 @@
 #include "framework_operations.h"
 
-#include "base/app_version.h"
 #include "app/framework_grants.h"
-#include "base/host.h"
 #include "app/page_policy.h"
-#include "base/worker_pool.h"
 #include "base/app_error.h"
+#include "base/app_version.h"
+#include "base/host.h"
 #include "base/log.h"
+#include "base/worker_pool.h"
 #include "main_thread.h"
 #include "main_window.h"
-#include "updater/restart.h"
 #include "opener.h"
+#include "updater/restart.h"
 
 #include <libnotify/notify.h>
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
 #include <climits>
+#include <linux/close_range.h>
 #include <memory>
 #include <mutex>
-#include <linux/close_range.h>
 #include <unistd.h>
 
 namespace vorn::desktop {
@@ -61,24 +61,52 @@ void GtkFrameworkOperations::run(GrantedOperation const& operation, Json const& 
     case FrameworkAction::WindowTitle:
         reply(true, query_window(operation.action));
         return;
-    case FrameworkAction::AppVersion: reply(true, app_version()); return;
-    case FrameworkAction::AppName: reply(true, "Vorn"); return;
-    case FrameworkAction::AppIdentifier: reply(true, m_context.application_id); return;
-    case FrameworkAction::FrameworkVersion: reply(true, framework_version()); return;
-    case FrameworkAction::OpenDialog: open_dialog(args, std::move(reply)); return;
-    case FrameworkAction::Notify: notify(args, std::move(reply)); return;
-    case FrameworkAction::OpenUrl: open_url(args, std::move(reply)); return;
-    case FrameworkAction::ReadClipboardText: read_clipboard_text(std::move(reply)); return;
-    case FrameworkAction::ReadClipboardImage: read_clipboard_image(std::move(reply)); return;
+    case FrameworkAction::AppVersion:
+        reply(true, app_version());
+        return;
+    case FrameworkAction::AppName:
+        reply(true, "Vorn");
+        return;
+    case FrameworkAction::AppIdentifier:
+        reply(true, m_context.application_id);
+        return;
+    case FrameworkAction::FrameworkVersion:
+        reply(true, framework_version());
+        return;
+    case FrameworkAction::OpenDialog:
+        open_dialog(args, std::move(reply));
+        return;
+    case FrameworkAction::Notify:
+        notify(args, std::move(reply));
+        return;
+    case FrameworkAction::OpenUrl:
+        open_url(args, std::move(reply));
+        return;
+    case FrameworkAction::ReadClipboardText:
+        read_clipboard_text(std::move(reply));
+        return;
+    case FrameworkAction::ReadClipboardImage:
+        read_clipboard_image(std::move(reply));
+        return;
     case FrameworkAction::Exit:
         m_context.host.request_exit(static_cast<int>(json_int(args, "code").value_or(0)));
         reply(true, nullptr);
         return;
-    case FrameworkAction::Restart: restart(reply); return;
-    case FrameworkAction::AnswerTrue: reply(true, true); return;
-    case FrameworkAction::AnswerFalse: reply(true, false); return;
-    case FrameworkAction::AnswerGranted: reply(true, "granted"); return;
-    case FrameworkAction::Nothing: reply(true, nullptr); return;
+    case FrameworkAction::Restart:
+        restart(reply);
+        return;
+    case FrameworkAction::AnswerTrue:
+        reply(true, true);
+        return;
+    case FrameworkAction::AnswerFalse:
+        reply(true, false);
+        return;
+    case FrameworkAction::AnswerGranted:
+        reply(true, "granted");
+        return;
+    case FrameworkAction::Nothing:
+        reply(true, nullptr);
+        return;
     }
     // Not reached: every action has its case above, and every call is answered.
     reply(true, nullptr);
@@ -88,12 +116,23 @@ void GtkFrameworkOperations::control_window(FrameworkAction action, Json const& 
 {
     auto& window = m_context.window;
     switch (action) {
-    case FrameworkAction::StartDragging: window.start_move_drag(); break;
-    case FrameworkAction::ToggleMaximize: window.toggle_maximize(); break;
-    case FrameworkAction::Minimize: window.minimize(); break;
-    case FrameworkAction::RequestClose: m_context.close_requests.request(); break;
-    case FrameworkAction::CloseHeard: m_context.close_requests.heard(json_int(args, "listeners").value_or(0)); break;
-    default: break;
+    case FrameworkAction::StartDragging:
+        window.start_move_drag();
+        break;
+    case FrameworkAction::ToggleMaximize:
+        window.toggle_maximize();
+        break;
+    case FrameworkAction::Minimize:
+        window.minimize();
+        break;
+    case FrameworkAction::RequestClose:
+        m_context.close_requests.request();
+        break;
+    case FrameworkAction::CloseHeard:
+        m_context.close_requests.heard(json_int(args, "listeners").value_or(0));
+        break;
+    default:
+        break;
     }
 }
 
@@ -101,18 +140,26 @@ Json GtkFrameworkOperations::query_window(FrameworkAction action) const
 {
     auto& window = m_context.window;
     switch (action) {
-    case FrameworkAction::IsMaximized: return window.is_maximized();
-    case FrameworkAction::IsMinimized: return window.is_minimized();
-    case FrameworkAction::IsFullscreen: return window.is_fullscreen();
-    case FrameworkAction::IsFocused: return static_cast<bool>(gtk_window_is_active(window.window()));
-    case FrameworkAction::IsVisible: return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window.window())));
+    case FrameworkAction::IsMaximized:
+        return window.is_maximized();
+    case FrameworkAction::IsMinimized:
+        return window.is_minimized();
+    case FrameworkAction::IsFullscreen:
+        return window.is_fullscreen();
+    case FrameworkAction::IsFocused:
+        return static_cast<bool>(gtk_window_is_active(window.window()));
+    case FrameworkAction::IsVisible:
+        return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window.window())));
     case FrameworkAction::WindowSize: {
         auto size = window.size();
         return size_json(size.width, size.height);
     }
-    case FrameworkAction::ScaleFactor: return gtk_widget_get_scale_factor(GTK_WIDGET(window.window()));
-    case FrameworkAction::WindowTitle: return gtk_window_get_title(window.window());
-    default: return nullptr;
+    case FrameworkAction::ScaleFactor:
+        return gtk_widget_get_scale_factor(GTK_WIDGET(window.window()));
+    case FrameworkAction::WindowTitle:
+        return gtk_window_get_title(window.window());
+    default:
+        return nullptr;
     }
 }
 
@@ -121,7 +168,8 @@ Json GtkFrameworkOperations::query_window(FrameworkAction action) const
 // never waits for another program.
 void GtkFrameworkOperations::read_clipboard_text(Dispatcher::Reply reply)
 {
-    gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+    gtk_clipboard_request_text(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
         [](GtkClipboard*, gchar const* text, gpointer data) {
             std::unique_ptr<Dispatcher::Reply> reply(static_cast<Dispatcher::Reply*>(data));
             run_guarded("the clipboard's text", [&] { (*reply)(true, text ? Json(text) : Json(nullptr)); });
@@ -132,7 +180,8 @@ void GtkFrameworkOperations::read_clipboard_text(Dispatcher::Reply reply)
 // Answers the image as a base64 PNG, or null when the clipboard holds none.
 void GtkFrameworkOperations::read_clipboard_image(Dispatcher::Reply reply)
 {
-    gtk_clipboard_request_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+    gtk_clipboard_request_image(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
         [](GtkClipboard*, GdkPixbuf* image, gpointer data) {
             std::unique_ptr<Dispatcher::Reply> reply(static_cast<Dispatcher::Reply*>(data));
             run_guarded("the clipboard's image", [&] {
@@ -177,25 +226,27 @@ void GtkFrameworkOperations::open_dialog(Json const& args, Dispatcher::Reply rep
     };
     // Shown without a nested main loop: the answer comes with the "response" signal, and the page
     // keeps working while the dialog is open.
-    g_signal_connect_data(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-        auto* pending = static_cast<Pending*>(data);
-        run_guarded("the file dialog's answer", [&] {
-        Json chosen = nullptr;
-        if (response == GTK_RESPONSE_ACCEPT) {
-            GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-            Json list = Json::array();
-            for (GSList* item = files; item; item = item->next)
-                list.push_back(static_cast<char const*>(item->data));
-            g_slist_free_full(files, g_free);
-            if (pending->multiple)
-                chosen = std::move(list);
-            else if (!list.empty())
-                chosen = list.front();
-        }
-        pending->reply(true, std::move(chosen));
-        });
-        g_object_unref(dialog);
-    }), new Pending {std::move(reply), multiple}, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
+    g_signal_connect_data(
+        chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+            auto* pending = static_cast<Pending*>(data);
+            run_guarded("the file dialog's answer", [&] {
+                Json chosen = nullptr;
+                if (response == GTK_RESPONSE_ACCEPT) {
+                    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+                    Json list = Json::array();
+                    for (GSList* item = files; item; item = item->next)
+                        list.push_back(static_cast<char const*>(item->data));
+                    g_slist_free_full(files, g_free);
+                    if (pending->multiple)
+                        chosen = std::move(list);
+                    else if (!list.empty())
+                        chosen = list.front();
+                }
+                pending->reply(true, std::move(chosen));
+            });
+            g_object_unref(dialog);
+        }),
+        new Pending {std::move(reply), multiple}, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
         GConnectFlags(0));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }

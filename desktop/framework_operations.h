@@ -35,7 +35,8 @@ public:
         CloseRequests& close_requests;
     };
 
-    explicit GtkFrameworkOperations(Context context) : m_context(std::move(context)) {}
+    explicit GtkFrameworkOperations(Context context)
+        : m_context(std::move(context)) {}
 
     void run(GrantedOperation const& operation, Json const& args, Dispatcher::Reply reply) override;
 

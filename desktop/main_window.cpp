@@ -1,7 +1,7 @@
 #include "main_window.h"
 
-#include "embedded_files.h"
 #include "base/log.h"
+#include "embedded_files.h"
 
 namespace vorn::desktop {
 
@@ -37,21 +37,30 @@ GdkPixbuf* load_icon(std::string_view path)
 char const* cursor_name(GdkWindowEdge edge)
 {
     switch (edge) {
-    case GDK_WINDOW_EDGE_NORTH_WEST: return "nw-resize";
-    case GDK_WINDOW_EDGE_NORTH: return "n-resize";
-    case GDK_WINDOW_EDGE_NORTH_EAST: return "ne-resize";
-    case GDK_WINDOW_EDGE_WEST: return "w-resize";
-    case GDK_WINDOW_EDGE_EAST: return "e-resize";
-    case GDK_WINDOW_EDGE_SOUTH_WEST: return "sw-resize";
-    case GDK_WINDOW_EDGE_SOUTH: return "s-resize";
-    case GDK_WINDOW_EDGE_SOUTH_EAST: return "se-resize";
+    case GDK_WINDOW_EDGE_NORTH_WEST:
+        return "nw-resize";
+    case GDK_WINDOW_EDGE_NORTH:
+        return "n-resize";
+    case GDK_WINDOW_EDGE_NORTH_EAST:
+        return "ne-resize";
+    case GDK_WINDOW_EDGE_WEST:
+        return "w-resize";
+    case GDK_WINDOW_EDGE_EAST:
+        return "e-resize";
+    case GDK_WINDOW_EDGE_SOUTH_WEST:
+        return "sw-resize";
+    case GDK_WINDOW_EDGE_SOUTH:
+        return "s-resize";
+    case GDK_WINDOW_EDGE_SOUTH_EAST:
+        return "se-resize";
     }
     return "default";
 }
 
 }
 
-MainWindow::MainWindow(GtkApplication* application, Handlers handlers) : m_handlers(std::move(handlers))
+MainWindow::MainWindow(GtkApplication* application, Handlers handlers)
+    : m_handlers(std::move(handlers))
 {
     m_window = GTK_WINDOW(gtk_application_window_new(application));
     gtk_window_set_title(m_window, "Vorn");

@@ -17,7 +17,8 @@ void open_outside(std::string const& url, std::function<void(Result<void>)> done
         return;
     }
     auto* pending = new std::function<void(Result<void>)>(std::move(done));
-    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr,
+    g_app_info_launch_default_for_uri_async(
+        url.c_str(), nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void(Result<void>)>> finish(static_cast<std::function<void(Result<void>)>*>(data));
             GError* error = nullptr;

@@ -1,10 +1,10 @@
 #include "page_view.h"
 
+#include "app/page_bridge.h"
+#include "base/app_version.h"
+#include "base/log.h"
 #include "embedded_files.h"
 #include "opener.h"
-#include "base/app_version.h"
-#include "app/page_bridge.h"
-#include "base/log.h"
 #include "platform/gpu_renderer.h"
 
 #include <cstdio>
@@ -27,7 +27,8 @@ void finish_with_bytes(WebKitURISchemeRequest* request, guint status, std::strin
     std::string mime(type.mime);
     std::string content_type = type.text ? mime + "; charset=utf-8" : mime;
     auto* heap = new std::string(std::move(bytes));
-    GBytes* data = g_bytes_new_with_free_func(heap->data(), heap->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, heap);
+    GBytes* data = g_bytes_new_with_free_func(
+        heap->data(), heap->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, heap);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
@@ -46,7 +47,9 @@ void finish_with_bytes(WebKitURISchemeRequest* request, guint status, std::strin
 
 }
 
-PageView::PageView(Options options, Handlers handlers) : m_options(std::move(options)), m_handlers(std::move(handlers))
+PageView::PageView(Options options, Handlers handlers)
+    : m_options(std::move(options))
+    , m_handlers(std::move(handlers))
 {
     create_context();
     create_view();
@@ -133,14 +136,15 @@ void PageView::create_view()
         char const* title = webkit_web_view_get_title(view);
         if (page->m_handlers.title_changed)
             run_guarded("a title change", [&] { page->m_handlers.title_changed(title ? title : ""); });
-    }), this);
+    }),
+        this);
     g_signal_connect(m_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
         auto* page = static_cast<PageView*>(self);
         if (page->m_options.automation && page->m_handlers.closed)
             run_guarded("closing the view", page->m_handlers.closed);
-    }), this);
+    }),
+        this);
 }
-
 
 void PageView::load() { webkit_web_view_load_uri(m_view, page_start_url(m_options.source).c_str()); }
 
@@ -230,10 +234,12 @@ gboolean PageView::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GE
     if (page->m_options.source != PageSource::DevServer || cancelled || page->m_dev_server_retries >= max_dev_server_retries)
         return FALSE;
     ++page->m_dev_server_retries;
-    g_timeout_add(dev_server_retry_ms, [](gpointer self) -> gboolean {
-        static_cast<PageView*>(self)->load();
-        return G_SOURCE_REMOVE;
-    }, page);
+    g_timeout_add(
+        dev_server_retry_ms, [](gpointer self) -> gboolean {
+            static_cast<PageView*>(self)->load();
+            return G_SOURCE_REMOVE;
+        },
+        page);
     return TRUE;
 }
 

@@ -1,8 +1,8 @@
 #include "tray.h"
 
-#include "embedded_files.h"
 #include "base/file_io.h"
 #include "base/log.h"
+#include "embedded_files.h"
 
 namespace vorn::desktop {
 
@@ -19,7 +19,8 @@ GtkWidget* menu_item(char const* label, void (*activate)(GtkMenuItem*, gpointer)
 
 }
 
-Tray::Tray(std::filesystem::path const& icon_folder, Handlers handlers) : m_handlers(std::move(handlers))
+Tray::Tray(std::filesystem::path const& icon_folder, Handlers handlers)
+    : m_handlers(std::move(handlers))
 {
     auto written = write_file_atomic(icon_folder / (std::string(icon_name) + ".png"), embedded_resource("/icons/32x32.png"));
     if (!written)
@@ -27,16 +28,20 @@ Tray::Tray(std::filesystem::path const& icon_folder, Handlers handlers) : m_hand
     m_indicator = app_indicator_new_with_path("vorn", icon_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_folder.c_str());
 
     GtkWidget* menu = gtk_menu_new();
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), menu_item("Show Vorn", +[](GtkMenuItem*, gpointer self) {
-        auto* tray = static_cast<Tray*>(self);
-        if (tray->m_handlers.show)
-            run_guarded("the tray's Show", tray->m_handlers.show);
-    }, this));
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), menu_item("Quit", +[](GtkMenuItem*, gpointer self) {
-        auto* tray = static_cast<Tray*>(self);
-        if (tray->m_handlers.quit)
-            run_guarded("the tray's Quit", tray->m_handlers.quit);
-    }, this));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), menu_item(
+                                                    "Show Vorn", +[](GtkMenuItem*, gpointer self) {
+                                                        auto* tray = static_cast<Tray*>(self);
+                                                        if (tray->m_handlers.show)
+                                                            run_guarded("the tray's Show", tray->m_handlers.show);
+                                                    },
+                                                    this));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), menu_item(
+                                                    "Quit", +[](GtkMenuItem*, gpointer self) {
+                                                        auto* tray = static_cast<Tray*>(self);
+                                                        if (tray->m_handlers.quit)
+                                                            run_guarded("the tray's Quit", tray->m_handlers.quit);
+                                                    },
+                                                    this));
     gtk_widget_show_all(menu);
     // An indicator without a menu is not shown at all; the menu opens on either click.
     app_indicator_set_menu(m_indicator, GTK_MENU(menu));

@@ -11,10 +11,10 @@
 #include "agent/agent_exit.h"
 #include "agent/agent_info.h"
 #include "agent/session_identity.h"
+#include "base/result.h"
 #include "terminal/pty_event.h"
 #include "terminal/pty_handle.h"
 #include "terminal/pty_session.h"
-#include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -14,13 +14,21 @@
 
 namespace vorn {
 
-enum class AgentType { ClaudeCode, Codex };
+enum class AgentType { ClaudeCode,
+    Codex };
 
 // Declaration order is part of the format: it is the order the page and the session file know.
-enum class GitStatus { None, Committed, Merging, Merged, Conflicted, PrCreated };
+enum class GitStatus { None,
+    Committed,
+    Merging,
+    Merged,
+    Conflicted,
+    PrCreated };
 
 struct AgentState {
-    enum class Kind { Init, Idle, Error };
+    enum class Kind { Init,
+        Idle,
+        Error };
     Kind kind = Kind::Init;
     std::string message; // only for Error
 
@@ -56,7 +64,7 @@ struct AgentInfo {
 };
 
 std::string_view agent_type_name(AgentType type);   // "ClaudeCode", "Codex"
-std::string_view git_status_name(GitStatus status);  // "None", ... "PrCreated"
+std::string_view git_status_name(GitStatus status); // "None", ... "PrCreated"
 
 // Exact, case-sensitive: "claude", "ClaudeCode", "claude_code" and "codex", "Codex". Callers
 // reject anything else with "Unknown agent type: {}".

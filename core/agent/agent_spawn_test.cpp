@@ -1,8 +1,8 @@
 // Agents started through their adapters, with the fake claude and codex programs.
 
+#include "agent/agent_exit.h"
 #include "agent/claude_code_adapter.h"
 #include "agent/codex_adapter.h"
-#include "agent/agent_exit.h"
 #include "base/file_io.h"
 #include "support/test_env.h"
 

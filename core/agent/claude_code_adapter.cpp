@@ -20,9 +20,11 @@ std::string worktree_system_prompt(std::filesystem::path const& worktree)
           "absolute paths when possible.";
 }
 
-ClaudeCodeAdapter::ClaudeCodeAdapter(std::string name) : AgentAdapter(new_uuid_v4(), std::move(name)) {}
+ClaudeCodeAdapter::ClaudeCodeAdapter(std::string name)
+    : AgentAdapter(new_uuid_v4(), std::move(name)) {}
 
-ClaudeCodeAdapter::ClaudeCodeAdapter(std::string id, std::string name) : AgentAdapter(std::move(id), std::move(name)) {}
+ClaudeCodeAdapter::ClaudeCodeAdapter(std::string id, std::string name)
+    : AgentAdapter(std::move(id), std::move(name)) {}
 
 void ClaudeCodeAdapter::set_resume(std::optional<std::string> session_id)
 {

@@ -18,9 +18,11 @@ std::vector<std::string> codex_base_args(std::string const& instruction, bool we
     return arguments;
 }
 
-CodexAdapter::CodexAdapter(std::string name) : AgentAdapter(new_uuid_v4(), std::move(name)) {}
+CodexAdapter::CodexAdapter(std::string name)
+    : AgentAdapter(new_uuid_v4(), std::move(name)) {}
 
-CodexAdapter::CodexAdapter(std::string id, std::string name) : AgentAdapter(std::move(id), std::move(name)) {}
+CodexAdapter::CodexAdapter(std::string id, std::string name)
+    : AgentAdapter(std::move(id), std::move(name)) {}
 
 std::vector<std::string> CodexAdapter::build_arguments(std::string const& instruction) const
 {

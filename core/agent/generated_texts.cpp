@@ -1,11 +1,11 @@
 #include "agent/generated_texts.h"
 
-#include "terminal/pty_event.h"
 #include "agent/text_cleanup.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "git_ops/git_runner.h"
 #include "platform/process.h"
+#include "terminal/pty_event.h"
 
 namespace vorn {
 

@@ -25,15 +25,15 @@ std::string build_squash_merge_prompt(std::string_view stats, std::string_view d
 std::string build_pr_description_prompt(std::string_view stats, std::string_view diff);
 
 struct GenerationRequest {
-    std::string agent_id;           // put into the event
-    std::filesystem::path folder;   // where git runs
-    std::string agent_type_name;    // exactly "Codex" runs codex; anything else runs claude
-    std::vector<std::string> diff_arguments; // the git sub-command first
+    std::string agent_id;                          // put into the event
+    std::filesystem::path folder;                  // where git runs
+    std::string agent_type_name;                   // exactly "Codex" runs codex; anything else runs claude
+    std::vector<std::string> diff_arguments;       // the git sub-command first
     std::optional<std::vector<std::string>> files; // limit the diff; an empty list still adds "--"
     PromptBuilder build_prompt = nullptr;
     std::string success_kind;
     std::string failure_kind;
-    std::string label;              // names the request in log records
+    std::string label; // names the request in log records
     std::chrono::milliseconds time_limit {30000};
 };
 

@@ -1,21 +1,21 @@
 // The terminal session against a real pseudo-terminal, with the fake claude and codex programs of
 // tests/support/fake_bin first on PATH.
 
-#include "terminal/pty_handle.h"
 #include "agent/agent_exit.h"
 #include "agent/session_identity.h"
-#include "base/output_gate.h"
 #include "base/file_io.h"
+#include "base/output_gate.h"
 #include "base/utf8.h"
 #include "platform/process.h"
 #include "support/test_env.h"
+#include "terminal/pty_handle.h"
 
 #include <csignal>
 #include <deque>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <gtest/gtest.h>
 #include <thread>
 
 namespace vorn {
@@ -201,7 +201,9 @@ TEST_F(PtySessionTest, BackspaceInTheLineEditorErasesAWholeCharacter)
     ASSERT_TRUE(handle.spawn(host, request()).has_value());
     ASSERT_TRUE(output_contains(host, "READY"));
     // "é" and "漢" are two and three bytes; one DEL each erases them whole.
-    ASSERT_TRUE(handle.write("ab\xc3\xa9\x7f\xe6\xbc\xa2\x7f""c\n").has_value());
+    ASSERT_TRUE(handle.write("ab\xc3\xa9\x7f\xe6\xbc\xa2\x7f"
+                             "c\n")
+                    .has_value());
     ASSERT_TRUE(output_contains(host, "got:abc"));
     handle.kill();
 }
@@ -646,7 +648,8 @@ TEST_F(PtySessionTest, AnalyserEventsFollowTheirOutput)
 TEST_F(PtySessionTest, PageGetsValidTextAndAnalysersTheSameTextWithoutEscapes)
 {
     struct Recorder : OutputAnalyzer {
-        explicit Recorder(std::shared_ptr<std::string> seen) : seen(std::move(seen)) {}
+        explicit Recorder(std::shared_ptr<std::string> seen)
+            : seen(std::move(seen)) {}
         std::vector<PtyEvent> analyze(std::string_view text) override
         {
             seen->append(text);
@@ -661,7 +664,10 @@ TEST_F(PtySessionTest, PageGetsValidTextAndAnalysersTheSameTextWithoutEscapes)
     };
     std::vector<Case> cases {
         {"plain \\342\\234\\223", "plain \xE2\x9C\x93", "plain \xE2\x9C\x93"},
-        {"a\\377b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},
+        {"a\\377b", "a\xEF\xBF\xBD"
+                    "b",
+            "a\xEF\xBF\xBD"
+            "b"},
         {"\\033[31mred\\033[0m \\342\\234\\223", "\x1b[31mred\x1b[0m \xE2\x9C\x93", "red \xE2\x9C\x93"},
         {"bad\\377\\033]0;t\\007ok", "bad\xEF\xBF\xBD\x1b]0;t\x07ok", "bad\xEF\xBF\xBDok"},
         // The escape takes the first byte of a character with it; what is left of the character

@@ -3,22 +3,22 @@
 // program writes 200 MB (yes piped through head); the session figure is taken at its last output
 // event, the bare figure at the terminal's end of output.
 
-#include "terminal/pty_session.h"
 #include "agent/session_identity.h"
 #include "agent/skill_detector.h"
-#include "base/host.h"
 #include "app/page_outbox.h"
+#include "base/host.h"
 #include "base/utf8.h"
 #include "platform/process.h"
 #include "platform/pty.h"
 #include "support/bench_support.h"
+#include "terminal/pty_session.h"
 
 #include <algorithm>
 #include <sys/resource.h>
 
 #include <atomic>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <thread>

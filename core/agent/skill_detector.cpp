@@ -106,7 +106,8 @@ SkillSet discover_skills(AgentType type, std::optional<std::filesystem::path> co
     return skills;
 }
 
-SkillDetector::SkillDetector(SkillSet skills) : m_skills(std::move(skills))
+SkillDetector::SkillDetector(SkillSet skills)
+    : m_skills(std::move(skills))
 {
     for (auto const& name : m_skills)
         if (!name.empty()) {

@@ -25,7 +25,7 @@ TEST(SkillDetector, ReportsKnownSkillsAfterASlash)
     std::vector<Case> cases {
         {{"run /review now"}, {{"review"}}},
         {{"run /Review now"}, {{}}},
-        {{"run /review"}, {{}}},                  // may go on in the next read
+        {{"run /review"}, {{}}}, // may go on in the next read
         {{"run /review", " next"}, {{}, {"review"}}},
         {{"run /rev", "iew done"}, {{}, {"review"}}},
         {{"/", "review."}, {{}, {"review"}}},
@@ -35,7 +35,7 @@ TEST(SkillDetector, ReportsKnownSkillsAfterASlash)
         {{"/review /review "}, {{"review", "review"}}},
         {{"//review "}, {{"review"}}},
         {{"/home/u/review/x/plan.md"}, {{"review", "plan"}}},
-        {{"/x", "review "}, {{}, {}}},             // a run that starts like no skill stays out
+        {{"/x", "review "}, {{}, {}}}, // a run that starts like no skill stays out
         {{"/reviewer "}, {{}}},
         {{"/rev\xc3\xa9 "}, {{}}},
         {{"/re", "vi", "ew "}, {{}, {}, {"review"}}},
@@ -80,7 +80,7 @@ TEST(SkillDetector, DiscoversSkillFoldersInHomeAndWorkspace)
             ASSERT_TRUE(write_file_atomic(folder / "SKILL.md", "# skill\n").has_value());
     };
     make_skill(home.home() / ".claude/skills/review", true);
-    make_skill(home.home() / ".claude/skills/draft", false);   // no SKILL.md
+    make_skill(home.home() / ".claude/skills/draft", false); // no SKILL.md
     make_skill(home.home() / ".codex/skills/codex-only", true);
     make_skill(workspace.path() / ".claude/skills/plan", true);
     make_skill(workspace.path() / ".claude/skills/review", true);

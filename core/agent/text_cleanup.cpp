@@ -15,7 +15,10 @@ bool is_white_space(uint32_t code)
 
 size_t sequence_length(unsigned char byte)
 {
-    return byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
+    return byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2
+        : (byte >> 4) == 0xE                    ? 3
+        : (byte >> 3) == 0x1E                   ? 4
+                                                : 1;
 }
 
 // Decodes the character at position (the text is valid UTF-8 as the decoder leaves it).

@@ -25,7 +25,8 @@ std::string format_rfc3339(Timestamp moment)
     if (fraction != 0) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%09lld", static_cast<long long>(fraction));
-        size_t kept = fraction % 1000000 == 0 ? 3 : fraction % 1000 == 0 ? 6 : 9;
+        size_t kept = fraction % 1000000 == 0 ? 3 : fraction % 1000 == 0 ? 6
+                                                                         : 9;
         result += '.';
         result.append(digits, kept);
     }

@@ -1,9 +1,9 @@
 #include "agent/title_inference.h"
 
-#include "terminal/pty_event.h"
 #include "agent/text_cleanup.h"
 #include "base/log.h"
 #include "platform/process.h"
+#include "terminal/pty_event.h"
 
 namespace vorn {
 

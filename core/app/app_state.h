@@ -21,7 +21,8 @@ namespace vorn {
 // The agent list, process table, chain map, exit channel and repository locks are the agent
 // runtime's (AgentRuntime), which the lifecycle's functions take.
 struct AppState : AgentRuntime {
-    explicit AppState(SessionManager session) : session_manager(std::move(session)) {}
+    explicit AppState(SessionManager session)
+        : session_manager(std::move(session)) {}
 
     SessionManager session_manager;
     // The page's preferences and layouts files.

@@ -140,7 +140,8 @@ Result<std::optional<uint16_t>> Args::optional_u16(std::string_view key) const
 namespace {
 // NUL is refused in lists of arguments; the texts of the session's maps only go into a JSON file,
 // which keeps every character.
-enum class Nul { Refused, Kept };
+enum class Nul { Refused,
+    Kept };
 
 std::optional<std::string> read_text_list(Json const& value, std::vector<std::string>& out, Nul nul = Nul::Refused)
 {

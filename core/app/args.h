@@ -24,9 +24,14 @@ namespace vorn {
 
 class Args {
 public:
-    Args(std::string_view command, Json const& object) : m_command(command), m_object(object) {}
+    Args(std::string_view command, Json const& object)
+        : m_command(command)
+        , m_object(object) {}
     Args(std::string_view command, Json const& object, std::span<std::string_view const> declared)
-        : m_command(command), m_object(object), m_declared(declared), m_checks_declared(true)
+        : m_command(command)
+        , m_object(object)
+        , m_declared(declared)
+        , m_checks_declared(true)
     {
     }
 

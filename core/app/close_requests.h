@@ -28,7 +28,8 @@ public:
         std::function<void()> close;
     };
 
-    explicit CloseRequests(Actions actions) : m_actions(std::move(actions)) {}
+    explicit CloseRequests(Actions actions)
+        : m_actions(std::move(actions)) {}
 
     void request();
     // The bridge delivered confirm-close to listeners handlers (0: nobody asks the user).

@@ -1,7 +1,7 @@
 #include "app/dispatcher.h"
 
-#include "base/worker_pool.h"
 #include "base/log.h"
+#include "base/worker_pool.h"
 #include "platform/memory.h"
 
 #include <exception>

@@ -20,7 +20,8 @@ public:
 
     // table: the commands this dispatcher runs (the program passes commands' command_table()).
     Dispatcher(AppState& state, Host& host, WorkerPool& pool, CommandTable table)
-        : m_context {state, host, pool}, m_table(table)
+        : m_context {state, host, pool}
+        , m_table(table)
     {
     }
     Dispatcher(Dispatcher const&) = delete;

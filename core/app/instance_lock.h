@@ -15,8 +15,10 @@ constexpr std::string_view already_running_text = "Vorn is already running";
 // Holds the lock until destroyed (or the process ends, which the system also releases it on).
 class InstanceLock {
 public:
-    explicit InstanceLock(int fd) : m_fd(fd) {}
-    InstanceLock(InstanceLock&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    explicit InstanceLock(int fd)
+        : m_fd(fd) {}
+    InstanceLock(InstanceLock&& other) noexcept
+        : m_fd(other.m_fd) { other.m_fd = -1; }
     InstanceLock& operator=(InstanceLock&&) = delete;
     ~InstanceLock();
 

@@ -44,7 +44,11 @@ public:
     // not the key.
     PageBridge(PageSource source, std::string key, Dispatcher& dispatcher, FrameworkOperations& operations,
         PageOutbox& outbox)
-        : m_source(source), m_key(std::move(key)), m_dispatcher(dispatcher), m_operations(operations), m_outbox(outbox)
+        : m_source(source)
+        , m_key(std::move(key))
+        , m_dispatcher(dispatcher)
+        , m_operations(operations)
+        , m_outbox(outbox)
     {
     }
 

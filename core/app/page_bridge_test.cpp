@@ -100,8 +100,7 @@ TEST(PageBridge, RoutesCallsAndAnswersWithTheExactTexts)
     ASSERT_EQ(batch.size(), 7u) << batch;
     EXPECT_EQ(batch[0], reply(1, false, "Command nope_nope not found"));
     EXPECT_EQ(batch[1], reply(2, false, "Command plugin:window|maximize not allowed by ACL"));
-    EXPECT_EQ(batch[2], reply(3, false,
-        "invalid args `paths` for command `cleanup_temp_files`: command cleanup_temp_files missing required key paths"));
+    EXPECT_EQ(batch[2], reply(3, false, "invalid args `paths` for command `cleanup_temp_files`: command cleanup_temp_files missing required key paths"));
     EXPECT_EQ(batch[3], reply(4, true, Json({{"ran", "plugin:window|is_maximized"}, {"args", Json::object()}})));
     // Absent or null arguments reach the operation as an empty object.
     EXPECT_EQ(batch[4], reply(5, true, Json({{"ran", "plugin:window|close"}, {"args", Json::object()}})));
@@ -204,8 +203,7 @@ TEST(PageOutbox, BatchesInOrderAndDropsRepliesOfEarlierDocuments)
     outbox.push_event("confirm-close", nullptr);
     EXPECT_EQ(schedules, 1);
     auto first = BridgeFixture::parse_batch(outbox.take_batch());
-    EXPECT_EQ(first, Json::array({Json::array({"e", "agent-output", {{"agent_id", "a"}, {"data", "x"}}}),
-                         reply(7, true, "old document, still current"), Json::array({"e", "confirm-close", nullptr})}));
+    EXPECT_EQ(first, Json::array({Json::array({"e", "agent-output", {{"agent_id", "a"}, {"data", "x"}}}), reply(7, true, "old document, still current"), Json::array({"e", "confirm-close", nullptr})}));
 
     // A reload: replies to the old document's calls go nowhere, events still go out.
     outbox.push_reply(1, 8, true, "late");
@@ -222,7 +220,8 @@ TEST(PageOutbox, BatchesInOrderAndDropsRepliesOfEarlierDocuments)
     EXPECT_EQ(outbox.take_batch(), "");
 
     // Invalid UTF-8 in a payload still gives well-formed JSON.
-    outbox.push_event("agent-output", Json {{"data", std::string("a\xff\xfe" "b")}});
+    outbox.push_event("agent-output", Json {{"data", std::string("a\xff\xfe"
+                                                                 "b")}});
     auto batch = outbox.take_batch();
     EXPECT_TRUE(BridgeFixture::parse_batch(batch).is_array()) << batch;
 }
@@ -263,8 +262,7 @@ TEST(PageOutbox, RepliesAndOtherSessionsSmallOutputOvertakeLargeOutputAndNothing
              {{"a:big", "E", "R"}, {"a:big", "E", "R"}},
              {{"a:1", "R", "a:big", "b:big", "a:2", "b:3", "R"}, {"a:1", "R", "a:big", "a:2", "b:big", "b:3", "R"}},
              {{"a:big", "b:big", "R", "a:2", "b:3"}, {"R", "a:big", "a:2", "b:big", "b:3"}},
-         })
-    {
+         }) {
         int schedules = 0;
         PageOutbox outbox([&] { ++schedules; });
         for (auto const& item : c.pushed)

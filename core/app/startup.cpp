@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
 #include "base/app_version.h"
-#include "base/worker_pool.h"
 #include "base/file_io.h"
 #include "base/ignore_error.h"
 #include "base/log.h"
+#include "base/worker_pool.h"
 #include "crash_guard/launch_guard.h"
 #include "crash_guard/launch_records.h"
 #include "lifecycle/agent_paths.h"

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
-#include <numeric>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
+#include <numeric>
 #include <thread>
 
 using namespace vorn;

@@ -60,11 +60,21 @@ void append_escaped(std::string& into, std::string_view text, bool quoting)
 {
     for (unsigned char c : text) {
         switch (c) {
-        case '"': into += quoting ? "\\\"" : "\""; break;
-        case '\\': into += quoting ? "\\\\" : "\\"; break;
-        case '\n': into += "\\n"; break;
-        case '\r': into += "\\r"; break;
-        case '\t': into += "\\t"; break;
+        case '"':
+            into += quoting ? "\\\"" : "\"";
+            break;
+        case '\\':
+            into += quoting ? "\\\\" : "\\";
+            break;
+        case '\n':
+            into += "\\n";
+            break;
+        case '\r':
+            into += "\\r";
+            break;
+        case '\t':
+            into += "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7f) {
                 char buffer[8];

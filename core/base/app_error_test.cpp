@@ -33,7 +33,10 @@ TEST(AppError, ArgumentsAreShownShortAndWithTheirControlCharacters)
         accents += "\xC3\xA9";
     EXPECT_EQ(shown_argument(accents), accents.substr(0, 200) + "\u2026");
     EXPECT_EQ(shown_argument("ab\xF0\x9F\x98\x80", 3), "ab\xF0\x9F\x98\x80");
-    EXPECT_EQ(shown_argument("ab\xF0\x9F\x98\x80" "c", 3), "ab\xF0\x9F\x98\x80\u2026");
+    EXPECT_EQ(shown_argument("ab\xF0\x9F\x98\x80"
+                             "c",
+                  3),
+        "ab\xF0\x9F\x98\x80\u2026");
     EXPECT_EQ(shown_path(std::string(5000, 'p')), std::string(1000, 'p') + "\u2026");
 }
 

@@ -14,7 +14,8 @@ namespace vorn {
 template <typename T>
 class BoundedChannel {
 public:
-    explicit BoundedChannel(size_t capacity) : m_capacity(capacity) {}
+    explicit BoundedChannel(size_t capacity)
+        : m_capacity(capacity) {}
 
     // Returns false when the channel was closed and the message dropped.
     bool send(T message)

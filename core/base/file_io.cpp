@@ -50,7 +50,6 @@ Result<void> write_all(int fd, std::string_view contents)
     return {};
 }
 
-
 }
 
 Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents, Durability durability)

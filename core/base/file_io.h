@@ -16,7 +16,8 @@ inline constexpr std::string_view temporary_suffix = ".tmp-";
 
 // Whether a written file must be on the disk before it takes its name: yes for files the user
 // would lose (settings, the session); no for a file made anew that a crash loses nothing by.
-enum class Durability { Synced, Unsynced };
+enum class Durability { Synced,
+    Unsynced };
 
 // Creates missing parent folders, writes contents atomically. A file that is replaced keeps its
 // mode; a new one is made with mode 0600. Errors carry errno's text.

@@ -3,8 +3,8 @@
 // tray tooltip and ending the program. The desktop implements it on GTK; tests record calls.
 // Every method may be called from any thread.
 
-#include "base/output_gate.h"
 #include "base/json.h"
+#include "base/output_gate.h"
 #include "base/result.h"
 
 #include <filesystem>

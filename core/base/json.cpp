@@ -77,7 +77,7 @@ void append_string(std::string& out, std::string const& text)
             i += static_cast<size_t>(std::countr_zero(static_cast<unsigned>(marks)));
         } else
 #endif
-        if (i + 8 <= text.size()) {
+            if (i + 8 <= text.size()) {
             uint64_t marks = marked_bytes(text.data() + i);
             if (marks == 0) {
                 i += 8;

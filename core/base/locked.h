@@ -13,7 +13,9 @@ class Locked {
 public:
     class Guard {
     public:
-        Guard(std::mutex& mutex, T& value) : m_lock(mutex), m_value(value) {}
+        Guard(std::mutex& mutex, T& value)
+            : m_lock(mutex)
+            , m_value(value) {}
         T& operator*() { return m_value; }
         T* operator->() { return &m_value; }
 
@@ -23,7 +25,8 @@ public:
     };
 
     Locked() = default;
-    explicit Locked(T value) : m_value(std::move(value)) {}
+    explicit Locked(T value)
+        : m_value(std::move(value)) {}
 
     Guard lock() { return Guard(m_mutex, m_value); }
 

@@ -8,7 +8,10 @@
 
 namespace vorn {
 
-enum class LogLevel { Error, Warn, Info, Debug };
+enum class LogLevel { Error,
+    Warn,
+    Info,
+    Debug };
 
 void log(LogLevel level, std::string_view target, std::string_view message);
 

@@ -97,7 +97,9 @@ private:
 // One session's place at the gate; closing it (its end) gives back what it had on its way.
 class OutputGate::Lane {
 public:
-    Lane(OutputGate& gate, uint64_t number) : m_gate(gate), m_number(number) {}
+    Lane(OutputGate& gate, uint64_t number)
+        : m_gate(gate)
+        , m_number(number) {}
     Lane(Lane const&) = delete;
     Lane& operator=(Lane const&) = delete;
     ~Lane() { close(); }

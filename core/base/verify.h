@@ -10,8 +10,8 @@ namespace vorn::detail {
 
 }
 
-#define VERIFY(condition)                                                                        \
-    do {                                                                                         \
-        if (__builtin_expect(!(condition), 0))                                                   \
-            ::vorn::detail::verification_failed(#condition, __FILE__, __LINE__, __func__);       \
+#define VERIFY(condition)                                                                  \
+    do {                                                                                   \
+        if (__builtin_expect(!(condition), 0))                                             \
+            ::vorn::detail::verification_failed(#condition, __FILE__, __LINE__, __func__); \
     } while (false)

@@ -25,7 +25,8 @@ public:
     static Result<void> start_detached_thread(std::function<void()> body);
 
     explicit WorkerPool(size_t max_threads = default_max_threads, ThreadStarter start_thread = start_detached_thread)
-        : m_max_threads(max_threads < 1 ? 1 : max_threads), m_start_thread(std::move(start_thread))
+        : m_max_threads(max_threads < 1 ? 1 : max_threads)
+        , m_start_thread(std::move(start_thread))
     {
     }
     WorkerPool(WorkerPool const&) = delete;

@@ -1,5 +1,5 @@
-#include "commands/commands.h"
 #include "base/host.h"
+#include "commands/commands.h"
 
 namespace vorn::commands {
 

@@ -42,7 +42,8 @@ struct GitAgentSnapshot {
 // What a command needs of the agent: nothing, or a workspace agent (a workspace and a worktree of
 // its own). Free agents and the conflict resolvers, which work in a scratch folder or right in the
 // user's checkout, have no worktree of their own to commit, read, merge or push.
-enum class RequiredFolder { None, Workspace };
+enum class RequiredFolder { None,
+    Workspace };
 
 // The first agent with exactly this id. Plain texts: "Agent not found", and "Git operations
 // require a workspace agent" for an agent without a workspace or without a worktree.

@@ -50,14 +50,14 @@ TEST(CreatePr, PushesTheBranchOpensThePullRequestAndRecordsIt)
     s.f.commit_in_agent("elephant", "feature.txt", "feature\n");
     auto result = s.f.ok("create_pr", {{"agentId", "elephant"}, {"title", nullptr}, {"body", nullptr}});
     EXPECT_EQ(result, parse_json(R"({"success":true,"url":"https://github.com/vorn-test/repo/pull/42","number":42,
-                                     "title":"Agent Elephant: vorn/elephant","error":null})").value());
+                                     "title":"Agent Elephant: vorn/elephant","error":null})")
+                          .value());
     EXPECT_EQ(s.f.repo.git_in(s.f.repo.remote(), {"rev-parse", "vorn/elephant"}),
         s.f.repo.git_in(*s.f.info("elephant")->worktree_path, {"rev-parse", "HEAD"}));
 
     auto calls = s.forge.calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["argv"], Json({"pr", "create", "--base", "main", "--head", "vorn/elephant", "--title",
-                                    "Agent Elephant: vorn/elephant", "--body", "Changes by agent: Agent Elephant"}));
+    EXPECT_EQ(calls[0]["argv"], Json({"pr", "create", "--base", "main", "--head", "vorn/elephant", "--title", "Agent Elephant: vorn/elephant", "--body", "Changes by agent: Agent Elephant"}));
     EXPECT_EQ(calls[0]["cwd"], s.f.repo.dir());
 
     auto info = s.f.info("elephant");
@@ -69,7 +69,8 @@ TEST(CreatePr, PushesTheBranchOpensThePullRequestAndRecordsIt)
     EXPECT_EQ(events[0].payload["git_status"], "PrCreated");
     EXPECT_EQ(events[1].name, "pr-created");
     EXPECT_EQ(events[1].payload, parse_json(R"({"agent_id":"elephant","pr_url":"https://github.com/vorn-test/repo/pull/42",
-                                               "pr_number":42})").value());
+                                               "pr_number":42})")
+                                     .value());
 
     // Given texts are sent as they are, an empty title included; an existing pull request is found
     // by the agent's own branch.
@@ -151,7 +152,8 @@ TEST(PullCommands, PullReportsConflictsAndAbortPullBacksOut)
     auto head = f.repo.git({"rev-parse", "HEAD"});
     auto pulled = f.ok("pull_branch", {{"workspacePath", f.repo.dir()}});
     EXPECT_EQ(pulled, parse_json(R"({"success":false,"conflicts":[{"file_path":"a.txt","conflict_type":"BothModified"},
-        {"file_path":"b.txt","conflict_type":"BothModified"}],"error":null})").value());
+        {"file_path":"b.txt","conflict_type":"BothModified"}],"error":null})")
+                          .value());
     EXPECT_EQ(f.ok("abort_pull", {{"workspacePath", f.repo.dir()}}), nullptr);
     EXPECT_EQ(f.repo.git({"rev-parse", "HEAD"}), head);
     EXPECT_TRUE(f.fails("abort_pull", {{"workspacePath", f.repo.dir()}}).starts_with("Failed to spawn agent process: Git error: "));

@@ -1,8 +1,8 @@
 #include "commands/commands.h"
 #include "crash_guard/backup.h"
 #include "crash_guard/rollback.h"
-#include "platform/known_folders.h"
 #include "install/package_layout.h"
+#include "platform/known_folders.h"
 
 namespace vorn::commands {
 

@@ -60,12 +60,14 @@ Json page_calls()
         return Json();
     }
     if (!run->success()) {
-        ADD_FAILURE() << "the page's side failed:\n" << run->stdout_text << run->stderr_text;
+        ADD_FAILURE() << "the page's side failed:\n"
+                      << run->stdout_text << run->stderr_text;
         return Json();
     }
     auto text = read_file(written);
     if (!text) {
-        ADD_FAILURE() << "the page's side wrote nothing: " << text.error().shown() << "\n" << run->stdout_text;
+        ADD_FAILURE() << "the page's side wrote nothing: " << text.error().shown() << "\n"
+                      << run->stdout_text;
         return Json();
     }
     return parse_json(*text).value_or(Json());

@@ -14,8 +14,7 @@ Result<Json> generate_commit_message(CommandContext& ctx, Args const& args)
     auto agent_id = TRY(args.text("agentId"));
     auto files = TRY(args.optional_text_list("files"));
     auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Workspace));
-    TRY(ctx.pool.submit([&host = ctx.host, request = commit_message_request(agent_id, *agent.worktree_path, agent.type_name,
-                                           std::move(files))] { generate_with_agent(host, request); }));
+    TRY(ctx.pool.submit([&host = ctx.host, request = commit_message_request(agent_id, *agent.worktree_path, agent.type_name, std::move(files))] { generate_with_agent(host, request); }));
     return Json(nullptr);
 }
 

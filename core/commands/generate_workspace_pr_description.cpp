@@ -19,8 +19,7 @@ Result<Json> generate_workspace_pr_description(CommandContext& ctx, Args const& 
 
     auto type_name = workspace_agent_type_name();
     if (!type_name) {
-        ctx.host.emit("agent-event", Json {{"agent_id", workspace_generation_id(workspace)},
-                                         {"event", Json {{"type", "WorkspacePrDescriptionFailed"}}}});
+        ctx.host.emit("agent-event", Json {{"agent_id", workspace_generation_id(workspace)}, {"event", Json {{"type", "WorkspacePrDescriptionFailed"}}}});
         return Json(nullptr);
     }
     TRY(ctx.pool.submit([&host = ctx.host, request = workspace_pr_description_request(workspace, target_branch, *type_name)] {

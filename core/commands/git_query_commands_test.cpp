@@ -142,8 +142,7 @@ TEST(AgentDiffCommands, UnifiedDiffMergesBranchAndWorkingViews)
     ASSERT_TRUE(result.ok) << result.error_text();
     Json const expected = Json::array({
         {{"agent_id", "agent"}, {"worktree_path", worktree.string()},
-            {"changes", Json::array({change("committed.txt", 2, 0, "Added", true), change("edited-again.txt", 1, 0, "Added", false),
-                            change("README.md", 1, 0, "Modified", false), change("untracked.txt", 1, 0, "Added", false)})},
+            {"changes", Json::array({change("committed.txt", 2, 0, "Added", true), change("edited-again.txt", 1, 0, "Added", false), change("README.md", 1, 0, "Modified", false), change("untracked.txt", 1, 0, "Added", false)})},
             {"total_insertions", 5}, {"total_deletions", 0}},
         {{"agent_id", "clean"}, {"worktree_path", other.string()}, {"changes", Json::array()}, {"total_insertions", 0},
             {"total_deletions", 0}},

@@ -17,7 +17,8 @@ Result<Json> infer_title(CommandContext& ctx, Args const& args)
     if (!trim_white_space(message).empty()) {
         ignore_error(ctx.pool.submit([&host = ctx.host, agent_id = std::move(agent_id), message = std::move(message)] {
             run_title_inference(host, agent_id, message);
-        }), "no thread to be had: the agent simply keeps its title");
+        }),
+            "no thread to be had: the agent simply keeps its title");
     }
     return Json(nullptr);
 }

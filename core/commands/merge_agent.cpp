@@ -33,8 +33,7 @@ Result<Json> merge_agent(CommandContext& ctx, Args const& args)
     if (result.conflicts)
         fingerprint = merge_fingerprint(*agent.workspace_path).value_or("");
     if (result.conflicts || outcome.pending_stash)
-        remember_merge_stash(ctx.state, {agent.workspace_path->string(), result.conflicts ? agent_id : std::string(),
-            outcome.pending_stash.value_or(""), outcome.pre_merge_hash.value_or("")});
+        remember_merge_stash(ctx.state, {agent.workspace_path->string(), result.conflicts ? agent_id : std::string(), outcome.pending_stash.value_or(""), outcome.pre_merge_hash.value_or("")});
 
     record_git_state(
         ctx.state, ctx.host, agent_id,

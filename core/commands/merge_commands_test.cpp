@@ -237,11 +237,9 @@ TEST(UndoLastMerge, RefusesAndChangesNothingOnceTheWorkspaceMovedOn)
             "The workspace is no longer on main, aborting undo"},
         {"uncommitted edits", [](GitAgentFixture& f) { f.repo.write("README.md", "edit\n"); },
             "The workspace has uncommitted changes, aborting undo"},
-        {"window expired", [](GitAgentFixture& f) {
-             f.app.state->agent_list.lock()->back()->set_merge_timestamp(unix_seconds_now() - 31); },
+        {"window expired", [](GitAgentFixture& f) { f.app.state->agent_list.lock()->back()->set_merge_timestamp(unix_seconds_now() - 31); },
             "Undo window expired (30 seconds)"},
-        {"clock set back", [](GitAgentFixture& f) {
-             f.app.state->agent_list.lock()->back()->set_merge_timestamp(unix_seconds_now() + 100); },
+        {"clock set back", [](GitAgentFixture& f) { f.app.state->agent_list.lock()->back()->set_merge_timestamp(unix_seconds_now() + 100); },
             "Undo window expired (30 seconds)"},
     };
     for (auto const& c : cases) {
@@ -361,7 +359,8 @@ TEST(CherryPickFiles, NeverOverwritesUncommittedWorkOfTheNamedFiles)
         {"ignored", [](TestRepo& r) {
              r.write(".git/info/exclude", "picked.txt\n");
              r.write("picked.txt", "user's own\n");
-         }, "picked.txt"},
+         },
+            "picked.txt"},
         {"deleted", [](TestRepo& r) { std::filesystem::remove(r.path() / "README.md"); }, "README.md"},
     };
     for (auto const& c : cases) {

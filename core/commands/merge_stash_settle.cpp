@@ -2,8 +2,8 @@
 
 #include "agent/agent_adapter.h"
 #include "base/host.h"
-#include "base/worker_pool.h"
 #include "base/log.h"
+#include "base/worker_pool.h"
 #include "commands/agent_git_frame.h"
 #include "git_ops/auto_stash.h"
 #include "git_ops/git_runner.h"

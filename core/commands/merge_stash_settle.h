@@ -23,7 +23,7 @@ struct SettledStash {
     MergeStashRecord record;
     bool restored = false;
     std::optional<std::string> kept_text; // why it stays in the stash list, and where
-    std::vector<std::string> files;        // files left in conflict by the attempt
+    std::vector<std::string> files;       // files left in conflict by the attempt
 };
 
 // Records the entry a conflicted merge left, on disk before answering.

@@ -1,6 +1,6 @@
+#include "base/file_io.h"
 #include "crash_guard/backup.h"
 #include "crash_guard/crash_loop.h"
-#include "base/file_io.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"
 
@@ -57,9 +57,7 @@ TEST_F(Backup, CopiesTheInstallFolderAndLeavesTheMarker)
     EXPECT_FALSE(fs::is_symlink(backup / "icon-link.png"));
     EXPECT_EQ(file_text(backup / "icon-link.png"), "icon");
     EXPECT_TRUE(fs::exists(config / ".just-updated"));
-    EXPECT_EQ(names_in(config), (std::vector<std::string> {".just-updated", "previous-version", "previous-version/icon-link.png",
-                                    "previous-version/share", "previous-version/share/empty", "previous-version/share/icon.png",
-                                    "previous-version/vorn"}));
+    EXPECT_EQ(names_in(config), (std::vector<std::string> {".just-updated", "previous-version", "previous-version/icon-link.png", "previous-version/share", "previous-version/share/empty", "previous-version/share/icon.png", "previous-version/vorn"}));
 }
 
 TEST_F(Backup, ASecondBackupReplacesTheFirst)

@@ -1,9 +1,9 @@
 #include "crash_guard/launch_records.h"
 
-#include "base/worker_pool.h"
 #include "base/file_io.h"
 #include "base/ignore_error.h"
 #include "base/log.h"
+#include "base/worker_pool.h"
 
 #include <thread>
 
@@ -55,7 +55,8 @@ void start_mark_stable_task(WorkerPool& pool, std::string version, std::chrono::
         Result<void> marked = config ? mark_stable(*config, version, std::chrono::system_clock::now()) : Result<void>(config.error());
         if (!marked)
             log_warn("vorn_lib", "crash_guard: failed to mark stable: " + marked.error().shown());
-    }), "without a thread this start is simply not marked stable; the next one can be");
+    }),
+        "without a thread this start is simply not marked stable; the next one can be");
 }
 
 }

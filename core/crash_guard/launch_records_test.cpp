@@ -1,7 +1,7 @@
+#include "base/file_io.h"
+#include "base/worker_pool.h"
 #include "crash_guard/crash_loop.h"
 #include "crash_guard/launch_records.h"
-#include "base/worker_pool.h"
-#include "base/file_io.h"
 #include "support/test_env.h"
 
 #include <fstream>

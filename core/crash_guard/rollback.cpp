@@ -3,10 +3,10 @@
 #include "base/file_io.h"
 #include "base/log.h"
 #include "base/uuid.h"
+#include "install/package_layout.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "platform/process_stat.h"
-#include "install/package_layout.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -12,8 +12,8 @@ namespace vorn {
 struct RollbackTarget {
     std::filesystem::path executable; // the running program, inside the install folder
     pid_t pid = 0;
-    std::string start_time;            // the process's start time from /proc; empty when unknown
-    std::filesystem::path temp;        // where the script's private folder is made
+    std::string start_time;     // the process's start time from /proc; empty when unknown
+    std::filesystem::path temp; // where the script's private folder is made
 };
 
 // The running program's path: InvalidPath "Cannot find current exe: {}".

@@ -1,5 +1,5 @@
-#include "crash_guard/rollback.h"
 #include "base/file_io.h"
+#include "crash_guard/rollback.h"
 #include "support/test_env.h"
 
 #include <chrono>

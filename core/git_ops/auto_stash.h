@@ -21,8 +21,8 @@ Result<std::optional<std::string>> push_auto_stash(std::filesystem::path const& 
 // Why the changes put aside did not come back: the entry stays in the stash list under its id.
 struct StashNotRestored {
     std::string stash_id;
-    std::string reason;               // git's own words, from both of its output streams
-    std::vector<std::string> files;   // the files the attempt left in conflict, if any
+    std::string reason;             // git's own words, from both of its output streams
+    std::vector<std::string> files; // the files the attempt left in conflict, if any
 
     // "Your uncommitted changes ... are kept in the stash as {id} ({reason}); files left in
     // conflict: a, b".

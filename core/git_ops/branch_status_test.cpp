@@ -163,9 +163,11 @@ TEST(BranchStatus, TheFetchRunsWithoutTheRepositoryLock)
     {
         std::ofstream file(script);
         file << "#!/bin/sh\n"
-                "touch '" << (gate.path() / "started").string() << "'\n"
-                "i=0; while [ ! -e '" << (gate.path() / "go").string() << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
-                "exec git upload-pack \"$@\"\n";
+                "touch '"
+             << (gate.path() / "started").string() << "'\n"
+                                                      "i=0; while [ ! -e '"
+             << (gate.path() / "go").string() << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                                                 "exec git upload-pack \"$@\"\n";
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     repo.git({"config", "remote.origin.uploadpack", script.string()});

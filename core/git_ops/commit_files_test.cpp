@@ -25,8 +25,7 @@ TEST(ConflictedPaths, OnlyTheSixConflictCodes)
     auto paths = parse_conflicted_paths("UU both.txt\r\nAA added.txt\nAU au.txt\nUA ua.txt\nDU du.txt\nUD ud.txt\n"
                                         "DD both-deleted.txt\n M modified.txt\nUU  \nUU with space.txt\n"
                                         "UU \"quoted\\tname\"\nUU\nU\n");
-    EXPECT_EQ(paths, (std::vector<std::string> {"both.txt", "added.txt", "au.txt", "ua.txt", "du.txt", "ud.txt", "",
-                         "with space.txt", "\"quoted\\tname\""}));
+    EXPECT_EQ(paths, (std::vector<std::string> {"both.txt", "added.txt", "au.txt", "ua.txt", "du.txt", "ud.txt", "", "with space.txt", "\"quoted\\tname\""}));
 }
 
 TEST(CommitFiles, AgainstTheFirstParentOrNothing)

@@ -25,14 +25,21 @@ TEST(ParseCommitLog, RecordsAndTheirFields)
     auto log = record({"h1", "s1", "subject <||> with old separators", "Ann", "1700000000", "  body\n\nkeeps blank lines <|END|>\n"})
         + record({"h2", "s2", "no body", "Bob", "+12", ""})
         + record({"h3", "s3", "bad time", "Cy", "12x", "b"})
-        + record({"h4", "s4", "sub\x1f" "ject\x1e", "D\x1fi", " -5 ", "b\x1f" "rest\x1e"})
+        + record({"h4", "s4", "sub\x1f"
+                              "ject\x1e",
+            "D\x1fi", " -5 ", "b\x1f"
+                              "rest\x1e"})
         + record({"h5", "s5", "incomplete", "Ed", "1"});
     auto commits = parse_commit_log(log);
     std::vector<CommitInfo> const expected {
         {"h1", "s1", "subject <||> with old separators", "body\n\nkeeps blank lines <|END|>", "Ann", 1700000000},
         {"h2", "s2", "no body", "", "Bob", 12},
         {"h3", "s3", "bad time", "b", "Cy", 0},
-        {"h4", "s4", "sub\x1f" "ject\x1e", "b\x1f" "rest\x1e", "D\x1fi", -5},
+        {"h4", "s4", "sub\x1f"
+                     "ject\x1e",
+            "b\x1f"
+            "rest\x1e",
+            "D\x1fi", -5},
     };
     ASSERT_EQ(commits.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)

@@ -13,11 +13,16 @@ FileChangeStatus status_from_letter(std::string_view field)
     if (field.empty())
         return FileChangeStatus::Unknown;
     switch (field.front()) {
-    case 'A': return FileChangeStatus::Added;
-    case 'M': return FileChangeStatus::Modified;
-    case 'D': return FileChangeStatus::Deleted;
-    case 'R': return FileChangeStatus::Renamed;
-    default: return FileChangeStatus::Unknown;
+    case 'A':
+        return FileChangeStatus::Added;
+    case 'M':
+        return FileChangeStatus::Modified;
+    case 'D':
+        return FileChangeStatus::Deleted;
+    case 'R':
+        return FileChangeStatus::Renamed;
+    default:
+        return FileChangeStatus::Unknown;
     }
 }
 

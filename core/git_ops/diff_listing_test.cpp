@@ -101,9 +101,7 @@ TEST(DiffListing, ReadsRawAndNumstatWithNulSeparators)
                                       "1\t1\ttyped\0"
                                       "4\t0\tunlisted\0"
                                       "1\t2\t\0truncated"s);
-    EXPECT_EQ(listing.changes, (std::vector<FileChange> {{"mod.txt", 3, 0, S::Modified}, {"del.txt", 0, 7, S::Deleted},
-                                   {"new name.txt", 1, 2, S::Renamed}, {"bin.dat", 0, 0, S::Added},
-                                   {"typed", 1, 1, S::Unknown}, {"unlisted", 4, 0, S::Modified}}));
+    EXPECT_EQ(listing.changes, (std::vector<FileChange> {{"mod.txt", 3, 0, S::Modified}, {"del.txt", 0, 7, S::Deleted}, {"new name.txt", 1, 2, S::Renamed}, {"bin.dat", 0, 0, S::Added}, {"typed", 1, 1, S::Unknown}, {"unlisted", 4, 0, S::Modified}}));
     EXPECT_EQ(listing.renamed_from, (std::unordered_map<std::string, std::string> {{"new name.txt", "old name.txt"}}));
 }
 
@@ -228,8 +226,7 @@ TEST_F(AgentChanges, CommitFilesAndTheirDiffs)
     auto hash = repo.git_in(agent, {"rev-parse", "HEAD"});
     auto files = list_commit_files(agent.string(), hash);
     ASSERT_TRUE(files);
-    EXPECT_EQ(*files, (std::vector<FileChange> {{"commit-gone.txt", 0, 4, S::Deleted, true},
-                          {"commit-new.txt", 0, 0, S::Renamed, true}, {"committed.txt", 2, 0, S::Added, true}}));
+    EXPECT_EQ(*files, (std::vector<FileChange> {{"commit-gone.txt", 0, 4, S::Deleted, true}, {"commit-new.txt", 0, 0, S::Renamed, true}, {"committed.txt", 2, 0, S::Added, true}}));
     for (auto path : {"committed.txt", "commit-gone.txt"}) {
         auto shown = commit_file_diff(agent.string(), hash, path);
         ASSERT_TRUE(shown);

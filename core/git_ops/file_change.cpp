@@ -7,11 +7,16 @@ namespace vorn {
 std::string_view status_name(FileChangeStatus status)
 {
     switch (status) {
-    case FileChangeStatus::Added: return "Added";
-    case FileChangeStatus::Modified: return "Modified";
-    case FileChangeStatus::Deleted: return "Deleted";
-    case FileChangeStatus::Renamed: return "Renamed";
-    case FileChangeStatus::Unknown: return "Unknown";
+    case FileChangeStatus::Added:
+        return "Added";
+    case FileChangeStatus::Modified:
+        return "Modified";
+    case FileChangeStatus::Deleted:
+        return "Deleted";
+    case FileChangeStatus::Renamed:
+        return "Renamed";
+    case FileChangeStatus::Unknown:
+        return "Unknown";
     }
     return "Unknown";
 }

@@ -12,7 +12,11 @@
 
 namespace vorn {
 
-enum class FileChangeStatus { Added, Modified, Deleted, Renamed, Unknown };
+enum class FileChangeStatus { Added,
+    Modified,
+    Deleted,
+    Renamed,
+    Unknown };
 
 struct FileChange {
     std::string path; // as git printed it: quoting and rename notation stay

@@ -66,8 +66,7 @@ ForgeProvider const* detect_forge(std::filesystem::path const& repository);
 ForgeProvider const* forge_for_address(std::string_view address);
 
 // The plain text of a repository that no supported forge holds.
-inline constexpr std::string_view no_forge_text =
-    "No supported forge detected. PR creation requires GitHub (gh) or GitLab (glab).";
+inline constexpr std::string_view no_forge_text = "No supported forge detected. PR creation requires GitHub (gh) or GitLab (glab).";
 
 // detect_forge on the request's repository, then its create_pull_request; the plain
 // no_forge_text when no forge holds the repository.

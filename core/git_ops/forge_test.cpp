@@ -172,8 +172,7 @@ TEST(GitLabForge, CreatesAMergeRequestAndTakesTheLastLine)
     EXPECT_EQ(result->number, 7u);
     auto calls = forge.calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["argv"], Json({"mr", "create", "--target-branch", "main", "--source-branch", "vorn/elephant",
-                                    "--title", "T", "--description", "", "--no-editor"}));
+    EXPECT_EQ(calls[0]["argv"], Json({"mr", "create", "--target-branch", "main", "--source-branch", "vorn/elephant", "--title", "T", "--description", "", "--no-editor"}));
     EXPECT_EQ(calls[0]["stdin"], "/dev/null");
     EXPECT_EQ(calls[0]["session_leader"], true);
 }

@@ -50,7 +50,9 @@ TEST(ClassifyGitError, RealGitTextsPickTheirKind)
         // "conflict" and "merge" anywhere, in either order.
         {"merge stopped: conflict in x", ErrorKind::MergeConflict},
         // A KELVIN SIGN lower-cases to "k", so the word still matches.
-        {"ref is loc\xE2\x84\xAA" "ed", ErrorKind::GitLocked},
+        {"ref is loc\xE2\x84\xAA"
+         "ed",
+            ErrorKind::GitLocked},
     };
     for (auto const& c : cases) {
         auto error = classify_git_error(c.text);

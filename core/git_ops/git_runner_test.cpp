@@ -324,8 +324,7 @@ TEST(GitEnvironment, OutputDoesNotDependOnTheUsersLanguageOrSettings)
     }
     auto log = std::find_if(calls.begin(), calls.end(), [](auto const& call) { return call.arguments.front() == "log"; });
     ASSERT_NE(log, calls.end());
-    EXPECT_EQ(log->full_arguments, (std::vector<std::string> {"-c", "core.quotePath=false", "log", "--no-color",
-                                        "--no-ext-diff", "--no-textconv", "-1", "-p", "--format=%s"}));
+    EXPECT_EQ(log->full_arguments, (std::vector<std::string> {"-c", "core.quotePath=false", "log", "--no-color", "--no-ext-diff", "--no-textconv", "-1", "-p", "--format=%s"}));
 }
 
 TEST(GitEnvironment, PathsGivenToGitAreLiteral)
@@ -342,7 +341,8 @@ TEST(GitEnvironment, PathsGivenToGitAreLiteral)
         auto diff = worktree_file_diff(repo.path(), name);
         ASSERT_TRUE(diff);
         EXPECT_TRUE(diff->starts_with("diff --git a/" + name + " b/" + name + "\n")) << *diff;
-        EXPECT_EQ(diff->find("diff --git", 1), std::string::npos) << name << " selected more than itself:\n" << *diff;
+        EXPECT_EQ(diff->find("diff --git", 1), std::string::npos) << name << " selected more than itself:\n"
+                                                                  << *diff;
     }
 }
 

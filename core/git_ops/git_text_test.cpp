@@ -14,9 +14,9 @@ TEST(GitText, TrimRemovesUnicodeWhiteSpaceOnly)
     std::vector<Case> const cases {
         {"  a b \n", "a b"},
         {"\r\n\t\v\f x \r\n", "x"},
-        {"\xC2\xA0x\xE3\x80\x80", "x"},            // U+00A0, U+3000
+        {"\xC2\xA0x\xE3\x80\x80", "x"},             // U+00A0, U+3000
         {"\xE2\x80\xA8x\xE2\x80\xAF\xC2\x85", "x"}, // U+2028, U+202F, U+0085
-        {"\x1fx\x1e", "\x1fx\x1e"},               // separators are not white space
+        {"\x1fx\x1e", "\x1fx\x1e"},                 // separators are not white space
         {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},         // U+200B is not white space
         {" \n ", ""},
     };

@@ -109,7 +109,8 @@ public:
     std::optional<std::string> leave_in_stash() { return std::exchange(m_stash, std::nullopt); }
 
 private:
-    explicit UserChanges(fs::path workspace) : m_workspace(std::move(workspace)) {}
+    explicit UserChanges(fs::path workspace)
+        : m_workspace(std::move(workspace)) {}
 
     fs::path m_workspace;
     std::optional<std::string> m_stash;
@@ -174,10 +175,14 @@ MergeStrategy parse_merge_strategy(std::optional<std::string> const& text)
 std::string_view conflict_type_name(ConflictType type)
 {
     switch (type) {
-    case ConflictType::BothModified: return "BothModified";
-    case ConflictType::DeletedByUs: return "DeletedByUs";
-    case ConflictType::DeletedByThem: return "DeletedByThem";
-    case ConflictType::AddedByBoth: return "AddedByBoth";
+    case ConflictType::BothModified:
+        return "BothModified";
+    case ConflictType::DeletedByUs:
+        return "DeletedByUs";
+    case ConflictType::DeletedByThem:
+        return "DeletedByThem";
+    case ConflictType::AddedByBoth:
+        return "AddedByBoth";
     }
     return "BothModified";
 }

@@ -16,13 +16,17 @@
 
 namespace vorn {
 
-enum class MergeStrategy { Squash, MergeCommit };
+enum class MergeStrategy { Squash,
+    MergeCommit };
 
 // Only exactly "MergeCommit" merges with a merge commit; anything else squashes.
 MergeStrategy parse_merge_strategy(std::optional<std::string> const& text);
 
 // Declaration order is the format's.
-enum class ConflictType { BothModified, DeletedByUs, DeletedByThem, AddedByBoth };
+enum class ConflictType { BothModified,
+    DeletedByUs,
+    DeletedByThem,
+    AddedByBoth };
 
 struct ConflictInfo {
     std::string file_path;

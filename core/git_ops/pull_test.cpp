@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 namespace {
 
 Json const two_conflicts = parse_json(R"([{"file_path":"a.txt","conflict_type":"BothModified"},
-                                          {"file_path":"b.txt","conflict_type":"BothModified"}])").value();
+                                          {"file_path":"b.txt","conflict_type":"BothModified"}])")
+                               .value();
 
 }
 

@@ -32,8 +32,8 @@ Result<void> init_git_repo(std::string const& path)
         // run_process names a missing folder in its own words; the user sees the system's text,
         // as for any other start failure.
         std::string reason = error.kind != ErrorKind::InvalidPath ? error.detail
-            : path_exists(path)                                  ? os_error_text(ENOTDIR)
-                                                                 : os_error_text(ENOENT);
+            : path_exists(path)                                   ? os_error_text(ENOTDIR)
+                                                                  : os_error_text(ENOENT);
         return AppError::message("Failed to run git init: " + reason);
     }
     if (output->exit_code != 0)

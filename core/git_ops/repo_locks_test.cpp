@@ -21,12 +21,12 @@ TEST(RepoLocks, KeysComparePathsComponentByComponent)
         {"/src/app", "/src//app", true},
         {"/src/app", "/src/./app/.", true},
         {"/src/app", "//src/app", true},
-        {"/src/app", "/Src/app", false},      // no case folding
-        {"/src/app", "\\src\\app", false},    // "\" is an ordinary character
+        {"/src/app", "/Src/app", false},   // no case folding
+        {"/src/app", "\\src\\app", false}, // "\" is an ordinary character
         {"/src/a\\b", "/src/a\\b/", true},
-        {"/src/app", "src/app", false},       // relative and absolute differ
+        {"/src/app", "src/app", false}, // relative and absolute differ
         {"src/app", "./src/app", true},
-        {"/src/app", "/src/app/..", false},   // ".." is not resolved
+        {"/src/app", "/src/app/..", false}, // ".." is not resolved
         {"/", "//", true},
         {"", ".", true},
     };

@@ -14,7 +14,8 @@ namespace vorn {
 
 // Whether the readers below first ask git if the folder lies inside a work tree (inside_work_tree),
 // or the caller has already asked: several readers of one folder need to ask only once.
-enum class WorkTreeCheck { Ask, Known };
+enum class WorkTreeCheck { Ask,
+    Known };
 
 // Tracked changes against HEAD in git's order (staged renames under their new path), then
 // untracked files (status Added, their lines counted).

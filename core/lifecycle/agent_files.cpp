@@ -1,8 +1,8 @@
 #include "lifecycle/agent_files.h"
 
 #include "base/file_io.h"
-#include "git_ops/repo_locks.h"
 #include "base/log.h"
+#include "git_ops/repo_locks.h"
 #include "lifecycle/agent_paths.h"
 #include "worktree/worktree_remove.h"
 
@@ -46,13 +46,11 @@ Result<void> remove_worktree_and_branch(RepoLocks& locks, StoppedAgent const& ag
     std::lock_guard lock(*locks.worktree_lock_for(workspace.string()));
     Result<void> removal;
     if (!path_entry_exists(worktree)) {
-        log_warn(log_target, "Worktree cleanup failed for " + id + ": "
-                + AppError {ErrorKind::WorktreeGone, worktree.string()}.shown());
+        log_warn(log_target, "Worktree cleanup failed for " + id + ": " + AppError {ErrorKind::WorktreeGone, worktree.string()}.shown());
         // git still counts the branch as checked out there until it forgets the worktree.
         prune_worktrees(workspace);
     } else if (!is_linked_worktree_of(workspace, worktree)) {
-        log_warn(log_target, "Leaving " + worktree.string() + " in place: git does not know it as a worktree of "
-                + workspace.string());
+        log_warn(log_target, "Leaving " + worktree.string() + " in place: git does not know it as a worktree of " + workspace.string());
         return {};
     } else if (removal = remove_worktree(worktree, workspace); !removal) {
         log_warn(log_target, "Worktree cleanup failed for " + id + ": " + removal.error().shown());

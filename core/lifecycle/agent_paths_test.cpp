@@ -52,14 +52,14 @@ TEST(AgentPaths, ResumedWorktreePathMustBeOurs)
     };
     for (auto const& [path, with_workspace, accepted] : std::initializer_list<Case> {
              {workspace / ".worktrees" / "vorn" / "elephant", true, true},
-             {workspace / ".worktrees" / "vorn-agent-1", true, true},      // legacy layout, gone or not
+             {workspace / ".worktrees" / "vorn-agent-1", true, true}, // legacy layout, gone or not
              {workspace / ".worktrees" / "vorn" / "elephant" / "", true, true},
-             {workspace / ".worktrees", true, false},                      // the folder itself
-             {workspace, true, false},                                     // the main checkout
+             {workspace / ".worktrees", true, false}, // the folder itself
+             {workspace, true, false},                // the main checkout
              {workspace / ".worktrees" / ".." / "src", true, false},
              {workspace / ".worktrees" / "escape", true, false},
              {workspace / ".worktrees" / "escape" / "x", true, false},
-             {fs::path(".worktrees/vorn/elephant"), true, false},          // relative
+             {fs::path(".worktrees/vorn/elephant"), true, false}, // relative
              {home.temp() / "vorn-free-agent-1", false, true},
              {home.temp() / "vorn-free-agent-1", true, true},
              {home.temp() / "vorn-free-agent-2", false, false},

@@ -1,9 +1,9 @@
 #include "lifecycle/agent_registry.h"
 
-#include "lifecycle/agent_runtime.h"
-#include "base/host.h"
-#include "lifecycle/tray_text.h"
 #include "base/each_together.h"
+#include "base/host.h"
+#include "lifecycle/agent_runtime.h"
+#include "lifecycle/tray_text.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -78,7 +78,9 @@ std::vector<AgentInfo> collect_agent_infos(AgentRuntime& state)
     return infos;
 }
 
-StoppingAgent::StoppingAgent(StoppingIds& stopping, std::string agent_id) : m_stopping(stopping), m_id(std::move(agent_id))
+StoppingAgent::StoppingAgent(StoppingIds& stopping, std::string agent_id)
+    : m_stopping(stopping)
+    , m_id(std::move(agent_id))
 {
     std::lock_guard lock(m_stopping.mutex);
     m_stopping.ids.insert(m_id);

@@ -3,13 +3,13 @@
 #include "agent/agent_adapter.h"
 #include "agent/agent_arguments.h"
 #include "agent/codex_adapter.h"
-#include "lifecycle/agent_runtime.h"
-#include "lifecycle/saved_agents.h"
 #include "base/file_io.h"
 #include "base/log.h"
 #include "git_ops/git_runner.h"
 #include "lifecycle/agent_paths.h"
 #include "lifecycle/agent_registry.h"
+#include "lifecycle/agent_runtime.h"
+#include "lifecycle/saved_agents.h"
 #include "platform/known_folders.h"
 #include "worktree/starter_names.h"
 #include "worktree/worktree_create.h"
@@ -206,9 +206,7 @@ Result<AgentInfo> start_agent(AgentRuntime& state, SavedAgents const& saved, Hos
     if (request.resume) {
         if (request.worktree_path)
             TRY(validate_resumed_worktree_path(*request.worktree_path, workspace, agent->id()));
-        log_info(log_target, "Resuming agent from persisted session: id=" + agent->id() + ", session_id="
-                + text_or_none(request.session_id) + ", worktree_path=" + text_or_none(request.worktree_path)
-                + ", workspace=" + text_or_none(request.workspace));
+        log_info(log_target, "Resuming agent from persisted session: id=" + agent->id() + ", session_id=" + text_or_none(request.session_id) + ", worktree_path=" + text_or_none(request.worktree_path) + ", workspace=" + text_or_none(request.workspace));
         agent->set_resume(request.session_id);
         if (request.worktree_path)
             agent->set_worktree_path(*request.worktree_path);
@@ -245,8 +243,7 @@ Result<AgentInfo> start_agent(AgentRuntime& state, SavedAgents const& saved, Hos
             : workspace                   ? workspace->string()
                                           : std::string("<none>");
         bool exists = cwd != "<none>" && folder_exists(cwd);
-        log_info(log_target, "Spawning resumed agent process: agent_id=" + agent->id() + ", cwd=" + cwd
-                + ", cwd_exists=" + (exists ? "true" : "false"));
+        log_info(log_target, "Spawning resumed agent process: agent_id=" + agent->id() + ", cwd=" + cwd + ", cwd_exists=" + (exists ? "true" : "false"));
     }
 
     // A listed agent with the same id keeps running until the new program has started; a failed

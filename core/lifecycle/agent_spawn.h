@@ -4,9 +4,9 @@
 // announcing it with "agent-spawned". Chained successors take the same road with a new id.
 
 #include "agent/agent_info.h"
-#include "terminal/pty_session.h"
 #include "base/result.h"
 #include "lifecycle/chain_link.h"
+#include "terminal/pty_session.h"
 
 #include <optional>
 #include <string>

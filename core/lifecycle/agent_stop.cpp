@@ -1,9 +1,9 @@
 #include "lifecycle/agent_stop.h"
 
-#include "lifecycle/agent_runtime.h"
 #include "base/host.h"
-#include "lifecycle/tray_text.h"
 #include "lifecycle/agent_registry.h"
+#include "lifecycle/agent_runtime.h"
+#include "lifecycle/tray_text.h"
 
 namespace vorn {
 

@@ -14,7 +14,10 @@ namespace vorn {
 
 // Declaration order is part of the format. Failed is a value of the format only: nothing assigns
 // it.
-enum class ChainStatus { Pending, Triggered, Skipped, Failed };
+enum class ChainStatus { Pending,
+    Triggered,
+    Skipped,
+    Failed };
 
 // The agent to start; members in the order of their JSON form.
 struct SuccessorConfig {

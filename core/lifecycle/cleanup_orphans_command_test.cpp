@@ -30,7 +30,7 @@ TEST(CleanupOrphanWorktrees, RemovesAStoppedAgentsEmptyWorktreeAndSparesTheListe
 
     EXPECT_EQ(lifecycle.ok("cleanup_orphan_worktrees", {{"workspacePaths", Json::array()}, {"activeAgentIds", Json::array()}}), 0);
     EXPECT_TRUE(lifecycle.fails("cleanup_orphan_worktrees", {{"workspacePaths", Json::array()}})
-            .starts_with("invalid args `activeAgentIds`"));
+                    .starts_with("invalid args `activeAgentIds`"));
 }
 
 }

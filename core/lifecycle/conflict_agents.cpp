@@ -1,10 +1,10 @@
 #include "lifecycle/conflict_agents.h"
 
 #include "agent/agent_adapter.h"
-#include "lifecycle/agent_runtime.h"
 #include "git_ops/commit_files.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/merge_abort.h"
+#include "lifecycle/agent_runtime.h"
 
 namespace vorn {
 

@@ -1,18 +1,18 @@
+#include "git_ops/repo_locks.h"
 #include "lifecycle/agent_files.h"
 #include "lifecycle/agent_paths.h"
-#include "git_ops/repo_locks.h"
 
 #include "agent/agent_adapter.h"
-#include "terminal/process_entry.h"
 #include "lifecycle/agent_registry.h"
 #include "support/lifecycle_fixture.h"
 #include "support/test_repo.h"
+#include "terminal/process_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <fstream>
+#include <future>
 
 namespace vorn {
 namespace {
@@ -253,7 +253,8 @@ TEST(StopAgent, AnIdSpawnedAgainWhileItsOldProgramStopsStaysOnThePage)
 
 class FakeRun : public ProcessEntry {
 public:
-    explicit FakeRun(std::optional<std::string> agent) : m_agent(std::move(agent)) {}
+    explicit FakeRun(std::optional<std::string> agent)
+        : m_agent(std::move(agent)) {}
     void kill() override { killed = true; }
     std::optional<std::string> agent_id() const override { return m_agent; }
     std::atomic<bool> killed {false};

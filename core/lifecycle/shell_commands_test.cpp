@@ -223,7 +223,6 @@ TEST(Shells, AFloodOfInputToAShellThatDoesNotReadDoesNotBlockTheOtherShellComman
         << answered << " of " << writes << " writes answered";
 }
 
-
 TEST(OutputAcknowledgement, ReachesSessionsByIdAndRejectsBadCounts)
 {
     LifecycleFixture lifecycle;
@@ -246,7 +245,8 @@ TEST(OutputAcknowledgement, ReachesSessionsByIdAndRejectsBadCounts)
              {{{"characters", {{"shell-1", "5"}}}}, "invalid type: string \"5\", expected u64"},
          })
         EXPECT_EQ(lifecycle.fails("acknowledge_output", args),
-            "invalid args `characters` for command `acknowledge_output`: " + why) << args;
+            "invalid args `characters` for command `acknowledge_output`: " + why)
+            << args;
 }
 
 }

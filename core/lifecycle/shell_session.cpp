@@ -1,9 +1,9 @@
 #include "lifecycle/shell_session.h"
 
 #include "agent/session_identity.h"
-#include "lifecycle/agent_runtime.h"
 #include "base/file_io.h"
 #include "base/uuid.h"
+#include "lifecycle/agent_runtime.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 
@@ -50,8 +50,7 @@ Result<std::string> spawn_shell(AgentRuntime& state, Host& host, std::optional<s
     if (cwd && !cwd->empty()) {
         TRY(require_absolute_path(*cwd));
         folder = *cwd;
-    }
-    else if (auto home = home_dir())
+    } else if (auto home = home_dir())
         folder = *home;
     else
         folder = temp_dir();

@@ -2,9 +2,9 @@
 // Plain shell terminals, one process-table entry each. On Linux the shell is pwsh when it answers
 // "pwsh --version" with success (started with -NoLogo), else the user's login shell.
 
-#include "terminal/pty_handle.h"
-#include "terminal/process_entry.h"
 #include "base/result.h"
+#include "terminal/process_entry.h"
+#include "terminal/pty_handle.h"
 
 #include <chrono>
 #include <cstdint>

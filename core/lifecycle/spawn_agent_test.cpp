@@ -8,10 +8,10 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <future>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -66,7 +66,7 @@ TEST(SpawnAgent, WorkspaceAgentRunsInItsOwnWorktreeAndIsDrivenListedAndStopped)
     lifecycle.ok("send_message", {{"agentId", id}, {"message", "size"}});
     EXPECT_TRUE(lifecycle.wait_for_output(id, "size:40x100"));
     EXPECT_TRUE(lifecycle.fails("resize_pty", {{"agentId", id}, {"cols", 65536}, {"rows", 40}})
-            .starts_with("invalid args `cols` for command `resize_pty`"));
+                    .starts_with("invalid args `cols` for command `resize_pty`"));
 
     lifecycle.ok("stop_agent", {{"agentId", id}});
     auto events = lifecycle.app.host.events();
@@ -191,11 +191,13 @@ TEST(SpawnAgent, FreeAgentScratchFoldersArePrivate)
              fs::create_directories(runtime / "vorn" / "elsewhere");
              ::chmod((runtime / "vorn").c_str(), 0700);
              fs::create_directory_symlink(runtime / "vorn" / "elsewhere", runtime / "vorn" / "vorn-free-x1");
-         }, home.runtime().string(), in_runtime, refused(in_runtime / "vorn-free-x1")},
+         },
+            home.runtime().string(), in_runtime, refused(in_runtime / "vorn-free-x1")},
         {"a holding folder others may write to", [](fs::path const& runtime) {
              fs::create_directories(runtime / "vorn");
              ::chmod((runtime / "vorn").c_str(), 0777);
-         }, home.runtime().string(), in_runtime, "Invalid path: " + in_runtime.string() + " is not a private folder of this user"},
+         },
+            home.runtime().string(), in_runtime, "Invalid path: " + in_runtime.string() + " is not a private folder of this user"},
     };
     for (auto const& c : cases) {
         fs::remove_all(home.runtime());
@@ -276,8 +278,7 @@ TEST(SpawnAgent, AFolderThatIsNoRepositoryGetsTheAgentItself)
 {
     LifecycleFixture lifecycle;
     test::TempDir plain;
-    auto info = lifecycle.ok("spawn_agent", {{"workspace", plain.path().string()}, {"instruction", ""},
-                                                {"name", "Plain"}, {"agentType", "Codex"}, {"webSearch", true}});
+    auto info = lifecycle.ok("spawn_agent", {{"workspace", plain.path().string()}, {"instruction", ""}, {"name", "Plain"}, {"agentType", "Codex"}, {"webSearch", true}});
     EXPECT_EQ(info["name"], "Plain");
     EXPECT_TRUE(info["worktree_path"].is_null());
     EXPECT_TRUE(info["worktree_branch"].is_null());
@@ -406,8 +407,7 @@ TEST(SpawnAgent, AsksGitOnceBeforeAddingTheWorktree)
                 in_workspace.push_back(call.arguments);
         ASSERT_EQ(in_workspace.size(), 2u) << "round " << round;
         EXPECT_EQ(in_workspace[0], (std::vector<std::string> {"rev-parse", "--abbrev-ref", "HEAD", "--git-path", "info/exclude"}));
-        EXPECT_EQ(in_workspace[1], (std::vector<std::string> {"worktree", "add", "-b", "vorn/" + info["id"].get<std::string>(),
-                                       info["worktree_path"].get<std::string>(), "HEAD"}));
+        EXPECT_EQ(in_workspace[1], (std::vector<std::string> {"worktree", "add", "-b", "vorn/" + info["id"].get<std::string>(), info["worktree_path"].get<std::string>(), "HEAD"}));
     }
     auto exclude = read_file(repo.path() / ".git" / "info" / "exclude");
     ASSERT_TRUE(exclude);

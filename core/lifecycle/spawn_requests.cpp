@@ -1,8 +1,8 @@
 #include "lifecycle/spawn_requests.h"
 
-#include "lifecycle/agent_runtime.h"
-#include "base/worker_pool.h"
 #include "base/log.h"
+#include "base/worker_pool.h"
+#include "lifecycle/agent_runtime.h"
 #include "lifecycle/agent_spawn.h"
 #include "lifecycle/chain_map.h"
 

@@ -1,8 +1,8 @@
 #include "platform/known_folders.h"
 
 #include <cstdlib>
-#include <system_error>
 #include <pwd.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 

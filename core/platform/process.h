@@ -19,12 +19,12 @@
 namespace vorn {
 
 struct ProcessSpec {
-    std::string program;                 // looked up on PATH when it holds no "/"
-    std::vector<std::string> arguments;  // without the program name
+    std::string program;                     // looked up on PATH when it holds no "/"
+    std::vector<std::string> arguments;      // without the program name
     std::filesystem::path working_directory; // empty: inherit
     // Variables to set (name, value) or, with nullopt, to remove from the inherited environment.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
-    std::optional<std::string> stdin_text;   // nullopt: stdin is /dev/null
+    std::optional<std::string> stdin_text; // nullopt: stdin is /dev/null
     std::optional<std::chrono::milliseconds> time_limit;
     // The child leads a session of its own: it has no controlling terminal, so nothing it runs can
     // open /dev/tty to ask for a password. Its process group is still the one a time limit kills.

@@ -97,7 +97,8 @@ TEST(RunProcess, NewSessionHasNoTerminalAndTheTimeLimitStillKillsItsChildren)
     // the background and waits; the time limit must take both.
     ProcessSpec spec = shell("[ \"$(ps -o sid= -p $$ | tr -d ' ')\" = \"$$\" ] && echo leader; "
                              "(exec 3<>/dev/tty) 2>/dev/null && echo tty; "
-                             "sleep 30 & echo $! > " + pid_file.string() + "; echo started; wait");
+                             "sleep 30 & echo $! > "
+        + pid_file.string() + "; echo started; wait");
     spec.new_session = true;
     spec.time_limit = 1s;
     auto result = run_process(spec);
@@ -195,16 +196,25 @@ TEST(DecodeUtf8Lossy, ReplacesOnlyInvalidSequences)
     for (auto const& c : std::vector<Case> {
              {"plain", "plain"},
              {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-             {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+             {"a\xFF"
+              "b",
+                 "a\xEF\xBF\xBD"
+                 "b"},
              {"\xE2\x82", "\xEF\xBF\xBD"},
              {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
              {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
              // Long ASCII runs are checked eight bytes at a time: a bad byte or a character at
              // any place in or after such a run.
              {"0123456789abcdef\xFF", "0123456789abcdef\xEF\xBF\xBD"},
-             {"0123456789\xC3\xA9" "abcdefgh", "0123456789\xC3\xA9" "abcdefgh"},
+             {"0123456789\xC3\xA9"
+              "abcdefgh",
+                 "0123456789\xC3\xA9"
+                 "abcdefgh"},
              {"01234567\xC3", "01234567\xEF\xBF\xBD"},
-             {"0123456\xC0\xAF" "01234567", "0123456\xEF\xBF\xBD\xEF\xBF\xBD" "01234567"},
+             {"0123456\xC0\xAF"
+              "01234567",
+                 "0123456\xEF\xBF\xBD\xEF\xBF\xBD"
+                 "01234567"},
          }) {
         EXPECT_EQ(decode_utf8_lossy(c.in), c.out) << c.in;
         // Valid text is the text the decoder gives back unchanged, and it is handed back as it is.

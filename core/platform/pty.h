@@ -32,7 +32,9 @@ struct PtyCommand {
     uint16_t columns = 80;
 };
 
-enum class PtyReadStatus { Data, WouldBlock, End };
+enum class PtyReadStatus { Data,
+    WouldBlock,
+    End };
 
 struct PtyRead {
     PtyReadStatus status;

@@ -86,7 +86,9 @@ AppError classify_start_failure(int error_number, std::string const& program)
 
 }
 
-PtyProcess::PtyProcess(int master, std::unique_ptr<Child> child) : m_master(master), m_child(std::move(child)) {}
+PtyProcess::PtyProcess(int master, std::unique_ptr<Child> child)
+    : m_master(master)
+    , m_child(std::move(child)) {}
 
 PtyProcess::PtyProcess(PtyProcess&& other) noexcept
     : m_master(std::exchange(other.m_master, -1))

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -120,7 +120,7 @@ std::optional<int> peek_exit(pid_t pid, int pidfd)
 namespace {
 
 // Calls visit(pid) for every live process of the group until it answers false.
-template<typename Visit>
+template <typename Visit>
 void each_group_member(pid_t group, Visit visit)
 {
     DIR* proc = ::opendir("/proc");

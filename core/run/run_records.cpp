@@ -155,8 +155,7 @@ size_t RunRecords::end_leftovers(std::chrono::milliseconds grace)
             continue;
         auto found = open_run_processes(record);
         if (!found.empty())
-            log_warn(log_target, "Ending " + std::to_string(found.size()) + " process(es) of run " + record.run_id
-                    + " left running by an earlier start (process group " + std::to_string(record.process_group) + ")");
+            log_warn(log_target, "Ending " + std::to_string(found.size()) + " process(es) of run " + record.run_id + " left running by an earlier start (process group " + std::to_string(record.process_group) + ")");
         pidfds.insert(pidfds.end(), found.begin(), found.end());
     }
     size_t signalled = 0;

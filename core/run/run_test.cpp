@@ -1,9 +1,9 @@
+#include "base/file_io.h"
+#include "platform/spawn_support.h"
 #include "run/port_probe.h"
 #include "run/project_detection.h"
 #include "run/review_records.h"
 #include "run/run_records.h"
-#include "base/file_io.h"
-#include "platform/spawn_support.h"
 #include "run/url_detector.h"
 
 #include "support/lifecycle_fixture.h"
@@ -20,8 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace vorn {
 namespace {
@@ -95,13 +95,14 @@ TEST(ProjectDetection, OnlyRegularFilesOfModestSizeAreRead)
         {"a FIFO", [](fs::path const& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, {"tauri dev", "run", "build", "test"}},
         {"larger than 1 MiB", [](fs::path const& file) {
              write(file, R"({"scripts":{"dev":"d"},"pad":")" + std::string(1 << 20, 'x') + "\"}");
-         }, {"tauri dev", "run", "build", "test"}},
-        {"100,000 levels deep", [&](fs::path const& file) { write(file, R"({"scripts":{"dev":"d"},"x":)" + deep + "}"); },
+         },
             {"tauri dev", "run", "build", "test"}},
+        {"100,000 levels deep", [&](fs::path const& file) { write(file, R"({"scripts":{"dev":"d"},"x":)" + deep + "}"); }, {"tauri dev", "run", "build", "test"}},
         {"a link to a regular file", [](fs::path const& file) {
              write(file.parent_path() / "real.json", R"({"scripts":{"dev":"d"}})");
              fs::create_symlink("real.json", file);
-         }, {"dev"}},
+         },
+            {"dev"}},
     };
     for (auto const& c : cases) {
         TempDir folder;
@@ -278,8 +279,7 @@ TEST(ReviewRecords, ReadsTheBranchsReviewsAndTheRepositorysHistory)
         "{\"repo\":\"" + folder + "\",\"skill\":\"ship\"}\n{\"repo\":\"other\"}\n{\"repo\":1}\n");
     auto data = read_gstack_data(repo.path());
     ASSERT_TRUE(data) << data.error().shown();
-    EXPECT_EQ(to_json(*data), (Json {{"reviews", Json::array({Json {{"skill", "review"}}})},
-                                  {"skillHistory", Json::array({Json {{"repo", folder}, {"skill", "ship"}}})}}));
+    EXPECT_EQ(to_json(*data), (Json {{"reviews", Json::array({Json {{"skill", "review"}}})}, {"skillHistory", Json::array({Json {{"repo", folder}, {"skill", "ship"}}})}}));
 
     // A remote whose name makes no safe slug reads no reviews from elsewhere.
     write(base / "projects/feature-login-reviews.jsonl", "{\"skill\":\"wrong\"}\n");
@@ -469,8 +469,7 @@ TEST(Runs, ARunLeftRunningIsEndedAtTheNextStart)
 {
     LifecycleFixture lifecycle;
     TempDir folder;
-    std::string run_id = lifecycle.ok("run_command", {{"agentId", "a1"},
-        {"command", "trap '' HUP TERM; sleep 1000 & echo $! > child.pid; echo up; wait"}, {"cwd", folder.path().string()}});
+    std::string run_id = lifecycle.ok("run_command", {{"agentId", "a1"}, {"command", "trap '' HUP TERM; sleep 1000 & echo $! > child.pid; echo up; wait"}, {"cwd", folder.path().string()}});
     ASSERT_TRUE(lifecycle.wait_for_output(run_id, "up", "run-output"));
     auto file = lifecycle.app.state->session_manager.data_dir() / "runs.json";
     auto recorded = parse_json(read_file(file).value_or("")).value_or(Json());

@@ -1,7 +1,7 @@
 #include "run/runs.h"
 
-#include "agent/timestamp.h"
 #include "agent/session_identity.h"
+#include "agent/timestamp.h"
 #include "base/host.h"
 #include "base/uuid.h"
 #include "run/run_records.h"
@@ -16,11 +16,16 @@ namespace fs = std::filesystem;
 Json to_json(RunStatus const& status)
 {
     switch (status.health) {
-    case RunHealth::Starting: return "Starting";
-    case RunHealth::Running: return "Running";
-    case RunHealth::Crashed: return Json {{"Crashed", status.exit_code}};
-    case RunHealth::Stopped: return "Stopped";
-    case RunHealth::Failed: return "Failed";
+    case RunHealth::Starting:
+        return "Starting";
+    case RunHealth::Running:
+        return "Running";
+    case RunHealth::Crashed:
+        return Json {{"Crashed", status.exit_code}};
+    case RunHealth::Stopped:
+        return "Stopped";
+    case RunHealth::Failed:
+        return "Failed";
     }
     return "Failed";
 }
@@ -113,7 +118,8 @@ namespace {
 // The address detector, which also tells the run's health that output has begun.
 class RunOutputAnalyzer final : public OutputAnalyzer {
 public:
-    explicit RunOutputAnalyzer(std::shared_ptr<RunHealthTracker> health) : m_health(std::move(health)) {}
+    explicit RunOutputAnalyzer(std::shared_ptr<RunHealthTracker> health)
+        : m_health(std::move(health)) {}
 
     std::vector<PtyEvent> analyze(std::string_view text) override
     {

@@ -5,10 +5,10 @@
 // end "Stopped" (status 0 or stopped by the user) or {"Crashed": code}; each change is sent as
 // "run-state-changed", always starting with "Starting".
 
-#include "terminal/pty_handle.h"
-#include "terminal/process_entry.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "terminal/process_entry.h"
+#include "terminal/pty_handle.h"
 
 #include <memory>
 #include <mutex>
@@ -22,7 +22,11 @@ namespace vorn {
 class RunRecords;
 class Host;
 
-enum class RunHealth { Starting, Running, Crashed, Stopped, Failed };
+enum class RunHealth { Starting,
+    Running,
+    Crashed,
+    Stopped,
+    Failed };
 
 struct RunStatus {
     RunHealth health = RunHealth::Starting;

@@ -45,7 +45,10 @@ size_t address_end(std::string_view text, size_t from)
                 opened += c;
             continue;
         }
-        char opener = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c == '>' ? '<' : 0;
+        char opener = c == ')' ? '(' : c == ']' ? '['
+            : c == '}'                          ? '{'
+            : c == '>'                          ? '<'
+                                                : 0;
         if (opener == 0)
             continue;
         if (opened.empty() || opened.back() != opener)

@@ -1,11 +1,11 @@
 #include "session/agent_snapshot.h"
 
 #include "agent/agent_adapter.h"
-#include "lifecycle/agent_runtime.h"
-#include "session/session_manager.h"
 #include "base/file_io.h"
+#include "lifecycle/agent_runtime.h"
 #include "lifecycle/chain_map.h"
 #include "platform/known_folders.h"
+#include "session/session_manager.h"
 
 namespace vorn {
 

@@ -104,11 +104,13 @@ TEST(PreferencesStore, UnusableFilesAreSetAsideAndReported)
         {"a FIFO", "get_layouts", "layouts.json", [](fs::path const& path) {
              fs::create_directories(path.parent_path());
              ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-         }, "not a regular file"},
+         },
+            "not a regular file"},
         {"a link to /dev/zero", "get_preferences", "preferences.json", [](fs::path const& path) {
              fs::create_directories(path.parent_path());
              fs::create_symlink("/dev/zero", path);
-         }, "not a regular file"},
+         },
+            "not a regular file"},
     };
     for (auto const& c : cases) {
         AppFixture app;
@@ -119,8 +121,7 @@ TEST(PreferencesStore, UnusableFilesAreSetAsideAndReported)
         ASSERT_FALSE(result.ok) << c.what;
         auto aside = set_aside_files(app, stem);
         ASSERT_EQ(aside.size(), 1u) << c.what;
-        EXPECT_EQ(result.error_text(), std::string(c.file) + " could not be read (" + c.reason + "); it was set aside as "
-                + aside[0].filename().string() + " and the defaults are used") << c.what;
+        EXPECT_EQ(result.error_text(), std::string(c.file) + " could not be read (" + c.reason + "); it was set aside as " + aside[0].filename().string() + " and the defaults are used") << c.what;
         EXPECT_FALSE(path_entry_exists(path)) << c.what;
         // From now on the defaults are answered, and a save writes a new file beside the old one.
         auto again = app.call(c.command);
@@ -210,8 +211,7 @@ TEST(PreferencesStore, SaveRefusesAnOversizedValueAndKeepsTheFile)
     Json oversized {{"x", std::string(max_page_file_bytes, 'a')}};
     auto layouts = app.call("save_layouts", {{"layouts", oversized}});
     EXPECT_FALSE(layouts.ok);
-    EXPECT_EQ(layouts.error_text(), "layouts.json would be " + std::to_string(page_file_text(oversized).size())
-            + " bytes, more than the 1048576 allowed");
+    EXPECT_EQ(layouts.error_text(), "layouts.json would be " + std::to_string(page_file_text(oversized).size()) + " bytes, more than the 1048576 allowed");
     auto preferences = app.call("save_preferences", {{"preferences", Json::array({oversized})}});
     EXPECT_FALSE(preferences.ok);
     EXPECT_TRUE(preferences.error_text().starts_with("preferences.json would be ")) << preferences.error_text();

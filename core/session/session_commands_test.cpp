@@ -37,16 +37,15 @@ TEST(SessionCommands, PersistSavesEveryListedAgentWithThePagesTextsAndEveryChain
     auto first = lifecycle.spawn_free("First");
     auto second = lifecycle.spawn_free("Second");
     std::string first_id = first["id"], second_id = second["id"];
-    lifecycle.ok("define_chain", {{"predecessorId", first_id}, {"successorWorkspace", repo.dir()},
-                                     {"successorInstruction", "next"}, {"successorName", "Next"}});
+    lifecycle.ok("define_chain", {{"predecessorId", first_id}, {"successorWorkspace", repo.dir()}, {"successorInstruction", "next"}, {"successorName", "Next"}});
     auto listed = lifecycle.ok("get_session_state");
     ASSERT_EQ(listed["agents"].size(), 2u);
     write_claude_record(lifecycle, listed["agents"][0], R"({"sessionId":"s-123","cwd":"/x"})");
     write_claude_record(lifecycle, listed["agents"][1], R"({"sessionId":42})");
 
     EXPECT_TRUE(lifecycle.ok("persist_session",
-        {{"titles", {{first_id, "Parser fix"}, {"not-listed", "ghost"}}},
-            {"buffers", {{second_id, {"a\x1b[0m", "b"}}, {"not-listed", {"ghost"}}}}})
+                             {{"titles", {{first_id, "Parser fix"}, {"not-listed", "ghost"}}},
+                                 {"buffers", {{second_id, {"a\x1b[0m", "b"}}, {"not-listed", {"ghost"}}}}})
                     .is_null());
     auto file = saved(lifecycle);
     ASSERT_EQ(file["agents"].size(), 2u);
@@ -123,8 +122,7 @@ TEST(SessionCommands, AResumedAgentGetsBackItsRecordedGitState)
 
     // The page restores first, then resumes each saved agent.
     auto restored = lifecycle.ok("restore_session");
-    auto resumed = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "A"},
-                                                   {"resume", true}, {"agentId", id}, {"worktreePath", worktree}});
+    auto resumed = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "A"}, {"resume", true}, {"agentId", id}, {"worktreePath", worktree}});
     EXPECT_EQ(resumed["worktree_path"], worktree);
     EXPECT_EQ(resumed["source_branch"], "main");
     EXPECT_EQ(resumed["git_status"], "Merged");
@@ -136,8 +134,7 @@ TEST(SessionCommands, AResumedAgentGetsBackItsRecordedGitState)
     // An agent the file does not hold starts as a new one would.
     lifecycle.ok("clear_session");
     lifecycle.ok("stop_agent", {{"agentId", id}});
-    auto fresh = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "A"},
-                                                 {"resume", true}, {"agentId", id}, {"worktreePath", worktree}});
+    auto fresh = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "A"}, {"resume", true}, {"agentId", id}, {"worktreePath", worktree}});
     EXPECT_EQ(fresh["source_branch"], "elsewhere");
     EXPECT_EQ(fresh["git_status"], "None");
     EXPECT_TRUE(fresh["commit_hash"].is_null());
@@ -163,8 +160,7 @@ TEST(SessionCommands, AMergeCanBeUndoneAfterARestartWithinItsWindow)
     lifecycle.ok("stop_agent", {{"agentId", id}});
 
     lifecycle.ok("restore_session");
-    auto resumed = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "A"},
-                                                   {"resume", true}, {"agentId", id}, {"worktreePath", worktree}});
+    auto resumed = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "A"}, {"resume", true}, {"agentId", id}, {"worktreePath", worktree}});
     EXPECT_FALSE(resumed.contains("merged_commit"));
     EXPECT_EQ(lifecycle.ok("undo_last_merge", {{"agentId", id}}), Json(nullptr));
     EXPECT_EQ(repo.git({"rev-parse", "HEAD"}), before);
@@ -212,13 +208,15 @@ TEST(SessionCommands, AnAgentWhoseResumeFailsIsKeptUntilRemoved)
         {"program missing", [&] {
              path.emplace("PATH", "/usr/bin:/bin");
              return resume_args(kept);
-         }, "Agent binary not found: claude"},
+         },
+            "Agent binary not found: claude"},
         {"a saved path that is not Vorn's", [&] {
              path.reset();
              auto args = resume_args(kept);
              args["worktreePath"] = repo.dir();
              return args;
-         }, "Invalid path: " + repo.dir()},
+         },
+            "Invalid path: " + repo.dir()},
     };
     for (auto const& failure : failures) {
         lifecycle.ok("restore_session");
@@ -279,7 +277,8 @@ TEST(SessionCommands, AResumeWhoseWorktreeIsGoneChecksItsBranchOutAgain)
         {"deleted, and its name taken by a file", [&] {
              fs::remove_all(worktree);
              std::ofstream(worktree) << "not a folder";
-         }, false},
+         },
+            false},
     };
     for (auto const& c : cases) {
         c.lose();

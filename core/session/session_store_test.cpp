@@ -243,17 +243,18 @@ TEST(SessionStore, FilesThatCannotBeReadAnswerAtOnce)
         {"100 MB", [](fs::path const& file) {
              std::ofstream(file) << "{";
              fs::resize_file(file, 100u << 20);
-         }, "Corrupt session data: Failed to read session file: larger than 67108864 bytes"},
-        {"a FIFO", [](fs::path const& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-            "Corrupt session data: Failed to read session file: not a regular file"},
-        {"a link to /dev/zero", [](fs::path const& file) { fs::create_symlink("/dev/zero", file); },
-            "Corrupt session data: Failed to read session file: not a regular file"},
+         },
+            "Corrupt session data: Failed to read session file: larger than 67108864 bytes"},
+        {"a FIFO", [](fs::path const& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "Corrupt session data: Failed to read session file: not a regular file"},
+        {"a link to /dev/zero", [](fs::path const& file) { fs::create_symlink("/dev/zero", file); }, "Corrupt session data: Failed to read session file: not a regular file"},
         {"100,000 levels deep", [](fs::path const& file) {
              std::ofstream(file) << std::string(100000, '[') << std::string(100000, ']');
-         }, "Corrupt session data: Failed to parse session file: arrays and objects nested deeper than 256 levels"},
+         },
+            "Corrupt session data: Failed to parse session file: arrays and objects nested deeper than 256 levels"},
         {"a newer format", [](fs::path const& file) {
              std::ofstream(file) << R"({"agents":[],"chains":[],"saved_at":"x","version":7})";
-         }, "Corrupt session data: Failed to parse session file: written by a newer version of Vorn (format 7; this version reads format 1)"},
+         },
+            "Corrupt session data: Failed to parse session file: written by a newer version of Vorn (format 7; this version reads format 1)"},
     };
     for (auto const& c : cases) {
         Store store;

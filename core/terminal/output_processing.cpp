@@ -49,7 +49,11 @@ std::string Utf8Assembler::flush() { return std::exchange(m_tail, std::string())
 
 std::string AnsiStripper::strip(std::string_view bytes)
 {
-    enum class State { Normal, Escape, Csi, Osc, OscEscape };
+    enum class State { Normal,
+        Escape,
+        Csi,
+        Osc,
+        OscEscape };
     // A sequence carried from the last read is joined with the new bytes; otherwise the bytes are
     // read where they are.
     std::string joined;
@@ -83,7 +87,8 @@ std::string AnsiStripper::strip(std::string_view bytes)
         case State::Normal:
             break;
         case State::Escape:
-            state = byte == '[' ? State::Csi : byte == ']' ? State::Osc : State::Normal;
+            state = byte == '[' ? State::Csi : byte == ']' ? State::Osc
+                                                           : State::Normal;
             break;
         case State::Csi:
             if (byte >= 0x40 && byte <= 0x7E)

@@ -13,14 +13,21 @@ TEST(StripAnsi, RemovesEscapeSequencesFromOneRead)
     };
     std::vector<Case> cases {
         {"\x1b[31mred\x1b[0m", "red"},
-        {"a\x1b]0;title\x07" "b", "ab"},
+        {"a\x1b]0;title\x07"
+         "b",
+            "ab"},
         {"a\x1b]0;title\x1b\\b", "ab"},
-        {"a\x1b" "7b", "ab"},        // ESC and the byte after it vanish...
-        {"a\x1b(Bb", "aBb"},         // ...and only that byte: a charset's third byte stays
+        {"a\x1b"
+         "7b",
+            "ab"},                    // ESC and the byte after it vanish...
+        {"a\x1b(Bb", "aBb"},          // ...and only that byte: a charset's third byte stays
         {"a\x1b[?25l\x1b[2Jb", "ab"}, // private CSI parameters
         {"a\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\", "alink"},
         {"plain \xe2\x9c\x93 text", "plain \xe2\x9c\x93 text"},
-        {"a\x1b]title\x1b" "xstill\x07" "b", "ab"}, // ESC inside OSC not followed by \ stays in OSC
+        {"a\x1b]title\x1b"
+         "xstill\x07"
+         "b",
+            "ab"}, // ESC inside OSC not followed by \ stays in OSC
     };
     for (auto const& c : cases)
         EXPECT_EQ(strip_ansi(c.in), c.out) << c.in;
@@ -43,8 +50,11 @@ TEST(StripAnsi, AnyCutBetweenTwoReadsGivesTheTextOfOneRead)
     std::vector<std::string> texts {
         "plain text without escapes, long enough to be copied in runs",
         "\x1b[1;32mgreen\x1b[0m and \x1b]0;a title\x07after \x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ end",
-        "a\x1b" "7b\x1b(Bc\x1b[?25l\x1b[2J\xe2\x9c\x93 done\x1b",
-        "\x1b]title\x1b" "xstill\x07" "b\x1b\x1b[31mr",
+        "a\x1b"
+        "7b\x1b(Bc\x1b[?25l\x1b[2J\xe2\x9c\x93 done\x1b",
+        "\x1b]title\x1b"
+        "xstill\x07"
+        "b\x1b\x1b[31mr",
     };
     for (auto const& text : texts) {
         auto whole = strip_ansi(text);
@@ -79,7 +89,7 @@ TEST(Utf8Assembler, HoldsOnlyTheIncompleteTail)
         {{"x" + smile.substr(0, 2), smile.substr(2) + "y"}, {"x", smile + "y"}},
         {{smile.substr(0, 1), smile.substr(1, 1), smile.substr(2)}, {"", "", smile}},
         {{"\xE2\x9C", "\x93"}, {"", "\xE2\x9C\x93"}},
-        {{"bad\xFF", "z"}, {"bad\xFF", "z"}},       // not a lead byte: passed on
+        {{"bad\xFF", "z"}, {"bad\xFF", "z"}}, // not a lead byte: passed on
         {{"bad\x80\x80\x80", "z"}, {"bad\x80\x80\x80", "z"}},
     };
     for (auto const& c : cases) {

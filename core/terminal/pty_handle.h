@@ -12,7 +12,8 @@ namespace vorn {
 
 class PtyHandle {
 public:
-    PtyHandle() : m_shared(make_shared_pty_state()) {}
+    PtyHandle()
+        : m_shared(make_shared_pty_state()) {}
     PtyHandle(PtyHandle const&) = delete;
     PtyHandle& operator=(PtyHandle const&) = delete;
 

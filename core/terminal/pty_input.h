@@ -20,7 +20,9 @@ public:
     static constexpr size_t capacity = 64;
 
     static Result<std::shared_ptr<PtyInput>> create();
-    PtyInput(int wake_read, int wake_write) : m_wake_read(wake_read), m_wake_write(wake_write) {}
+    PtyInput(int wake_read, int wake_write)
+        : m_wake_read(wake_read)
+        , m_wake_write(wake_write) {}
     PtyInput(PtyInput const&) = delete;
     PtyInput& operator=(PtyInput const&) = delete;
     ~PtyInput();
@@ -45,7 +47,8 @@ private:
 
 class PtyWriter {
 public:
-    explicit PtyWriter(std::shared_ptr<PtyInput> input) : m_input(std::move(input)) {}
+    explicit PtyWriter(std::shared_ptr<PtyInput> input)
+        : m_input(std::move(input)) {}
 
     // Queues the bytes (waiting only while 64 messages are queued). PipeBroken "channel closed"
     // once the program has ended or the session was killed.

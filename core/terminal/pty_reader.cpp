@@ -1,9 +1,9 @@
 // The I/O thread of a terminal session: output to events, queued input to the terminal, and the
 // end sequence.
 
-#include "terminal/pty_session_core.h"
 #include "base/host.h"
 #include "platform/process.h"
+#include "terminal/pty_session_core.h"
 
 #include <array>
 #include <memory>
@@ -38,7 +38,8 @@ constexpr int reads_after_kill = 64;
 
 class IoLoop {
 public:
-    explicit IoLoop(PtySession::Core& core) : m_core(core) {}
+    explicit IoLoop(PtySession::Core& core)
+        : m_core(core) {}
 
     void run()
     {

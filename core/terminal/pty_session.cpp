@@ -1,7 +1,7 @@
 #include "terminal/pty_session.h"
 
-#include "terminal/pty_session_core.h"
 #include "base/log.h"
+#include "terminal/pty_session_core.h"
 
 #include <algorithm>
 #include <csignal>
@@ -61,7 +61,9 @@ Result<std::shared_ptr<PtySession>> PtySession::spawn(Host& host, PtySpawnReques
     return std::shared_ptr<PtySession>(new PtySession(std::move(core), std::move(reader)));
 }
 
-PtySession::PtySession(std::shared_ptr<Core> core, std::thread reader) : m_core(std::move(core)), m_reader(std::move(reader)) {}
+PtySession::PtySession(std::shared_ptr<Core> core, std::thread reader)
+    : m_core(std::move(core))
+    , m_reader(std::move(reader)) {}
 
 PtySession::~PtySession()
 {

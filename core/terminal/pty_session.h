@@ -50,7 +50,8 @@ PtySharedState snapshot_of(SharedPtyState const& shared);
 // "terminated by signal SIGSEGV"); nullopt for a clean exit.
 std::optional<std::string> exit_failure_text(int wait_status);
 
-enum class TrustAnswer { Off, Answer };
+enum class TrustAnswer { Off,
+    Answer };
 
 // A terminal's size in character cells.
 struct TerminalSize {
@@ -65,8 +66,8 @@ struct PtySpawnRequest {
     std::vector<std::string> arguments;
     std::filesystem::path cwd;
     std::vector<std::pair<std::string, std::optional<std::string>>> environment; // changes
-    std::string output_event; // "agent-output", "shell-output", "run-output"
-    std::string state_event;  // "agent-state-changed", "shell-exited", "run-exited"
+    std::string output_event;                                                    // "agent-output", "shell-output", "run-output"
+    std::string state_event;                                                     // "agent-state-changed", "shell-exited", "run-exited"
     // The state event's payload, built from the session's state at its end; none sends no state
     // event. The owner's record of the session (see agent/session_identity.h).
     std::function<std::optional<Json>(PtySharedState const&)> end_record;
@@ -77,7 +78,7 @@ struct PtySpawnRequest {
     // Told how the program ended (its wait status, and whether a kill of ours ended it), on the
     // session's thread right after the state event. Runs follow their program's health with it.
     std::function<void(int wait_status, bool killed)> on_end;
-    std::unique_ptr<OutputAnalyzer> analyzer;       // optional
+    std::unique_ptr<OutputAnalyzer> analyzer; // optional
     // Only agent sessions answer the folder-trust question: a file a shell or a script prints
     // must not type Enter into it.
     TrustAnswer trust_answer = TrustAnswer::Off;

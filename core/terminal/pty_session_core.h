@@ -2,10 +2,10 @@
 // The inside of a PtySession, shared by the session object and its I/O thread. Only
 // pty_session.cpp and pty_reader.cpp include this.
 
-#include "terminal/output_processing.h"
-#include "terminal/pty_session.h"
 #include "base/host.h"
 #include "platform/pty.h"
+#include "terminal/output_processing.h"
+#include "terminal/pty_session.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -85,7 +85,8 @@ Result<UpdateOffer> parse_update_manifest(std::string_view text, std::string con
     size_t length = 0;
     if (sodium_init() < 0
         || sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), signature->data(),
-               signature->size(), "\n\r ", &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+               signature->size(), "\n\r ", &length, nullptr, sodium_base64_VARIANT_ORIGINAL)
+            != 0)
         return manifest_error("has a signature that is not base64");
     decoded.resize(length);
     offer.signature = std::move(decoded);

@@ -36,7 +36,8 @@ std::optional<std::vector<uint8_t>> decode_base64(std::string_view text)
     std::vector<uint8_t> bytes(text.size());
     size_t length = 0;
     if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
-            sodium_base64_VARIANT_ORIGINAL) != 0)
+            sodium_base64_VARIANT_ORIGINAL)
+        != 0)
         return std::nullopt;
     bytes.resize(length);
     return bytes;
@@ -100,7 +101,6 @@ public:
 private:
     crypto_generichash_state m_state {};
 };
-
 
 }
 

@@ -53,8 +53,10 @@ AppError entry_refused(std::string_view name, std::string_view why)
 // Closes a descriptor when it goes.
 class Fd {
 public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    explicit Fd(int fd = -1)
+        : m_fd(fd) {}
+    Fd(Fd&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)) {}
     Fd& operator=(Fd&& other) noexcept
     {
         std::swap(m_fd, other.m_fd);
@@ -74,7 +76,8 @@ private:
 // The decompressed bytes of a gzip stream read from a descriptor.
 class GzipReader {
 public:
-    explicit GzipReader(int fd) : m_fd(fd)
+    explicit GzipReader(int fd)
+        : m_fd(fd)
     {
         m_ok = inflateInit2(&m_stream, gzip_window_bits) == Z_OK;
     }

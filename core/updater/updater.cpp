@@ -114,7 +114,8 @@ std::shared_ptr<int const> lock_folder(std::filesystem::path const& folder)
 
 class FdGuard {
 public:
-    explicit FdGuard(int fd) : m_fd(fd) {}
+    explicit FdGuard(int fd)
+        : m_fd(fd) {}
     ~FdGuard()
     {
         if (m_fd >= 0)

@@ -23,8 +23,8 @@ struct UpdaterSetup {
     UpdateSource source;
     std::string current_version;
     std::string platform;
-    std::filesystem::path temp;         // where downloads get a private folder
-    std::filesystem::path config;       // the crash guard's folder: the version a rollback abandoned
+    std::filesystem::path temp;   // where downloads get a private folder
+    std::filesystem::path config; // the crash guard's folder: the version a rollback abandoned
     // A package download is given up after this long, whatever its rate.
     std::chrono::milliseconds download_time_limit = std::chrono::minutes(30);
 };
@@ -75,7 +75,7 @@ private:
     struct Pending {
         uint64_t id = 0;
         UpdateOffer offer;
-        std::filesystem::path folder; // the private download folder, once verified
+        std::filesystem::path folder;           // the private download folder, once verified
         std::shared_ptr<int const> folder_lock; // held while the folder is ours; see sweep_stale_downloads
     };
     struct Installed {

@@ -1,7 +1,3 @@
-#include "updater/http_fetch.h"
-#include "updater/manifest.h"
-#include "updater/package_install.h"
-#include "updater/updater.h"
 #include "base/file_io.h"
 #include "base/ignore_error.h"
 #include "platform/known_folders.h"
@@ -9,6 +5,10 @@
 #include "support/lifecycle_fixture.h"
 #include "support/loopback_http_server.h"
 #include "support/test_env.h"
+#include "updater/http_fetch.h"
+#include "updater/manifest.h"
+#include "updater/package_install.h"
+#include "updater/updater.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -117,8 +117,7 @@ struct UpdateFixture : ::testing::Test {
 
     std::filesystem::path good_archive(std::string const& format = "gnu")
     {
-        return archive("good-" + format, {"dir|vorn|", "file|vorn/bin/vorn|new", "file|vorn/.vorn-package|",
-                                             "file|vorn/share/" + std::string(120, 'n') + "/long-name.txt|deep"},
+        return archive("good-" + format, {"dir|vorn|", "file|vorn/bin/vorn|new", "file|vorn/.vorn-package|", "file|vorn/share/" + std::string(120, 'n') + "/long-name.txt|deep"},
             format);
     }
 
@@ -179,10 +178,10 @@ TEST_F(UpdateFixture, FindsDownloadsVerifiesAndInstallsANewerVersion)
         uint64_t received = 0;
         bool finished = false;
         auto downloaded = updater.download(setup(), DownloadProgress {
-            .started = [&](std::optional<uint64_t> length) { announced = length; },
-            .chunk = [&](size_t size) { received += size; },
-            .finished = [&] { finished = true; },
-        });
+                                                        .started = [&](std::optional<uint64_t> length) { announced = length; },
+                                                        .chunk = [&](size_t size) { received += size; },
+                                                        .finished = [&] { finished = true; },
+                                                    });
         ASSERT_TRUE(downloaded) << downloaded.error().shown();
         EXPECT_EQ(announced, std::filesystem::file_size(package));
         EXPECT_EQ(received, std::filesystem::file_size(package));

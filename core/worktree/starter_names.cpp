@@ -47,10 +47,15 @@ std::pair<char32_t, size_t> first_code_point(std::string_view text)
         return {0, 0};
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(0);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2
+        : (lead >> 4) == 0xE                             ? 3
+        : (lead >> 3) == 0x1E                            ? 4
+                                                         : 0;
     if (length == 0 || length > text.size())
         return {lead, 1};
-    char32_t value = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    char32_t value = length == 1 ? lead : length == 2 ? (lead & 0x1F)
+        : length == 3                                 ? (lead & 0x0F)
+                                                      : (lead & 0x07);
     for (size_t i = 1; i < length; ++i) {
         if ((byte(i) & 0xC0) != 0x80)
             return {lead, 1};

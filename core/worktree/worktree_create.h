@@ -21,8 +21,7 @@ struct CreatedWorktree {
 };
 
 // The permissions file written into every new worktree as .claude/settings.local.json.
-inline constexpr std::string_view claude_settings_content =
-    "{\n  \"permissions\": {\n    \"allow\": [\n      \"Read\",\n      \"Glob\",\n      \"Grep\"\n    ]\n  }\n}";
+inline constexpr std::string_view claude_settings_content = "{\n  \"permissions\": {\n    \"allow\": [\n      \"Read\",\n      \"Glob\",\n      \"Grep\"\n    ]\n  }\n}";
 
 // NotGitRepo (no .git in the workspace), WorktreeExists (the named folder is taken), SpawnFailed
 // "git worktree add: {}" (git cannot start), GitLocked / DiskFull (git's error output) or

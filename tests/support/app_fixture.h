@@ -15,7 +15,7 @@ namespace vorn::test {
 struct CallResult {
     bool found = false; // false: no such command
     bool ok = false;
-    Json value;         // the result, or the rejection text as a JSON string
+    Json value; // the result, or the rejection text as a JSON string
 
     std::string error_text() const { return value.is_string() ? value.get<std::string>() : dump_json(value); }
 };

@@ -70,7 +70,8 @@ bool LifecycleFixture::wait_for_output(std::string const& id, std::string const&
         },
         wait_ms);
     if (!found)
-        ADD_FAILURE() << "no \"" << text << "\" in the output of " << id << ":\n" << output_of(id, event);
+        ADD_FAILURE() << "no \"" << text << "\" in the output of " << id << ":\n"
+                      << output_of(id, event);
     return found;
 }
 

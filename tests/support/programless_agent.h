@@ -14,7 +14,8 @@ namespace vorn::test {
 
 class ProgramlessAgent final : public AgentAdapter {
 public:
-    explicit ProgramlessAgent(std::string id, std::string name = "Test") : AgentAdapter(std::move(id), std::move(name)) {}
+    explicit ProgramlessAgent(std::string id, std::string name = "Test")
+        : AgentAdapter(std::move(id), std::move(name)) {}
     std::string_view program() const override { return "vorn-no-such-agent-program"; }
     AgentType agent_type() const override { return AgentType::ClaudeCode; }
     void set_resume(std::optional<std::string>) override {}

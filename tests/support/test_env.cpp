@@ -55,7 +55,8 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
-EnvVar::EnvVar(std::string name, std::optional<std::string> value) : m_name(std::move(name))
+EnvVar::EnvVar(std::string name, std::optional<std::string> value)
+    : m_name(std::move(name))
 {
     if (char const* old = std::getenv(m_name.c_str()))
         m_old = old;
@@ -197,7 +198,8 @@ std::string run_shell(std::string const& command_line, std::filesystem::path con
         output.append(buffer.data(), n);
     int status = ::pclose(pipe);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        ADD_FAILURE() << "command failed: " << command_line << "\n" << output;
+        ADD_FAILURE() << "command failed: " << command_line << "\n"
+                      << output;
     return output;
 }
 

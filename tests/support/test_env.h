@@ -66,7 +66,8 @@ class RecordingHost : public Host {
 public:
     // Terminal output is acknowledged as it is recorded, as a page that keeps up would, unless a
     // test turns that off to play the page itself.
-    explicit RecordingHost(bool acknowledge_output = true) : m_acknowledge_output(acknowledge_output) {}
+    explicit RecordingHost(bool acknowledge_output = true)
+        : m_acknowledge_output(acknowledge_output) {}
 
     void emit(std::string_view event, Json payload) override;
     void emit_output(std::string_view event, std::string_view session, Json payload) override;

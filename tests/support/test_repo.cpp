@@ -79,7 +79,8 @@ std::string TestRepo::git_in(std::filesystem::path const& folder, std::vector<st
     auto text = describe(arguments);
     auto output = try_git(folder, std::move(arguments));
     if (output.exit_code != 0)
-        ADD_FAILURE() << text << " failed in " << folder << ":\n" << output.stderr_text;
+        ADD_FAILURE() << text << " failed in " << folder << ":\n"
+                      << output.stderr_text;
     return without_final_line_break(output.stdout_text);
 }
 
