@@ -3,7 +3,7 @@
 // worktrees stay for the next start), or clear the session and end the agents, or stay open.
 import { backendApi } from '../bridge/backendApi';
 import { droppingFailure, failureText } from '../bridge/invoke';
-import { isRunActive } from '../panels/runs/runHealth';
+import { isRunActive } from '../lib/runHealth';
 import { assessAgent } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
 import { showConfirm } from '../stores/dialogStore';

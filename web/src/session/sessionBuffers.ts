@@ -5,8 +5,8 @@
 // autosave that sends it) stays small however much the agents print.
 import { entryOf } from '../lib/copyOnWrite';
 import { useAgentStore } from '../stores/agentStore';
-import '../panels/conversation/terminalRegistry';
-import { savedScreen } from '../panels/conversation/conversationScreens';
+import '../ui/terminalRegistry';
+import { savedScreen } from '../ui/conversationScreens';
 
 /** Characters (UTF-16 code units) of screen and scrollback saved per agent. */
 export const SESSION_BUFFER_CHARACTERS = 256 * 1024;

@@ -14,11 +14,11 @@ import { TerminalView, type TerminalHandle } from '../../ui/TerminalView';
 import type { TerminalModules } from '../../ui/terminalModules';
 import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../ui/menus';
 import { findImageItem, insertPaths, pasteFromClipboard, pasteImage, pathsOfDroppedFiles } from './clipboardInput';
-import { registerTerminal } from './terminalRegistry';
+import { registerTerminal } from '../../ui/terminalRegistry';
 import { conversationTakesFocus } from './conversationFocus';
-import { borrowScreen, isScreenLive, lastScreenOutput, returnScreen } from './conversationScreens';
+import { borrowScreen, isScreenLive, lastScreenOutput, returnScreen } from '../../ui/conversationScreens';
 
-export { ATTRIBUTE_RESET } from './conversationScreens';
+export { ATTRIBUTE_RESET } from '../../ui/conversationScreens';
 /**
  * Narrowing waits for the program's redraw: output that came after the resize and then stopped
  * for this long, or this long at most without it.

@@ -17,7 +17,7 @@ import {
   serializeScreen,
   boundedSnapshot,
   FROZEN_SCREEN_CHARACTERS,
-} from './conversationScreens';
+} from '../../ui/conversationScreens';
 import { loadTerminalModules } from '../../ui/terminalModules';
 import { conversationSize, forgetConversationSize } from '../../lib/conversationSize';
 

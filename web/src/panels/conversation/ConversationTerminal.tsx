@@ -4,7 +4,7 @@
 import { useEffect } from 'react';
 import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
-import { startConversationScreens } from './conversationScreens';
+import { startConversationScreens } from '../../ui/conversationScreens';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
 import { modKeyLabel } from '../../ui/menus';
 import { noteConversationSize } from '../../lib/conversationSize';

@@ -2,7 +2,7 @@
 // the focus, except while the user walks the sidebar's list with the arrow keys: the focus then
 // stays in the list so the next arrow key goes on walking. A click on a row, or Enter on it, asks
 // for the conversation explicitly.
-import { terminalOf } from './terminalRegistry';
+import { terminalOf } from '../../ui/terminalRegistry';
 
 /** Marks an element (the sidebar's list) inside which a selection leaves the focus where it is. */
 export const KEEPS_FOCUS_ATTRIBUTE = 'data-selection-keeps-focus';

@@ -9,7 +9,7 @@ import { useElementWidth } from '../../hooks/useElementWidth';
 import { useAgentStore } from '../../stores/agentStore';
 import type { ProjectInfo, RunInfo } from '../../types/records';
 import { openAddress } from './openAddress';
-import { formatRunHealth, isRunActive, runHealthTone, type RunTone } from './runHealth';
+import { formatRunHealth, isRunActive, runHealthTone, type RunTone } from '../../lib/runHealth';
 import { RunTerminal } from './RunTerminal';
 import { ScriptPicker } from './ScriptPicker';
 

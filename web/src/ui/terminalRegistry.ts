@@ -1,7 +1,7 @@
 // The page-wide registry of mounted conversation terminals, by agent id. The session save reads
 // `__xterm_serialize_addons` to store each agent's screen; both maps hold the terminal's handle,
 // whose `serialize()` gives the screen as escape-sequence text.
-import type { TerminalHandle } from '../../ui/TerminalView';
+import type { TerminalHandle } from './TerminalView';
 
 declare global {
   interface Window {

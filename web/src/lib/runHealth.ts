@@ -1,5 +1,5 @@
 // How a run's health reads in the run panel: its text, its colour and whether it still runs.
-import type { RunHealth } from '../../types/records';
+import type { RunHealth } from '../types/records';
 
 function crashCode(health: unknown): unknown {
   if (typeof health !== 'object' || health === null || !('Crashed' in health)) return undefined;

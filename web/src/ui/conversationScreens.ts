@@ -16,15 +16,15 @@
 // its agent then only moves it into the panel. The session's save of a screen that is not
 // shown is that same text (taken when the save asks for it, while no output came since the screen
 // was last shown), so it is kept once and never taken on a switch.
-import { backendApi } from '../../bridge/backendApi';
-import { ignoreFailure } from '../../bridge/invoke';
-import { showOutputIn } from '../../bridge/outputFlow';
-import { conversationSize } from '../../lib/conversationSize';
-import { useAgentStore } from '../../stores/agentStore';
-import { followConversation } from '../../stores/followOutput';
-import type { NewChunks } from '../../stores/outputBuffer';
-import { createTerminal, type TerminalInstance } from '../../ui/terminalInstance';
-import { loadTerminalModules, type TerminalModules } from '../../ui/terminalModules';
+import { backendApi } from '../bridge/backendApi';
+import { ignoreFailure } from '../bridge/invoke';
+import { showOutputIn } from '../bridge/outputFlow';
+import { conversationSize } from '../lib/conversationSize';
+import { useAgentStore } from '../stores/agentStore';
+import { followConversation } from '../stores/followOutput';
+import type { NewChunks } from '../stores/outputBuffer';
+import { createTerminal, type TerminalInstance } from './terminalInstance';
+import { loadTerminalModules, type TerminalModules } from './terminalModules';
 
 /** Resets character attributes after replayed output, so no colour stays on for what follows. */
 export const ATTRIBUTE_RESET = '\x1b[0m';
