@@ -335,7 +335,12 @@ TEST(Runs, HealthFollowsTheProgram)
     TempDir folder;
     std::string cwd = folder.path().string();
 
-    std::string crashed = lifecycle.ok("run_command", {{"agentId", "a1"}, {"command", "echo started; exit 3"}, {"cwd", cwd}});
+    // The program ends only once its output was reported, however slowly this machine runs:
+    // a run that ends before it is announced is reported as Starting, then its end.
+    std::string crashed = lifecycle.ok("run_command",
+        {{"agentId", "a1"}, {"command", "echo started; while [ ! -e go ]; do sleep 0.01; done; exit 3"}, {"cwd", cwd}});
+    ASSERT_TRUE(wait_for_health(lifecycle, crashed, "Running"));
+    std::ofstream(folder.path() / "go").put('\n');
     ASSERT_TRUE(wait_for_health(lifecycle, crashed, Json {{"Crashed", 3}}));
     EXPECT_EQ(healths(lifecycle, crashed), (std::vector<Json> {"Starting", "Running", Json {{"Crashed", 3}}}));
     EXPECT_TRUE(lifecycle.wait_for_event_of("run-exited", crashed));
