@@ -31,7 +31,8 @@ Result<Json> merge_agent(CommandContext& ctx, Args const& args)
     // up on closing only a merge still in exactly this state.
     std::optional<std::string> fingerprint;
     if (result.conflicts)
-        fingerprint = merge_fingerprint(*agent.workspace_path).value_or("");
+        if (auto read = merge_fingerprint(*agent.workspace_path))
+            fingerprint = std::move(*read);
     if (result.conflicts || outcome.pending_stash)
         remember_merge_stash(ctx.state, {agent.workspace_path->string(), result.conflicts ? agent_id : std::string(), outcome.pending_stash.value_or(""), outcome.pre_merge_hash.value_or("")});
 
@@ -52,7 +53,7 @@ Result<Json> merge_agent(CommandContext& ctx, Args const& args)
             }
         });
     auto reply = to_json(result);
-    if (fingerprint && !fingerprint->empty())
+    if (fingerprint)
         reply["fingerprint"] = *fingerprint;
     return reply;
 }
