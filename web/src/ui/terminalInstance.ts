@@ -8,6 +8,7 @@ import type { TerminalModules } from './terminalModules';
 import { getTerminalTheme } from '../lib/theme';
 import { currentFontSize } from '../lib/fontSize';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
+import { releaseMemorySoon } from '../lib/releaseMemory';
 import { isClaimedByFrame } from './frameKeys';
 import { writeInSlices } from './terminalSlices';
 
@@ -205,6 +206,8 @@ export function createTerminal(
       listeners.clear();
       dataSubscription.dispose();
       terminal.dispose();
+      // Its cells and view are garbage now, which an idle page would keep.
+      releaseMemorySoon();
     },
   };
 }
