@@ -5,7 +5,8 @@
 // terminal shows the agent (registered, visible, and a frame drawn). Printed: p50 and p99 of all
 // switches and of those to printing agents, the longest, and the resident memory of the program
 // and its WebKit processes per agent, right after the switches and once the terminals of agents
-// that stayed quiet and unseen for a minute are kept as text (VORN_BENCH_QUIET_SECONDS, 80).
+// that stayed quiet and unseen for a minute are kept as text (VORN_BENCH_QUIET_SECONDS, 80); then
+// one more round of switches, to agents whose terminals are now built again from that text.
 // The agents are the fake claude (tests/support/fake_bin) in echo mode. Run through
 // switch_bench.sh: xvfb-run and a session bus.
 import path from 'node:path';
@@ -41,8 +42,9 @@ try {
   const printing = new Set(agents.slice(0, printers));
   for (const id of printing) await app.invoke('write_pty', { agentId: id, data: 'trickle 200000 600\n' });
 
-  const switches = [];
-  for (let round = 0; round < rounds; round++) {
+  // One switch to each agent, in sidebar order: the ms from the click until its terminal is shown.
+  const switchRound = async () => {
+    const round = [];
     for (const id of agents) {
       const ms = await app.execAsync(
         `const [id] = arguments;
@@ -58,20 +60,28 @@ try {
          look();`,
         id,
       );
-      switches.push({ id, ms, printing: printing.has(id) });
+      round.push({ id, ms, printing: printing.has(id) });
     }
-  }
+    return round;
+  };
+  const switches = [];
+  for (let round = 0; round < rounds; round++) switches.push(...(await switchRound()));
   const all = switches.map((s) => s.ms);
   const toPrinters = switches.filter((s) => s.printing).map((s) => s.ms);
   const perAgentMiB = () => ((programResidentKiB(pid) - baseKiB) / agentCount / 1024).toFixed(2);
   const afterSwitches = perAgentMiB();
   await new Promise((resolve) => setTimeout(resolve, quietSeconds * 1000));
   const afterQuiet = perAgentMiB();
+  // Once more, now that the terminals of the quiet agents are kept as text and built again when
+  // selected.
+  const afterQuietSwitches = (await switchRound()).filter((s) => !s.printing).map((s) => s.ms);
   console.log(`switches: ${all.length}, load average ${loadAverage()}`);
   figure(`agent switch p50, ${agentCount} agents (${printers} printing)`, '-', `${quantile(all, 0.5).toFixed(1)} ms`);
   figure(`agent switch p99, ${agentCount} agents (${printers} printing)`, '< 100 ms', `${quantile(all, 0.99).toFixed(1)} ms`);
   if (toPrinters.length) figure('agent switch p99, to a printing agent', '< 100 ms', `${quantile(toPrinters, 0.99).toFixed(1)} ms`);
   figure('agent switch, longest', '-', `${Math.max(...all).toFixed(1)} ms`);
+  figure(`agent switch p50 / p99 to a quiet agent, after ${quietSeconds} s quiet`, '< 100 ms p99',
+    `${quantile(afterQuietSwitches, 0.5).toFixed(1)} ms / ${quantile(afterQuietSwitches, 0.99).toFixed(1)} ms`);
   figure(`resident memory per agent (program + web), ${agentCount} agents, after the switches`, '-', `${afterSwitches} MiB`);
   figure(`resident memory per agent (program + web), after ${quietSeconds} s quiet`, '< 5 MB per idle agent', `${afterQuiet} MiB`);
 } finally {

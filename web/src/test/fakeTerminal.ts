@@ -52,6 +52,11 @@ export class Terminal {
     callback?.();
   }
 
+  resize(cols: number, rows: number): void {
+    this.cols = cols;
+    this.rows = rows;
+  }
+
   paste(data: string): void {
     this.pastes.push(data);
   }

@@ -72,28 +72,64 @@ let sweepTimer: ReturnType<typeof setInterval> | null = null;
 // Screens whose terminal's view is to be built ahead, in order, and the timer of the next one.
 const toPrepare = new Set<Screen>();
 let prepareTimer: ReturnType<typeof setTimeout> | null = null;
+// An opened terminal for the next frozen screen to be rebuilt in, and the timer that makes it.
+let spare: TerminalInstance | null = null;
+let spareTimer: ReturnType<typeof setTimeout> | null = null;
+
+/** Builds the terminal's view where it is laid out (so its cells are measured) but not seen, then takes it out again. */
+function openOutOfSight(terminal: TerminalInstance): void {
+  if (terminal.opened || typeof document === 'undefined') return;
+  const place = document.createElement('div');
+  place.setAttribute('aria-hidden', 'true');
+  place.style.cssText =
+    'position:fixed;left:-10000px;top:0;width:800px;height:600px;visibility:hidden;pointer-events:none';
+  document.body.appendChild(place);
+  try {
+    terminal.attach(place);
+  } finally {
+    terminal.detach();
+    place.remove();
+  }
+}
 
 function prepareNext(): void {
   prepareTimer = null;
   const screen = toPrepare.values().next().value;
   if (!screen) return;
   toPrepare.delete(screen);
-  const terminal = screen.terminal;
-  if (terminal && !terminal.opened && screen.shown === 0 && typeof document !== 'undefined') {
-    // Built where it is laid out (so its cells are measured) but not seen, then taken out again.
-    const place = document.createElement('div');
-    place.setAttribute('aria-hidden', 'true');
-    place.style.cssText =
-      'position:fixed;left:-10000px;top:0;width:800px;height:600px;visibility:hidden;pointer-events:none';
-    document.body.appendChild(place);
-    try {
-      terminal.attach(place);
-    } finally {
-      terminal.detach();
-      place.remove();
-    }
-  }
+  if (screen.terminal && screen.shown === 0) openOutOfSight(screen.terminal);
   if (toPrepare.size > 0) prepareTimer = setTimeout(prepareNext, PREPARE_GAP_MS);
+}
+
+/**
+ * Keeps an opened, empty terminal ready while any screen is frozen: a frozen screen selected again
+ * is rebuilt in it, so its selection waits only for its text to be parsed, not for a view to be
+ * built (xterm's `open`) and the page restyled for its style sheets (together about 100 ms).
+ */
+function keepSpareReady(): void {
+  spareTimer ??= setTimeout(() => {
+    spareTimer = null;
+    const frozen = [...screens.values()].some((screen) => screen.frozen !== null);
+    if (!frozen || !modules) {
+      spare?.dispose();
+      spare = null;
+      return;
+    }
+    if (spare) return;
+    const size = conversationSize();
+    spare = createTerminal(modules, { serializable: true, cols: size?.cols, rows: size?.rows });
+    openOutOfSight(spare);
+  }, PREPARE_GAP_MS);
+}
+
+/** The spare terminal at the given size, if one is ready; another is made ready after it. */
+function takeSpare(cols: number, rows: number): TerminalInstance | null {
+  const terminal = spare;
+  spare = null;
+  if (!terminal) return null;
+  terminal.resize(cols, rows);
+  keepSpareReady();
+  return terminal;
 }
 
 /** Builds the view of the screen's terminal ahead of its first showing (later, one at a time). */
@@ -107,7 +143,9 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   if (screen.terminal) return screen.terminal;
   const frozen = screen.frozen;
   const size = frozen ?? conversationSize();
-  const terminal = createTerminal(from, { serializable: true, cols: size?.cols, rows: size?.rows });
+  const terminal =
+    (frozen && takeSpare(frozen.cols, frozen.rows)) ??
+    createTerminal(from, { serializable: true, cols: size?.cols, rows: size?.rows });
   if (frozen) terminal.write(frozen.snapshot);
   screen.frozen = null;
   screen.terminal = terminal;
@@ -165,6 +203,7 @@ function closeScreen(screen: Screen): void {
   screen.stopShowing?.();
   screen.terminal?.dispose();
   screen.terminal = null;
+  if (screen.frozen) keepSpareReady();
   screen.frozen = null;
 }
 
@@ -198,6 +237,7 @@ function freeze(screen: Screen): void {
     screen.stopShowing?.();
     screen.stopShowing = null;
     terminal.dispose();
+    keepSpareReady();
   });
 }
 
@@ -313,5 +353,9 @@ export function resetConversationScreens(): void {
   for (const screen of [...screens.values()]) closeScreen(screen);
   if (prepareTimer !== null) clearTimeout(prepareTimer);
   prepareTimer = null;
+  if (spareTimer !== null) clearTimeout(spareTimer);
+  spareTimer = null;
+  spare?.dispose();
+  spare = null;
   modules = null;
 }

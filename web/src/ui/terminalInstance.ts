@@ -18,6 +18,8 @@ export interface TerminalHandle {
   write(data: string, done?: () => void): void;
   /** Fits the terminal to its element; a hidden or detached element leaves the size as it was. */
   fit(): void;
+  /** Sets the size in columns and rows (a later fit sets it to the element's again). */
+  resize(cols: number, rows: number): void;
   /** The size a fit would give now; null while the element is not laid out. */
   proposeSize(): { cols: number; rows: number } | null;
   readonly cols: number;
@@ -150,6 +152,9 @@ export function createTerminal(
     write: (data, done) => writeInSlices((piece, parsed) => terminal.write(piece, parsed), data, done),
     fit: () => {
       if (opened) safeFit(fitAddon);
+    },
+    resize: (cols, rows) => {
+      if (cols > 0 && rows > 0 && (cols !== terminal.cols || rows !== terminal.rows)) terminal.resize(cols, rows);
     },
     proposeSize: () => {
       if (!opened) return null;

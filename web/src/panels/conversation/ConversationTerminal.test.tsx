@@ -217,6 +217,29 @@ describe('writing output', () => {
     await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
   });
 
+  it('a frozen screen selected again is rebuilt in a terminal whose view was built ahead, out of sight', async () => {
+    append('a', 'screen of a');
+    append('b', 'screen of b');
+    await mountSelected('a');
+    freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
+    expect(isScreenFrozen('b')).toBe(true);
+    const spare = await waitFor(() => {
+      const latest = Terminal.latest();
+      expect(latest.disposed || latest.element === null || latest.writes.length > 0).toBe(false);
+      return latest;
+    });
+    expect(parked(spare.element)).toBe(true);
+
+    select('b');
+    await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
+    expect(spare.writes).toEqual([`snapshot:screen of b${ATTRIBUTE_RESET}`]);
+    expect(spare.element?.isConnected).toBe(true);
+    expect(window.__xterm_terminals?.b).toBeDefined();
+    // With no screen frozen any more, no other terminal is kept ready.
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(Terminal.latest()).toBe(spare);
+  });
+
   it('asks the web process for the memory back once a terminal is frozen or its agent removed, a few seconds later', async () => {
     resetWith([agentInfo({ id: 'a' }), agentInfo({ id: 'b' }), agentInfo({ id: 'c' })]);
     for (const id of ['a', 'b', 'c']) append(id, `screen of ${id}`);
