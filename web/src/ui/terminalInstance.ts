@@ -9,7 +9,7 @@ import { getTerminalTheme } from '../lib/theme';
 import { currentFontSize } from '../lib/fontSize';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
 import { isClaimedByFrame } from './frameKeys';
-import { writeInSlices } from './terminalSlices';
+import { pacedWriter } from './terminalSlices';
 
 /** What the owner of a terminal may do with it. */
 export interface TerminalHandle {
@@ -129,10 +129,11 @@ export function createTerminal(
     for (const listener of [...listeners]) listener(data);
   });
   let opened = false;
+  const writer = pacedWriter((piece, parsed) => terminal.write(piece, parsed));
 
   return {
-    // In slices, so that xterm's parse of a large chunk lets the page take its turn between them.
-    write: (data, done) => writeInSlices((piece, parsed) => terminal.write(piece, parsed), data, done),
+    // In slices, a few milliseconds of parsing at a time, so the page takes its turns between them.
+    write: (data, done) => writer.write(data, done),
     fit: () => {
       if (opened) safeFit(fitAddon);
     },
@@ -188,6 +189,7 @@ export function createTerminal(
     dispose: () => {
       listeners.clear();
       dataSubscription.dispose();
+      writer.dispose();
       terminal.dispose();
     },
   };
