@@ -10,6 +10,7 @@ import { currentFontSize } from '../lib/fontSize';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
 import { isClaimedByFrame } from './frameKeys';
 import { pacedWriter } from './terminalSlices';
+import { syncScrollBarPerFrame } from './terminalScrollSync';
 
 /** What the owner of a terminal may do with it. */
 export interface TerminalHandle {
@@ -163,6 +164,7 @@ export function createTerminal(
       if (!opened) {
         opened = true;
         terminal.open(element);
+        syncScrollBarPerFrame(terminal);
       } else if (terminal.element && terminal.element.parentElement !== element) {
         element.appendChild(terminal.element);
       }
