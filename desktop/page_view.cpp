@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "embedded_files.h"
 #include "opener.h"
+#include "page_extension_folder.h"
 #include "platform/gpu_renderer.h"
 
 #include <cstdio>
@@ -71,6 +72,12 @@ void PageView::create_context()
     g_object_unref(manager);
     // One local document: the smallest caches are enough and keep the web process small.
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The extension lets the page give back the memory it no longer uses; without it the page
+    // works all the same.
+    if (auto extensions = page_extension_folder())
+        webkit_web_context_set_web_extensions_directory(m_context, extensions->c_str());
+    else
+        log_info("vorn_lib", "page: no web process extension beside the program");
 
     std::string scheme(embedded_page_scheme);
     webkit_web_context_register_uri_scheme(m_context, scheme.c_str(), serve_page_file, this, nullptr);

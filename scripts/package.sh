@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes Vorn's release package from a build folder: the self-contained install folder "vorn"
-# (bin/vorn, the menu entry, the icons, install.sh), its .tar.gz and, given a minisign secret key,
-# the package's .minisig and the update manifest that points at it.
+# (bin/vorn, the web process extension in lib/vorn, the menu entry, the icons, install.sh), its
+# .tar.gz and, given a minisign secret key, the package's .minisig and the update manifest that
+# points at it.
 #
 # Usage: scripts/package.sh BUILD_DIR OUT_DIR
 #   SIGN_KEY=path      minisign secret key: also write <package>.minisig and manifest.json
@@ -17,6 +18,8 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 version=$(cache_value CMAKE_PROJECT_VERSION)
 manifest_url=$(cache_value VORN_UPDATE_MANIFEST_URL)
 [[ -n "$version" && -x "$build/desktop/vorn" ]] || { echo "package: $build holds no built Vorn" >&2; exit 1; }
+extension=$build/desktop/page_extension/libvorn-page-extension.so
+[[ -f "$extension" ]] || { echo "package: $build holds no web process extension ($extension)" >&2; exit 1; }
 
 case $(uname -m) in
   x86_64) platform=linux-x86_64 ;;
@@ -31,9 +34,11 @@ stage=$(mktemp -d "$out/.stage-XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 root=$stage/vorn
 
-install -d "$root/bin" "$root/share/applications"
+install -d "$root/bin" "$root/lib/vorn" "$root/share/applications"
 install -m 755 "$build/desktop/vorn" "$root/bin/vorn"
-strip --strip-debug "$root/bin/vorn" 2>/dev/null || true
+# The program finds its web process extension at ../lib/vorn from its own folder.
+install -m 644 "$extension" "$root/lib/vorn/libvorn-page-extension.so"
+strip --strip-debug "$root/bin/vorn" "$root/lib/vorn/libvorn-page-extension.so" 2>/dev/null || true
 install -m 644 packaging/vorn.desktop "$root/share/applications/vorn.desktop"
 for icon in desktop/icons/*x*.png; do
   size=$(basename "$icon" .png)

@@ -17,6 +17,9 @@ import { binary, isolatedFolders, launchApp, repositoryRoot, slow, waitFor } fro
 
 const packageScript = path.join(repositoryRoot, 'scripts/package.sh');
 const buildFolder = path.dirname(path.dirname(binary));
+// The web process extension, where the build puts it and where the package puts it.
+const extensionInBuild = 'desktop/page_extension/libvorn-page-extension.so';
+const extensionInPackage = 'lib/vorn/libvorn-page-extension.so';
 
 function cacheValue(cache, name) {
   const line = cache.split('\n').find((entry) => entry.startsWith(`${name}:`));
@@ -118,6 +121,8 @@ describe('self-update and rollback', () => {
     assert.ok(replaceText(program, oldVersion, newVersion) > 0, 'the version text is in the program');
     assert.ok(replaceText(program, applicationId, brokenApplicationId) > 0, 'the application id is in the program');
     fs.writeFileSync(path.join(newBuild, 'desktop', 'vorn'), program, { mode: 0o755 });
+    fs.mkdirSync(path.join(newBuild, path.dirname(extensionInBuild)), { recursive: true });
+    fs.copyFileSync(path.join(buildFolder, extensionInBuild), path.join(newBuild, extensionInBuild));
 
     server = http.createServer((request, response) => {
       const file = path.join(work, 'new', path.basename(request.url));
@@ -151,6 +156,8 @@ describe('self-update and rollback', () => {
     try {
       await app.waitForPage();
       assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: oldVersion });
+      assert.equal(await app.exec('return typeof window.__vornReleaseMemory'), 'function',
+        'the installed program gives its page the web process extension it was packaged with');
       await app.listen('update-download-progress');
 
       // Help › Check for Updates finds the update, backs up the installed version and downloads it.
@@ -184,6 +191,7 @@ describe('self-update and rollback', () => {
       await app.close();
     }
     assert.ok(holdsVersion(installedProgram, newVersion), 'the new version is installed');
+    assert.ok(fs.existsSync(path.join(installRoot, extensionInPackage)), 'the new version brought its web process extension');
     assert.deepEqual(fs.readdirSync(path.dirname(installRoot)).filter((name) => name.startsWith('.app-update')), [], 'no staging folder is left');
     assert.deepEqual(JSON.parse(fs.readFileSync(path.join(folders.data, 'vorn', 'preferences.json'), 'utf8')), { autoCheckUpdates: false },
       "the user's data beside the install folder stays");
@@ -254,6 +262,8 @@ describe('self-update and rollback', () => {
     try {
       await app.waitForPage();
       assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: oldVersion });
+      assert.equal(await app.exec('return typeof window.__vornReleaseMemory'), 'function',
+        'the installed program gives its page the web process extension it was packaged with');
       assert.deepEqual(await app.invoke('get_rollback_info', {}), { ok: true, value: null });
       // The version that was rolled back is still served, and is not offered again.
       assert.deepEqual(await app.invoke('check_for_update', {}), { ok: true, value: null });

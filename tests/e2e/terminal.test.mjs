@@ -250,6 +250,17 @@ describe('the conversation terminal', () => {
     await select(agents.keys);
     await waitFor(() => fs.existsSync(env.FAKE_AGENT_SCREEN), { timeout: slow * 3, what: 'the stream to end' });
     const drawn = JSON.parse(fs.readFileSync(env.FAKE_AGENT_SCREEN, 'utf8'));
+    // A switch between two terminals already shown once moves no style sheet in or out of the
+    // page (which would make the page restyle and lay out everything again).
+    await app.exec(`window.__styleMoves = 0;
+      window.__styleWatch = new MutationObserver((records) => {
+        for (const record of records) {
+          for (const node of [...record.addedNodes, ...record.removedNodes]) {
+            if (node.nodeName === 'STYLE' || node.querySelector?.('style')) window.__styleMoves++;
+          }
+        }
+      });
+      window.__styleWatch.observe(document, { childList: true, subtree: true });`);
     await select(id);
     await waitFor(async () => (await screenRows()).slice(0, drawn.length).join('\n') === drawn.join('\n'), {
       timeout: slow * 2,
@@ -258,6 +269,7 @@ describe('the conversation terminal', () => {
       assert.deepEqual((await screenRows()).slice(0, drawn.length), drawn, error.message);
     });
     assert.equal((await screenRows()).length, drawn.length);
+    assert.equal(await app.exec('window.__styleWatch.disconnect(); return window.__styleMoves;'), 0, 'style sheets moved by the switch');
     await app.screenshot('terminal-full-screen-after-switch');
 
     // Its quit key leaves the alternate screen: nothing of it stays.

@@ -8,6 +8,7 @@ import type { TerminalModules } from './terminalModules';
 import { getTerminalTheme } from '../lib/theme';
 import { currentFontSize } from '../lib/fontSize';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
+import { releaseMemorySoon } from '../lib/releaseMemory';
 import { isClaimedByFrame } from './frameKeys';
 import { pacedWriter } from './terminalSlices';
 import { syncScrollBarPerFrame } from './terminalScrollSync';
@@ -104,6 +105,20 @@ function safeFit(fitAddon: FitAddon): void {
   }
 }
 
+/**
+ * Moves the style elements xterm made inside the terminal's element (its colours and cell sizes,
+ * scoped to this terminal) into the document's head. Inside the element they would leave and
+ * enter the document with it on every switch of agents, and a style sheet that comes or goes makes
+ * the page match every element against every rule again and lay the whole page out again (tens of
+ * milliseconds); in the head they stay put. xterm keeps its own references to them (it updates
+ * their text and removes them when the terminal is disposed), so where they stand is all that
+ * changes.
+ */
+function keepStylesInHead(element: HTMLElement | undefined): void {
+  if (!element) return;
+  for (const style of element.querySelectorAll('style')) document.head.appendChild(style);
+}
+
 export function createTerminal(
   { Terminal, FitAddon, SerializeAddon, UnicodeGraphemesAddon }: TerminalModules,
   options: TerminalInstanceOptions = {},
@@ -165,7 +180,9 @@ export function createTerminal(
         opened = true;
         terminal.open(element);
         syncScrollBarPerFrame(terminal);
+        keepStylesInHead(terminal.element);
       } else if (terminal.element && terminal.element.parentElement !== element) {
+        keepStylesInHead(terminal.element);
         element.appendChild(terminal.element);
       }
     },
@@ -193,6 +210,8 @@ export function createTerminal(
       dataSubscription.dispose();
       writer.dispose();
       terminal.dispose();
+      // Its cells and view are garbage now, which an idle page would keep.
+      releaseMemorySoon();
     },
   };
 }

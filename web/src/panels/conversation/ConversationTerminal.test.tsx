@@ -20,6 +20,7 @@ import {
 } from '../../ui/conversationScreens';
 import { loadTerminalModules } from '../../ui/terminalModules';
 import { conversationSize, forgetConversationSize } from '../../lib/conversationSize';
+import { RELEASE_DELAY_MS, RELEASE_GAP_MS, resetReleaseMemory } from '../../lib/releaseMemory';
 
 vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
@@ -214,6 +215,35 @@ describe('writing output', () => {
     await waitFor(() => expect(window.__xterm_terminals?.b).toBeDefined());
     expect(Terminal.latest().writes).toEqual([`snapshot:snapshot:screen of b${ATTRIBUTE_RESET} and more`]);
     await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
+  });
+
+  it('asks the web process for the memory back once a terminal is frozen or its agent removed, a few seconds later', async () => {
+    resetWith([agentInfo({ id: 'a' }), agentInfo({ id: 'b' }), agentInfo({ id: 'c' })]);
+    for (const id of ['a', 'b', 'c']) append(id, `screen of ${id}`);
+    await mountSelected('a');
+    const release = vi.fn();
+    window.__vornReleaseMemory = release;
+    vi.useFakeTimers();
+    try {
+      const disposed = () => Terminal.live.filter((terminal) => terminal.disposed).length;
+      const cases = [
+        { letGo: () => act(() => useAgentStore.getState().onAgentRemoved('b')), disposed: 1 },
+        { letGo: () => freezeQuietScreens(Date.now() + FREEZE_AFTER_MS), disposed: 2 },
+      ];
+      for (const [index, step] of cases.entries()) {
+        vi.advanceTimersByTime(RELEASE_GAP_MS);
+        step.letGo();
+        expect(disposed()).toBe(step.disposed);
+        vi.advanceTimersByTime(RELEASE_DELAY_MS - 1);
+        expect(release).toHaveBeenCalledTimes(index);
+        vi.advanceTimersByTime(1);
+        expect(release).toHaveBeenCalledTimes(index + 1);
+      }
+    } finally {
+      vi.useRealTimers();
+      resetReleaseMemory();
+      delete window.__vornReleaseMemory;
+    }
   });
 });
 

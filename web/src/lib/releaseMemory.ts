@@ -1,0 +1,49 @@
+// Asks the web process for the memory the page no longer uses. JavaScriptCore collects its heap
+// when the page allocates, so garbage left behind by disposed terminals (megabytes each) can stay
+// for good in a page that has gone idle. The desktop program's web process extension offers
+// `__vornReleaseMemory()`, which schedules a full collection there; the page asks a few seconds
+// after it let go of terminals, and at most once in `RELEASE_GAP_MS`, so that an idle page stays
+// idle and nothing the user does waits for a collection. Without the extension (in a browser, in
+// tests) asking does nothing.
+
+declare global {
+  interface Window {
+    __vornReleaseMemory?: () => void;
+  }
+}
+
+/** How long after the last thing let go the page asks, so that a run of disposals asks once. */
+export const RELEASE_DELAY_MS = 5_000;
+/** The least time between two asks; also the longest an ask waits behind a run of disposals. */
+export const RELEASE_GAP_MS = 30_000;
+
+let timer: ReturnType<typeof setTimeout> | null = null;
+// When the first thing let go since the last ask was let go, and when the page last asked.
+let firstLetGo: number | null = null;
+let lastAsked = Number.NEGATIVE_INFINITY;
+
+function ask(): void {
+  timer = null;
+  firstLetGo = null;
+  lastAsked = Date.now();
+  const release = typeof window === 'undefined' ? undefined : window.__vornReleaseMemory;
+  if (typeof release === 'function') release();
+}
+
+/** Notes that the page let go of much memory: the web process is asked to take it back soon. */
+export function releaseMemorySoon(): void {
+  if (typeof window === 'undefined' || typeof window.__vornReleaseMemory !== 'function') return;
+  const now = Date.now();
+  firstLetGo ??= now;
+  const due = Math.max(Math.min(now + RELEASE_DELAY_MS, firstLetGo + RELEASE_GAP_MS), lastAsked + RELEASE_GAP_MS);
+  if (timer !== null) clearTimeout(timer);
+  timer = setTimeout(ask, Math.max(0, due - now));
+}
+
+/** Forgets pending and past asks (tests). */
+export function resetReleaseMemory(): void {
+  if (timer !== null) clearTimeout(timer);
+  timer = null;
+  firstLetGo = null;
+  lastAsked = Number.NEGATIVE_INFINITY;
+}
