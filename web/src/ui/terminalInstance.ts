@@ -10,7 +10,8 @@ import { currentFontSize } from '../lib/fontSize';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
 import { releaseMemorySoon } from '../lib/releaseMemory';
 import { isClaimedByFrame } from './frameKeys';
-import { writeInSlices } from './terminalSlices';
+import { pacedWriter } from './terminalSlices';
+import { syncScrollBarPerFrame } from './terminalScrollSync';
 
 /** What the owner of a terminal may do with it. */
 export interface TerminalHandle {
@@ -146,10 +147,11 @@ export function createTerminal(
     for (const listener of [...listeners]) listener(data);
   });
   let opened = false;
+  const writer = pacedWriter((piece, parsed) => terminal.write(piece, parsed));
 
   return {
-    // In slices, so that xterm's parse of a large chunk lets the page take its turn between them.
-    write: (data, done) => writeInSlices((piece, parsed) => terminal.write(piece, parsed), data, done),
+    // In slices, a few milliseconds of parsing at a time, so the page takes its turns between them.
+    write: (data, done) => writer.write(data, done),
     fit: () => {
       if (opened) safeFit(fitAddon);
     },
@@ -182,6 +184,7 @@ export function createTerminal(
       if (!opened) {
         opened = true;
         terminal.open(element);
+        syncScrollBarPerFrame(terminal);
         keepStylesInHead(terminal.element);
       } else if (terminal.element && terminal.element.parentElement !== element) {
         keepStylesInHead(terminal.element);
@@ -210,6 +213,7 @@ export function createTerminal(
     dispose: () => {
       listeners.clear();
       dataSubscription.dispose();
+      writer.dispose();
       terminal.dispose();
       // Its cells and view are garbage now, which an idle page would keep.
       releaseMemorySoon();

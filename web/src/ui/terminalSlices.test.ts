@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { sliceOutput, writeInSlices } from './terminalSlices';
+import { pacedWriter, sliceOutput, type PacedWriterOptions } from './terminalSlices';
 
 describe('sliceOutput', () => {
   it.each<[string, string, number, string[]]>([
@@ -29,37 +29,154 @@ describe('sliceOutput', () => {
   });
 });
 
-describe('writeInSlices', () => {
-  it('writes the pieces in order and runs done once, with the last piece only', () => {
-    const writes: Array<[string, boolean]> = [];
-    let parsed = 0;
-    let doneAfter = -1;
-    const done = () => (doneAfter = parsed);
-    writeInSlices(
-      (piece, callback) => {
-        writes.push([piece, callback !== undefined]);
-        parsed += piece.length;
-        callback?.();
-      },
-      'abcdefghij',
-      done,
-      4,
-    );
-    expect(writes).toEqual([
-      ['abcd', false],
-      ['efgh', false],
-      ['ij', true],
+// A terminal as xterm is one: writes wait in its buffer, and a turn of the page parses what waits,
+// running each write's callback once that write is parsed (in that turn, so a write made by a
+// callback is parsed in the same turn). The clock moves by one millisecond per parsed character.
+class FakeTerminal {
+  buffer: Array<[string, () => void]> = [];
+  parsed = '';
+  clock = 0;
+  // The slices each turn parsed.
+  turns: string[][] = [];
+  laterRuns: Array<() => void> = [];
+
+  write = (piece: string, parsed: () => void) => {
+    this.buffer.push([piece, parsed]);
+  };
+
+  options(extra: PacedWriterOptions = {}): PacedWriterOptions {
+    return { now: () => this.clock, later: (run) => this.laterRuns.push(run), ...extra };
+  }
+
+  /** One turn of the terminal's parser, then the turns the writer asked for; false when idle. */
+  async turn(): Promise<boolean> {
+    if (this.buffer.length === 0 && this.laterRuns.length === 0) return false;
+    const slices: string[] = [];
+    while (this.buffer.length > 0) {
+      const [piece, parsed] = this.buffer.shift()!;
+      this.clock += piece.length;
+      this.parsed += piece;
+      slices.push(piece);
+      parsed();
+    }
+    if (slices.length > 0) this.turns.push(slices);
+    // What the turn queued runs before the next one.
+    await Promise.resolve();
+    for (const run of this.laterRuns.splice(0)) run();
+    return true;
+  }
+
+  async runAll(): Promise<void> {
+    for (let turns = 0; await this.turn(); turns++) expect(turns).toBeLessThan(10_000);
+  }
+}
+
+describe('pacedWriter', () => {
+  it('hands the terminal one slice at a time and yields once a turn has parsed for long enough', async () => {
+    const terminal = new FakeTerminal();
+    const writer = pacedWriter(terminal.write, terminal.options({ slice: 4, turnMs: 6 }));
+    writer.write('abcdefghijklmnopqrst');
+    // Only the first slice is with the terminal; the rest waits in the writer.
+    expect(terminal.buffer.map(([piece]) => piece)).toEqual(['abcd']);
+    expect(writer.waiting).toBe(16);
+    await terminal.runAll();
+    expect(terminal.parsed).toBe('abcdefghijklmnopqrst');
+    // After its first slice a turn goes on while it is younger than 6 ms (here: characters).
+    expect(terminal.turns).toEqual([
+      ['abcd', 'efgh', 'ijkl'],
+      ['mnop', 'qrst'],
     ]);
-    expect(doneAfter).toBe(10);
+    expect(writer.waiting).toBe(0);
   });
 
-  it('passes an empty write on with its callback (an acknowledgement after what was written)', () => {
-    const writes: Array<[string, boolean]> = [];
-    writeInSlices(
-      (piece, callback) => writes.push([piece, callback !== undefined]),
-      '',
-      () => {},
-    );
-    expect(writes).toEqual([['', true]]);
+  it.each<[string, Array<[string, string]>, number, string[]]>([
+    [
+      'callbacks in the order of the writes',
+      [
+        ['abcdef', 'one'],
+        ['gh', 'two'],
+        ['ijklmnop', 'three'],
+      ],
+      4,
+      ['one@6', 'two@8', 'three@16'],
+    ],
+    [
+      'an empty write after data runs once that data is parsed',
+      [
+        ['abcdefghij', 'data'],
+        ['', 'empty'],
+      ],
+      4,
+      ['data@10', 'empty@10'],
+    ],
+    ['an empty write alone passes through the terminal', [['', 'empty']], 4, ['empty@0']],
+    [
+      'empty writes between data keep their places',
+      [
+        ['abcde', 'a'],
+        ['', 'b'],
+        ['', 'c'],
+        ['fg', 'd'],
+      ],
+      2,
+      ['a@5', 'b@5', 'c@5', 'd@7'],
+    ],
+  ])('%s', async (_name, writes, slice, expected) => {
+    const terminal = new FakeTerminal();
+    const writer = pacedWriter(terminal.write, terminal.options({ slice, turnMs: 3 }));
+    const calls: string[] = [];
+    for (const [data, name] of writes) writer.write(data, () => calls.push(`${name}@${terminal.parsed.length}`));
+    await terminal.runAll();
+    expect(calls).toEqual(expected);
+  });
+
+  it('keeps the order of writes made while an earlier one waits for its turn', async () => {
+    const terminal = new FakeTerminal();
+    const writer = pacedWriter(terminal.write, terminal.options({ slice: 3, turnMs: 1 }));
+    const expected: string[] = [];
+    for (let index = 0; index < 40; index++) {
+      const data = `<${index}>`.repeat(index % 4);
+      expected.push(data);
+      writer.write(data);
+      // Writes come between the terminal's turns as well as within them.
+      if (index % 3 === 0) await terminal.turn();
+    }
+    await terminal.runAll();
+    expect(terminal.parsed).toBe(expected.join(''));
+    expect(terminal.turns.every((slices) => slices.every((piece) => piece.length <= 3))).toBe(true);
+  });
+
+  it('never splits a surrogate pair', async () => {
+    const terminal = new FakeTerminal();
+    const writer = pacedWriter(terminal.write, terminal.options({ slice: 3, turnMs: 100 }));
+    writer.write('ab\u{1F600}cd\u{1F601}');
+    await terminal.runAll();
+    expect(terminal.turns.flat()).toEqual(['ab', '\u{1F600}c', 'd\u{1F601}']);
+  });
+
+  it('hands nothing more on once disposed, and runs no callback of what it dropped', async () => {
+    const terminal = new FakeTerminal();
+    const writer = pacedWriter(terminal.write, terminal.options({ slice: 2, turnMs: 100 }));
+    let called = false;
+    writer.write('abcdef', () => (called = true));
+    writer.dispose();
+    await terminal.runAll();
+    expect(terminal.parsed).toBe('ab');
+    expect(called).toBe(false);
+    writer.write('gh');
+    await terminal.runAll();
+    expect(terminal.parsed).toBe('ab');
+  });
+
+  it('holds at most one slice in the terminal, however much is written', async () => {
+    const terminal = new FakeTerminal();
+    const writer = pacedWriter(terminal.write, terminal.options({ slice: 1000, turnMs: 2500 }));
+    for (let index = 0; index < 100; index++) writer.write('x'.repeat(777));
+    expect(terminal.buffer.length).toBe(1);
+    await terminal.turn();
+    // A turn parses its first slice, then more while it is younger than its time.
+    expect(terminal.turns[0].join('').length).toBeLessThanOrEqual(1000 + 2500 + 1000);
+    await terminal.runAll();
+    expect(terminal.parsed.length).toBe(77_700);
   });
 });
