@@ -146,7 +146,9 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   const terminal =
     (frozen && takeSpare(frozen.cols, frozen.rows)) ??
     createTerminal(from, { serializable: true, cols: size?.cols, rows: size?.rows });
-  if (frozen) terminal.write(frozen.snapshot);
+  // Selected, it is parsed at once: the switch waits for it anyway, and sooner than in turns.
+  if (frozen && screen.shown > 0) terminal.fill(frozen.snapshot);
+  else if (frozen) terminal.write(frozen.snapshot);
   screen.frozen = null;
   screen.terminal = terminal;
   // A terminal that is not shown answers its program's questions (cursor position, device

@@ -19,6 +19,11 @@ export interface TerminalHandle {
   write(data: string, done?: () => void): void;
   /** Fits the terminal to its element; a hidden or detached element leaves the size as it was. */
   fit(): void;
+  /**
+   * Parses text now, before returning, ahead of anything written later: a screen rebuilt from its
+   * text while the user waits for it. Only for a terminal nothing was written to yet.
+   */
+  fill(data: string): void;
   /** Sets the size in columns and rows (a later fit sets it to the element's again). */
   resize(cols: number, rows: number): void;
   /** The size a fit would give now; null while the element is not laid out. */
@@ -121,6 +126,19 @@ function keepStylesInHead(element: HTMLElement | undefined): void {
   for (const style of element.querySelectorAll('style')) document.head.appendChild(style);
 }
 
+/**
+ * Parses `data` in the terminal at once. Rebuilding a screen from its text is the one parse the
+ * user waits for: paced like output, it would share the page's turns with every terminal that is
+ * printing, and take several times as long. xterm's public interface only parses later, so this
+ * reaches its core's synchronous write; a build of xterm without it answers false.
+ */
+function parseNow(terminal: object, data: string): boolean {
+  const core = (terminal as { _core?: { writeSync?: (data: string) => void } })._core;
+  if (typeof core?.writeSync !== 'function') return false;
+  core.writeSync(data);
+  return true;
+}
+
 export function createTerminal(
   { Terminal, FitAddon, SerializeAddon, UnicodeGraphemesAddon }: TerminalModules,
   options: TerminalInstanceOptions = {},
@@ -152,6 +170,9 @@ export function createTerminal(
   return {
     // In slices, a few milliseconds of parsing at a time, so the page takes its turns between them.
     write: (data, done) => writer.write(data, done),
+    fill: (data) => {
+      if (!parseNow(terminal, data)) writer.write(data);
+    },
     fit: () => {
       if (opened) safeFit(fitAddon);
     },
