@@ -30,6 +30,9 @@ export class Terminal {
   keyHandler: ((event: KeyboardEvent) => boolean) | null = null;
   private readonly m_dataListeners = new Set<Listener<string>>();
 
+  /** xterm's core, as far as the page reaches into it: its synchronous write. */
+  readonly _core = { writeSync: (data: string) => this.write(data) };
+
   constructor(options: Record<string, unknown> = {}) {
     this.options = { ...options };
     Terminal.live.push(this);

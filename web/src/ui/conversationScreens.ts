@@ -7,8 +7,9 @@
 // Memory: a terminal holds its screen and up to 5,000 lines of scrollback in cells (about 12
 // bytes per column and line). A terminal that is not shown and has had no output for a minute is
 // frozen: its screen and as much of its scrollback as fits in `FROZEN_SCREEN_CHARACTERS` are kept
-// as escape-sequence text (serialize add-on) and the terminal is disposed. Its next output, or its
-// selection, builds a terminal from that text first.
+// as escape-sequence text (serialize add-on) and the terminal is emptied (its cells go, its view
+// stays). Its next output, or its selection, parses that text into it first: on a selection at
+// once, before the switch draws, which costs about 10 ms for 200,000 characters.
 //
 // Speed: the first showing of a terminal builds its view (xterm's `open`), which takes tens of
 // milliseconds. A terminal that is not shown has it built ahead, one terminal at a time while the
@@ -23,6 +24,7 @@ import { conversationSize } from '../lib/conversationSize';
 import { useAgentStore } from '../stores/agentStore';
 import { followConversation } from '../stores/followOutput';
 import type { NewChunks } from '../stores/outputBuffer';
+import { releaseMemorySoon } from '../lib/releaseMemory';
 import { createTerminal, type TerminalInstance } from './terminalInstance';
 import { loadTerminalModules, type TerminalModules } from './terminalModules';
 
@@ -51,6 +53,13 @@ interface Screen {
   /** The live terminal; null before the first output and while frozen. */
   terminal: TerminalInstance | null;
   frozen: FrozenScreen | null;
+  /**
+   * While frozen, the terminal it had, emptied: its view (xterm's `open`, which takes tens of
+   * milliseconds, and its style sheets) is kept for when the screen is built again.
+   */
+  dormant: TerminalInstance | null;
+  /** Built again from its text for a showing, and parsed before it (no output since). */
+  parsedAtOnce: boolean;
   /** The buffer's chunks as they stood when the screen opened are written (as one write). */
   filled: boolean;
   /** How many views show it now; a shown terminal is never frozen. */
@@ -62,6 +71,8 @@ interface Screen {
   saved: string | null;
   /** Ends the declaration that this terminal shows the agent's output (acknowledged once parsed). */
   stopShowing: (() => void) | null;
+  /** Ends the terminal's answers to its program while not shown. */
+  stopData: (() => void) | null;
   stopFollowing: () => void;
 }
 
@@ -72,9 +83,6 @@ let sweepTimer: ReturnType<typeof setInterval> | null = null;
 // Screens whose terminal's view is to be built ahead, in order, and the timer of the next one.
 const toPrepare = new Set<Screen>();
 let prepareTimer: ReturnType<typeof setTimeout> | null = null;
-// An opened terminal for the next frozen screen to be rebuilt in, and the timer that makes it.
-let spare: TerminalInstance | null = null;
-let spareTimer: ReturnType<typeof setTimeout> | null = null;
 
 /** Builds the terminal's view where it is laid out (so its cells are measured) but not seen, then takes it out again. */
 function openOutOfSight(terminal: TerminalInstance): void {
@@ -101,37 +109,6 @@ function prepareNext(): void {
   if (toPrepare.size > 0) prepareTimer = setTimeout(prepareNext, PREPARE_GAP_MS);
 }
 
-/**
- * Keeps an opened, empty terminal ready while any screen is frozen: a frozen screen selected again
- * is rebuilt in it, so its selection waits only for its text to be parsed, not for a view to be
- * built (xterm's `open`) and the page restyled for its style sheets (together about 100 ms).
- */
-function keepSpareReady(): void {
-  spareTimer ??= setTimeout(() => {
-    spareTimer = null;
-    const frozen = [...screens.values()].some((screen) => screen.frozen !== null);
-    if (!frozen || !modules) {
-      spare?.dispose();
-      spare = null;
-      return;
-    }
-    if (spare) return;
-    const size = conversationSize();
-    spare = createTerminal(modules, { serializable: true, cols: size?.cols, rows: size?.rows });
-    openOutOfSight(spare);
-  }, PREPARE_GAP_MS);
-}
-
-/** The spare terminal at the given size, if one is ready; another is made ready after it. */
-function takeSpare(cols: number, rows: number): TerminalInstance | null {
-  const terminal = spare;
-  spare = null;
-  if (!terminal) return null;
-  terminal.resize(cols, rows);
-  keepSpareReady();
-  return terminal;
-}
-
 /** Builds the view of the screen's terminal ahead of its first showing (later, one at a time). */
 function prepareView(screen: Screen): void {
   toPrepare.add(screen);
@@ -143,17 +120,19 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   if (screen.terminal) return screen.terminal;
   const frozen = screen.frozen;
   const size = frozen ?? conversationSize();
-  const terminal =
-    (frozen && takeSpare(frozen.cols, frozen.rows)) ??
-    createTerminal(from, { serializable: true, cols: size?.cols, rows: size?.rows });
-  // Selected, it is parsed at once: the switch waits for it anyway, and sooner than in turns.
-  if (frozen && screen.shown > 0) terminal.fill(frozen.snapshot);
-  else if (frozen) terminal.write(frozen.snapshot);
+  const terminal = screen.dormant ?? createTerminal(from, { serializable: true, cols: size?.cols, rows: size?.rows });
+  screen.dormant = null;
+  if (frozen) {
+    terminal.resize(frozen.cols, frozen.rows);
+    // Selected, it is parsed at once: the switch waits for it anyway, and sooner than in turns.
+    if (screen.shown > 0) screen.parsedAtOnce = terminal.fill(frozen.snapshot);
+    else terminal.write(frozen.snapshot);
+  }
   screen.frozen = null;
   screen.terminal = terminal;
   // A terminal that is not shown answers its program's questions (cursor position, device
   // attributes) all the same; while shown, its view sends what it produces.
-  terminal.onData((data) => {
+  screen.stopData = terminal.onData((data) => {
     if (screen.shown === 0) ignoreFailure(backendApi.writePty(screen.agentId, data));
   });
   // From now on the agent's output is acknowledged once this terminal has parsed it.
@@ -164,6 +143,7 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
 
 function writeOutput(screen: Screen, update: NewChunks): void {
   screen.lastOutput = Date.now();
+  screen.parsedAtOnce = false;
   screen.saved = null;
   screen.leftUnchanged = false;
   if (!modules) return;
@@ -183,12 +163,15 @@ function openScreen(agentId: string): Screen {
     agentId,
     terminal: null,
     frozen: null,
+    dormant: null,
+    parsedAtOnce: false,
     filled: false,
     shown: 0,
     lastOutput: Date.now(),
     leftUnchanged: false,
     saved: null,
     stopShowing: null,
+    stopData: null,
     stopFollowing: () => undefined,
   };
   screens.set(agentId, screen);
@@ -203,9 +186,11 @@ function closeScreen(screen: Screen): void {
   toPrepare.delete(screen);
   screen.stopFollowing();
   screen.stopShowing?.();
+  screen.stopData?.();
   screen.terminal?.dispose();
   screen.terminal = null;
-  if (screen.frozen) keepSpareReady();
+  screen.dormant?.dispose();
+  screen.dormant = null;
   screen.frozen = null;
 }
 
@@ -238,8 +223,12 @@ function freeze(screen: Screen): void {
     screen.terminal = null;
     screen.stopShowing?.();
     screen.stopShowing = null;
-    terminal.dispose();
-    keepSpareReady();
+    screen.stopData?.();
+    screen.stopData = null;
+    // Its cells go; its view stays, so that building it again costs only the parse of its text.
+    terminal.reset();
+    screen.dormant = terminal;
+    releaseMemorySoon();
   });
 }
 
@@ -299,6 +288,14 @@ export function isScreenLive(agentId: string): boolean {
   return screens.get(agentId)?.terminal != null;
 }
 
+/**
+ * Whether the agent's terminal, built again from its text as it was borrowed, has parsed all of it
+ * already (and taken no output since): it can be shown at once.
+ */
+export function isScreenParsed(agentId: string): boolean {
+  return screens.get(agentId)?.parsedAtOnce === true;
+}
+
 /** When the agent's terminal last took output (milliseconds since the epoch); 0 for none. */
 export function lastScreenOutput(agentId: string): number {
   return screens.get(agentId)?.lastOutput ?? 0;
@@ -355,9 +352,5 @@ export function resetConversationScreens(): void {
   for (const screen of [...screens.values()]) closeScreen(screen);
   if (prepareTimer !== null) clearTimeout(prepareTimer);
   prepareTimer = null;
-  if (spareTimer !== null) clearTimeout(spareTimer);
-  spareTimer = null;
-  spare?.dispose();
-  spare = null;
   modules = null;
 }

@@ -21,9 +21,10 @@ export interface TerminalHandle {
   fit(): void;
   /**
    * Parses text now, before returning, ahead of anything written later: a screen rebuilt from its
-   * text while the user waits for it. Only for a terminal nothing was written to yet.
+   * text while the user waits for it. Only for a terminal nothing was written to yet. Answers
+   * whether it could (else the text is written as output is, and parsed later).
    */
-  fill(data: string): void;
+  fill(data: string): boolean;
   /** Sets the size in columns and rows (a later fit sets it to the element's again). */
   resize(cols: number, rows: number): void;
   /** The size a fit would give now; null while the element is not laid out. */
@@ -171,7 +172,9 @@ export function createTerminal(
     // In slices, a few milliseconds of parsing at a time, so the page takes its turns between them.
     write: (data, done) => writer.write(data, done),
     fill: (data) => {
-      if (!parseNow(terminal, data)) writer.write(data);
+      if (parseNow(terminal, data)) return true;
+      writer.write(data);
+      return false;
     },
     fit: () => {
       if (opened) safeFit(fitAddon);

@@ -16,7 +16,13 @@ import { ContextMenu, modKeyLabel, useContextMenu, type MenuItem } from '../../u
 import { findImageItem, insertPaths, pasteFromClipboard, pasteImage, pathsOfDroppedFiles } from './clipboardInput';
 import { registerTerminal } from '../../ui/terminalRegistry';
 import { conversationTakesFocus } from './conversationFocus';
-import { borrowScreen, isScreenLive, lastScreenOutput, returnScreen } from '../../ui/conversationScreens';
+import {
+  borrowScreen,
+  isScreenLive,
+  isScreenParsed,
+  lastScreenOutput,
+  returnScreen,
+} from '../../ui/conversationScreens';
 
 export { ATTRIBUTE_RESET } from '../../ui/conversationScreens';
 /**
@@ -83,7 +89,8 @@ export function AgentConversation({ agentId }: { agentId: string }) {
   // Shown once it is laid out and has parsed everything it was given so far.
   const revealWhenReady = (terminal: TerminalHandle) => {
     if (!session.current.revealPending || terminal.rows <= MIN_USABLE_ROWS) return;
-    terminal.write('', () => requestAnimationFrame(reveal));
+    if (isScreenParsed(agentId)) reveal();
+    else terminal.write('', () => requestAnimationFrame(reveal));
   };
 
   const borrow = (modules: TerminalModules) => borrowScreen(agentId, modules);

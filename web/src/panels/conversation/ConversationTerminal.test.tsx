@@ -198,46 +198,30 @@ describe('writing output', () => {
     const terminalWith = (text: string) => Terminal.live.find((terminal) => terminal.text.includes(text))!;
     const shown = terminalWith('screen of a');
     const hidden = terminalWith('screen of b');
+    const built = Terminal.live.length;
     freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
-    expect(hidden.disposed).toBe(true);
-    expect(shown.disposed).toBe(false);
+    // Emptied, not disposed: its view is kept for when it is built again.
+    expect(hidden.resets).toBe(1);
+    expect(hidden.text).toBe('');
+    expect(hidden.disposed).toBe(false);
+    expect(shown.resets).toBe(0);
     expect(isScreenFrozen('b')).toBe(true);
     expect(serializeScreen('b')).toBe(`snapshot:screen of b${ATTRIBUTE_RESET}`);
 
     append('b', ' and more');
-    const thawed = Terminal.latest();
-    expect(thawed.writes).toEqual([`snapshot:screen of b${ATTRIBUTE_RESET}`, ' and more']);
+    expect(hidden.writes).toEqual([`snapshot:screen of b${ATTRIBUTE_RESET}`, ' and more']);
     expect(isScreenFrozen('b')).toBe(false);
 
     freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
-    expect(thawed.disposed).toBe(true);
+    expect(hidden.resets).toBe(2);
     select('b');
-    await waitFor(() => expect(window.__xterm_terminals?.b).toBeDefined());
-    expect(Terminal.latest().writes).toEqual([`snapshot:snapshot:screen of b${ATTRIBUTE_RESET} and more`]);
-    await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
-  });
-
-  it('a frozen screen selected again is rebuilt in a terminal whose view was built ahead, out of sight', async () => {
-    append('a', 'screen of a');
-    append('b', 'screen of b');
-    await mountSelected('a');
-    freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
-    expect(isScreenFrozen('b')).toBe(true);
-    const spare = await waitFor(() => {
-      const latest = Terminal.latest();
-      expect(latest.disposed || latest.element === null || latest.writes.length > 0).toBe(false);
-      return latest;
-    });
-    expect(parked(spare.element)).toBe(true);
-
-    select('b');
-    await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
-    expect(spare.writes).toEqual([`snapshot:screen of b${ATTRIBUTE_RESET}`]);
-    expect(spare.element?.isConnected).toBe(true);
+    // Parsed as it was built for the showing, so shown at once.
     expect(window.__xterm_terminals?.b).toBeDefined();
-    // With no screen frozen any more, no other terminal is kept ready.
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    expect(Terminal.latest()).toBe(spare);
+    expect(hidden.writes).toEqual([`snapshot:snapshot:screen of b${ATTRIBUTE_RESET} and more`]);
+    expect(terminalBox().style.visibility).toBe('visible');
+    expect(hidden.element?.isConnected).toBe(true);
+    // No terminal was built for it again.
+    expect(Terminal.live.length).toBe(built);
   });
 
   it('asks the web process for the memory back once a terminal is frozen or its agent removed, a few seconds later', async () => {
@@ -251,7 +235,8 @@ describe('writing output', () => {
       const disposed = () => Terminal.live.filter((terminal) => terminal.disposed).length;
       const cases = [
         { letGo: () => act(() => useAgentStore.getState().onAgentRemoved('b')), disposed: 1 },
-        { letGo: () => freezeQuietScreens(Date.now() + FREEZE_AFTER_MS), disposed: 2 },
+        // A frozen terminal is emptied, not disposed: its cells are garbage all the same.
+        { letGo: () => freezeQuietScreens(Date.now() + FREEZE_AFTER_MS), disposed: 1 },
       ];
       for (const [index, step] of cases.entries()) {
         vi.advanceTimersByTime(RELEASE_GAP_MS);
