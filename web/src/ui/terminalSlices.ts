@@ -78,8 +78,10 @@ function runLater(run: () => void): void {
   }
   if (!listening) {
     listening = true;
+    // The text alone tells it: a message of another window that copied it only brings a turn
+    // forward (the writer hands nothing on twice), and this one's own is then taken for nothing.
     window.addEventListener('message', (event) => {
-      if (event.source === window && event.data === LATER_MESSAGE) laterRuns.shift()?.();
+      if (event.data === LATER_MESSAGE) laterRuns.shift()?.();
     });
   }
   laterRuns.push(run);
