@@ -2,8 +2,9 @@
 //   - keystroke round trip page -> core -> pty -> echo -> page, idle, p99;
 //   - during a 50 MB burst of one agent shown in the conversation terminal: another agent's key
 //     echo p99 and get_agents p99; afterwards whether the terminal shows the burst's last lines;
-//   - core -> page delivery of a burst of an agent whose terminal is off screen (its output is
-//     acknowledged as the store takes it) against xterm.js parsing the same text in the same page,
+//   - core -> page delivery of a burst of an agent whose terminal is off screen (it parses the
+//     output all the same, and acknowledges it once parsed) against xterm.js parsing the same text
+//     in the same page,
 //     in alternating pairs (VORN_BENCH_DELIVERY_MB, 20 by default; VORN_BENCH_PAIRS, 3), with the
 //     CPU time per MB of the program and its WebKit processes during the delivery;
 //   - endless output (VORN_BENCH_ENDLESS_SECONDS, 180 by default): growth of the resident memory
@@ -12,7 +13,7 @@
 // environment: xvfb-run and a session bus (flow_bench.sh).
 import path from 'node:path';
 import { childProcesses, launchApp, repositoryRoot, residentKiB, waitFor } from './lib/vorn.mjs';
-import { figure, installRoundTrips, median, p99, spread, totalCpuTicks, totalResidentKiB } from './lib/bench.mjs';
+import { figure, installRoundTrips, loadAverage, median, p99, spread, totalCpuTicks, totalResidentKiB } from './lib/bench.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const burstBytes = 50 * 1000 * 1000;
@@ -20,6 +21,7 @@ const endlessSeconds = Number(process.env.VORN_BENCH_ENDLESS_SECONDS ?? 180);
 const deliveryBytes = Number(process.env.VORN_BENCH_DELIVERY_MB ?? 20) * 1000 * 1000;
 const pairs = Number(process.env.VORN_BENCH_PAIRS ?? 3);
 
+console.log(`load average at the start: ${loadAverage()}`);
 const app = await launchApp({ name: 'flow-bench', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
 try {
   await app.waitForPage();
@@ -50,6 +52,7 @@ try {
     echoes.push(await roundTrip(`burst${key++}`));
     listings.push(await timed('get_agents'));
   }
+  console.log(`burst done (load average ${loadAverage()})`);
   figure('during a 50 MB burst: another agent\'s key echo p99 / get_agents p99', '< 20 ms / < 50 ms',
     `${p99(echoes).toFixed(1)} ms / ${p99(listings).toFixed(1)} ms (${echoes.length} samples)`);
   // The lines the burst ends with, as the program printed them, against the terminal's screen.
@@ -62,8 +65,8 @@ try {
   figure('50 MB through the conversation terminal: the last lines shown', 'equal', shown);
 
   // Delivery against xterm's parse of the same text, in the same page. The flooder is off screen
-  // (the echoing agent is selected), so its output is acknowledged as the store takes it and no
-  // terminal parses it; the page keeps the text as it arrived. Then a Terminal that is not on
+  // (the echoing agent is selected); its terminal parses the output while it is not shown and
+  // acknowledges it once parsed. The page keeps the text as it arrived. Then a Terminal that is not on
   // screen parses exactly that text, one write per arrived piece, timed to the last write's
   // callback. xterm is taken from the page's own loaded module.
   await app.exec('document.querySelector(arguments[0]).click()', `[data-agent-id="${echoer.id}"]`);
@@ -127,7 +130,10 @@ try {
     if (parse.error) throw new Error(`xterm could not parse in the page: ${parse.error}`);
     delivered.push(delivery.characters / 1e6 / (delivery.elapsed / 1000));
     parsed.push(parse.characters / 1e6 / (parse.elapsed / 1000));
-    console.log(`pair ${pair + 1}: delivery ${delivered.at(-1).toFixed(1)} MB/s, xterm parse ${parsed.at(-1).toFixed(1)} MB/s`);
+    console.log(
+      `pair ${pair + 1}: delivery ${delivered.at(-1).toFixed(1)} MB/s, xterm parse ${parsed.at(-1).toFixed(1)} MB/s ` +
+        `(load average ${loadAverage()})`,
+    );
   }
   const ratios = delivered.map((rate, index) => rate / parsed[index]);
   figure('core -> page delivery vs xterm.js parsing the same bytes in the same page', '>= 0.8x',
@@ -163,4 +169,5 @@ try {
     `${((peak - baseline) / 1024).toFixed(0)} MiB`);
 } finally {
   await app.close();
+  console.log(`load average at the end: ${loadAverage()}`);
 }

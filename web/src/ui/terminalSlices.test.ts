@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { pacedWriter, sliceOutput, type PacedWriterOptions } from './terminalSlices';
 
 describe('sliceOutput', () => {
@@ -178,5 +178,25 @@ describe('pacedWriter', () => {
     expect(terminal.turns[0].join('').length).toBeLessThanOrEqual(1000 + 2500 + 1000);
     await terminal.runAll();
     expect(terminal.parsed.length).toBe(77_700);
+  });
+});
+
+describe('pacedWriter in the page', () => {
+  it('takes its later turns from messages it posts to itself, in order, whatever else is posted', async () => {
+    // A terminal that parses each write in a task of its own, as xterm does.
+    const parsed: string[] = [];
+    const write = (piece: string, done: () => void) =>
+      setTimeout(() => {
+        parsed.push(piece);
+        done();
+      }, 0);
+    // Every turn is over at once: each slice after the first waits for a later turn.
+    let clock = 0;
+    const writer = pacedWriter(write, { slice: 2, turnMs: 1, now: () => (clock += 5) });
+    let finished = false;
+    writer.write('abcdefghij', () => (finished = true));
+    window.postMessage('something else', '*');
+    await vi.waitFor(() => expect(finished).toBe(true));
+    expect(parsed).toEqual(['ab', 'cd', 'ef', 'gh', 'ij']);
   });
 });

@@ -64,22 +64,28 @@ interface Pending {
   done?: () => void;
 }
 
-// One channel for every terminal: a message posted now is taken after the tasks already waiting
-// (an answer from the core, input), and unlike a timer a chain of them is never slowed down.
+// A later turn is a message the page posts to itself: it is taken after the tasks already waiting
+// (an answer from the core, input), and unlike a timer a chain of them is never slowed down (a
+// `MessageChannel` would do too, but WebKit passes its messages through another process).
+const LATER_MESSAGE = 'vorn-terminal-output-turn';
 const laterRuns: Array<() => void> = [];
-let laterChannel: MessageChannel | null = null;
+let listening = false;
 
 function runLater(run: () => void): void {
-  if (typeof MessageChannel !== 'function') {
+  if (typeof window === 'undefined') {
     setTimeout(run, 0);
     return;
   }
-  if (!laterChannel) {
-    laterChannel = new MessageChannel();
-    laterChannel.port1.onmessage = () => laterRuns.shift()?.();
+  if (!listening) {
+    listening = true;
+    // The text alone tells it: a message of another window that copied it only brings a turn
+    // forward (the writer hands nothing on twice), and this one's own is then taken for nothing.
+    window.addEventListener('message', (event) => {
+      if (event.data === LATER_MESSAGE) laterRuns.shift()?.();
+    });
   }
   laterRuns.push(run);
-  laterChannel.port2.postMessage(null);
+  window.postMessage(LATER_MESSAGE, window.location.origin === 'null' ? '*' : window.location.origin);
 }
 
 /**
