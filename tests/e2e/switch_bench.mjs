@@ -79,9 +79,11 @@ try {
   figure(`agent switch p50, ${agentCount} agents (${printers} printing)`, '-', `${quantile(all, 0.5).toFixed(1)} ms`);
   figure(`agent switch p99, ${agentCount} agents (${printers} printing)`, '< 100 ms', `${quantile(all, 0.99).toFixed(1)} ms`);
   if (toPrinters.length) figure('agent switch p99, to a printing agent', '< 100 ms', `${quantile(toPrinters, 0.99).toFixed(1)} ms`);
-  figure('agent switch, longest', '-', `${Math.max(...all).toFixed(1)} ms`);
+  const longest = (times) => `${Math.max(...times).toFixed(1)} ms (switch ${times.indexOf(Math.max(...times)) + 1} of ${times.length})`;
+  figure('agent switch, longest', '-', longest(all));
   figure(`agent switch p50 / p99 to a quiet agent, after ${quietSeconds} s quiet`, '< 100 ms p99',
-    `${quantile(afterQuietSwitches, 0.5).toFixed(1)} ms / ${quantile(afterQuietSwitches, 0.99).toFixed(1)} ms`);
+    `${quantile(afterQuietSwitches, 0.5).toFixed(1)} ms / ${quantile(afterQuietSwitches, 0.99).toFixed(1)} ms; p90 ` +
+      `${quantile(afterQuietSwitches, 0.9).toFixed(1)} ms; longest ${longest(afterQuietSwitches)}`);
   figure(`resident memory per agent (program + web), ${agentCount} agents, after the switches`, '-', `${afterSwitches} MiB`);
   figure(`resident memory per agent (program + web), after ${quietSeconds} s quiet`, '< 5 MB per idle agent', `${afterQuiet} MiB`);
 } finally {

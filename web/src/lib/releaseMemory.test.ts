@@ -1,5 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { RELEASE_DELAY_MS, RELEASE_GAP_MS, releaseMemorySoon, resetReleaseMemory } from './releaseMemory';
+import {
+  RELEASE_DELAY_MS,
+  RELEASE_GAP_MS,
+  RELEASE_INPUT_QUIET_MS,
+  releaseMemorySoon,
+  resetReleaseMemory,
+} from './releaseMemory';
 
 beforeEach(() => {
   vi.useFakeTimers({ now: 0 });
@@ -47,6 +53,27 @@ describe('asking the web process for memory back', () => {
     },
   ])('$case', ({ letGo, asks }) => {
     expect(asksFor(letGo, 200_000)).toEqual(asks);
+  });
+
+  it('waits while the user is at work in the page, and asks once they paused', () => {
+    const asked: number[] = [];
+    window.__vornReleaseMemory = () => asked.push(Date.now());
+    releaseMemorySoon();
+    // A click, a key, a wheel turn: each puts the ask off until the page has been left alone.
+    const inputs = [
+      { at: RELEASE_DELAY_MS - 1000, event: new MouseEvent('click') },
+      { at: RELEASE_DELAY_MS + 1000, event: new KeyboardEvent('keydown', { key: 'a' }) },
+      { at: RELEASE_DELAY_MS + 3000, event: new WheelEvent('wheel') },
+    ];
+    for (const { at, event } of inputs) {
+      vi.advanceTimersByTime(at - Date.now());
+      window.dispatchEvent(event);
+    }
+    const last = inputs.at(-1)!.at;
+    vi.advanceTimersByTime(last + RELEASE_INPUT_QUIET_MS - 1 - Date.now());
+    expect(asked).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(asked).toEqual([last + RELEASE_INPUT_QUIET_MS]);
   });
 
   it('does nothing where nothing can be asked (a browser, no extension)', () => {

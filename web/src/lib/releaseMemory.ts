@@ -2,8 +2,9 @@
 // when the page allocates, so garbage left behind by disposed terminals (megabytes each) can stay
 // for good in a page that has gone idle. The desktop program's web process extension offers
 // `__vornReleaseMemory()`, which schedules a full collection there; the page asks a few seconds
-// after it let go of terminals, and at most once in `RELEASE_GAP_MS`, so that an idle page stays
-// idle and nothing the user does waits for a collection. Without the extension (in a browser, in
+// after it let go of terminals, at most once in `RELEASE_GAP_MS`, and only once the user has left
+// the page alone for `RELEASE_INPUT_QUIET_MS`, so that an idle page stays idle and nothing the user
+// does waits for a collection. Without the extension (in a browser, in
 // tests) asking does nothing.
 
 declare global {
@@ -17,12 +18,38 @@ export const RELEASE_DELAY_MS = 5_000;
 /** The least time between two asks; also the longest an ask waits behind a run of disposals. */
 export const RELEASE_GAP_MS = 30_000;
 
+/**
+ * An ask waits until the user has left the page alone this long: the collection holds the page's
+ * main thread for a moment (a few hundred milliseconds with a large heap), which must not fall
+ * into a switch of agents or the user's typing.
+ */
+export const RELEASE_INPUT_QUIET_MS = 3_000;
+/** The events that tell the user is at work in the page. */
+const INPUT_EVENTS = ['pointerdown', 'keydown', 'click', 'wheel'] as const;
+
 let timer: ReturnType<typeof setTimeout> | null = null;
+let lastInput = Number.NEGATIVE_INFINITY;
+let watchingInput = false;
+
+function noteInput(): void {
+  lastInput = Date.now();
+}
+
+function watchInput(): void {
+  if (watchingInput) return;
+  watchingInput = true;
+  for (const type of INPUT_EVENTS) window.addEventListener(type, noteInput, { capture: true, passive: true });
+}
 // When the first thing let go since the last ask was let go, and when the page last asked.
 let firstLetGo: number | null = null;
 let lastAsked = Number.NEGATIVE_INFINITY;
 
 function ask(): void {
+  const busy = lastInput + RELEASE_INPUT_QUIET_MS - Date.now();
+  if (busy > 0) {
+    timer = setTimeout(ask, busy);
+    return;
+  }
   timer = null;
   firstLetGo = null;
   lastAsked = Date.now();
@@ -33,6 +60,7 @@ function ask(): void {
 /** Notes that the page let go of much memory: the web process is asked to take it back soon. */
 export function releaseMemorySoon(): void {
   if (typeof window === 'undefined' || typeof window.__vornReleaseMemory !== 'function') return;
+  watchInput();
   const now = Date.now();
   firstLetGo ??= now;
   const due = Math.max(Math.min(now + RELEASE_DELAY_MS, firstLetGo + RELEASE_GAP_MS), lastAsked + RELEASE_GAP_MS);
@@ -46,4 +74,5 @@ export function resetReleaseMemory(): void {
   timer = null;
   firstLetGo = null;
   lastAsked = Number.NEGATIVE_INFINITY;
+  lastInput = Number.NEGATIVE_INFINITY;
 }
