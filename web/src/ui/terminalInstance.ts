@@ -19,14 +19,6 @@ export interface TerminalHandle {
   write(data: string, done?: () => void): void;
   /** Fits the terminal to its element; a hidden or detached element leaves the size as it was. */
   fit(): void;
-  /**
-   * Parses text now, before returning, ahead of anything written later: a screen rebuilt from its
-   * text while the user waits for it. Only for a terminal nothing was written to yet. Answers
-   * whether it could (else the text is written as output is, and parsed later).
-   */
-  fill(data: string): boolean;
-  /** Sets the size in columns and rows (a later fit sets it to the element's again). */
-  resize(cols: number, rows: number): void;
   /** The size a fit would give now; null while the element is not laid out. */
   proposeSize(): { cols: number; rows: number } | null;
   readonly cols: number;
@@ -51,6 +43,14 @@ export interface TerminalHandle {
 
 /** A terminal that can be shown in an element, taken out of the page and shown again. */
 export interface TerminalInstance extends TerminalHandle {
+  /**
+   * Parses text now, before returning, ahead of anything written later: a screen rebuilt from its
+   * text while the user waits for it. Only for a terminal nothing was written to yet. Answers
+   * whether it could (else the text is written as output is, and parsed later).
+   */
+  fill(data: string): boolean;
+  /** Sets the size in columns and rows (a later fit sets it to the element's again). */
+  resize(cols: number, rows: number): void;
   /** Shows the terminal in the element: opened there the first time, moved there later. */
   attach(element: HTMLElement): void;
   /** Takes the terminal out of the page; its screen stays, and it goes on taking output. */
