@@ -115,6 +115,8 @@ describe('settings view', () => {
   it('the font size box takes typing digit by digit, checks on commit and applies the size at once', async () => {
     await openSettings();
     const fontSize = screen.getByLabelText(/Font Size/) as HTMLInputElement;
+    // The stored preferences arrive after the view opens; typing starts once they are shown.
+    await waitFor(() => expect(fontSize.value).toBe('13'));
     // "1" alone is below the range: it stays in the box, unsaved, until more is typed.
     fireEvent.change(fontSize, { target: { value: '1' } });
     expect(fontSize.value).toBe('1');
