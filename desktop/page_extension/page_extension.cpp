@@ -1,10 +1,17 @@
 // Runs inside the web process. Gives the page's main world one function, `__vornReleaseMemory()`:
 // the page calls it after it let go of much (terminals disposed), and the web process then gives
 // the memory back instead of keeping it until JavaScriptCore happens to collect, which an idle
-// page may never make it do. The call itself only schedules the work: a full collection of the
-// JavaScript heap and a trim of the C library's heap run later on the web process's main loop,
-// when it has nothing else to do, and asks that come while one is pending or within
-// `min_gap_us` of the last are folded into one.
+// page may never make it do. The call itself only schedules the work: the release runs later on
+// the web process's main loop, when it has nothing else to do, and asks that come while one is
+// pending or within `min_gap_us` of the last are folded into one.
+//
+// The release is the one WebKit itself makes when the system runs short of memory: it drops the
+// compiled code of the page's scripts (compiled again when next run), whose caches keep objects of
+// disposed terminals alive, WebKit's own caches (styles, fonts, glyphs), then collects the
+// JavaScript heap and gives the freed pages of WebKit's allocator back to the system. A full
+// collection alone leaves some 40 MiB of fifty removed agents in the process. Where this WebKit
+// does not export that release, a full collection is made instead. The C library's heap is trimmed
+// either way.
 
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
@@ -18,6 +25,12 @@ namespace {
 constexpr gint64 min_gap_us = 10 * G_USEC_PER_SEC;
 
 using CollectFunction = void (*)(JSContextRef);
+// WTF::MemoryPressureHandler::singleton() and its releaseMemory(Critical, Synchronous): exported by
+// JavaScriptCore's library, not in its public headers. Both arguments are one-byte enumerations.
+using PressureHandlerFunction = void* (*)();
+using PressureReleaseFunction = void (*)(void* handler, bool critical, bool synchronous);
+constexpr char pressure_handler_symbol[] = "_ZN3WTF21MemoryPressureHandler9singletonEv";
+constexpr char pressure_release_symbol[] = "_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE";
 
 struct Releaser {
     WebKitWebExtension* extension = nullptr;
@@ -27,6 +40,9 @@ struct Releaser {
     gint64 last_us = 0;
     // A full collection now, if this JavaScriptCore exports it; the public hint otherwise.
     CollectFunction collect = nullptr;
+    // WebKit's release under memory pressure, where exported; null otherwise.
+    PressureHandlerFunction pressure_handler = nullptr;
+    PressureReleaseFunction pressure_release = nullptr;
 };
 
 Releaser* releaser = nullptr;
@@ -48,10 +64,11 @@ gboolean release_now(gpointer)
 {
     releaser->pending = 0;
     releaser->last_us = g_get_monotonic_time();
-    if (JSGlobalContextRef context = page_context(releaser->page_id))
+    if (releaser->pressure_release)
+        releaser->pressure_release(releaser->pressure_handler(), true, true);
+    else if (JSGlobalContextRef context = page_context(releaser->page_id))
         releaser->collect(context);
-    // What the collection freed in the C library's heap goes back to the system; WebKit's own
-    // allocator returns its free pages by itself.
+    // What was freed in the C library's heap goes back to the system too.
     malloc_trim(0);
     return G_SOURCE_REMOVE;
 }
@@ -90,5 +107,11 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
     releaser->collect = reinterpret_cast<CollectFunction>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
     if (!releaser->collect)
         releaser->collect = JSGarbageCollect;
+    auto* handler = reinterpret_cast<PressureHandlerFunction>(dlsym(RTLD_DEFAULT, pressure_handler_symbol));
+    auto* release = reinterpret_cast<PressureReleaseFunction>(dlsym(RTLD_DEFAULT, pressure_release_symbol));
+    if (handler && release) {
+        releaser->pressure_handler = handler;
+        releaser->pressure_release = release;
+    }
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared), nullptr);
 }
