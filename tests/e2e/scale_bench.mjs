@@ -70,18 +70,22 @@ async function spawnAgents(app, count, from = 0) {
 
 const roundTrip = (app, id, key) => app.execAsync('window.__roundTrip(arguments[0], arguments[1]).then(done)', id, key);
 const timed = (app, cmd) => app.execAsync('window.__timed(arguments[0], {}).then(done)', cmd);
-// The ms from a click on the agent's row until its conversation terminal shows the agent's output.
+// The ms from a click on the agent's row until its conversation terminal is shown with the agent's
+// output on its screen and a frame is drawn. Only the screen is read (a printing agent's whole
+// scrollback as text takes a hundred milliseconds to make, which the user never waits for).
 const switchTo = (app, id) =>
   app.execAsync(
     `const [id] = arguments;
      const started = performance.now();
      document.querySelector('[data-agent-id="' + id + '"]').click();
-     const check = () => {
-       const terminal = window.__xterm_serialize_addons?.[id];
-       if (terminal && /READY|trickle line/.test(terminal.serialize())) done(performance.now() - started);
-       else setTimeout(check, 2);
+     const shown = () => {
+       const terminal = window.__xterm_terminals?.[id];
+       const box = document.querySelector('.dv-groupview:has(.dv-tab[data-panel-type="chat"]) .xterm')?.parentElement;
+       return terminal !== undefined && box && getComputedStyle(box).visibility === 'visible' &&
+         /READY|trickle line|got:/.test(terminal.serialize(0));
      };
-     check();`,
+     const look = () => (shown() ? requestAnimationFrame(() => done(performance.now() - started)) : requestAnimationFrame(look));
+     look();`,
     id,
   );
 
@@ -117,7 +121,11 @@ async function scaleRow(count) {
     for (let round = 0; Date.now() - started < seconds * 1000; round++) {
       calls.push(await timed(app, 'get_agents'));
       if (idle.length > 0) echoes.push(await roundTrip(app, idle[round % idle.length].id, `echo${round}`));
-      if (agents.length > 0 && round % 5 === 0) switches.push(await switchTo(app, agents[(round / 5) % agents.length].id));
+      if (agents.length > 0 && round % 5 === 0) {
+        const agent = agents[(round / 5) % agents.length];
+        const at = Date.now() - started;
+        switches.push({ ms: await switchTo(app, agent.id), at, printing: printing.includes(agent) });
+      }
       if (round % 20 === 0) peakPss = Math.max(peakPss, totalPssKiB(app.pid()));
       await sleep(50);
     }
@@ -135,7 +143,8 @@ async function scaleRow(count) {
       pss: peakPss,
       calls: p99(calls),
       echo: echoes.length ? p99(echoes) : undefined,
-      switch: switches.length ? p99(switches) : undefined,
+      switch: switches.length ? p99(switches.map((each) => each.ms)) : undefined,
+      longestSwitch: switches.reduce((longest, each) => (longest && longest.ms >= each.ms ? longest : each), null),
       cpu,
       startPss,
       afterPss,
@@ -148,7 +157,9 @@ const rows = [];
 for (const count of counts) {
   const row = await scaleRow(count);
   rows.push(row);
-  console.log(`${count} agents done (load average ${loadAverage()})`);
+  const longest = row.longestSwitch;
+  const what = longest ? `; longest switch ${ms(longest.ms)}, to a${longest.printing ? ' printing' : 'n idle'} agent ${(longest.at / 1000).toFixed(1)} s in` : '';
+  console.log(`${count} agents done (load average ${loadAverage()})${what}`);
 }
 console.log();
 console.log(`| agents (${printers} printing ${printRate / 1000} KB/s) | PSS | get_agents p99 | echo p99 | switch p99 | CPU | PSS after removal (start) |`);

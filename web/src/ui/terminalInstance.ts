@@ -10,6 +10,7 @@ import { currentFontSize } from '../lib/fontSize';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
 import { releaseMemorySoon } from '../lib/releaseMemory';
 import { isClaimedByFrame } from './frameKeys';
+import { skipEmptySelectionRedraws } from './terminalSelectionRedraw';
 import { pacedWriter } from './terminalSlices';
 import { syncScrollBarPerFrame } from './terminalScrollSync';
 
@@ -209,6 +210,7 @@ export function createTerminal(
         opened = true;
         terminal.open(element);
         syncScrollBarPerFrame(terminal);
+        skipEmptySelectionRedraws(terminal);
         keepStylesInHead(terminal.element);
       } else if (terminal.element && terminal.element.parentElement !== element) {
         keepStylesInHead(terminal.element);
