@@ -10,6 +10,7 @@ import { currentFontSize } from '../lib/fontSize';
 import { TERMINAL_SCROLLBACK } from '../lib/agentUtils';
 import { releaseMemorySoon } from '../lib/releaseMemory';
 import { isClaimedByFrame } from './frameKeys';
+import { skipEmptySelectionRedraws } from './terminalSelectionRedraw';
 import { pacedWriter } from './terminalSlices';
 import { syncScrollBarPerFrame } from './terminalScrollSync';
 import { shareStyles } from './terminalStyles';
@@ -238,6 +239,7 @@ export function createTerminal(
           keepStylesInHead(terminal.element);
         }
         syncScrollBarPerFrame(terminal);
+        skipEmptySelectionRedraws(terminal);
       }
       if (terminal.element && terminal.element.parentElement !== element) {
         keepStylesInHead(terminal.element);
