@@ -11,10 +11,10 @@
 // stays). Its next output, or its selection, parses that text into it first: on a selection at
 // once, before the switch draws, which costs about 10 ms for 200,000 characters.
 //
-// Speed: the first showing of a terminal builds its view (xterm's `open`), which takes tens of
-// milliseconds. A terminal that is not shown has it built ahead, one terminal at a time while the
-// page has nothing else to do, in an element out of sight that it leaves again at once; selecting
-// its agent then only moves it into the panel. The session's save of a screen that is not
+// Speed: the first showing of a terminal builds its view (xterm's `open`). A terminal that is not
+// shown has it built ahead, one terminal at a time while the page has nothing else to do, out of
+// sight in a place of its own (terminalOpening.ts) that it leaves again at once; selecting its
+// agent then only moves it into the panel. The terminals share one style sheet (terminalStyles.ts). The session's save of a screen that is not
 // shown is that same text (taken when the save asks for it, while no output came since the screen
 // was last shown), so it is kept once and never taken on a switch.
 import { backendApi } from '../bridge/backendApi';
@@ -27,6 +27,7 @@ import type { NewChunks } from '../stores/outputBuffer';
 import { releaseMemorySoon } from '../lib/releaseMemory';
 import { createTerminal, type TerminalInstance } from './terminalInstance';
 import { loadTerminalModules, type TerminalModules } from './terminalModules';
+import { openingPlace } from './terminalOpening';
 
 /** Resets character attributes after replayed output, so no colour stays on for what follows. */
 export const ATTRIBUTE_RESET = '\x1b[0m';
@@ -87,16 +88,10 @@ let prepareTimer: ReturnType<typeof setTimeout> | null = null;
 /** Builds the terminal's view where it is laid out (so its cells are measured) but not seen, then takes it out again. */
 function openOutOfSight(terminal: TerminalInstance): void {
   if (terminal.opened || typeof document === 'undefined') return;
-  const place = document.createElement('div');
-  place.setAttribute('aria-hidden', 'true');
-  place.style.cssText =
-    'position:fixed;left:-10000px;top:0;width:800px;height:600px;visibility:hidden;pointer-events:none';
-  document.body.appendChild(place);
   try {
-    terminal.attach(place);
+    terminal.attach(openingPlace());
   } finally {
     terminal.detach();
-    place.remove();
   }
 }
 
@@ -120,7 +115,14 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   if (screen.terminal) return screen.terminal;
   const frozen = screen.frozen;
   const size = frozen ?? conversationSize();
-  const terminal = screen.dormant ?? createTerminal(from, { serializable: true, cols: size?.cols, rows: size?.rows });
+  const terminal =
+    screen.dormant ??
+    createTerminal(from, {
+      serializable: true,
+      sharedStyles: true,
+      cols: size?.cols,
+      rows: size?.rows,
+    });
   screen.dormant = null;
   if (frozen) {
     terminal.resize(frozen.cols, frozen.rows);

@@ -13,6 +13,8 @@ import { isClaimedByFrame } from './frameKeys';
 import { skipEmptySelectionRedraws } from './terminalSelectionRedraw';
 import { pacedWriter } from './terminalSlices';
 import { syncScrollBarPerFrame } from './terminalScrollSync';
+import { shareStyles } from './terminalStyles';
+import { openingPlace } from './terminalOpening';
 
 /** What the owner of a terminal may do with it. */
 export interface TerminalHandle {
@@ -72,6 +74,12 @@ export interface TerminalInstance extends TerminalHandle {
 export interface TerminalInstanceOptions {
   /** Loads the serialize add-on, for terminals whose screen is saved. */
   serializable?: boolean;
+  /**
+   * Draws with the style sheet shared by every terminal made with this option (terminalStyles.ts)
+   * rather than with style sheets of its own: for the many terminals that are kept, which all
+   * follow the theme and the font size.
+   */
+  sharedStyles?: boolean;
   /** The size before the terminal is first fitted (xterm's 80 x 24 otherwise). */
   cols?: number;
   rows?: number;
@@ -167,7 +175,17 @@ export function createTerminal(
     for (const listener of [...listeners]) listener(data);
   });
   let opened = false;
+  // Brings the shared style sheet in step with this terminal's theme and font; null for a
+  // terminal with style sheets of its own, or not opened yet.
+  let syncSharedStyles: (() => void) | null = null;
   const writer = pacedWriter((piece, parsed) => terminal.write(piece, parsed));
+  // A new theme redraws every cell: only when a colour changed. Answers whether it did.
+  const applyTheme = () => {
+    const theme = getTerminalTheme();
+    if (sameColours(terminal.options.theme, theme)) return false;
+    terminal.options.theme = theme;
+    return true;
+  };
 
   return {
     // In slices, a few milliseconds of parsing at a time, so the page takes its turns between them.
@@ -208,11 +226,22 @@ export function createTerminal(
     attach: (element) => {
       if (!opened) {
         opened = true;
-        terminal.open(element);
+        if (options.sharedStyles) {
+          // Opened out of sight, where its style sheets restyle nothing else, then moved here. The
+          // shared copy of its style sheets is taken from its own: the current theme and font.
+          applyTheme();
+          const size = currentFontSize();
+          if (terminal.options.fontSize !== size) terminal.options.fontSize = size;
+          terminal.open(openingPlace());
+          syncSharedStyles = shareStyles(terminal.element);
+        } else {
+          terminal.open(element);
+          keepStylesInHead(terminal.element);
+        }
         syncScrollBarPerFrame(terminal);
         skipEmptySelectionRedraws(terminal);
-        keepStylesInHead(terminal.element);
-      } else if (terminal.element && terminal.element.parentElement !== element) {
+      }
+      if (terminal.element && terminal.element.parentElement !== element) {
         keepStylesInHead(terminal.element);
         element.appendChild(terminal.element);
       }
@@ -229,12 +258,12 @@ export function createTerminal(
       keyFilter = filter;
     },
     retheme: () => {
-      // A new theme redraws every cell: only when a colour changed.
-      const theme = getTerminalTheme();
-      if (!sameColours(terminal.options.theme, theme)) terminal.options.theme = theme;
+      if (applyTheme()) syncSharedStyles?.();
     },
     setFontSize: (size) => {
-      if (terminal.options.fontSize !== size) terminal.options.fontSize = size;
+      if (terminal.options.fontSize === size) return;
+      terminal.options.fontSize = size;
+      syncSharedStyles?.();
     },
     dispose: () => {
       listeners.clear();
