@@ -17,6 +17,7 @@ import {
   serializeScreen,
   boundedSnapshot,
   FROZEN_SCREEN_CHARACTERS,
+  PREPARE_QUIET_MS,
 } from '../../ui/conversationScreens';
 import { loadTerminalModules } from '../../ui/terminalModules';
 import { conversationSize, forgetConversationSize } from '../../lib/conversationSize';
@@ -154,6 +155,27 @@ describe('writing output', () => {
     expect(terminalBox().style.visibility).toBe('visible');
     expect(hidden.element).toBe(built);
     expect(parked(hidden.element)).toBe(false);
+  });
+
+  it('builds no view ahead while terminals take output, so no echo waits behind it; once it stops, it does', async () => {
+    append('b', 'screen of b');
+    await mountSelected('a');
+    const hidden = Terminal.live.find((terminal) => terminal.text.includes('screen of b'))!;
+    // The shown agent prints for several times the quiet wait.
+    const printing = Date.now();
+    let stopped = printing;
+    // A machine so loaded that the page paused as long as the quiet wait would rightly build it.
+    let longestPause = 0;
+    for (let line = 0; stopped - printing < PREPARE_QUIET_MS * 3; line++) {
+      append('a', `line ${line}\r\n`);
+      longestPause = Math.max(longestPause, Date.now() - stopped);
+      stopped = Date.now();
+      await new Promise((resolve) => setTimeout(resolve, PREPARE_QUIET_MS / 10));
+    }
+    if (longestPause < PREPARE_QUIET_MS) expect(hidden.element).toBeNull();
+    await waitFor(() => expect(hidden.element).not.toBeNull());
+    expect(Date.now() - stopped).toBeGreaterThanOrEqual(PREPARE_QUIET_MS);
+    expect(parked(hidden.element)).toBe(true);
   });
 
   it('keeps of a frozen screen the whole screen and the newest scrollback that fits its bound', () => {
