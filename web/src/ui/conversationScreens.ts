@@ -300,10 +300,13 @@ export function borrowScreen(agentId: string, from: TerminalModules): TerminalIn
 
 /**
  * Whether the agent's terminal can be shown at once: it is live, so it has taken its output as it
- * came (a terminal still to be built from the buffer or from its saved text is not).
+ * came, or it is kept as text in a view that parses it at once as it is borrowed (a terminal still
+ * to be built from the buffer is not).
  */
-export function isScreenLive(agentId: string): boolean {
-  return screens.get(agentId)?.terminal != null;
+export function isScreenShownAtOnce(agentId: string): boolean {
+  const screen = screens.get(agentId);
+  if (!screen) return false;
+  return screen.terminal !== null || (screen.frozen !== null && screen.dormant?.fillsAtOnce === true);
 }
 
 /**

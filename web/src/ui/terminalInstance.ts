@@ -52,6 +52,8 @@ export interface TerminalInstance extends TerminalHandle {
    * whether it could (else the text is written as output is, and parsed later).
    */
   fill(data: string): boolean;
+  /** Whether `fill` parses at once (this build of xterm offers it). */
+  readonly fillsAtOnce: boolean;
   /** Sets the size in columns and rows (a later fit sets it to the element's again). */
   resize(cols: number, rows: number): void;
   /** Shows the terminal in the element: opened there the first time, moved there later. */
@@ -136,6 +138,12 @@ function keepStylesInHead(element: HTMLElement | undefined): void {
   for (const style of element.querySelectorAll('style')) document.head.appendChild(style);
 }
 
+/** xterm's synchronous write, reached through its core; null in a build of xterm without it. */
+function syncWriteOf(terminal: object): ((data: string) => void) | null {
+  const core = (terminal as { _core?: { writeSync?: (data: string) => void } })._core;
+  return typeof core?.writeSync === 'function' ? core.writeSync.bind(core) : null;
+}
+
 /**
  * Parses `data` in the terminal at once. Rebuilding a screen from its text is the one parse the
  * user waits for: paced like output, it would share the page's turns with every terminal that is
@@ -143,10 +151,9 @@ function keepStylesInHead(element: HTMLElement | undefined): void {
  * reaches its core's synchronous write; a build of xterm without it answers false.
  */
 function parseNow(terminal: object, data: string): boolean {
-  const core = (terminal as { _core?: { writeSync?: (data: string) => void } })._core;
-  if (typeof core?.writeSync !== 'function') return false;
-  core.writeSync(data);
-  return true;
+  const writeSync = syncWriteOf(terminal);
+  writeSync?.(data);
+  return writeSync !== null;
 }
 
 export function createTerminal(
@@ -194,6 +201,9 @@ export function createTerminal(
       if (parseNow(terminal, data)) return true;
       writer.write(data);
       return false;
+    },
+    get fillsAtOnce() {
+      return syncWriteOf(terminal) !== null;
     },
     fit: () => {
       if (opened) safeFit(fitAddon);

@@ -236,7 +236,17 @@ describe('writing output', () => {
 
     freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
     expect(hidden.resets).toBe(2);
+    // Visible from the first frame that shows it: as its text is parsed, its box is not hidden.
+    const visibilityAtFill: string[] = [];
+    const parse = hidden._core.writeSync;
+    hidden._core.writeSync = (data) => {
+      // The view's box, before the terminal is moved into it (the size probe's is aria-hidden).
+      const boxes = [...document.querySelectorAll<HTMLElement>('div[style*="visibility"]:not([aria-hidden])')];
+      visibilityAtFill.push(...boxes.map((box) => box.style.visibility));
+      parse(data);
+    };
     select('b');
+    expect(visibilityAtFill).toEqual(['visible']);
     // Parsed as it was built for the showing, so shown at once.
     expect(window.__xterm_terminals?.b).toBeDefined();
     expect(hidden.writes).toEqual([`snapshot:snapshot:screen of b${ATTRIBUTE_RESET} and more`]);
