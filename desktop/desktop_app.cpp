@@ -237,7 +237,7 @@ void DesktopApp::flush_outbox()
 {
     auto batch = m_outbox.take_batch();
     if (!batch.empty() && m_view)
-        m_view->deliver(batch);
+        m_view->deliver(std::move(batch));
 }
 
 }

@@ -46,6 +46,16 @@ void finish_with_bytes(WebKitURISchemeRequest* request, guint status, std::strin
     g_bytes_unref(data);
 }
 
+// A string value that takes the text over instead of copying it. The outbox's texts are valid
+// UTF-8 without NUL characters, so they are not checked again.
+GVariant* owned_string(std::string text)
+{
+    auto* heap = new std::string(std::move(text));
+    return g_variant_new_from_data(
+        G_VARIANT_TYPE_STRING, heap->c_str(), heap->size() + 1, TRUE,
+        [](gpointer text) { delete static_cast<std::string*>(text); }, heap);
+}
+
 }
 
 PageView::PageView(Options options, Handlers handlers)
@@ -155,14 +165,21 @@ void PageView::create_view()
 
 void PageView::load() { webkit_web_view_load_uri(m_view, page_start_url(m_options.source).c_str()); }
 
-void PageView::deliver(std::string const& batch)
+void PageView::deliver(PageBatch batch)
 {
     // The same function body every time; the guard keeps a document without the bridge (a page
     // being replaced) quiet.
-    static constexpr char body[] = "if (window.__VORN__) window.__VORN__.__deliver(batch);";
+    static constexpr char body[] = "if (window.__VORN__) window.__VORN__.__deliver(batch, texts);";
+    // The texts, in order, as a dictionary (the one kind of collection the call takes) with the
+    // keys "0", "1", ...
+    GVariantBuilder texts;
+    g_variant_builder_init(&texts, G_VARIANT_TYPE_VARDICT);
+    for (size_t index = 0; index < batch.texts.size(); ++index)
+        g_variant_builder_add(&texts, "{sv}", std::to_string(index).c_str(), owned_string(std::move(batch.texts[index])));
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&arguments, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "batch", owned_string(std::move(batch.items)));
+    g_variant_builder_add(&arguments, "{sv}", "texts", g_variant_builder_end(&texts));
     // WebKit only borrows the arguments: a floating value handed over would never be freed, and
     // with it every delivered batch.
     GVariant* value = g_variant_ref_sink(g_variant_builder_end(&arguments));

@@ -3,6 +3,7 @@
 // files, private website data folders, WebDriver automation behind --automation), the bridge
 // script, the content security policy and the navigation rules.
 
+#include "app/page_outbox.h"
 #include "app/page_policy.h"
 
 #include <webkit2/webkit2.h>
@@ -42,9 +43,9 @@ public:
 
     GtkWidget* widget() const { return GTK_WIDGET(m_view); }
     void load();
-    // Hands a batch of the outbox (the JSON text of an array) to the bridge's one delivery
-    // function. The batch travels as data: no script is compiled for it.
-    void deliver(std::string const& batch);
+    // Hands a batch of the outbox (the JSON text of an array, and the output texts beside it) to
+    // the bridge's one delivery function. The batch travels as data: no script is compiled for it.
+    void deliver(PageBatch batch);
 
 private:
     static void serve_page_file(WebKitURISchemeRequest* request, gpointer self);

@@ -55,11 +55,34 @@ struct BridgeFixture {
         return parse_batch(outbox.take_batch());
     }
 
-    static Json parse_batch(std::string const& batch)
+    // The batch's items as the bridge script takes them: the output text beside each "t" item is
+    // put back into its payload, which makes it an event like any other.
+    static Json parse_batch(PageBatch const& batch)
     {
-        if (batch.empty())
+        if (batch.empty()) {
+            EXPECT_TRUE(batch.texts.empty());
             return Json::array();
-        return parse_json(batch).value_or(Json());
+        }
+        auto items = parse_json(batch.items).value_or(Json());
+        size_t text = 0;
+        for (auto& item : items) {
+            if (!item.is_array() || item.at(0) != "t")
+                continue;
+            EXPECT_LT(text, batch.texts.size()) << batch.items;
+            item[0] = "e";
+            item[2]["data"] = text < batch.texts.size() ? batch.texts[text++] : "";
+        }
+        EXPECT_EQ(text, batch.texts.size()) << "texts without an item";
+        return items;
+    }
+
+    // Bytes of a batch: its JSON text and its output texts.
+    static size_t size_of(PageBatch const& batch)
+    {
+        size_t size = batch.items.size();
+        for (auto const& text : batch.texts)
+            size += text.size();
+        return size;
     }
 
     void call(Json id, std::string const& command, Json args, std::string_view url = page)
@@ -138,7 +161,7 @@ TEST(PageBridge, DropsCallsFromOtherOriginsAndCallsWithoutTheKeyOrAnId)
              "{\"key\":\"" + std::string(key) + "\",\"id\":1}"})
         fixture.bridge.handle_message(text, page);
     EXPECT_EQ(fixture.schedules, 0);
-    EXPECT_EQ(fixture.outbox.take_batch(), "");
+    EXPECT_TRUE(fixture.outbox.take_batch().empty());
     EXPECT_FALSE(fixture.app.host.exit_status().has_value());
 }
 
@@ -217,13 +240,13 @@ TEST(PageOutbox, BatchesInOrderAndDropsRepliesOfEarlierDocuments)
     EXPECT_EQ(second[1], reply(1, false, "Command x not found"));
 
     outbox.push_reply(1, 9, true, nullptr);
-    EXPECT_EQ(outbox.take_batch(), "");
+    EXPECT_TRUE(outbox.take_batch().empty());
 
     // Invalid UTF-8 in a payload still gives well-formed JSON.
     outbox.push_event("agent-output", Json {{"data", std::string("a\xff\xfe"
                                                                  "b")}});
     auto batch = outbox.take_batch();
-    EXPECT_TRUE(BridgeFixture::parse_batch(batch).is_array()) << batch;
+    EXPECT_TRUE(BridgeFixture::parse_batch(batch).is_array()) << batch.items;
 }
 
 TEST(PageOutbox, RepliesAndOtherSessionsSmallOutputOvertakeLargeOutputAndNothingElseDoes)
@@ -284,7 +307,7 @@ namespace {
 // Takes batches as the page's thread would until the outbox asks for no more, and joins them as
 // the bridge script does: pieces of one item are joined and parsed whole.
 struct Delivered {
-    std::vector<std::string> batches;
+    std::vector<PageBatch> batches;
     Json items = Json::array();
     size_t pieces = 0;
 };
@@ -324,6 +347,56 @@ Delivered drain(PageOutbox& outbox, int& schedules)
     return delivered;
 }
 
+}
+
+TEST(PageOutbox, TerminalOutputTravelsBesideTheJsonAsItWasRead)
+{
+    struct Case {
+        std::string name;
+        std::string data;
+        bool beside;
+        std::string shown = data; // what the page receives
+    };
+    std::string const escapes = "\x1b[31m\"quoted\" back\\slash\r\n\t\u00e9\U0001F600\x7f";
+    for (auto const& c : std::vector<Case> {
+             {"plain text", "hello", true},
+             {"what JSON would escape", escapes, true},
+             {"a NUL character", std::string("a\0b", 3), false},
+             {"invalid UTF-8", "a\xff", false, "a\uFFFD"},
+             {"more than a batch holds", std::string(300, 'x'), false},
+         }) {
+        SCOPED_TRACE(c.name);
+        int schedules = 0;
+        PageOutbox outbox([&] { ++schedules; }, 200);
+        outbox.push_output("agent-output", "a", Json {{"agent_id", "a"}, {"data", c.data}});
+        outbox.push_event("agent-state-changed", Json {{"id", "a"}});
+        auto delivered = drain(outbox, schedules);
+        ASSERT_FALSE(delivered.batches.empty());
+        auto const& first = delivered.batches.front();
+        if (c.beside) {
+            EXPECT_EQ(first.items, R"([["t","agent-output",{"agent_id":"a"}],["e","agent-state-changed",{"id":"a"}]])");
+            EXPECT_EQ(first.texts, std::vector<std::string> {c.data});
+        } else {
+            EXPECT_TRUE(first.texts.empty());
+        }
+        ASSERT_EQ(delivered.items.size(), 2u) << delivered.items;
+        EXPECT_EQ(delivered.items[0][2]["data"], c.shown);
+        EXPECT_EQ(delivered.items[1][1], "agent-state-changed");
+    }
+
+    // Outputs of several sessions in one batch: each item takes its own text, in order.
+    int schedules = 0;
+    PageOutbox outbox([&] { ++schedules; });
+    outbox.push_output("agent-output", "a", Json {{"agent_id", "a"}, {"data", "first"}});
+    outbox.push_reply(0, 1, true, "answer");
+    outbox.push_output("shell-output", "s", Json {{"shell_id", "s"}, {"data", "second"}});
+    outbox.push_output("agent-output", "a", Json {{"agent_id", "a"}, {"data", "third"}});
+    auto batch = outbox.take_batch();
+    EXPECT_EQ(batch.texts, (std::vector<std::string> {"first", "second", "third"}));
+    EXPECT_EQ(BridgeFixture::parse_batch(batch),
+        Json::array({Json::array({"e", "agent-output", {{"agent_id", "a"}, {"data", "first"}}}), reply(1, true, "answer"),
+            Json::array({"e", "shell-output", {{"shell_id", "s"}, {"data", "second"}}}),
+            Json::array({"e", "agent-output", {{"agent_id", "a"}, {"data", "third"}}})}));
 }
 
 TEST(PageOutbox, KeepsEveryBatchWithinItsLimitAndDeliversLargeItemsInPiecesThatJoinWhole)
@@ -377,12 +450,12 @@ TEST(PageOutbox, KeepsEveryBatchWithinItsLimitAndDeliversLargeItemsInPiecesThatJ
         EXPECT_EQ(delivered.items, Json(test.items));
         EXPECT_EQ(delivered.pieces > 0, test.in_pieces);
         for (auto const& batch : delivered.batches)
-            EXPECT_LE(batch.size(), limit) << batch;
+            EXPECT_LE(BridgeFixture::size_of(batch), limit) << batch.items;
         if (test.items.size() > 100)
             EXPECT_GT(delivered.batches.size(), 1u);
         // Nothing is left behind, and the next item starts a new batch.
         outbox.push_event("tick", 1);
-        EXPECT_EQ(outbox.take_batch(), "[[\"e\",\"tick\",1]]");
+        EXPECT_EQ(outbox.take_batch().items, "[[\"e\",\"tick\",1]]");
     }
 }
 
@@ -399,7 +472,7 @@ TEST(PageOutbox, AReplyOfSeveralMebibytesTravelsInBoundedBatches)
     EXPECT_EQ(delivered.items, Json::array({reply(1, true, Json {{"diff", text}}), reply(2, true, "small")}));
     EXPECT_GE(delivered.batches.size(), 5u);
     for (auto const& batch : delivered.batches)
-        EXPECT_LE(batch.size(), PageOutbox::default_batch_limit);
+        EXPECT_LE(BridgeFixture::size_of(batch), PageOutbox::default_batch_limit);
 }
 
 TEST(PageOutbox, TheRestOfAnItemInPiecesIsDroppedWhenANewDocumentTakesOver)

@@ -1,5 +1,7 @@
 #include "app/page_outbox.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 
 namespace vorn {
@@ -51,7 +53,24 @@ void PageOutbox::push_event(std::string_view name, Json payload) { push({false, 
 
 void PageOutbox::push_output(std::string_view name, std::string_view session, Json payload)
 {
-    push({false, 0, event_entry(name, std::move(payload)), std::string(session)});
+    Item item {false, 0, {}, std::string(session)};
+    auto data = payload.is_object() ? payload.find("data") : payload.end();
+    // Beside the JSON, a text ends at its first NUL character.
+    auto travels_beside = [](std::string const& text) { return text.find('\0') == std::string::npos && is_valid_utf8(text); };
+    if (data != payload.end() && data->is_string() && travels_beside(data->get_ref<std::string const&>())) {
+        item.text = std::move(data->get_ref<std::string&>());
+        payload.erase(data);
+        item.entry = dump_json(Json::array({"t", std::string(name), payload}));
+        // It must fit in a batch of its own.
+        item.beside = item.size() + 2 <= m_batch_limit;
+        if (!item.beside) {
+            payload["data"] = std::move(item.text);
+            item.text = std::string();
+        }
+    }
+    if (!item.beside)
+        item.entry = event_entry(name, std::move(payload));
+    push(std::move(item));
 }
 
 void PageOutbox::push_reply(uint64_t document, Json id, bool ok, Json value)
@@ -74,14 +93,14 @@ void PageOutbox::push(Item item)
         m_schedule();
 }
 
-bool PageOutbox::append_piece(std::string& batch, uint64_t document)
+bool PageOutbox::append_piece(std::string& batch, size_t used, uint64_t document)
 {
     auto& stream = *m_stream;
     std::string const head = "[\"p\"," + std::to_string(stream.id) + ",";
     constexpr std::string_view more = ",false]";
     constexpr std::string_view last = ",true]";
     // The piece's quotes, and room for at least one character, however it is escaped.
-    size_t const needed = used_with_one_more(batch) + head.size() + 2 + more.size() + 6;
+    size_t const needed = used_with_one_more(batch) + used + head.size() + 2 + more.size() + 6;
     if (needed > m_batch_limit)
         return false;
     size_t const budget = m_batch_limit - needed + 6;
@@ -126,10 +145,13 @@ size_t PageOutbox::next_index() const
     return first;
 }
 
-std::string PageOutbox::take_batch()
+PageBatch PageOutbox::take_batch()
 {
     auto const document = m_document.load();
-    std::string batch;
+    PageBatch taken;
+    std::string& batch = taken.items;
+    // Bytes of the output texts taken so far.
+    size_t texts = 0;
     bool left_over = false;
     for (;;) {
         if (m_stream) {
@@ -137,7 +159,7 @@ std::string PageOutbox::take_batch()
             bool const stale = is_stale(m_stream->item, document) || (m_stream->sent > 0 && m_stream->document != document);
             if (stale)
                 m_stream.reset();
-            else if (append_piece(batch, document))
+            else if (append_piece(batch, texts, document))
                 m_stream.reset();
             else {
                 left_over = true;
@@ -155,12 +177,16 @@ std::string PageOutbox::take_batch()
             m_items.erase(next);
             continue;
         }
-        size_t const used = used_with_one_more(batch);
-        if (used + next->entry.size() <= m_batch_limit) {
+        size_t const used = used_with_one_more(batch) + texts;
+        if (used + next->size() <= m_batch_limit) {
             batch += batch.empty() ? '[' : ',';
             batch += next->entry;
+            if (next->beside) {
+                texts += next->text.size();
+                taken.texts.push_back(std::move(next->text));
+            }
             m_items.erase(next);
-        } else if (next->entry.size() + 2 > m_batch_limit) {
+        } else if (next->size() + 2 > m_batch_limit) {
             m_stream = Stream {std::move(*next), m_next_stream++};
             m_items.erase(next);
         } else {
@@ -178,7 +204,7 @@ std::string PageOutbox::take_batch()
     }
     if (!batch.empty())
         batch += ']';
-    return batch;
+    return taken;
 }
 
 }

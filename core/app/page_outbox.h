@@ -5,8 +5,15 @@
 // so a burst of terminal output costs one call instead of hundreds. Each item is written as JSON
 // on the thread that queues it; the page's thread only joins the texts.
 //
-// No batch is larger than the outbox's limit (1 MiB of JSON text unless told otherwise): what
-// does not fit waits for the next batch, which the outbox schedules itself. An item larger than
+// Terminal output travels beside the JSON text rather than inside it: its event is written
+// without its `data`, as ["t", event, payload], and the output goes as it was read, one text per
+// such item in the batch's order, which the bridge puts back into the payload. So the output is
+// neither escaped here nor parsed in the page, and the page makes one large string less of it.
+// Output that cannot travel so (invalid UTF-8, a NUL character, or too large for one batch) goes
+// inside the JSON.
+//
+// No batch is larger than the outbox's limit (1 MiB of JSON text and output unless told
+// otherwise): what does not fit waits for the next batch, which the outbox schedules itself. An item larger than
 // the limit on its own (a large diff or file) travels as a stream of pieces of its JSON text,
 // ["p", stream, piece, last], each cut between whole UTF-8 characters; the bridge joins them and
 // parses the whole. Nothing else is delivered between the pieces of one item.
@@ -30,6 +37,14 @@
 #include <vector>
 
 namespace vorn {
+
+// One delivery to the page: the JSON text of an array of items, and the output texts of its
+// ["t", ...] items in their order.
+struct PageBatch {
+    std::string items;
+    std::vector<std::string> texts;
+    bool empty() const { return items.empty(); }
+};
 
 class PageOutbox {
 public:
@@ -58,10 +73,9 @@ public:
     void set_document(uint64_t document) { m_document.store(document); }
     uint64_t current_document() const { return m_document.load(); }
 
-    // Takes what fits in one batch and returns it as the JSON text of one array (the argument of
-    // the bridge's delivery function), or an empty text when nothing is to be delivered now.
-    // Called on the page's thread only.
-    std::string take_batch();
+    // Takes what fits in one batch (the arguments of the bridge's delivery function); empty when
+    // nothing is to be delivered now. Called on the page's thread only.
+    PageBatch take_batch();
 
 private:
     struct Item {
@@ -69,7 +83,10 @@ private:
         uint64_t document = 0;
         std::string entry;   // JSON text
         std::string session; // for terminal output: its session
-        bool large_output() const { return !session.empty() && entry.size() > PageOutbox::large_output; }
+        std::string text;    // output that travels beside the JSON (entry is then a "t" item)
+        bool beside = false;
+        size_t size() const { return entry.size() + text.size(); }
+        bool large_output() const { return !session.empty() && size() > PageOutbox::large_output; }
     };
     // An item being sent in pieces: the page's thread alone touches it.
     struct Stream {
@@ -86,7 +103,7 @@ private:
     bool is_stale(Item const& item, uint64_t document) const { return item.is_reply && item.document != document; }
     // Appends the next piece of the stream that fits in what is left of the batch; returns
     // whether the stream is complete.
-    bool append_piece(std::string& batch, uint64_t document);
+    bool append_piece(std::string& batch, size_t used, uint64_t document);
 
     std::function<void()> m_schedule;
     size_t const m_batch_limit;

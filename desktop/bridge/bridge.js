@@ -116,12 +116,19 @@
 
   // Called by the desktop layer with what was queued during one main-loop turn (up to a size
   // limit), in order, as the JSON text of an array: ['e', event, payload] for an event,
-  // ['r', id, ok, value] for a reply, ['p', stream, piece, last] for a piece of a larger one.
-  function deliver(batch) {
+  // ['r', id, ok, value] for a reply, ['p', stream, piece, last] for a piece of a larger one,
+  // ['t', event, payload] for terminal output whose `data` is the next of `texts` (an object with
+  // the keys 0, 1, ...): output travels beside the JSON, neither escaped nor parsed.
+  function deliver(batch, texts) {
     const items = typeof batch === 'string' ? JSON.parse(batch) : batch;
+    let text = 0;
     for (const item of items) {
       if (item[0] === 'p') takePiece(item[1], item[2], item[3]);
-      else take(item);
+      else if (item[0] === 't') {
+        const payload = item[2];
+        payload.data = texts[text++];
+        emit(item[1], payload);
+      } else take(item);
     }
   }
 

@@ -32,7 +32,7 @@ function loadPage(body = '') {
     posted,
     texts,
     bridge: window.__VORN__,
-    deliver: (batch) => window.__VORN__.__deliver(batch),
+    deliver: (batch, texts) => window.__VORN__.__deliver(batch, texts),
     // A press as WebKit would deliver it; time is the event's timeStamp in milliseconds.
     press(selector, { button = 0, time = 0 } = {}) {
       const event = new window.MouseEvent('mousedown', { button, bubbles: true, cancelable: true });
@@ -103,6 +103,27 @@ describe('the bridge script', () => {
     ]);
     assert.equal(errors.length, 2);
     assert.match(errors[0], /agent-output/);
+  });
+
+  test('puts terminal output that travels beside the JSON back into its event, in order', async () => {
+    const seen = [];
+    await page.bridge.listen('agent-output', (payload) => seen.push(['agent', payload]));
+    await page.bridge.listen('shell-output', (payload) => seen.push(['shell', payload]));
+    const call = settle(page.bridge.invoke('get_agents'));
+    // As the desktop layer passes it: the items' JSON text, and the texts keyed 0, 1, ...
+    page.deliver(
+      JSON.stringify([['t', 'agent-output', { agent_id: 'a' }], ['r', 1, true, []], ['t', 'shell-output', { shell_id: 's' }],
+        ['e', 'agent-state-changed', { id: 'a' }], ['t', 'agent-output', { agent_id: 'a' }]]),
+      { 0: '\x1b[31mred "quoted" \\ é😀\r\n', 1: 'shell', 2: 'last' },
+    );
+    page.deliver(JSON.stringify([['e', 'agent-output', { agent_id: 'a', data: 'inside the JSON' }]]), {});
+    assert.deepEqual(JSON.parse(JSON.stringify(seen)), [
+      ['agent', { agent_id: 'a', data: '\x1b[31mred "quoted" \\ é😀\r\n' }],
+      ['shell', { shell_id: 's', data: 'shell' }],
+      ['agent', { agent_id: 'a', data: 'last' }],
+      ['agent', { agent_id: 'a', data: 'inside the JSON' }],
+    ]);
+    assert.equal((await call).ok, true);
   });
 
   test('tells the core how many listeners the close question reached', async () => {
