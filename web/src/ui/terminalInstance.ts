@@ -281,7 +281,7 @@ export function createTerminal(
       writer.dispose();
       terminal.dispose();
       // Its cells and view are garbage now, which an idle page would keep.
-      releaseMemorySoon();
+      releaseMemorySoon(true);
     },
   };
 }

@@ -266,9 +266,10 @@ describe('writing output', () => {
     try {
       const disposed = () => Terminal.live.filter((terminal) => terminal.disposed).length;
       const cases = [
-        { letGo: () => act(() => useAgentStore.getState().onAgentRemoved('b')), disposed: 1 },
+        // A removed agent's terminal is gone for good: the ask is thorough.
+        { letGo: () => act(() => useAgentStore.getState().onAgentRemoved('b')), disposed: 1, thorough: true },
         // A frozen terminal is emptied, not disposed: its cells are garbage all the same.
-        { letGo: () => freezeQuietScreens(Date.now() + FREEZE_AFTER_MS), disposed: 1 },
+        { letGo: () => freezeQuietScreens(Date.now() + FREEZE_AFTER_MS), disposed: 1, thorough: false },
       ];
       for (const [index, step] of cases.entries()) {
         vi.advanceTimersByTime(RELEASE_GAP_MS);
@@ -278,6 +279,7 @@ describe('writing output', () => {
         expect(release).toHaveBeenCalledTimes(index);
         vi.advanceTimersByTime(1);
         expect(release).toHaveBeenCalledTimes(index + 1);
+        expect(release).toHaveBeenLastCalledWith(step.thorough);
       }
     } finally {
       vi.useRealTimers();
