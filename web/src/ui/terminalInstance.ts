@@ -13,6 +13,7 @@ import { isClaimedByFrame } from './frameKeys';
 import { skipEmptySelectionRedraws } from './terminalSelectionRedraw';
 import { pacedWriter } from './terminalSlices';
 import { syncScrollBarPerFrame } from './terminalScrollSync';
+import { paceFloodPaints, type PaintPace } from './terminalPaintPace';
 import { shareStyles } from './terminalStyles';
 import { openingPlace } from './terminalOpening';
 
@@ -185,7 +186,12 @@ export function createTerminal(
   // Brings the shared style sheet in step with this terminal's theme and font; null for a
   // terminal with style sheets of its own, or not opened yet.
   let syncSharedStyles: (() => void) | null = null;
-  const writer = pacedWriter((piece, parsed) => terminal.write(piece, parsed));
+  // Draws a flooding terminal less often; null before it is opened.
+  let paintPace: PaintPace | null = null;
+  const writer = pacedWriter((piece, parsed) => {
+    paintPace?.wrote(piece.length);
+    terminal.write(piece, parsed);
+  });
   // A new theme redraws every cell: only when a colour changed. Answers whether it did.
   const applyTheme = () => {
     const theme = getTerminalTheme();
@@ -250,6 +256,7 @@ export function createTerminal(
         }
         syncScrollBarPerFrame(terminal);
         skipEmptySelectionRedraws(terminal);
+        paintPace = paceFloodPaints(terminal);
       }
       if (terminal.element && terminal.element.parentElement !== element) {
         keepStylesInHead(terminal.element);
@@ -279,6 +286,7 @@ export function createTerminal(
       listeners.clear();
       dataSubscription.dispose();
       writer.dispose();
+      paintPace?.dispose();
       terminal.dispose();
       // Its cells and view are garbage now, which an idle page would keep.
       releaseMemorySoon(true);
