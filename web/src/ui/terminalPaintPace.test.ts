@@ -10,7 +10,8 @@ function fakeTerminal() {
     _core: {
       _renderService: {
         _renderDebouncer: {
-          refresh: (start: number | undefined, end: number | undefined) => void refreshes.push([start, end]),
+          refresh: (start: number | undefined, end: number | undefined, _rows: number) =>
+            void refreshes.push([start, end]),
         },
       },
     },
