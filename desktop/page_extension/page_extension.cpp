@@ -1,10 +1,18 @@
-// Runs inside the web process. Gives the page's main world one function, `__vornReleaseMemory()`:
-// the page calls it after it let go of much (terminals disposed), and the web process then gives
-// the memory back instead of keeping it until JavaScriptCore happens to collect, which an idle
-// page may never make it do. The call itself only schedules the work: a full collection of the
-// JavaScript heap and a trim of the C library's heap run later on the web process's main loop,
-// when it has nothing else to do, and asks that come while one is pending or within
-// `min_gap_us` of the last are folded into one.
+// Runs inside the web process. Gives the page's main world one function,
+// `__vornReleaseMemory(thorough)`: the page calls it after it let go of much, and the web process
+// then gives the memory back instead of keeping it until JavaScriptCore happens to collect, which
+// an idle page may never make it do. The call itself only schedules the work: the release runs
+// later on the web process's main loop, when it has nothing else to do, and asks that come while
+// one is pending or within `min_gap_us` of the last are folded into one (thorough if any was).
+//
+// A plain release is a full collection of the JavaScript heap. A thorough one, for what is gone
+// for good (disposed terminals), is the release WebKit itself makes when the system runs short of
+// memory: it also drops the compiled code of the page's scripts, whose caches keep objects of
+// disposed terminals alive, and WebKit's own caches (styles, fonts, glyphs), and gives the free
+// pages of WebKit's allocator back. A collection alone leaves some 40 MiB of fifty removed agents
+// in the process; the price is that the page's code is compiled again as it next runs (the first
+// agent switch after it takes some 50 ms more). Where this WebKit does not export that release, a
+// thorough release is a plain one. The C library's heap is trimmed either way.
 
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
@@ -18,15 +26,26 @@ namespace {
 constexpr gint64 min_gap_us = 10 * G_USEC_PER_SEC;
 
 using CollectFunction = void (*)(JSContextRef);
+// WTF::MemoryPressureHandler::singleton() and its releaseMemory(Critical, Synchronous): exported by
+// JavaScriptCore's library, not in its public headers. Both arguments are one-byte enumerations.
+using PressureHandlerFunction = void* (*)();
+using PressureReleaseFunction = void (*)(void* handler, bool critical, bool synchronous);
+constexpr char pressure_handler_symbol[] = "_ZN3WTF21MemoryPressureHandler9singletonEv";
+constexpr char pressure_release_symbol[] = "_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE";
 
 struct Releaser {
     WebKitWebExtension* extension = nullptr;
     // The page whose context the collection runs in (the heap is the whole process's).
     guint64 page_id = 0;
     guint pending = 0;
+    // Whether the pending release is thorough.
+    bool thorough = false;
     gint64 last_us = 0;
     // A full collection now, if this JavaScriptCore exports it; the public hint otherwise.
     CollectFunction collect = nullptr;
+    // WebKit's release under memory pressure, where exported; null otherwise.
+    PressureHandlerFunction pressure_handler = nullptr;
+    PressureReleaseFunction pressure_release = nullptr;
 };
 
 Releaser* releaser = nullptr;
@@ -46,19 +65,23 @@ JSGlobalContextRef page_context(guint64 page_id)
 
 gboolean release_now(gpointer)
 {
+    bool const thorough = releaser->thorough;
     releaser->pending = 0;
+    releaser->thorough = false;
     releaser->last_us = g_get_monotonic_time();
-    if (JSGlobalContextRef context = page_context(releaser->page_id))
+    if (thorough && releaser->pressure_release)
+        releaser->pressure_release(releaser->pressure_handler(), true, true);
+    else if (JSGlobalContextRef context = page_context(releaser->page_id))
         releaser->collect(context);
-    // What the collection freed in the C library's heap goes back to the system; WebKit's own
-    // allocator returns its free pages by itself.
+    // What was freed in the C library's heap goes back to the system too.
     malloc_trim(0);
     return G_SOURCE_REMOVE;
 }
 
-void ask(gpointer page)
+void ask(gboolean thorough, gpointer page)
 {
     releaser->page_id = GPOINTER_TO_SIZE(page);
+    releaser->thorough = releaser->thorough || thorough;
     if (releaser->pending)
         return;
     gint64 const wait_us = releaser->last_us == 0 ? 0 : releaser->last_us + min_gap_us - g_get_monotonic_time();
@@ -73,7 +96,7 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
     JSCContext* context = webkit_frame_get_js_context(frame);
     guint64 const page_id = webkit_web_page_get_id(page);
     JSCValue* function = jsc_value_new_function(context, "__vornReleaseMemory", G_CALLBACK(ask),
-        GSIZE_TO_POINTER(page_id), nullptr, G_TYPE_NONE, 0);
+        GSIZE_TO_POINTER(page_id), nullptr, G_TYPE_NONE, 1, G_TYPE_BOOLEAN);
     jsc_context_set_value(context, "__vornReleaseMemory", function);
     g_object_unref(function);
     g_object_unref(context);
@@ -90,5 +113,11 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
     releaser->collect = reinterpret_cast<CollectFunction>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
     if (!releaser->collect)
         releaser->collect = JSGarbageCollect;
+    auto* handler = reinterpret_cast<PressureHandlerFunction>(dlsym(RTLD_DEFAULT, pressure_handler_symbol));
+    auto* release = reinterpret_cast<PressureReleaseFunction>(dlsym(RTLD_DEFAULT, pressure_release_symbol));
+    if (handler && release) {
+        releaser->pressure_handler = handler;
+        releaser->pressure_release = release;
+    }
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared), nullptr);
 }

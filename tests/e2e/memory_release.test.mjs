@@ -7,7 +7,8 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { test } from 'node:test';
-import { childProcesses, isWebKit, launchApp, repositoryRoot, residentKiB, slow, waitFor } from './lib/vorn.mjs';
+import { installRoundTrips } from './lib/bench.mjs';
+import { anonymousKiB, childProcesses, isWebKit, launchApp, repositoryRoot, residentKiB, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const agentCount = 8;
@@ -16,6 +17,11 @@ const printSeconds = 15;
 
 /** The resident memory of the program's largest WebKit process (the web process), in MiB. */
 const webProcessMiB = (app) => Math.max(...childProcesses(app.pid()).filter(isWebKit).map(residentKiB)) / 1024;
+/** The anonymous memory of the web process (the largest WebKit process), in MiB. */
+const webProcessAnonymousMiB = (app) => {
+  const webProcess = childProcesses(app.pid()).filter(isWebKit).sort((a, b) => residentKiB(b) - residentKiB(a))[0];
+  return anonymousKiB(webProcess) / 1024;
+};
 
 test('the terminals of removed agents are collected once the page is idle', { timeout: slow * 6 }, async () => {
   const app = await launchApp({ name: 'memory-release', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
@@ -83,6 +89,57 @@ test('the terminals of removed agents are collected once the page is idle', { ti
     await waitFor(() => app.exec('return window.__xterm_terminals?.[arguments[0]]?.serialize().includes("got:still here")', kept), {
       what: 'the kept agent\'s echo in its terminal',
     });
+  } finally {
+    await app.close();
+  }
+});
+
+// A garbage collection alone left much of what many agents took in the web process: the compiled
+// code of the page's scripts keeps objects of the disposed terminals alive, and so do WebKit's
+// caches. Of forty removed agents about 34 MiB stayed; with both dropped, about 12.
+test('the memory of many removed agents comes back to near where it started', { timeout: slow * 4 }, async () => {
+  const manyAgents = 40;
+  const allowedMiB = 20;
+  const app = await launchApp({ name: 'memory-return', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
+  try {
+    await app.waitForPage();
+    await installRoundTrips(app);
+    const roundTrip = (id, key) => app.execAsync('window.__roundTrip(arguments[0], arguments[1]).then(done)', id, key);
+    // The start: one agent that stays, shown (the terminal's code is loaded and has run).
+    const first = await app.invoke('spawn_agent', { workspace: null, instruction: '', name: 'Agent 0' });
+    assert.equal(first.ok, true, String(first.value));
+    await roundTrip(first.value.id, 'first');
+    await app.click(`[data-agent-id="${first.value.id}"]`);
+    await waitFor(() => app.exec('return window.__xterm_terminals?.[arguments[0]]?.serialize().includes("got:first")', first.value.id), {
+      what: 'the first agent\'s terminal',
+    });
+    const startMiB = webProcessAnonymousMiB(app);
+    const agents = [];
+    for (let index = 1; index <= manyAgents; index++) {
+      const spawned = await app.invoke('spawn_agent', { workspace: null, instruction: '', name: `Agent ${index + 1}` });
+      assert.equal(spawned.ok, true, String(spawned.value));
+      agents.push(spawned.value.id);
+    }
+    // Every agent has a terminal in the page once its output arrived.
+    for (const id of agents) await roundTrip(id, `hello-${id}`);
+    const fullMiB = webProcessAnonymousMiB(app);
+    for (const id of agents) {
+      const answer = await app.invoke('remove_agent', { agentId: id });
+      assert.equal(answer.ok, true, String(answer.value));
+    }
+    let lastMiB = fullMiB;
+    await waitFor(
+      () => {
+        lastMiB = webProcessAnonymousMiB(app);
+        return lastMiB - startMiB < allowedMiB;
+      },
+      { timeout: slow, interval: 1000, what: `the web process's memory to come back within ${allowedMiB} MiB of the start` },
+    ).catch((error) => {
+      throw new Error(`${error.message}: ${startMiB.toFixed(0)} MiB at the start, ${fullMiB.toFixed(0)} MiB with ` +
+        `${manyAgents} agents, ${lastMiB.toFixed(0)} MiB after they were removed`);
+    });
+    console.log(`web process anonymous memory: ${startMiB.toFixed(0)} MiB at the start, ${fullMiB.toFixed(0)} MiB with ` +
+      `${manyAgents} agents, ${lastMiB.toFixed(0)} MiB after they were removed`);
   } finally {
     await app.close();
   }

@@ -188,6 +188,19 @@ export function residentKiB(pid) {
   }
 }
 
+/**
+ * The anonymous memory of a process in KiB (its heaps, and the pages of libraries it wrote to); 0
+ * once it has ended. Unlike the resident or proportional size it does not change with what other
+ * programs on the machine map of the same libraries.
+ */
+export function anonymousKiB(pid) {
+  try {
+    return Number(/^Anonymous:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]);
+  } catch {
+    return 0;
+  }
+}
+
 /** True for one of WebKit's processes (web, network, GPU). */
 export function isWebKit(pid) {
   try {

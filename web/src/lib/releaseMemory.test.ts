@@ -76,6 +76,22 @@ describe('asking the web process for memory back', () => {
     expect(asked).toEqual([last + RELEASE_INPUT_QUIET_MS]);
   });
 
+  it('asks thoroughly once for a run in which something went for good, plainly otherwise', () => {
+    const asked: boolean[] = [];
+    window.__vornReleaseMemory = (thorough) => asked.push(thorough === true);
+    const runs = [
+      { letGo: [false], thorough: false },
+      { letGo: [false, true, false], thorough: true },
+      // What went for good was given back by the ask before.
+      { letGo: [false], thorough: false },
+    ];
+    for (const run of runs) {
+      for (const goneForGood of run.letGo) releaseMemorySoon(goneForGood);
+      vi.advanceTimersByTime(RELEASE_GAP_MS);
+    }
+    expect(asked).toEqual(runs.map((run) => run.thorough));
+  });
+
   it('does nothing where nothing can be asked (a browser, no extension)', () => {
     releaseMemorySoon();
     expect(vi.getTimerCount()).toBe(0);

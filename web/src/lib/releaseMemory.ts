@@ -1,15 +1,17 @@
 // Asks the web process for the memory the page no longer uses. JavaScriptCore collects its heap
 // when the page allocates, so garbage left behind by disposed terminals (megabytes each) can stay
 // for good in a page that has gone idle. The desktop program's web process extension offers
-// `__vornReleaseMemory()`, which schedules a full collection there; the page asks a few seconds
-// after it let go of terminals, at most once in `RELEASE_GAP_MS`, and only once the user has left
-// the page alone for `RELEASE_INPUT_QUIET_MS`, so that an idle page stays idle and nothing the user
-// does waits for a collection. Without the extension (in a browser, in
-// tests) asking does nothing.
+// `__vornReleaseMemory(thorough)`, which schedules a full collection there, and when thorough also
+// drops the compiled code of the page's scripts and WebKit's caches, which keep some of what is
+// gone for good alive (the page's code is compiled again as it next runs, so only for terminals
+// disposed, not for those merely emptied). The page asks a few seconds after it let go of
+// terminals, at most once in `RELEASE_GAP_MS`, and only once the user has left the page alone for
+// `RELEASE_INPUT_QUIET_MS`, so that an idle page stays idle and nothing the user does waits for a
+// collection. Without the extension (in a browser, in tests) asking does nothing.
 
 declare global {
   interface Window {
-    __vornReleaseMemory?: () => void;
+    __vornReleaseMemory?: (thorough?: boolean) => void;
   }
 }
 
@@ -43,6 +45,8 @@ function watchInput(): void {
 // When the first thing let go since the last ask was let go, and when the page last asked.
 let firstLetGo: number | null = null;
 let lastAsked = Number.NEGATIVE_INFINITY;
+// Whether something let go since the last ask is gone for good.
+let thoroughPending = false;
 
 function ask(): void {
   const busy = lastInput + RELEASE_INPUT_QUIET_MS - Date.now();
@@ -53,14 +57,20 @@ function ask(): void {
   timer = null;
   firstLetGo = null;
   lastAsked = Date.now();
+  const thorough = thoroughPending;
+  thoroughPending = false;
   const release = typeof window === 'undefined' ? undefined : window.__vornReleaseMemory;
-  if (typeof release === 'function') release();
+  if (typeof release === 'function') release(thorough);
 }
 
-/** Notes that the page let go of much memory: the web process is asked to take it back soon. */
-export function releaseMemorySoon(): void {
+/**
+ * Notes that the page let go of much memory: the web process is asked to take it back soon.
+ * `goneForGood` (a terminal disposed, not merely emptied) makes that ask thorough.
+ */
+export function releaseMemorySoon(goneForGood = false): void {
   if (typeof window === 'undefined' || typeof window.__vornReleaseMemory !== 'function') return;
   watchInput();
+  thoroughPending ||= goneForGood;
   const now = Date.now();
   firstLetGo ??= now;
   const due = Math.max(Math.min(now + RELEASE_DELAY_MS, firstLetGo + RELEASE_GAP_MS), lastAsked + RELEASE_GAP_MS);
@@ -75,4 +85,5 @@ export function resetReleaseMemory(): void {
   firstLetGo = null;
   lastAsked = Number.NEGATIVE_INFINITY;
   lastInput = Number.NEGATIVE_INFINITY;
+  thoroughPending = false;
 }

@@ -31,7 +31,7 @@ export class Terminal {
   private readonly m_dataListeners = new Set<Listener<string>>();
 
   /** xterm's core, as far as the page reaches into it: its synchronous write. */
-  readonly _core = { writeSync: (data: string) => this.write(data) };
+  readonly _core: { writeSync: (data: string) => void } = { writeSync: (data: string) => this.write(data) };
 
   constructor(options: Record<string, unknown> = {}) {
     this.options = { ...options };

@@ -14,7 +14,8 @@
 // Speed: the first showing of a terminal builds its view (xterm's `open`). A terminal that is not
 // shown has it built ahead, one terminal at a time while the page has nothing else to do, out of
 // sight in a place of its own (terminalOpening.ts) that it leaves again at once; selecting its
-// agent then only moves it into the panel. The terminals share one style sheet (terminalStyles.ts). The session's save of a screen that is not
+// agent then only moves it into the panel. That waits until no terminal has taken output for a
+// moment (`PREPARE_QUIET_MS`), so that no echo waits behind it. The terminals share one style sheet (terminalStyles.ts). The session's save of a screen that is not
 // shown is that same text (taken when the save asks for it, while no output came since the screen
 // was last shown), so it is kept once and never taken on a switch.
 import { backendApi } from '../bridge/backendApi';
@@ -40,6 +41,12 @@ export const FREEZE_AFTER_MS = 60_000;
 export const FROZEN_SCREEN_CHARACTERS = 512 * 1024;
 /** The pause between two terminals whose view is built ahead, so the page takes its turns. */
 const PREPARE_GAP_MS = 50;
+/**
+ * Views are built ahead only once no terminal has taken output, and no agent was selected, for
+ * this long: building one holds the page for a turn (10-30 ms), and an agent's echo or a switch
+ * that came meanwhile would wait for it. While agents print, a view is built at its first showing.
+ */
+export const PREPARE_QUIET_MS = 300;
 /** How often terminals are looked at for freezing. */
 const SWEEP_INTERVAL_MS = 15_000;
 
@@ -84,6 +91,8 @@ let sweepTimer: ReturnType<typeof setInterval> | null = null;
 // Screens whose terminal's view is to be built ahead, in order, and the timer of the next one.
 const toPrepare = new Set<Screen>();
 let prepareTimer: ReturnType<typeof setTimeout> | null = null;
+// When a terminal last took output or was selected (milliseconds since the epoch).
+let lastActivity = 0;
 
 /** Builds the terminal's view where it is laid out (so its cells are measured) but not seen, then takes it out again. */
 function openOutOfSight(terminal: TerminalInstance): void {
@@ -97,6 +106,11 @@ function openOutOfSight(terminal: TerminalInstance): void {
 
 function prepareNext(): void {
   prepareTimer = null;
+  const quietFor = Date.now() - lastActivity;
+  if (quietFor < PREPARE_QUIET_MS) {
+    prepareTimer = setTimeout(prepareNext, PREPARE_QUIET_MS - quietFor);
+    return;
+  }
   const screen = toPrepare.values().next().value;
   if (!screen) return;
   toPrepare.delete(screen);
@@ -145,6 +159,7 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
 
 function writeOutput(screen: Screen, update: NewChunks): void {
   screen.lastOutput = Date.now();
+  lastActivity = screen.lastOutput;
   screen.parsedAtOnce = false;
   screen.saved = null;
   screen.leftUnchanged = false;
@@ -276,6 +291,7 @@ export function borrowScreen(agentId: string, from: TerminalModules): TerminalIn
   modules ??= from;
   const screen = screens.get(agentId) ?? openScreen(agentId);
   screen.shown += 1;
+  lastActivity = Date.now();
   // Shown, it may change without output (a resize); the session takes it from the view meanwhile.
   screen.saved = null;
   screen.leftUnchanged = false;
@@ -284,10 +300,13 @@ export function borrowScreen(agentId: string, from: TerminalModules): TerminalIn
 
 /**
  * Whether the agent's terminal can be shown at once: it is live, so it has taken its output as it
- * came (a terminal still to be built from the buffer or from its saved text is not).
+ * came, or it is kept as text in a view that parses it at once as it is borrowed (a terminal still
+ * to be built from the buffer is not).
  */
-export function isScreenLive(agentId: string): boolean {
-  return screens.get(agentId)?.terminal != null;
+export function isScreenShownAtOnce(agentId: string): boolean {
+  const screen = screens.get(agentId);
+  if (!screen) return false;
+  return screen.terminal !== null || (screen.frozen !== null && screen.dormant?.fillsAtOnce === true);
 }
 
 /**
@@ -354,5 +373,6 @@ export function resetConversationScreens(): void {
   for (const screen of [...screens.values()]) closeScreen(screen);
   if (prepareTimer !== null) clearTimeout(prepareTimer);
   prepareTimer = null;
+  lastActivity = 0;
   modules = null;
 }

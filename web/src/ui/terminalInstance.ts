@@ -13,6 +13,7 @@ import { isClaimedByFrame } from './frameKeys';
 import { skipEmptySelectionRedraws } from './terminalSelectionRedraw';
 import { pacedWriter } from './terminalSlices';
 import { syncScrollBarPerFrame } from './terminalScrollSync';
+import { paceFloodPaints, type PaintPace } from './terminalPaintPace';
 import { shareStyles } from './terminalStyles';
 import { openingPlace } from './terminalOpening';
 
@@ -52,6 +53,8 @@ export interface TerminalInstance extends TerminalHandle {
    * whether it could (else the text is written as output is, and parsed later).
    */
   fill(data: string): boolean;
+  /** Whether `fill` parses at once (this build of xterm offers it). */
+  readonly fillsAtOnce: boolean;
   /** Sets the size in columns and rows (a later fit sets it to the element's again). */
   resize(cols: number, rows: number): void;
   /** Shows the terminal in the element: opened there the first time, moved there later. */
@@ -136,6 +139,12 @@ function keepStylesInHead(element: HTMLElement | undefined): void {
   for (const style of element.querySelectorAll('style')) document.head.appendChild(style);
 }
 
+/** xterm's synchronous write, reached through its core; null in a build of xterm without it. */
+function syncWriteOf(terminal: object): ((data: string) => void) | null {
+  const core = (terminal as { _core?: { writeSync?: (data: string) => void } })._core;
+  return typeof core?.writeSync === 'function' ? core.writeSync.bind(core) : null;
+}
+
 /**
  * Parses `data` in the terminal at once. Rebuilding a screen from its text is the one parse the
  * user waits for: paced like output, it would share the page's turns with every terminal that is
@@ -143,10 +152,9 @@ function keepStylesInHead(element: HTMLElement | undefined): void {
  * reaches its core's synchronous write; a build of xterm without it answers false.
  */
 function parseNow(terminal: object, data: string): boolean {
-  const core = (terminal as { _core?: { writeSync?: (data: string) => void } })._core;
-  if (typeof core?.writeSync !== 'function') return false;
-  core.writeSync(data);
-  return true;
+  const writeSync = syncWriteOf(terminal);
+  writeSync?.(data);
+  return writeSync !== null;
 }
 
 export function createTerminal(
@@ -178,7 +186,12 @@ export function createTerminal(
   // Brings the shared style sheet in step with this terminal's theme and font; null for a
   // terminal with style sheets of its own, or not opened yet.
   let syncSharedStyles: (() => void) | null = null;
-  const writer = pacedWriter((piece, parsed) => terminal.write(piece, parsed));
+  // Draws a flooding terminal less often; null before it is opened.
+  let paintPace: PaintPace | null = null;
+  const writer = pacedWriter((piece, parsed) => {
+    paintPace?.wrote(piece.length);
+    terminal.write(piece, parsed);
+  });
   // A new theme redraws every cell: only when a colour changed. Answers whether it did.
   const applyTheme = () => {
     const theme = getTerminalTheme();
@@ -194,6 +207,9 @@ export function createTerminal(
       if (parseNow(terminal, data)) return true;
       writer.write(data);
       return false;
+    },
+    get fillsAtOnce() {
+      return syncWriteOf(terminal) !== null;
     },
     fit: () => {
       if (opened) safeFit(fitAddon);
@@ -240,6 +256,7 @@ export function createTerminal(
         }
         syncScrollBarPerFrame(terminal);
         skipEmptySelectionRedraws(terminal);
+        paintPace = paceFloodPaints(terminal);
       }
       if (terminal.element && terminal.element.parentElement !== element) {
         keepStylesInHead(terminal.element);
@@ -269,9 +286,10 @@ export function createTerminal(
       listeners.clear();
       dataSubscription.dispose();
       writer.dispose();
+      paintPace?.dispose();
       terminal.dispose();
       // Its cells and view are garbage now, which an idle page would keep.
-      releaseMemorySoon();
+      releaseMemorySoon(true);
     },
   };
 }

@@ -1,5 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { loadTerminalModules } from './terminalModules';
+import type { loadTerminalModules } from './terminalModules';
+import { loadRealXterm } from '../test/realXterm';
 import { skipEmptySelectionRedraws } from './terminalSelectionRedraw';
 
 // The real xterm, opened in the test's document: it asks for media queries and a canvas, which the
@@ -8,18 +9,7 @@ type XtermModule = Awaited<ReturnType<typeof loadTerminalModules>>;
 type XtermTerminal = InstanceType<XtermModule['Terminal']>;
 let Terminal: XtermModule['Terminal'];
 beforeAll(async () => {
-  window.matchMedia ??= ((query: string) => ({
-    matches: false,
-    media: query,
-    onchange: null,
-    addListener: () => undefined,
-    removeListener: () => undefined,
-    addEventListener: () => undefined,
-    removeEventListener: () => undefined,
-    dispatchEvent: () => false,
-  })) as typeof window.matchMedia;
-  HTMLCanvasElement.prototype.getContext = (() => null) as typeof HTMLCanvasElement.prototype.getContext;
-  ({ Terminal } = await loadTerminalModules());
+  ({ Terminal } = await loadRealXterm());
 });
 
 const frames = async (count: number) => {

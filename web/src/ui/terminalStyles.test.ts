@@ -1,24 +1,13 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { createTerminal, type TerminalInstance } from './terminalInstance';
-import { loadTerminalModules, type TerminalModules } from './terminalModules';
+import type { TerminalModules } from './terminalModules';
+import { loadRealXterm } from '../test/realXterm';
 import { SHARED_STYLES_CLASS, sharedRules, sharedStyleText } from './terminalStyles';
 
-// The real xterm, opened in the test's document: it asks for media queries and a canvas, which the
-// test document has not.
+// The real xterm, opened in the test's document.
 let modules: TerminalModules;
 beforeAll(async () => {
-  window.matchMedia ??= ((query: string) => ({
-    matches: false,
-    media: query,
-    onchange: null,
-    addListener: () => undefined,
-    removeListener: () => undefined,
-    addEventListener: () => undefined,
-    removeEventListener: () => undefined,
-    dispatchEvent: () => false,
-  })) as typeof window.matchMedia;
-  HTMLCanvasElement.prototype.getContext = (() => null) as typeof HTMLCanvasElement.prototype.getContext;
-  modules = await loadTerminalModules();
+  modules = await loadRealXterm();
 });
 
 const made: TerminalInstance[] = [];

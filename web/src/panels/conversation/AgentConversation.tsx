@@ -18,7 +18,7 @@ import { registerTerminal } from '../../ui/terminalRegistry';
 import { conversationTakesFocus } from './conversationFocus';
 import {
   borrowScreen,
-  isScreenLive,
+  isScreenShownAtOnce,
   isScreenParsed,
   lastScreenOutput,
   returnScreen,
@@ -62,9 +62,10 @@ interface Session {
 
 export function AgentConversation({ agentId }: { agentId: string }) {
   const panelRef = useRef<HTMLDivElement>(null);
-  // A live terminal is shown at once; one built now (from the buffer or from its saved text) waits
-  // until it has parsed what it was given.
-  const [liveAlready] = useState(() => isScreenLive(agentId));
+  // A live terminal is shown at once, and so is one kept as text that is parsed as it is borrowed,
+  // before the frame (in the first render: a later one would come a frame late); one built now
+  // from the buffer waits until it has parsed what it was given.
+  const [liveAlready] = useState(() => isScreenShownAtOnce(agentId));
   const session = useRef<Session>({
     terminal: null,
     revealPending: !liveAlready,

@@ -17,6 +17,7 @@ import {
   serializeScreen,
   boundedSnapshot,
   FROZEN_SCREEN_CHARACTERS,
+  PREPARE_QUIET_MS,
 } from '../../ui/conversationScreens';
 import { loadTerminalModules } from '../../ui/terminalModules';
 import { conversationSize, forgetConversationSize } from '../../lib/conversationSize';
@@ -156,6 +157,27 @@ describe('writing output', () => {
     expect(parked(hidden.element)).toBe(false);
   });
 
+  it('builds no view ahead while terminals take output, so no echo waits behind it; once it stops, it does', async () => {
+    append('b', 'screen of b');
+    await mountSelected('a');
+    const hidden = Terminal.live.find((terminal) => terminal.text.includes('screen of b'))!;
+    // The shown agent prints for several times the quiet wait.
+    const printing = Date.now();
+    let stopped = printing;
+    // A machine so loaded that the page paused as long as the quiet wait would rightly build it.
+    let longestPause = 0;
+    for (let line = 0; stopped - printing < PREPARE_QUIET_MS * 3; line++) {
+      append('a', `line ${line}\r\n`);
+      longestPause = Math.max(longestPause, Date.now() - stopped);
+      stopped = Date.now();
+      await new Promise((resolve) => setTimeout(resolve, PREPARE_QUIET_MS / 10));
+    }
+    if (longestPause < PREPARE_QUIET_MS) expect(hidden.element).toBeNull();
+    await waitFor(() => expect(hidden.element).not.toBeNull());
+    expect(Date.now() - stopped).toBeGreaterThanOrEqual(PREPARE_QUIET_MS);
+    expect(parked(hidden.element)).toBe(true);
+  });
+
   it('keeps of a frozen screen the whole screen and the newest scrollback that fits its bound', () => {
     // 5,000 lines of scrollback and a 40-row screen, 200 characters a line.
     const line = (index: number) => String(index).padStart(200, '.');
@@ -214,7 +236,17 @@ describe('writing output', () => {
 
     freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
     expect(hidden.resets).toBe(2);
+    // Visible from the first frame that shows it: as its text is parsed, its box is not hidden.
+    const visibilityAtFill: string[] = [];
+    const parse = hidden._core.writeSync;
+    hidden._core.writeSync = (data) => {
+      // The view's box, before the terminal is moved into it (the size probe's is aria-hidden).
+      const boxes = [...document.querySelectorAll<HTMLElement>('div[style*="visibility"]:not([aria-hidden])')];
+      visibilityAtFill.push(...boxes.map((box) => box.style.visibility));
+      parse(data);
+    };
     select('b');
+    expect(visibilityAtFill).toEqual(['visible']);
     // Parsed as it was built for the showing, so shown at once.
     expect(window.__xterm_terminals?.b).toBeDefined();
     expect(hidden.writes).toEqual([`snapshot:snapshot:screen of b${ATTRIBUTE_RESET} and more`]);
@@ -234,9 +266,10 @@ describe('writing output', () => {
     try {
       const disposed = () => Terminal.live.filter((terminal) => terminal.disposed).length;
       const cases = [
-        { letGo: () => act(() => useAgentStore.getState().onAgentRemoved('b')), disposed: 1 },
+        // A removed agent's terminal is gone for good: the ask is thorough.
+        { letGo: () => act(() => useAgentStore.getState().onAgentRemoved('b')), disposed: 1, thorough: true },
         // A frozen terminal is emptied, not disposed: its cells are garbage all the same.
-        { letGo: () => freezeQuietScreens(Date.now() + FREEZE_AFTER_MS), disposed: 1 },
+        { letGo: () => freezeQuietScreens(Date.now() + FREEZE_AFTER_MS), disposed: 1, thorough: false },
       ];
       for (const [index, step] of cases.entries()) {
         vi.advanceTimersByTime(RELEASE_GAP_MS);
@@ -246,6 +279,7 @@ describe('writing output', () => {
         expect(release).toHaveBeenCalledTimes(index);
         vi.advanceTimersByTime(1);
         expect(release).toHaveBeenCalledTimes(index + 1);
+        expect(release).toHaveBeenLastCalledWith(step.thorough);
       }
     } finally {
       vi.useRealTimers();
