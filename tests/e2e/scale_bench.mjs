@@ -5,7 +5,8 @@
 //     time from a click on an agent's row until its terminal shows it (p99), measured together for
 //     VORN_BENCH_SCALE_SECONDS (30 by default);
 //   - CPU of the program and its WebKit processes meanwhile (100% = one core);
-//   - the PSS after every agent was removed, against the PSS before the first was spawned.
+//   - the PSS once the memory settled after every agent was removed, against the PSS before the
+//     first was spawned.
 // Then, in one more program: the idle PSS with one and with fifty idle agents, and the CPU of ten
 // idle agents over 20 s. The agents are the fake claude (tests/support/fake_bin) in echo mode.
 // Run through scale_bench.sh (xvfb-run and a session bus).
@@ -94,6 +95,19 @@ async function settledPss(app) {
   await sleep(3000);
   return totalPssKiB(app.pid());
 }
+// Waits for the memory of removed agents to come back: the page asks for a release a few seconds
+// after the last removal, and WebKit's allocator gives free pages back as it goes. At least ten
+// seconds, then until it falls by less than 2 MiB in five, at most a minute in all.
+async function settleAfterRemoval(app) {
+  const end = Date.now() + 60_000;
+  await sleep(10_000);
+  for (let before = totalAnonymousKiB(app.pid()); Date.now() < end; ) {
+    await sleep(5000);
+    const now = totalAnonymousKiB(app.pid());
+    if (before - now < 2048) return;
+    before = now;
+  }
+}
 // Each process's anonymous memory, which other programs on the machine do not change.
 const anonymousByProcess = (pid) => programProcesses(pid).map((each) => `${each === pid ? 'program' : processName(each)} ${mib(anonymousKiB(each))}`).join(', ');
 
@@ -139,7 +153,7 @@ async function scaleRow(count) {
       const removed = await app.invoke('remove_agent', { agentId: agent.id });
       if (!removed.ok) throw new Error(`remove_agent failed: ${removed.value}`);
     }
-    await sleep(10_000);
+    await settleAfterRemoval(app);
     const afterPss = totalPssKiB(app.pid());
     const afterAnonymous = totalAnonymousKiB(app.pid());
     console.log(`${count} agents: PSS after removal by process (MiB): ${pssByProcess(app.pid())}; anonymous ${anonymousByProcess(app.pid())}`);
