@@ -96,10 +96,10 @@ test('the terminals of removed agents are collected once the page is idle', { ti
 
 // A garbage collection alone left much of what many agents took in the web process: the compiled
 // code of the page's scripts keeps objects of the disposed terminals alive, and so do WebKit's
-// caches. Of forty removed agents about 34 MiB stayed; with both dropped, about 12.
+// caches. Of forty removed agents some 25 to 35 MiB stayed; with both dropped, less than 10.
 test('the memory of many removed agents comes back to near where it started', { timeout: slow * 4 }, async () => {
   const manyAgents = 40;
-  const allowedMiB = 20;
+  const allowedMiB = 15;
   const app = await launchApp({ name: 'memory-return', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
   try {
     await app.waitForPage();

@@ -10,7 +10,7 @@
 // idle agents over 20 s. The agents are the fake claude (tests/support/fake_bin) in echo mode.
 // Run through scale_bench.sh (xvfb-run and a session bus).
 import path from 'node:path';
-import { launchApp, repositoryRoot, sleep, waitFor } from './lib/vorn.mjs';
+import { anonymousKiB, launchApp, repositoryRoot, sleep, waitFor } from './lib/vorn.mjs';
 import {
   figure,
   installRoundTrips,
@@ -21,6 +21,7 @@ import {
   processName,
   programProcesses,
   pssKiB,
+  totalAnonymousKiB,
   totalCpuTicks,
   totalPrivateKiB,
   totalPssKiB,
@@ -93,19 +94,22 @@ async function settledPss(app) {
   await sleep(3000);
   return totalPssKiB(app.pid());
 }
+// Each process's anonymous memory, which other programs on the machine do not change.
+const anonymousByProcess = (pid) => programProcesses(pid).map((each) => `${each === pid ? 'program' : processName(each)} ${mib(anonymousKiB(each))}`).join(', ');
 
 // The PSS and private memory of the program and its WebKit processes once they have settled, with
 // each process's share printed.
 async function idleMemory(app, agents) {
   const pss = await settledPss(app);
   console.log(`${agents} idle: PSS by process (MiB): ${memoryByProcess(app.pid())}`);
-  return { pss, private: totalPrivateKiB(app.pid()) };
+  return { pss, private: totalPrivateKiB(app.pid()), anonymous: totalAnonymousKiB(app.pid()) };
 }
 
 async function scaleRow(count) {
   return withProgram(`scale-${count}`, async (app) => {
     const startPss = await settledPss(app);
-    console.log(`${count} agents: PSS at the start by process (MiB): ${pssByProcess(app.pid())}`);
+    const startAnonymous = totalAnonymousKiB(app.pid());
+    console.log(`${count} agents: PSS at the start by process (MiB): ${pssByProcess(app.pid())}; anonymous ${anonymousByProcess(app.pid())}`);
     const agents = await spawnAgents(app, count);
     const printing = agents.slice(0, Math.min(printers, count));
     const idle = agents.slice(printing.length);
@@ -137,7 +141,8 @@ async function scaleRow(count) {
     }
     await sleep(10_000);
     const afterPss = totalPssKiB(app.pid());
-    console.log(`${count} agents: PSS after removal by process (MiB): ${pssByProcess(app.pid())}`);
+    const afterAnonymous = totalAnonymousKiB(app.pid());
+    console.log(`${count} agents: PSS after removal by process (MiB): ${pssByProcess(app.pid())}; anonymous ${anonymousByProcess(app.pid())}`);
     return {
       count,
       pss: peakPss,
@@ -148,6 +153,8 @@ async function scaleRow(count) {
       cpu,
       startPss,
       afterPss,
+      startAnonymous,
+      afterAnonymous,
     };
   });
 }
@@ -173,7 +180,8 @@ if (largest) {
   figure(`${largest.count} agents, ${printers} printing ${printRate / 1000} KB/s: get_agents p99 / idle agent's echo p99`,
     '< 50 ms / < 20 ms', `${ms(largest.calls)} / ${ms(largest.echo)}`);
   figure(`memory after removing ${largest.count} agents, program + web process`, 'within 30 MiB of the start',
-    `${mib(largest.afterPss - largest.startPss)} MiB (${mib(largest.startPss)} -> ${mib(largest.afterPss)} MiB PSS)`);
+    `${mib(largest.afterPss - largest.startPss)} MiB (${mib(largest.startPss)} -> ${mib(largest.afterPss)} MiB PSS; anonymous ` +
+      `${mib(largest.startAnonymous)} -> ${mib(largest.afterAnonymous)} MiB)`);
 }
 
 await withProgram('scale-idle', async (app) => {
@@ -189,7 +197,8 @@ await withProgram('scale-idle', async (app) => {
   const fifty = await idleMemory(app, 50);
   figure('ten idle agents: CPU of the program + web process', '< 2%', `${idleCpu.toFixed(1)}%`);
   figure('idle PSS, program + WebKit processes, 1 / 50 idle agents', '< 200 MiB',
-    `${mib(one.pss)} / ${mib(fifty.pss)} MiB (private ${mib(one.private)} / ${mib(fifty.private)} MiB, load ${loadAverage()})`);
+    `${mib(one.pss)} / ${mib(fifty.pss)} MiB (private ${mib(one.private)} / ${mib(fifty.private)} MiB, anonymous ` +
+      `${mib(one.anonymous)} / ${mib(fifty.anonymous)} MiB, load ${loadAverage()})`);
   return first;
 });
 console.log(`load average at the end: ${loadAverage()}`);

@@ -3,7 +3,7 @@
 // scripts/bench.sh gathers into its table, and round trips timed inside the page.
 import fs from 'node:fs';
 import os from 'node:os';
-import { childProcesses, isWebKit, residentKiB } from './vorn.mjs';
+import { anonymousKiB, childProcesses, isWebKit, residentKiB } from './vorn.mjs';
 
 function readProc(pid, file) {
   try {
@@ -47,6 +47,12 @@ export const programResidentKiB = (pid) => programProcesses(pid).reduce((sum, ea
 export const totalResidentKiB = (pid) => residentKiB(pid) + childProcesses(pid).reduce((sum, child) => sum + residentKiB(child), 0);
 export const totalPssKiB = (pid) => programProcesses(pid).reduce((sum, each) => sum + pssKiB(each), 0);
 export const totalPrivateKiB = (pid) => programProcesses(pid).reduce((sum, each) => sum + privateKiB(each), 0);
+/**
+ * The anonymous memory of the program and its WebKit processes: what they allocated (and the
+ * library pages they wrote to), which, unlike the PSS or private size, does not change with the
+ * other WebKit programs running on the machine.
+ */
+export const totalAnonymousKiB = (pid) => programProcesses(pid).reduce((sum, each) => sum + anonymousKiB(each), 0);
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 export const spread = (values, digits = 1) => `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}`;

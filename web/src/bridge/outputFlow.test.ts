@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startEventBridge } from '../stores/eventBridge';
-import { EARLY_HANDOVER_CHARACTERS, flushTerminalOutput, showOutputIn } from './outputFlow';
+import {
+  EARLY_HANDOVER_CHARACTERS,
+  flushTerminalOutput,
+  RELEASE_AFTER_OUTPUT_CHARACTERS,
+  resetOutputCount,
+  showOutputIn,
+} from './outputFlow';
+import { RELEASE_DELAY_MS, RELEASE_GAP_MS, resetReleaseMemory } from '../lib/releaseMemory';
 import { memoryTransport } from './transport';
 import { createAgentStore, type AgentStoreHook } from '../stores/agentStore';
 import { followOutput } from '../stores/followOutput';
@@ -152,5 +159,34 @@ describe('terminal output', () => {
     stop();
     expect(store.getState().conversationBuffers).toEqual({});
     expect(await acknowledgements()).toEqual([{ a: 4 }]);
+  });
+});
+
+describe('the memory that output leaves behind', () => {
+  afterEach(() => {
+    resetReleaseMemory();
+    delete window.__vornReleaseMemory;
+    vi.useRealTimers();
+  });
+
+  it('is asked back once a flood has brought much output, as after disposing terminals', () => {
+    vi.useFakeTimers({ now: 0 });
+    resetReleaseMemory();
+    resetOutputCount();
+    const asked: number[] = [];
+    window.__vornReleaseMemory = () => asked.push(Date.now());
+    // A flood in pieces of a quarter of a mebibyte, all of it taken.
+    const piece = 'x'.repeat(256 * 1024);
+    const pieces = RELEASE_AFTER_OUTPUT_CHARACTERS / piece.length;
+    for (let index = 0; index < pieces - 1; index++) {
+      memoryTransport.emit('agent-output', { agent_id: 'a', data: piece });
+      flushTerminalOutput();
+    }
+    vi.advanceTimersByTime(RELEASE_GAP_MS);
+    expect(asked).toEqual([]);
+    memoryTransport.emit('agent-output', { agent_id: 'a', data: piece });
+    flushTerminalOutput();
+    vi.advanceTimersByTime(RELEASE_DELAY_MS);
+    expect(asked).toEqual([RELEASE_GAP_MS + RELEASE_DELAY_MS]);
   });
 });
