@@ -15,7 +15,8 @@
 // shown has it built ahead, one terminal at a time while the page has nothing else to do, out of
 // sight in a place of its own (terminalOpening.ts) that it leaves again at once; selecting its
 // agent then only moves it into the panel. That waits until no terminal has taken output for a
-// moment (`PREPARE_QUIET_MS`), so that no echo waits behind it. The terminals share one style sheet (terminalStyles.ts). The session's save of a screen that is not
+// moment (`PREPARE_QUIET_MS`), so that no echo waits behind it, or, while agents go on printing,
+// a little longer at most. The terminals share one style sheet (terminalStyles.ts). The session's save of a screen that is not
 // shown is that same text (taken when the save asks for it, while no output came since the screen
 // was last shown), so it is kept once and never taken on a switch.
 import { backendApi } from '../bridge/backendApi';
@@ -42,11 +43,13 @@ export const FROZEN_SCREEN_CHARACTERS = 512 * 1024;
 /** The pause between two terminals whose view is built ahead, so the page takes its turns. */
 const PREPARE_GAP_MS = 50;
 /**
- * Views are built ahead only once no terminal has taken output, and no agent was selected, for
- * this long: building one holds the page for a turn (10-30 ms), and an agent's echo or a switch
- * that came meanwhile would wait for it. While agents print, a view is built at its first showing.
+ * Views are built ahead once no terminal has taken output, and no agent was selected, for this
+ * long: building one holds the page for a turn (10-30 ms), and an agent's echo or a switch that
+ * came meanwhile would wait for it.
  */
 export const PREPARE_QUIET_MS = 300;
+/** While agents go on printing, a view waits at most this long to be built ahead. */
+export const PREPARE_WAIT_MAX_MS = 1500;
 /** How often terminals are looked at for freezing. */
 const SWEEP_INTERVAL_MS = 15_000;
 
@@ -91,8 +94,10 @@ let sweepTimer: ReturnType<typeof setInterval> | null = null;
 // Screens whose terminal's view is to be built ahead, in order, and the timer of the next one.
 const toPrepare = new Set<Screen>();
 let prepareTimer: ReturnType<typeof setTimeout> | null = null;
-// When a terminal last took output or was selected (milliseconds since the epoch).
+// When a terminal last took output or was selected, and since when the next view to build has
+// waited for a quiet moment (milliseconds since the epoch).
 let lastActivity = 0;
+let waitingSince: number | null = null;
 
 /** Builds the terminal's view where it is laid out (so its cells are measured) but not seen, then takes it out again. */
 function openOutOfSight(terminal: TerminalInstance): void {
@@ -106,11 +111,17 @@ function openOutOfSight(terminal: TerminalInstance): void {
 
 function prepareNext(): void {
   prepareTimer = null;
-  const quietFor = Date.now() - lastActivity;
-  if (quietFor < PREPARE_QUIET_MS) {
-    prepareTimer = setTimeout(prepareNext, PREPARE_QUIET_MS - quietFor);
+  const now = Date.now();
+  const quietFor = now - lastActivity;
+  waitingSince ??= now;
+  if (quietFor < PREPARE_QUIET_MS && now - waitingSince < PREPARE_WAIT_MAX_MS) {
+    prepareTimer = setTimeout(
+      prepareNext,
+      Math.min(PREPARE_QUIET_MS - quietFor, PREPARE_WAIT_MAX_MS - (now - waitingSince)),
+    );
     return;
   }
+  waitingSince = null;
   const screen = toPrepare.values().next().value;
   if (!screen) return;
   toPrepare.delete(screen);
@@ -374,5 +385,6 @@ export function resetConversationScreens(): void {
   if (prepareTimer !== null) clearTimeout(prepareTimer);
   prepareTimer = null;
   lastActivity = 0;
+  waitingSince = null;
   modules = null;
 }

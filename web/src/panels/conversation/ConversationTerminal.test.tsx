@@ -18,6 +18,7 @@ import {
   boundedSnapshot,
   FROZEN_SCREEN_CHARACTERS,
   PREPARE_QUIET_MS,
+  PREPARE_WAIT_MAX_MS,
 } from '../../ui/conversationScreens';
 import { loadTerminalModules } from '../../ui/terminalModules';
 import { conversationSize, forgetConversationSize } from '../../lib/conversationSize';
@@ -176,6 +177,19 @@ describe('writing output', () => {
     await waitFor(() => expect(hidden.element).not.toBeNull());
     expect(Date.now() - stopped).toBeGreaterThanOrEqual(PREPARE_QUIET_MS);
     expect(parked(hidden.element)).toBe(true);
+  });
+
+  it('builds a view ahead all the same while agents go on printing, a little later', async () => {
+    append('b', 'screen of b');
+    await mountSelected('a');
+    const hidden = Terminal.live.find((terminal) => terminal.text.includes('screen of b'))!;
+    const printing = Date.now();
+    for (let line = 0; hidden.element === null && Date.now() - printing < PREPARE_WAIT_MAX_MS * 3; line++) {
+      append('a', `line ${line}\r\n`);
+      await new Promise((resolve) => setTimeout(resolve, PREPARE_QUIET_MS / 10));
+    }
+    expect(hidden.element).not.toBeNull();
+    expect(Date.now() - printing).toBeGreaterThanOrEqual(PREPARE_WAIT_MAX_MS - PREPARE_QUIET_MS);
   });
 
   it('keeps of a frozen screen the whole screen and the newest scrollback that fits its bound', () => {
