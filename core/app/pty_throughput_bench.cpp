@@ -39,8 +39,8 @@ PtyCommand flood_command()
 }
 
 // Counts the bytes of every output event and remembers when the last one came. It acknowledges
-// each event at once, as a page that keeps up would. Like the program's own host it writes each
-// event as the JSON text that goes to the page, on the session's thread.
+// each event at once, as a page that keeps up would. Like the program's own host it queues each
+// event for the page on the session's thread, and takes the batches as the page's thread would.
 class CountingHost : public Host {
 public:
     void emit(std::string_view event, Json payload) override
@@ -59,7 +59,11 @@ public:
                 ++m_ended;
             }
         }
-        m_entry_bytes += PageOutbox::event_entry(event, std::move(payload)).size();
+        if (event == "agent-output")
+            m_outbox.push_output(event, id, std::move(payload));
+        else
+            m_outbox.push_event(event, std::move(payload));
+        take_batches();
         if (characters)
             output_gate().acknowledge(id, characters);
     }
@@ -79,6 +83,19 @@ public:
     }
 
 private:
+    void take_batches()
+    {
+        std::lock_guard lock(m_page_mutex);
+        for (auto batch = m_outbox.take_batch(); !batch.empty(); batch = m_outbox.take_batch()) {
+            m_entry_bytes += batch.items.size();
+            for (auto const& text : batch.texts)
+                m_entry_bytes += text.size();
+        }
+    }
+
+    PageOutbox m_outbox {[] {}};
+    // One taker at a time, as the page's one thread.
+    std::mutex m_page_mutex;
     std::mutex m_mutex;
     std::atomic<uint64_t> m_entry_bytes = 0;
     uint64_t m_bytes = 0;
