@@ -13,10 +13,10 @@
 // inside the JSON.
 //
 // No batch is larger than the outbox's limit (1 MiB of JSON text and output unless told
-// otherwise): what does not fit waits for the next batch, which the outbox schedules itself. An item larger than
-// the limit on its own (a large diff or file) travels as a stream of pieces of its JSON text,
-// ["p", stream, piece, last], each cut between whole UTF-8 characters; the bridge joins them and
-// parses the whole. Nothing else is delivered between the pieces of one item.
+// otherwise): what does not fit waits for the next batch, which the outbox schedules itself. An
+// item larger than the limit on its own (a large diff or file) travels as a stream of pieces of
+// its JSON text, ["p", stream, piece, last], each cut between whole UTF-8 characters; the bridge
+// joins them and parses the whole. Nothing else is delivered between the pieces of one item.
 //
 // Terminal output may be overtaken: a reply, or a small piece of another session's output, that
 // waits behind large output goes first, so the page's answers and a key's echo never wait for a

@@ -16,9 +16,9 @@
 // sight in a place of its own (terminalOpening.ts) that it leaves again at once; selecting its
 // agent then only moves it into the panel. That waits until no terminal has taken output for a
 // moment (`PREPARE_QUIET_MS`), so that no echo waits behind it, or, while agents go on printing,
-// a little longer at most. The terminals share one style sheet (terminalStyles.ts). The session's save of a screen that is not
-// shown is that same text (taken when the save asks for it, while no output came since the screen
-// was last shown), so it is kept once and never taken on a switch.
+// a little longer at most. The terminals share one style sheet (terminalStyles.ts). The session's
+// save of a screen that is not shown is that same text (taken when the save asks for it, while no
+// output came since the screen was last shown), so it is kept once and never taken on a switch.
 import { backendApi } from '../bridge/backendApi';
 import { ignoreFailure } from '../bridge/invoke';
 import { showOutputIn } from '../bridge/outputFlow';

@@ -199,6 +199,12 @@ export function createTerminal(
     terminal.options.theme = theme;
     return true;
   };
+  // Answers whether the size changed.
+  const applyFontSize = (size: number) => {
+    if (terminal.options.fontSize === size) return false;
+    terminal.options.fontSize = size;
+    return true;
+  };
 
   return {
     // In slices, a few milliseconds of parsing at a time, so the page takes its turns between them.
@@ -246,8 +252,7 @@ export function createTerminal(
           // Opened out of sight, where its style sheets restyle nothing else, then moved here. The
           // shared copy of its style sheets is taken from its own: the current theme and font.
           applyTheme();
-          const size = currentFontSize();
-          if (terminal.options.fontSize !== size) terminal.options.fontSize = size;
+          applyFontSize(currentFontSize());
           terminal.open(openingPlace());
           syncSharedStyles = shareStyles(terminal.element);
         } else {
@@ -278,9 +283,7 @@ export function createTerminal(
       if (applyTheme()) syncSharedStyles?.();
     },
     setFontSize: (size) => {
-      if (terminal.options.fontSize === size) return;
-      terminal.options.fontSize = size;
-      syncSharedStyles?.();
+      if (applyFontSize(size)) syncSharedStyles?.();
     },
     dispose: () => {
       listeners.clear();
