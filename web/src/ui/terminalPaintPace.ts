@@ -2,15 +2,19 @@
 // compositing where there is no GPU: 12-16 ms of the page's main thread per frame at 30 rows, and
 // an agent's echo or a click that comes meanwhile waits for it. While the terminal takes output
 // faster than anyone reads, it draws at most once per `FLOOD_FRAME_MS` instead; the rows it holds
-// back are drawn when that time is up, so the screen always ends as the output left it. Typing and
-// a program's ordinary output draw at the next frame as before. Reaches into xterm's frame-paced
-// drawing, which its public interface does not offer; a build of xterm without it is left as it is.
+// back are drawn when that time is up, so the screen always ends as the output left it. A
+// program's ordinary output draws at the next frame as before, and so does what follows the
+// user's typing into the terminal, flood or not: for `TYPED_MS` after a key, its echo is not held
+// back. Reaches into xterm's frame-paced drawing, which its public interface does not offer; a
+// build of xterm without it is left as it is.
 
 /** While a terminal floods, the least time between two drawings of its rows. */
-export const FLOOD_FRAME_MS = 50;
+export const FLOOD_FRAME_MS = 100;
 /** Output of at least this many characters within `FLOOD_WINDOW_MS` is a flood. */
 export const FLOOD_CHARACTERS = 32 * 1024;
 export const FLOOD_WINDOW_MS = 100;
+/** How long after the user typed into the terminal its rows draw at every frame (the echo's way). */
+export const TYPED_MS = 250;
 
 interface RowRefresh {
   refresh(rowStart: number | undefined, rowEnd: number | undefined, rowCount: number): void;
@@ -35,13 +39,18 @@ export interface PaintPace {
  * event for rows drawn. Answers null when this build of xterm offers no way to.
  */
 export function paceFloodPaints(
-  terminal: object & { onRender(listener: () => void): { dispose(): void } },
+  terminal: object & {
+    onRender(listener: () => void): { dispose(): void };
+    /** What the user types or pastes into the terminal. */
+    onData(listener: () => void): { dispose(): void };
+  },
   now: () => number = () => performance.now(),
 ): PaintPace | null {
   const debouncer = refreshOf(terminal);
   if (!debouncer) return null;
   const refresh = debouncer.refresh;
   let lastDrawn = -Infinity;
+  let typed = -Infinity;
   // Output of the current window and the one before it.
   let windowStart = now();
   let inWindow = 0;
@@ -68,12 +77,16 @@ export function paceFloodPaints(
   const rendered = terminal.onRender(() => {
     lastDrawn = now();
   });
+  const input = terminal.onData(() => {
+    typed = now();
+  });
 
   debouncer.refresh = function (this: RowRefresh, rowStart, rowEnd, rowCount) {
     const start = rowStart ?? 0;
     const end = rowEnd ?? rowCount - 1;
-    const wait = lastDrawn + FLOOD_FRAME_MS - now();
-    if (!paced || wait <= 0 || !flooding()) {
+    const at = now();
+    const wait = lastDrawn + FLOOD_FRAME_MS - at;
+    if (!paced || wait <= 0 || at - typed < TYPED_MS || !flooding()) {
       // With the rows held back, if any.
       const rows = held;
       held = null;
@@ -96,6 +109,7 @@ export function paceFloodPaints(
     dispose: () => {
       paced = false;
       rendered.dispose();
+      input.dispose();
       if (timer !== null) clearTimeout(timer);
       timer = null;
       held = null;

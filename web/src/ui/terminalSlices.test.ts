@@ -168,6 +168,17 @@ describe('pacedWriter', () => {
     expect(terminal.parsed).toBe('ab');
   });
 
+  it('yields within a few milliseconds by default, so an echo waiting behind a flood waits little', async () => {
+    // One millisecond per slice: a turn hands on slices while it is younger than its time.
+    const terminal = new FakeTerminal();
+    const writer = pacedWriter(terminal.write, terminal.options({ slice: 1 }));
+    writer.write('x'.repeat(24));
+    await terminal.runAll();
+    expect(terminal.parsed.length).toBe(24);
+    // Its first slice, then two more milliseconds at most.
+    expect(Math.max(...terminal.turns.map((slices) => slices.length))).toBeLessThanOrEqual(3);
+  });
+
   it('holds at most one slice in the terminal, however much is written', async () => {
     const terminal = new FakeTerminal();
     const writer = pacedWriter(terminal.write, terminal.options({ slice: 1000, turnMs: 2500 }));
