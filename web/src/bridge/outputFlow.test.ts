@@ -1,13 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startEventBridge } from '../stores/eventBridge';
-import {
-  EARLY_HANDOVER_CHARACTERS,
-  flushTerminalOutput,
-  RELEASE_AFTER_OUTPUT_CHARACTERS,
-  resetOutputCount,
-  showOutputIn,
-} from './outputFlow';
-import { RELEASE_DELAY_MS, RELEASE_GAP_MS, resetReleaseMemory } from '../lib/releaseMemory';
+import { EARLY_HANDOVER_CHARACTERS, flushTerminalOutput, showOutputIn } from './outputFlow';
+import { RELEASE_GAP_MS, resetReleaseMemory } from '../lib/releaseMemory';
 import { memoryTransport } from './transport';
 import { createAgentStore, type AgentStoreHook } from '../stores/agentStore';
 import { followOutput } from '../stores/followOutput';
@@ -169,24 +163,22 @@ describe('the memory that output leaves behind', () => {
     vi.useRealTimers();
   });
 
-  it('is asked back once a flood has brought much output, as after disposing terminals', () => {
+  it('is left to the script engine: a flood never asks for a collection, which would stall the page', () => {
+    // The release is a full collection on the page's main thread (100 ms and more with a large
+    // heap): asked for during a flood it would fall into the user's typing or another agent's echo.
+    // The engine's own young collections take the output's garbage as it comes.
     vi.useFakeTimers({ now: 0 });
     resetReleaseMemory();
-    resetOutputCount();
     const asked: number[] = [];
     window.__vornReleaseMemory = () => asked.push(Date.now());
-    // A flood in pieces of a quarter of a mebibyte, all of it taken.
+    // 128 MiB of output in pieces of a quarter of a mebibyte, all of it taken, over a few minutes.
     const piece = 'x'.repeat(256 * 1024);
-    const pieces = RELEASE_AFTER_OUTPUT_CHARACTERS / piece.length;
-    for (let index = 0; index < pieces - 1; index++) {
+    for (let index = 0; index < 512; index++) {
       memoryTransport.emit('agent-output', { agent_id: 'a', data: piece });
       flushTerminalOutput();
+      vi.advanceTimersByTime(RELEASE_GAP_MS / 64);
     }
-    vi.advanceTimersByTime(RELEASE_GAP_MS);
+    vi.advanceTimersByTime(RELEASE_GAP_MS * 2);
     expect(asked).toEqual([]);
-    memoryTransport.emit('agent-output', { agent_id: 'a', data: piece });
-    flushTerminalOutput();
-    vi.advanceTimersByTime(RELEASE_DELAY_MS);
-    expect(asked).toEqual([RELEASE_GAP_MS + RELEASE_DELAY_MS]);
   });
 });

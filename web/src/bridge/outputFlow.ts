@@ -7,7 +7,6 @@
 // only acknowledged here.
 //
 // Characters are counted as JavaScript counts them (UTF-16 code units), as the core does.
-import { releaseMemorySoon } from '../lib/releaseMemory';
 import { backendApi } from './backendApi';
 import { ignoreFailure } from './invoke';
 
@@ -68,33 +67,10 @@ function release(id: string, entry: Shown): void {
 }
 
 /**
- * Output of this many characters (all sessions together) leaves about as many bytes of garbage in
- * the page (each piece arrives as a string of its own): the page then asks for its memory back,
- * as it does after disposing terminals (at most once in a while, and only while the user leaves it
- * alone). JavaScriptCore collects that garbage only now and then by itself, so endless output
- * would otherwise make the web process hundreds of megabytes larger between two collections.
- */
-export const RELEASE_AFTER_OUTPUT_CHARACTERS = 64 * 1024 * 1024;
-let sinceRelease = 0;
-
-/** Forgets the output counted towards the next ask (tests). */
-export function resetOutputCount(): void {
-  sinceRelease = 0;
-}
-
-function countForRelease(characters: number): void {
-  sinceRelease += characters;
-  if (sinceRelease < RELEASE_AFTER_OUTPUT_CHARACTERS) return;
-  sinceRelease = 0;
-  releaseMemorySoon();
-}
-
-/**
  * The session's output of this many characters has been handed on (stored, or written into its
  * terminal): acknowledged now, or once the terminal that shows it has parsed everything so far.
  */
 export function outputTaken(id: string, characters: number): void {
-  countForRelease(characters);
   const entry = shown.get(id);
   if (!entry) {
     acknowledgeOutput(id, characters);

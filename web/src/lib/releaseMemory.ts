@@ -9,6 +9,8 @@
 // `RELEASE_INPUT_QUIET_MS`, so that an idle page stays idle and nothing the user does waits for a
 // collection. Without the extension (in a browser, in tests) asking does nothing.
 
+import { msUntilQuiet, resetUserActivity, watchUserActivity } from './userActivity';
+
 declare global {
   interface Window {
     __vornReleaseMemory?: (thorough?: boolean) => void;
@@ -26,22 +28,7 @@ export const RELEASE_GAP_MS = 30_000;
  * into a switch of agents or the user's typing.
  */
 export const RELEASE_INPUT_QUIET_MS = 3_000;
-/** The events that tell the user is at work in the page. */
-const INPUT_EVENTS = ['pointerdown', 'keydown', 'click', 'wheel'] as const;
-
 let timer: ReturnType<typeof setTimeout> | null = null;
-let lastInput = Number.NEGATIVE_INFINITY;
-let watchingInput = false;
-
-function noteInput(): void {
-  lastInput = Date.now();
-}
-
-function watchInput(): void {
-  if (watchingInput) return;
-  watchingInput = true;
-  for (const type of INPUT_EVENTS) window.addEventListener(type, noteInput, { capture: true, passive: true });
-}
 // When the first thing let go since the last ask was let go, and when the page last asked.
 let firstLetGo: number | null = null;
 let lastAsked = Number.NEGATIVE_INFINITY;
@@ -49,7 +36,7 @@ let lastAsked = Number.NEGATIVE_INFINITY;
 let thoroughPending = false;
 
 function ask(): void {
-  const busy = lastInput + RELEASE_INPUT_QUIET_MS - Date.now();
+  const busy = msUntilQuiet(RELEASE_INPUT_QUIET_MS);
   if (busy > 0) {
     timer = setTimeout(ask, busy);
     return;
@@ -69,7 +56,7 @@ function ask(): void {
  */
 export function releaseMemorySoon(goneForGood = false): void {
   if (typeof window === 'undefined' || typeof window.__vornReleaseMemory !== 'function') return;
-  watchInput();
+  watchUserActivity();
   thoroughPending ||= goneForGood;
   const now = Date.now();
   firstLetGo ??= now;
@@ -84,6 +71,6 @@ export function resetReleaseMemory(): void {
   timer = null;
   firstLetGo = null;
   lastAsked = Number.NEGATIVE_INFINITY;
-  lastInput = Number.NEGATIVE_INFINITY;
+  resetUserActivity();
   thoroughPending = false;
 }

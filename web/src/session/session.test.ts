@@ -23,7 +23,8 @@ import { removeFailedResume, retryResume } from './resumeFailures';
 import { useResumeFailureStore } from '../stores/resumeFailureStore';
 import { backendApi } from '../bridge/backendApi';
 import { onPageFileSetAside } from '../bridge/pageFileRead';
-import { AUTOSAVE_INTERVAL_MS, autosaveOnce, resetSessionSave } from './sessionSave';
+import { AUTOSAVE_INTERVAL_MS, AUTOSAVE_SLICE_MS, autosaveOnce, holdAutosave, resetSessionSave } from './sessionSave';
+import { QUIET_AFTER_ACTIVITY_MS, resetUserActivity } from '../lib/userActivity';
 import { useSessionAutosave } from './useSessionAutosave';
 import { renderHook } from '@testing-library/react';
 
@@ -394,6 +395,54 @@ describe('autosave', () => {
     hook.unmount();
     vi.advanceTimersByTime(AUTOSAVE_INTERVAL_MS);
     expect(saves()).toBe(1);
+  });
+
+  it('gathers the terminals only while the user leaves the page alone, a turn at a time, and saves once all are in', () => {
+    vi.useFakeTimers();
+    addAgents(agentInfo({ id: 'a' }), agentInfo({ id: 'b' }), agentInfo({ id: 'c' }));
+    // Taking a terminal's text takes a whole turn's share of time.
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => clock);
+    const taken: string[] = [];
+    const terminal = (id: string) => ({
+      serialize: () => {
+        clock += AUTOSAVE_SLICE_MS;
+        taken.push(id);
+        return `screen of ${id}`;
+      },
+    });
+    window.__xterm_serialize_addons = { a: terminal('a'), b: terminal('b'), c: terminal('c') };
+    const saves = () => memoryTransport.callsOf('persist_session').length;
+    try {
+      autosaveOnce();
+      expect(taken).toEqual(['a']);
+      // The user types: nothing more until the page has been left alone for a moment.
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'x' }));
+      // A tick meanwhile starts no second save.
+      autosaveOnce();
+      vi.advanceTimersByTime(QUIET_AFTER_ACTIVITY_MS - 1);
+      expect(taken).toEqual(['a']);
+      vi.advanceTimersByTime(1);
+      expect(taken).toEqual(['a', 'b']);
+      expect(saves()).toBe(0);
+      vi.advanceTimersToNextTimer();
+      expect(taken).toEqual(['a', 'b', 'c']);
+      // Sent in a turn of its own, with every terminal.
+      expect(saves()).toBe(0);
+      vi.advanceTimersToNextTimer();
+      expect(argsOf('persist_session')).toEqual([
+        { titles: {}, buffers: { a: ['screen of a'], b: ['screen of b'], c: ['screen of c'] } },
+      ]);
+
+      // The close flow takes over halfway: this save stops and sends nothing.
+      autosaveOnce();
+      holdAutosave(true);
+      vi.advanceTimersByTime(QUIET_AFTER_ACTIVITY_MS);
+      expect(saves()).toBe(1);
+    } finally {
+      delete window.__xterm_serialize_addons;
+      resetUserActivity();
+    }
   });
 
   it('saves an empty session once when the saved agents are gone, then stops', async () => {

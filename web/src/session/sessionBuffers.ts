@@ -30,27 +30,28 @@ export function lastCharacters(chunks: readonly string[], limit = SESSION_BUFFER
   return head ? [head, ...tail] : tail;
 }
 
+/** What the session keeps of one agent's terminal; undefined for nothing. */
+export function sessionBufferOf(agentId: string): string[] | undefined {
+  const { terminalSnapshots, conversationBuffers } = useAgentStore.getState();
+  const serializer = entryOf(window.__xterm_serialize_addons ?? {}, agentId);
+  if (serializer) {
+    try {
+      return lastCharacters([serializer.serialize()]);
+    } catch {
+      // A terminal that cannot serialize falls back to what the store holds.
+    }
+  }
+  const snapshot = savedScreen(agentId) ?? entryOf(terminalSnapshots, agentId);
+  if (snapshot) return lastCharacters([snapshot]);
+  const output = entryOf(conversationBuffers, agentId);
+  return output ? lastCharacters(output.chunks) : undefined;
+}
+
 export function getSessionBuffers(): Record<string, string[]> {
-  const { agents, terminalSnapshots, conversationBuffers } = useAgentStore.getState();
-  const serializers = window.__xterm_serialize_addons ?? {};
   const buffers: Record<string, string[]> = {};
-  for (const agent of agents) {
-    const serializer = entryOf(serializers, agent.id);
-    if (serializer) {
-      try {
-        buffers[agent.id] = lastCharacters([serializer.serialize()]);
-        continue;
-      } catch {
-        // A terminal that cannot serialize falls back to what the store holds.
-      }
-    }
-    const snapshot = savedScreen(agent.id) ?? entryOf(terminalSnapshots, agent.id);
-    if (snapshot) {
-      buffers[agent.id] = lastCharacters([snapshot]);
-      continue;
-    }
-    const output = entryOf(conversationBuffers, agent.id);
-    if (output) buffers[agent.id] = lastCharacters(output.chunks);
+  for (const agent of useAgentStore.getState().agents) {
+    const buffer = sessionBufferOf(agent.id);
+    if (buffer) buffers[agent.id] = buffer;
   }
   return buffers;
 }

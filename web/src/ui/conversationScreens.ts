@@ -8,7 +8,8 @@
 // bytes per column and line). A terminal that is not shown and has had no output for a minute is
 // frozen: its screen and as much of its scrollback as fits in `FROZEN_SCREEN_CHARACTERS` are kept
 // as escape-sequence text (serialize add-on) and the terminal is emptied (its cells go, its view
-// stays). Its next output, or its selection, parses that text into it first: on a selection at
+// stays). Terminals are frozen one at a time, only while the user leaves the page alone
+// (userActivity.ts), as taking the text holds the page for tens of milliseconds. Its next output, or its selection, parses that text into it first: on a selection at
 // once, before the switch draws, which costs about 10 ms for 200,000 characters.
 //
 // Speed: the first showing of a terminal builds its view (xterm's `open`). A terminal that is not
@@ -27,6 +28,7 @@ import { useAgentStore } from '../stores/agentStore';
 import { followConversation } from '../stores/followOutput';
 import type { NewChunks } from '../stores/outputBuffer';
 import { releaseMemorySoon } from '../lib/releaseMemory';
+import { msUntilQuiet } from '../lib/userActivity';
 import { createTerminal, type TerminalInstance } from './terminalInstance';
 import { loadTerminalModules, type TerminalModules } from './terminalModules';
 import { openingPlace } from './terminalOpening';
@@ -52,6 +54,12 @@ export const PREPARE_QUIET_MS = 300;
 export const PREPARE_WAIT_MAX_MS = 1500;
 /** How often terminals are looked at for freezing. */
 const SWEEP_INTERVAL_MS = 15_000;
+/**
+ * The pause between freezing two terminals: each one takes its text (tens of milliseconds), so
+ * they are frozen one at a time, while the user leaves the page alone, and the page takes its
+ * turns between them.
+ */
+export const FREEZE_GAP_MS = 50;
 
 interface FrozenScreen {
   snapshot: string;
@@ -98,6 +106,11 @@ let prepareTimer: ReturnType<typeof setTimeout> | null = null;
 // waited for a quiet moment (milliseconds since the epoch).
 let lastActivity = 0;
 let waitingSince: number | null = null;
+// Screens to freeze, in order, each with the time of its last output when it was found due; the
+// one being frozen, and the wait for the next.
+const toFreeze = new Map<Screen, number>();
+let freezing: Screen | null = null;
+let cancelFreezeWait: (() => void) | null = null;
 
 /** Builds the terminal's view where it is laid out (so its cells are measured) but not seen, then takes it out again. */
 function openOutOfSight(terminal: TerminalInstance): void {
@@ -212,6 +225,8 @@ function openScreen(agentId: string): Screen {
 function closeScreen(screen: Screen): void {
   screens.delete(screen.agentId);
   toPrepare.delete(screen);
+  toFreeze.delete(screen);
+  if (freezing === screen) freezeDone();
   screen.stopFollowing();
   screen.stopShowing?.();
   screen.stopData?.();
@@ -238,32 +253,75 @@ export function boundedSnapshot(terminal: Pick<TerminalInstance, 'serialize' | '
   return snapshot;
 }
 
-/** Keeps its screen as text once everything written is parsed, unless it was shown or written to meanwhile. */
-function freeze(screen: Screen): void {
+/**
+ * Keeps its screen as text once everything written is parsed, unless it was shown or written to
+ * meanwhile; then goes on with the next screen to freeze.
+ */
+function freeze(screen: Screen, lastOutput: number): void {
   const terminal = screen.terminal;
-  if (!terminal) return;
-  const lastOutput = screen.lastOutput;
+  if (!terminal || screen.shown > 0 || screen.lastOutput !== lastOutput) {
+    freezeDone();
+    return;
+  }
   terminal.write('', () => {
-    if (screen.terminal !== terminal || screen.shown > 0 || screen.lastOutput !== lastOutput) return;
-    const snapshot = screen.saved ?? boundedSnapshot(terminal);
-    screen.frozen = { snapshot, cols: terminal.cols, rows: terminal.rows };
-    screen.saved = null;
-    screen.terminal = null;
-    screen.stopShowing?.();
-    screen.stopShowing = null;
-    screen.stopData?.();
-    screen.stopData = null;
-    // Its cells go; its view stays, so that building it again costs only the parse of its text.
-    terminal.reset();
-    screen.dormant = terminal;
-    releaseMemorySoon();
+    if (screen.terminal === terminal && screen.shown === 0 && screen.lastOutput === lastOutput) {
+      keepAsText(screen, terminal);
+    }
+    if (freezing === screen) freezeDone();
   });
+}
+
+function keepAsText(screen: Screen, terminal: TerminalInstance): void {
+  const snapshot = screen.saved ?? boundedSnapshot(terminal);
+  screen.frozen = { snapshot, cols: terminal.cols, rows: terminal.rows };
+  screen.saved = null;
+  screen.terminal = null;
+  screen.stopShowing?.();
+  screen.stopShowing = null;
+  screen.stopData?.();
+  screen.stopData = null;
+  // Its cells go; its view stays, so that building it again costs only the parse of its text.
+  terminal.reset();
+  screen.dormant = terminal;
+  releaseMemorySoon();
+}
+
+/** Freezes the next screen due, once the user leaves the page alone. */
+function freezeNext(): void {
+  if (freezing || cancelFreezeWait) return;
+  const wait = msUntilQuiet();
+  if (wait > 0) {
+    freezeAfter(wait);
+    return;
+  }
+  const next = toFreeze.entries().next().value;
+  if (!next) return;
+  const [screen, lastOutput] = next;
+  toFreeze.delete(screen);
+  freezing = screen;
+  freeze(screen, lastOutput);
+}
+
+function freezeAfter(ms: number): void {
+  const timer = setTimeout(() => {
+    cancelFreezeWait = null;
+    freezeNext();
+  }, ms);
+  cancelFreezeWait = () => clearTimeout(timer);
+}
+
+function freezeDone(): void {
+  freezing = null;
+  if (toFreeze.size > 0) freezeAfter(FREEZE_GAP_MS);
 }
 
 function sweep(now: number = Date.now()): void {
   for (const screen of screens.values()) {
-    if (screen.terminal && screen.shown === 0 && now - screen.lastOutput >= FREEZE_AFTER_MS) freeze(screen);
+    if (screen.terminal && screen.shown === 0 && now - screen.lastOutput >= FREEZE_AFTER_MS) {
+      toFreeze.set(screen, screen.lastOutput);
+    }
   }
+  freezeNext();
 }
 
 /** Opens a screen for every listed agent and closes those of agents that are gone. */
@@ -384,6 +442,10 @@ export function resetConversationScreens(): void {
   for (const screen of [...screens.values()]) closeScreen(screen);
   if (prepareTimer !== null) clearTimeout(prepareTimer);
   prepareTimer = null;
+  toFreeze.clear();
+  freezing = null;
+  cancelFreezeWait?.();
+  cancelFreezeWait = null;
   lastActivity = 0;
   waitingSince = null;
   modules = null;

@@ -19,7 +19,9 @@ import {
   FROZEN_SCREEN_CHARACTERS,
   PREPARE_QUIET_MS,
   PREPARE_WAIT_MAX_MS,
+  FREEZE_GAP_MS,
 } from '../../ui/conversationScreens';
+import { QUIET_AFTER_ACTIVITY_MS, resetUserActivity, watchUserActivity } from '../../lib/userActivity';
 import { loadTerminalModules } from '../../ui/terminalModules';
 import { conversationSize, forgetConversationSize } from '../../lib/conversationSize';
 import { RELEASE_DELAY_MS, RELEASE_GAP_MS, resetReleaseMemory } from '../../lib/releaseMemory';
@@ -268,6 +270,40 @@ describe('writing output', () => {
     expect(hidden.element?.isConnected).toBe(true);
     // No terminal was built for it again.
     expect(Terminal.live.length).toBe(built);
+  });
+
+  it('freezes hidden screens one at a time, and only once the user has left the page alone', async () => {
+    resetWith([agentInfo({ id: 'a' }), agentInfo({ id: 'b' }), agentInfo({ id: 'c' })]);
+    for (const id of ['a', 'b', 'c']) append(id, `screen of ${id}`);
+    await mountSelected('a');
+    watchUserActivity();
+    vi.useFakeTimers();
+    try {
+      const frozen = () => ['a', 'b', 'c'].filter(isScreenFrozen);
+      // A key a moment ago: taking a screen's text holds the page, so it waits.
+      fireEvent.keyDown(window, { key: 'x' });
+      freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
+      vi.advanceTimersByTime(QUIET_AFTER_ACTIVITY_MS - 1);
+      expect(frozen()).toEqual([]);
+      vi.advanceTimersByTime(1);
+      expect(frozen()).toEqual(['b']);
+      // The next one a turn later, not in the same one; the shown screen never.
+      vi.advanceTimersByTime(FREEZE_GAP_MS);
+      expect(frozen()).toEqual(['b', 'c']);
+      // Shown again, then hidden: 'a' and 'b' are due; 'b' takes output before its turn comes, so
+      // it stays as it is.
+      select('b');
+      select('c');
+      expect(frozen()).toEqual([]);
+      fireEvent.keyDown(window, { key: 'y' });
+      freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
+      append('b', ' and more');
+      vi.advanceTimersByTime(QUIET_AFTER_ACTIVITY_MS + FREEZE_GAP_MS);
+      expect(frozen()).toEqual(['a']);
+    } finally {
+      vi.useRealTimers();
+      resetUserActivity();
+    }
   });
 
   it('asks the web process for the memory back once a terminal is frozen or its agent removed, a few seconds later', async () => {
