@@ -175,8 +175,8 @@ describe('pacedWriter', () => {
     writer.write('x'.repeat(24));
     await terminal.runAll();
     expect(terminal.parsed.length).toBe(24);
-    // Its first slice, then two more milliseconds at most.
-    expect(Math.max(...terminal.turns.map((slices) => slices.length))).toBeLessThanOrEqual(3);
+    // Its first slice, then four more milliseconds at most.
+    expect(Math.max(...terminal.turns.map((slices) => slices.length))).toBeLessThanOrEqual(5);
   });
 
   it('holds at most one slice in the terminal, however much is written', async () => {

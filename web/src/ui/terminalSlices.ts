@@ -9,7 +9,7 @@
 /** The longest piece of output handed to xterm in one write, in UTF-16 code units. */
 export const TERMINAL_WRITE_SLICE = 16 * 1024;
 /** How long one turn of the page's main thread parses a terminal's output before it yields. */
-export const TERMINAL_TURN_MS = 2;
+export const TERMINAL_TURN_MS = 4;
 
 /** Where the piece of `data` that starts at `from` ends: at most `limit` code units, never splitting a surrogate pair. */
 function sliceEnd(data: string, from: number, limit: number): number {
