@@ -67,6 +67,8 @@ Result<void> PtyWriter::write(std::string_view bytes) const
     return {};
 }
 
+bool PtyWriter::try_write(std::string_view bytes) const { return m_input->try_send(std::string(bytes)); }
+
 Result<void> PtyWriter::send_message(std::string_view text) const
 {
     TRY(write(text));

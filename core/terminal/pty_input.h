@@ -53,6 +53,8 @@ public:
     // Queues the bytes (waiting only while 64 messages are queued). PipeBroken "channel closed"
     // once the program has ended or the session was killed.
     Result<void> write(std::string_view bytes) const;
+    // Queues the bytes if that needs no waiting; false when the queue is full or closed.
+    bool try_write(std::string_view bytes) const;
     // The text, then, only if that was queued, one line feed.
     Result<void> send_message(std::string_view text) const;
 
