@@ -427,6 +427,34 @@ TEST_F(PtySessionTest, OutputKeepsFlowingWhileInputWaitsForAProgramThatDoesNotRe
     EXPECT_TRUE(session->ended());
 }
 
+TEST_F(PtySessionTest, InputArrivesInOrderWhetherItGoesStraightInOrWaitsForAFullTerminal)
+{
+    test::EnvVar mode("FAKE_AGENT_MODE", "keys");
+    auto keys = file("keys");
+    test::EnvVar keys_file("FAKE_AGENT_KEYS", keys.string());
+    auto session = start(request());
+    ASSERT_TRUE(output_contains(host, "KEYS-READY"));
+    auto writer = session->writer();
+    // Single keys, then pastes far beyond what the terminal holds (they queue behind the part the
+    // terminal took), then keys again, which must wait behind the pastes' rest.
+    std::vector<size_t> const sizes {1, 1, 3, 200000, 1, 70000, 2, 1, 4096, 1, 150000, 1, 1};
+    std::string sent;
+    for (size_t index = 0; index < sizes.size(); ++index) {
+        std::string piece;
+        for (size_t i = 0; piece.size() < sizes[index]; ++i)
+            piece += static_cast<char>('a' + (index + i / 7) % 26);
+        piece.resize(sizes[index]);
+        sent += piece;
+        ASSERT_TRUE(writer.write(piece));
+    }
+    ASSERT_TRUE(eventually([&] { return read_file(keys).value_or("").size() >= sent.size(); }));
+    auto received = read_file(keys).value_or("");
+    ASSERT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent) << "first difference at byte "
+                                  << std::mismatch(sent.begin(), sent.end(), received.begin()).first - sent.begin();
+    session->kill();
+}
+
 TEST_F(PtySessionTest, KillEndsAProgramThatIgnoresTerm)
 {
     test::EnvVar mode("FAKE_AGENT_MODE", "ignore-term");

@@ -25,6 +25,10 @@ struct CommandContext {
 };
 
 using CommandHandler = Result<Json> (*)(CommandContext&, Args const&);
+// A command's way that never waits, tried inside the dispatcher's call: the answer, or nothing
+// when the call would have to wait (a lock held, a full queue) or fail; the call then takes its
+// ordinary way.
+using QuickHandler = std::optional<Result<Json>> (*)(CommandContext&, Args const&);
 
 enum class RunOn {
     // A task on the worker pool; answers when it ends.
@@ -75,6 +79,10 @@ struct CommandSpec {
     // When set, the allocator gives its free memory back to the system after the call (and its
     // arguments) are done with: the call frees much (a removed agent, a saved session).
     bool releases_memory = false;
+    // For a Worker command: tried first, on the calling thread, when no earlier call of its order
+    // is still queued. A keystroke then reaches its terminal without waiting for a pool thread to
+    // wake, which on a busy machine can take milliseconds.
+    QuickHandler quick = nullptr;
 };
 
 // The commands a dispatcher runs: the table in commands/command_table.cpp.

@@ -63,6 +63,8 @@ bool Dispatcher::dispatch(std::string_view name, Json args, Reply reply)
         if (auto value = json_string(args, spec->ordered_by))
             key += *value;
     }
+    if (spec->quick && run_quick(*spec, key, args, reply))
+        return true;
     // Kept to answer the call when no thread can be had to run it.
     auto refuse = [name = spec->name, reply](AppError const& error) {
         reply(false, Json("Failed to start a thread for " + std::string(name) + ": " + error.detail));
@@ -81,6 +83,31 @@ bool Dispatcher::dispatch(std::string_view name, Json args, Reply reply)
     }
     if (auto queued = enqueue_ordered(std::move(key), std::move(job)); !queued)
         refuse(queued.error());
+    return true;
+}
+
+bool Dispatcher::run_quick(CommandSpec const& spec, std::string const& key, Json const& args, Reply const& reply)
+{
+    std::optional<Result<Json>> result;
+    try {
+        // Under the lock, so that no call of the same order is queued meanwhile: while one waits
+        // in a queue, the later ones must wait behind it.
+        std::lock_guard lock(m_ordered_mutex);
+        if (!key.empty() && m_ordered.contains(key))
+            return false;
+        Args reader(spec.name, args, spec.arguments.names());
+        result = spec.quick(m_context, reader);
+    } catch (std::exception const& e) {
+        // A bug alarm, not a path; the ordinary way answers the call.
+        log_error("vorn_lib::commands", std::string(spec.name) + " threw on its quick way: " + e.what());
+        return false;
+    }
+    if (!result)
+        return false;
+    if (*result)
+        reply(true, std::move(*result).value());
+    else
+        reply(false, Json(result->error().shown()));
     return true;
 }
 

@@ -39,6 +39,8 @@ public:
 
 private:
     void run(CommandSpec const& spec, Json const& args, Reply const& reply);
+    // Answers the call on its quick way if it can have it now; false when it takes the ordinary way.
+    bool run_quick(CommandSpec const& spec, std::string const& key, Json const& args, Reply const& reply);
     // Fails when no thread can be had to drain a new queue; job is then dropped.
     Result<void> enqueue_ordered(std::string key, std::function<void()> job);
 

@@ -166,3 +166,114 @@ TEST(WorkerPool, OrderedCallsKeepTheirOrderOnABoundedPool)
     EXPECT_EQ(answered["a"], expected);
     EXPECT_EQ(answered["b"], expected);
 }
+
+namespace {
+
+// A command with a quick way, for the dispatcher's choice between its two ways. Its calls are
+// ordered by "id"; the ordinary way waits at slow_gate when "wait" is set; the quick way answers
+// by "quick": "yes" (a value), "no" (it would have to wait) or "fail" (an error).
+Gate* slow_gate = nullptr;
+std::mutex ways_mutex;
+std::vector<std::string> ways;
+
+void note_way(std::string way)
+{
+    std::lock_guard lock(ways_mutex);
+    ways.push_back(std::move(way));
+}
+
+Result<Json> ordinary_way(CommandContext&, Args const& args)
+{
+    auto name = TRY(args.text("name"));
+    if (TRY(args.optional_bool("wait")).value_or(false))
+        slow_gate->pass();
+    note_way("ordinary " + name);
+    return Json("ordinary " + name);
+}
+
+std::optional<Result<Json>> quick_way(CommandContext&, Args const& args)
+{
+    auto name = args.text("name").value();
+    auto quick = args.text("quick").value();
+    if (quick == "no")
+        return std::nullopt;
+    note_way("quick " + name);
+    if (quick == "fail")
+        return Result<Json>(AppError::message("quick failure " + name));
+    return Result<Json>(Json("quick " + name));
+}
+
+constexpr CommandSpec quick_command {
+    .name = "test_quick_command",
+    .run_on = RunOn::Worker,
+    .handler = &ordinary_way,
+    .arguments = {"id", "name", "quick", "wait"},
+    .ordered_by = "id",
+    .quick = &quick_way,
+};
+constexpr CommandSpec const* quick_table[] = {&quick_command};
+
+}
+
+TEST(WorkerPool, AQuickWayAnswersOnTheCallingThreadUnlessAnEarlierCallOfItsOrderWaits)
+{
+    AppFixture app;
+    Gate gate;
+    slow_gate = &gate;
+    ways.clear();
+    WorkerPool workers(4);
+    Dispatcher dispatcher(*app.state, app.host, workers, quick_table);
+
+    struct Answer {
+        std::promise<std::pair<bool, Json>> promise;
+        std::future<std::pair<bool, Json>> future = promise.get_future();
+        std::thread::id thread;
+    };
+    std::map<std::string, Answer> answers;
+    auto call = [&](std::string id, std::string name, std::string quick, bool wait = false) {
+        auto& answer = answers[name];
+        ASSERT_TRUE(dispatcher.dispatch("test_quick_command", Json {{"id", id}, {"name", name}, {"quick", quick}, {"wait", wait}},
+            [&answer](bool ok, Json value) {
+                answer.thread = std::this_thread::get_id();
+                answer.promise.set_value({ok, std::move(value)});
+            }));
+    };
+    auto answered_at_once = [&](std::string const& name) {
+        return answers[name].future.wait_for(0s) == std::future_status::ready && answers[name].thread == std::this_thread::get_id();
+    };
+    auto result = [&](std::string const& name) {
+        auto& future = answers[name].future;
+        EXPECT_EQ(future.wait_for(20s), std::future_status::ready) << name;
+        return future.get();
+    };
+
+    // "first" takes the ordinary way and holds the queue of order "x" on a worker.
+    call("x", "first", "no", true);
+    ASSERT_EQ(gate.wait_for_waiting(1), 1);
+    // Order "x" has a call waiting: a later one must not overtake it, quick way or not.
+    call("x", "behind", "yes");
+    EXPECT_FALSE(answered_at_once("behind"));
+    // Another order is free: answered before dispatch returned, on this thread.
+    call("y", "other", "yes");
+    EXPECT_TRUE(answered_at_once("other"));
+    EXPECT_EQ(result("other"), std::make_pair(true, Json("quick other")));
+    call("y", "failing", "fail");
+    EXPECT_TRUE(answered_at_once("failing"));
+    EXPECT_EQ(result("failing"), std::make_pair(false, Json("quick failure failing")));
+    // A quick way that would have to wait hands the call to the ordinary way.
+    call("y", "declined", "no");
+    EXPECT_EQ(result("declined"), std::make_pair(true, Json("ordinary declined")));
+
+    gate.open();
+    EXPECT_EQ(result("first"), std::make_pair(true, Json("ordinary first")));
+    EXPECT_EQ(result("behind"), std::make_pair(true, Json("ordinary behind")));
+    // Once "x" has drained, its calls take the quick way again.
+    call("x", "after", "yes");
+    EXPECT_TRUE(answered_at_once("after"));
+
+    std::lock_guard lock(ways_mutex);
+    auto position = [&](std::string const& way) { return std::find(ways.begin(), ways.end(), way) - ways.begin(); };
+    EXPECT_LT(position("ordinary first"), position("ordinary behind"));
+    EXPECT_EQ(std::count_if(ways.begin(), ways.end(), [](auto const& way) { return way.starts_with("quick"); }), 3);
+    slow_gate = nullptr;
+}

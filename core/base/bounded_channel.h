@@ -72,6 +72,12 @@ public:
         return m_queue.size();
     }
 
+    bool empty()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_queue.empty();
+    }
+
     bool closed()
     {
         std::lock_guard lock(m_mutex);

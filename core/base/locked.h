@@ -4,6 +4,7 @@
 // order (std::mutex makes no such promise); nothing in the core relies on that order.
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace vorn {
@@ -15,6 +16,9 @@ public:
     public:
         Guard(std::mutex& mutex, T& value)
             : m_lock(mutex)
+            , m_value(value) {}
+        Guard(std::unique_lock<std::mutex> lock, T& value)
+            : m_lock(std::move(lock))
             , m_value(value) {}
         T& operator*() { return m_value; }
         T* operator->() { return &m_value; }
@@ -29,6 +33,14 @@ public:
         : m_value(std::move(value)) {}
 
     Guard lock() { return Guard(m_mutex, m_value); }
+    // The guard if the lock is free now; nothing (and no waiting) while someone holds it.
+    std::optional<Guard> try_lock()
+    {
+        std::unique_lock lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return std::nullopt;
+        return Guard(std::move(lock), m_value);
+    }
 
     // Runs fn with the value under the lock and returns what fn returns.
     template <typename Fn>

@@ -16,6 +16,20 @@ Result<Json> write_pty(CommandContext& ctx, Args const& args)
     return Json(nullptr);
 }
 
+// The same on the page's thread, when the agent list is free and the terminal's input queue has
+// room; anything else (an error included) takes the way above.
+std::optional<Result<Json>> write_pty_now(CommandContext& ctx, Args const& args)
+{
+    auto agent_id = args.text("agentId");
+    auto data = args.terminal_input("data");
+    if (!agent_id || !data)
+        return std::nullopt;
+    auto writer = agent_writer_if_free(ctx.state, *agent_id);
+    if (!writer || !writer->try_write(*data))
+        return std::nullopt;
+    return Result<Json>(Json(nullptr));
+}
+
 }
 
 extern constexpr CommandSpec write_pty_command {
@@ -24,6 +38,7 @@ extern constexpr CommandSpec write_pty_command {
     .handler = &write_pty,
     .arguments = {"agentId", "data"},
     .ordered_by = "agentId",
+    .quick = &write_pty_now,
 };
 
 }

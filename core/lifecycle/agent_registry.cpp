@@ -58,6 +58,17 @@ Result<PtyWriter> agent_writer(AgentRuntime& state, std::string_view agent_id)
     return *writer;
 }
 
+std::optional<PtyWriter> agent_writer_if_free(AgentRuntime& state, std::string_view agent_id)
+{
+    auto list = state.agent_list.try_lock();
+    if (!list)
+        return std::nullopt;
+    auto agent = find_agent(**list, agent_id);
+    if (!agent)
+        return std::nullopt;
+    return agent->writer();
+}
+
 Result<void> resize_agent(AgentRuntime& state, std::string_view agent_id, uint16_t columns, uint16_t rows)
 {
     // A resize is one ioctl on the terminal: cheap enough to do under the lock.

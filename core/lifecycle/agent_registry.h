@@ -35,6 +35,9 @@ void kill_sessions(std::vector<std::shared_ptr<PtySession>> const& sessions);
 
 // The sending end of the agent's terminal input, copied under the list's lock.
 Result<PtyWriter> agent_writer(AgentRuntime& state, std::string_view agent_id);
+// The same without waiting for the list's lock: nothing while someone holds it, or when the agent
+// or its writer is not there (agent_writer then tells why).
+std::optional<PtyWriter> agent_writer_if_free(AgentRuntime& state, std::string_view agent_id);
 
 Result<void> resize_agent(AgentRuntime& state, std::string_view agent_id, uint16_t columns, uint16_t rows);
 

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vorn {
@@ -93,6 +95,51 @@ TEST(SpawnAgent, WorkspaceAgentRunsInItsOwnWorktreeAndIsDrivenListedAndStopped)
         args["agentId"] = id;
         EXPECT_EQ(lifecycle.fails(command, args), "Agent " + id + " not found") << command;
     }
+}
+
+TEST(SpawnAgent, KeysNeverWaitForTheAgentListOnThePagesThreadAndKeepTheirOrder)
+{
+    LifecycleFixture lifecycle;
+    std::string id = lifecycle.spawn_free()["id"];
+    ASSERT_TRUE(lifecycle.wait_for_output(id, "READY"));
+    auto& dispatcher = *lifecycle.app.dispatcher;
+    std::mutex mutex;
+    std::vector<std::string> answers;
+    auto type = [&](std::string const& key) {
+        ASSERT_TRUE(dispatcher.dispatch("write_pty", Json {{"agentId", id}, {"data", key}}, [&, key](bool ok, Json value) {
+            std::lock_guard lock(mutex);
+            answers.push_back(key + (ok ? "" : " " + dump_json(value)));
+        }));
+    };
+    // Free list: the first keys are queued before dispatch returns.
+    type("a");
+    type("b");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(answers, (std::vector<std::string> {"a", "b"}));
+    }
+    // Another thread holds the agent list: the keys go to a worker instead of waiting here, and
+    // the ones typed after them wait behind them, however free the list is by then.
+    std::promise<void> release;
+    std::promise<void> held;
+    std::thread holder([&] {
+        auto list = lifecycle.app.state->agent_list.lock();
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    type("c");
+    type("d");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(answers.size(), 2u);
+    }
+    release.set_value();
+    holder.join();
+    type("e\n");
+    EXPECT_TRUE(lifecycle.wait_for_output(id, "got:abcde"));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(answers, (std::vector<std::string> {"a", "b", "c", "d", "e\n"}));
 }
 
 TEST(SpawnAgent, StartsTheProgramAtThePagesTerminalSizeWhenGivenElse24By80)

@@ -22,8 +22,36 @@ PtyInput::~PtyInput()
     ::close(m_wake_write);
 }
 
+PtyInput::Direct PtyInput::write_directly(std::string& bytes)
+{
+    std::lock_guard lock(m_direct_mutex);
+    if (m_terminal < 0 || m_writing || !m_channel.empty())
+        return Direct::No;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(m_terminal, bytes.data() + written, bytes.size() - written);
+        if (n > 0)
+            written += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    if (written == bytes.size())
+        return Direct::Written;
+    // A full terminal (or one that refuses input, which the I/O thread then finds out): the rest
+    // goes first in the queue, which is empty and open while the terminal is attached.
+    bytes.erase(0, written);
+    if (!m_channel.try_send(std::move(bytes)))
+        return Direct::No;
+    wake();
+    return Direct::Queued;
+}
+
 bool PtyInput::send(std::string bytes)
 {
+    if (write_directly(bytes) != Direct::No)
+        return true;
     if (!m_channel.send(std::move(bytes)))
         return false;
     wake();
@@ -32,16 +60,43 @@ bool PtyInput::send(std::string bytes)
 
 bool PtyInput::try_send(std::string bytes)
 {
+    if (write_directly(bytes) != Direct::No)
+        return true;
     if (!m_channel.try_send(std::move(bytes)))
         return false;
     wake();
     return true;
 }
 
-std::optional<std::string> PtyInput::try_receive() { return m_channel.try_receive(); }
+std::optional<std::string> PtyInput::try_receive()
+{
+    std::lock_guard lock(m_direct_mutex);
+    auto message = m_channel.try_receive();
+    if (message)
+        m_writing = true;
+    return message;
+}
+
+void PtyInput::written()
+{
+    std::lock_guard lock(m_direct_mutex);
+    m_writing = false;
+}
+
+void PtyInput::attach_terminal(int fd)
+{
+    std::lock_guard lock(m_direct_mutex);
+    if (!m_channel.closed())
+        m_terminal = fd;
+}
 
 void PtyInput::close()
 {
+    {
+        // Nothing goes straight in any more: the terminal may be closed once the I/O thread ends.
+        std::lock_guard lock(m_direct_mutex);
+        m_terminal = -1;
+    }
     m_channel.close();
     wake();
 }
@@ -66,6 +121,8 @@ Result<void> PtyWriter::write(std::string_view bytes) const
         return AppError {ErrorKind::PipeBroken, "channel closed"};
     return {};
 }
+
+bool PtyWriter::try_write(std::string_view bytes) const { return m_input->try_send(std::string(bytes)); }
 
 Result<void> PtyWriter::send_message(std::string_view text) const
 {

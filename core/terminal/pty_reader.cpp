@@ -43,6 +43,7 @@ public:
 
     void run()
     {
+        m_core.input->attach_terminal(m_core.process.master_fd());
         while (step()) {
         }
         finish();
@@ -238,7 +239,7 @@ private:
             m_pending = std::move(*message);
             m_written = 0;
             if (m_pending->empty())
-                m_pending.reset();
+                finish_pending();
         }
     }
 
@@ -248,13 +249,20 @@ private:
         if (!written) {
             // The terminal refused input for good: later writes fail instead of queueing.
             m_input_closed = true;
-            m_pending.reset();
+            finish_pending();
             m_core.input->close();
             return;
         }
         m_written += *written;
         if (m_written == m_pending->size())
-            m_pending.reset();
+            finish_pending();
+    }
+
+    // Input may go straight into the terminal again once nothing taken from the queue is left.
+    void finish_pending()
+    {
+        m_pending.reset();
+        m_core.input->written();
     }
 
     void finish()
