@@ -152,7 +152,12 @@ describe('writing output', () => {
     await waitFor(() => expect(hidden.element).not.toBeNull());
     expect(parked(hidden.element)).toBe(true);
     const built = hidden.element;
+    // xterm stops drawing a view out of the page; moved in, it is told at once that it is in sight
+    // again (not a frame later), so its first frame draws its screen.
+    const inSight = vi.fn();
+    Object.assign(hidden._core, { _renderService: { _handleIntersectionChange: inSight } });
     select('b');
+    expect(inSight).toHaveBeenCalledWith({ isIntersecting: true, intersectionRatio: 1 });
     await waitFor(() => expect(window.__xterm_terminals?.b).toBeDefined());
     // Shown at once, with the view built before.
     expect(terminalBox().style.visibility).toBe('visible');
