@@ -144,8 +144,9 @@ export class SerializeAddon {
   activate(terminal: Terminal): void {
     this.m_terminal = terminal;
   }
-  serialize(): string {
-    return `snapshot:${this.m_terminal?.text ?? ''}`;
+  /** The screen alone (no scrollback) is told apart from the whole snapshot by its prefix. */
+  serialize(options?: { scrollback?: number }): string {
+    return `${options?.scrollback === 0 ? 'screen' : 'snapshot'}:${this.m_terminal?.text ?? ''}`;
   }
   dispose(): void {}
 }

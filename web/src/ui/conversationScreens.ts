@@ -9,17 +9,22 @@
 // frozen: its screen and as much of its scrollback as fits in `FROZEN_SCREEN_CHARACTERS` are kept
 // as escape-sequence text (serialize add-on) and the terminal is emptied (its cells go, its view
 // stays). Terminals are frozen one at a time, only while the user leaves the page alone
-// (userActivity.ts), as taking the text holds the page for tens of milliseconds. Its next output, or its selection, parses that text into it first: on a selection at
-// once, before the switch draws, which costs about 10 ms for 200,000 characters.
+// (userActivity.ts), as taking the text holds the page for tens of milliseconds. Its next output
+// parses that text into it first. Its selection parses at once, before the switch draws, only its
+// screen (kept as text of its own): the whole text (about 10 ms for 200,000 characters on an idle
+// machine, several times that on a busy one) waits until the user leaves the page alone, or
+// reaches for the scrollback (wheel, key, pointer), or output comes.
 //
 // Speed: the first showing of a terminal builds its view (xterm's `open`). A terminal that is not
 // shown has it built ahead, one terminal at a time while the page has nothing else to do, out of
 // sight in a place of its own (terminalOpening.ts) that it leaves again at once; selecting its
 // agent then only moves it into the panel. That waits until no terminal has taken output for a
 // moment (`PREPARE_QUIET_MS`), so that no echo waits behind it, or, while agents go on printing,
-// a little longer at most. The terminals share one style sheet (terminalStyles.ts). The session's
-// save of a screen that is not shown is that same text (taken when the save asks for it, while no
-// output came since the screen was last shown), so it is kept once and never taken on a switch.
+// a little longer at most; and never within a second of the user's keys or clicks, so that no
+// switch of agents waits behind it. The terminals share one style sheet (terminalStyles.ts). The
+// session's save of a screen that is not shown is that same text (taken when the save asks for
+// it, while no output came since the screen was last shown), so it is kept once and never taken
+// on a switch.
 import { backendApi } from '../bridge/backendApi';
 import { ignoreFailure } from '../bridge/invoke';
 import { showOutputIn } from '../bridge/outputFlow';
@@ -62,7 +67,10 @@ const SWEEP_INTERVAL_MS = 15_000;
 export const FREEZE_GAP_MS = 50;
 
 interface FrozenScreen {
+  /** The screen and the scrollback that fits (`boundedSnapshot`). */
   snapshot: string;
+  /** The screen alone, as text of its own: what a selection parses before it draws. */
+  screen: string;
   cols: number;
   rows: number;
 }
@@ -79,6 +87,11 @@ interface Screen {
   dormant: TerminalInstance | null;
   /** Built again from its text for a showing, and parsed before it (no output since). */
   parsedAtOnce: boolean;
+  /**
+   * Built again for a showing from its screen alone: the whole text it was kept as, to be parsed
+   * into it (in place of that screen) before anything else is. Null otherwise.
+   */
+  scrollbackPending: FrozenScreen | null;
   /** The buffer's chunks as they stood when the screen opened are written (as one write). */
   filled: boolean;
   /** How many views show it now; a shown terminal is never frozen. */
@@ -111,6 +124,10 @@ let waitingSince: number | null = null;
 const toFreeze = new Map<Screen, number>();
 let freezing: Screen | null = null;
 let cancelFreezeWait: (() => void) | null = null;
+// Shown screens built from their screen alone, whose whole text waits for the user to leave the
+// page alone; and the timer of that wait.
+const toComplete = new Set<Screen>();
+let completeTimer: ReturnType<typeof setTimeout> | null = null;
 
 /** Builds the terminal's view where it is laid out (so its cells are measured) but not seen, then takes it out again. */
 function openOutOfSight(terminal: TerminalInstance): void {
@@ -132,6 +149,12 @@ function prepareNext(): void {
       prepareNext,
       Math.min(PREPARE_QUIET_MS - quietFor, PREPARE_WAIT_MAX_MS - (now - waitingSince)),
     );
+    return;
+  }
+  // The user's next switch or key must not wait behind it: only once they leave the page alone.
+  const userBusy = msUntilQuiet();
+  if (userBusy > 0) {
+    prepareTimer = setTimeout(prepareNext, userBusy);
     return;
   }
   waitingSince = null;
@@ -164,9 +187,16 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   screen.dormant = null;
   if (frozen) {
     terminal.resize(frozen.cols, frozen.rows);
-    // Selected, it is parsed at once: the switch waits for it anyway, and sooner than in turns.
-    if (screen.shown > 0) screen.parsedAtOnce = terminal.fill(frozen.snapshot);
-    else terminal.write(frozen.snapshot);
+    if (screen.shown > 0 && terminal.fillsAtOnce) {
+      // Selected, its screen is parsed at once (the switch waits for it); its scrollback later.
+      screen.parsedAtOnce = terminal.fill(frozen.screen);
+      screen.scrollbackPending = frozen;
+      completeWhenQuiet(screen);
+    } else if (screen.shown > 0) {
+      screen.parsedAtOnce = terminal.fill(frozen.snapshot);
+    } else {
+      terminal.write(frozen.snapshot);
+    }
   }
   screen.frozen = null;
   screen.terminal = terminal;
@@ -188,6 +218,13 @@ function writeOutput(screen: Screen, update: NewChunks): void {
   screen.saved = null;
   screen.leftUnchanged = false;
   if (!modules) return;
+  if (screen.scrollbackPending) {
+    // Its output follows its whole text. Shown, that is parsed now; hidden, it is kept as that
+    // text again and written below as a frozen screen's is, in turns.
+    if (update.restarted) screen.scrollbackPending = null;
+    else if (screen.shown > 0) completeScreen(screen);
+    else if (screen.terminal) keepAsText(screen, screen.terminal);
+  }
   const terminal = liveTerminal(screen, modules);
   if (update.restarted) terminal.reset();
   if (!screen.filled || update.restarted) {
@@ -206,6 +243,7 @@ function openScreen(agentId: string): Screen {
     frozen: null,
     dormant: null,
     parsedAtOnce: false,
+    scrollbackPending: null,
     filled: false,
     shown: 0,
     lastOutput: Date.now(),
@@ -226,6 +264,8 @@ function closeScreen(screen: Screen): void {
   screens.delete(screen.agentId);
   toPrepare.delete(screen);
   toFreeze.delete(screen);
+  toComplete.delete(screen);
+  screen.scrollbackPending = null;
   if (freezing === screen) freezeDone();
   screen.stopFollowing();
   screen.stopShowing?.();
@@ -272,8 +312,16 @@ function freeze(screen: Screen, lastOutput: number): void {
 }
 
 function keepAsText(screen: Screen, terminal: TerminalInstance): void {
-  const snapshot = screen.saved ?? boundedSnapshot(terminal);
-  screen.frozen = { snapshot, cols: terminal.cols, rows: terminal.rows };
+  // Built from its screen alone and unchanged since, it is that text again as it was.
+  const pending = screen.scrollbackPending;
+  screen.frozen = pending ?? {
+    snapshot: screen.saved ?? boundedSnapshot(terminal),
+    screen: terminal.serialize(0),
+    cols: terminal.cols,
+    rows: terminal.rows,
+  };
+  screen.scrollbackPending = null;
+  toComplete.delete(screen);
   screen.saved = null;
   screen.terminal = null;
   screen.stopShowing?.();
@@ -283,7 +331,45 @@ function keepAsText(screen: Screen, terminal: TerminalInstance): void {
   // Its cells go; its view stays, so that building it again costs only the parse of its text.
   terminal.reset();
   screen.dormant = terminal;
-  releaseMemorySoon();
+  // A screen alone is little memory; whole cells are much.
+  if (!pending) releaseMemorySoon();
+}
+
+/**
+ * Parses the whole text of a screen built from its screen alone, in place of that screen, at the
+ * terminal's present size (it may have been fitted meanwhile).
+ */
+function completeScreen(screen: Screen): void {
+  const frozen = screen.scrollbackPending;
+  const terminal = screen.terminal;
+  screen.scrollbackPending = null;
+  toComplete.delete(screen);
+  if (!frozen || !terminal) return;
+  const { cols, rows } = terminal;
+  terminal.reset();
+  terminal.resize(frozen.cols, frozen.rows);
+  terminal.fill(frozen.snapshot);
+  terminal.resize(cols, rows);
+}
+
+/** Completes the shown screens built from their screen alone once the user leaves the page alone. */
+function completeWhenQuiet(screen: Screen): void {
+  toComplete.add(screen);
+  if (completeTimer !== null) return;
+  const look = () => {
+    completeTimer = null;
+    const wait = msUntilQuiet();
+    if (wait > 0) {
+      completeTimer = setTimeout(look, wait);
+      return;
+    }
+    // A screen hidden again stays as it is (a selection brings it back here).
+    for (const each of [...toComplete]) {
+      if (each.shown > 0) completeScreen(each);
+      else toComplete.delete(each);
+    }
+  };
+  completeTimer = setTimeout(look, Math.max(msUntilQuiet(), 0));
 }
 
 /** Freezes the next screen due, once the user leaves the page alone. */
@@ -364,7 +450,18 @@ export function borrowScreen(agentId: string, from: TerminalModules): TerminalIn
   // Shown, it may change without output (a resize); the session takes it from the view meanwhile.
   screen.saved = null;
   screen.leftUnchanged = false;
-  return liveTerminal(screen, from);
+  const terminal = liveTerminal(screen, from);
+  if (screen.scrollbackPending) completeWhenQuiet(screen);
+  return terminal;
+}
+
+/**
+ * The user reaches for the agent's scrollback (the wheel, a key, the pointer in its view): a
+ * screen built from its screen alone gets the rest of its text now.
+ */
+export function completeScrollback(agentId: string): void {
+  const screen = screens.get(agentId);
+  if (screen?.scrollbackPending && screen.shown > 0) completeScreen(screen);
 }
 
 /**
@@ -407,6 +504,7 @@ export function savedScreen(agentId: string): string | null {
   const screen = screens.get(agentId);
   if (!screen || screen.shown > 0) return null;
   if (screen.frozen) return screen.frozen.snapshot;
+  if (screen.scrollbackPending) return screen.scrollbackPending.snapshot;
   if (!screen.terminal || !screen.leftUnchanged) return null;
   screen.saved ??= boundedSnapshot(screen.terminal);
   return screen.saved;
@@ -420,6 +518,7 @@ export function serializeScreen(agentId: string): string | null {
   const screen = screens.get(agentId);
   if (!screen) return null;
   if (screen.frozen) return screen.frozen.snapshot;
+  if (screen.scrollbackPending) return screen.scrollbackPending.snapshot;
   return screen.terminal ? boundedSnapshot(screen.terminal) : null;
 }
 
@@ -443,6 +542,9 @@ export function resetConversationScreens(): void {
   if (prepareTimer !== null) clearTimeout(prepareTimer);
   prepareTimer = null;
   toFreeze.clear();
+  toComplete.clear();
+  if (completeTimer !== null) clearTimeout(completeTimer);
+  completeTimer = null;
   freezing = null;
   cancelFreezeWait?.();
   cancelFreezeWait = null;

@@ -139,6 +139,24 @@ function keepStylesInHead(element: HTMLElement | undefined): void {
   for (const style of element.querySelectorAll('style')) document.head.appendChild(style);
 }
 
+/**
+ * Tells the terminal's renderer that its view is in sight again. xterm stops drawing a view that
+ * is out of the page and learns that it is back from an intersection observer, whose report comes
+ * only after the next frame: a terminal moved into the page would show blank rows for a frame or
+ * two, its new screen drawn only after them. Told at once, it draws in the first frame. Reaches
+ * into xterm's render service, which its public interface does not offer; a build of xterm
+ * without it is left as it is.
+ */
+function resumeDrawing(terminal: object): void {
+  const core = (terminal as { _core?: { _renderService?: { _handleIntersectionChange?: unknown } } })._core;
+  const service = core?._renderService;
+  if (typeof service?._handleIntersectionChange !== 'function') return;
+  (service._handleIntersectionChange as (entry: { isIntersecting: boolean; intersectionRatio: number }) => void).call(
+    service,
+    { isIntersecting: true, intersectionRatio: 1 },
+  );
+}
+
 /** xterm's synchronous write, reached through its core; null in a build of xterm without it. */
 function syncWriteOf(terminal: object): ((data: string) => void) | null {
   const core = (terminal as { _core?: { writeSync?: (data: string) => void } })._core;
@@ -266,6 +284,7 @@ export function createTerminal(
       if (terminal.element && terminal.element.parentElement !== element) {
         keepStylesInHead(terminal.element);
         element.appendChild(terminal.element);
+        if (element.isConnected) resumeDrawing(terminal);
       }
     },
     detach: () => terminal.element?.remove(),

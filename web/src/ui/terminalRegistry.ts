@@ -10,15 +10,22 @@ declare global {
   }
 }
 
-/** Registers the agent's terminal; the returned function removes it again (if still its own). */
-export function registerTerminal(agentId: string, terminal: TerminalHandle): () => void {
+/**
+ * Registers the agent's terminal, and what gives its text (the terminal itself unless given); the
+ * returned function removes them again (if still its own).
+ */
+export function registerTerminal(
+  agentId: string,
+  terminal: TerminalHandle,
+  serializer: Pick<TerminalHandle, 'serialize'> = terminal,
+): () => void {
   const terminals = (window.__xterm_terminals ??= {});
   const serializers = (window.__xterm_serialize_addons ??= {});
   terminals[agentId] = terminal;
-  serializers[agentId] = terminal;
+  serializers[agentId] = serializer;
   return () => {
     if (terminals[agentId] === terminal) delete terminals[agentId];
-    if (serializers[agentId] === terminal) delete serializers[agentId];
+    if (serializers[agentId] === serializer) delete serializers[agentId];
   };
 }
 

@@ -18,6 +18,7 @@ import { registerTerminal } from '../../ui/terminalRegistry';
 import { conversationTakesFocus } from './conversationFocus';
 import {
   borrowScreen,
+  completeScrollback,
   isScreenShownAtOnce,
   isScreenParsed,
   lastScreenOutput,
@@ -104,7 +105,13 @@ export function AgentConversation({ agentId }: { agentId: string }) {
     // Decided once, now: while the user walks the sidebar with the arrow keys the focus stays there.
     current.focusPending = conversationTakesFocus(agentId);
     const focusTimer = current.focusPending ? setTimeout(() => terminal.focus(), 0) : undefined;
-    const unregister = registerTerminal(agentId, terminal);
+    // A screen built again from its screen alone is saved with all of its text.
+    const unregister = registerTerminal(agentId, terminal, {
+      serialize: (scrollback) => {
+        completeScrollback(agentId);
+        return terminal.serialize(scrollback);
+      },
+    });
     revealWhenReady(terminal);
     return () => {
       clearTimeout(focusTimer);
@@ -223,6 +230,9 @@ export function AgentConversation({ agentId }: { agentId: string }) {
     };
   }, []);
 
+  // The user may reach for the scrollback: a screen built again from its screen alone gets it now.
+  const reachForScrollback = () => completeScrollback(agentId);
+
   const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
   const onDrop = (event: DragEvent) => {
     if (!hasFiles(event)) return;
@@ -275,6 +285,9 @@ export function AgentConversation({ agentId }: { agentId: string }) {
       ref={panelRef}
       className="relative min-h-0 flex-1"
       onContextMenu={openMenu}
+      onWheelCapture={reachForScrollback}
+      onKeyDownCapture={reachForScrollback}
+      onPointerDownCapture={reachForScrollback}
       onDragOver={(event) => {
         if (!hasFiles(event)) return;
         event.preventDefault();

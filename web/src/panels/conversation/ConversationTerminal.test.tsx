@@ -152,7 +152,12 @@ describe('writing output', () => {
     await waitFor(() => expect(hidden.element).not.toBeNull());
     expect(parked(hidden.element)).toBe(true);
     const built = hidden.element;
+    // xterm stops drawing a view out of the page; moved in, it is told at once that it is in sight
+    // again (not a frame later), so its first frame draws its screen.
+    const inSight = vi.fn();
+    Object.assign(hidden._core, { _renderService: { _handleIntersectionChange: inSight } });
     select('b');
+    expect(inSight).toHaveBeenCalledWith({ isIntersecting: true, intersectionRatio: 1 });
     await waitFor(() => expect(window.__xterm_terminals?.b).toBeDefined());
     // Shown at once, with the view built before.
     expect(terminalBox().style.visibility).toBe('visible');
@@ -192,6 +197,117 @@ describe('writing output', () => {
     }
     expect(hidden.element).not.toBeNull();
     expect(Date.now() - printing).toBeGreaterThanOrEqual(PREPARE_WAIT_MAX_MS - PREPARE_QUIET_MS);
+  });
+
+  it("builds no view ahead within a second of the user's keys or clicks, so no switch waits behind it", async () => {
+    watchUserActivity();
+    try {
+      fireEvent.keyDown(window, { key: 'x' });
+      append('b', 'screen of b');
+      await mountSelected('a');
+      const hidden = Terminal.live.find((terminal) => terminal.text.includes('screen of b'))!;
+      // The user clicks on for longer than any wait for quiet output.
+      const started = Date.now();
+      let lastInput = Date.now();
+      while (Date.now() - started < PREPARE_WAIT_MAX_MS * 2) {
+        fireEvent.click(window);
+        // A machine so loaded that a pause between clicks reached a second rightly builds it.
+        const pause = Date.now() - lastInput;
+        lastInput = Date.now();
+        if (pause < QUIET_AFTER_ACTIVITY_MS) expect(hidden.element).toBeNull();
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      await waitFor(() => expect(hidden.element).not.toBeNull(), { timeout: QUIET_AFTER_ACTIVITY_MS * 3 });
+      expect(Date.now() - lastInput).toBeGreaterThanOrEqual(QUIET_AFTER_ACTIVITY_MS);
+      expect(parked(hidden.element)).toBe(true);
+    } finally {
+      resetUserActivity();
+    }
+  });
+
+  it.each<[string, (box: HTMLElement) => void]>([
+    ['the wheel', (box) => fireEvent.wheel(box, { deltaY: -100 })],
+    ['a key', (box) => fireEvent.keyDown(box, { key: 'PageUp', shiftKey: true })],
+    ['the pointer', (box) => fireEvent.pointerDown(box)],
+  ])(
+    'a frozen screen selected shows its screen alone, and its whole text as soon as the user reaches for it with %s',
+    async (_name, reach) => {
+      append('a', 'screen of a');
+      append('b', 'screen of b');
+      await mountSelected('a');
+      const hidden = Terminal.live.find((terminal) => terminal.text.includes('screen of b'))!;
+      freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
+      expect(isScreenFrozen('b')).toBe(true);
+      watchUserActivity();
+      try {
+        fireEvent.click(window);
+        select('b');
+        expect(hidden.writes).toEqual([`screen:screen of b${ATTRIBUTE_RESET}`]);
+        expect(terminalBox().style.visibility).toBe('visible');
+        // Not while the user is at work in the page...
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        expect(hidden.writes).toEqual([`screen:screen of b${ATTRIBUTE_RESET}`]);
+        // ...unless they reach for the scrollback: then at once, in place of the screen.
+        reach(terminalBox());
+        expect(hidden.writes).toEqual([`snapshot:screen of b${ATTRIBUTE_RESET}`]);
+        expect(hidden.resets).toBe(2);
+      } finally {
+        resetUserActivity();
+      }
+    },
+  );
+
+  it('a screen shown from its screen alone takes output after its whole text, and the session saves all of it', async () => {
+    resetWith([agentInfo({ id: 'a' }), agentInfo({ id: 'b' }), agentInfo({ id: 'c' })]);
+    for (const id of ['a', 'b', 'c']) append(id, `screen of ${id}`);
+    await mountSelected('a');
+    const terminalWith = (text: string) => Terminal.live.find((terminal) => terminal.text.includes(text))!;
+    const b = terminalWith('screen of b');
+    const c = terminalWith('screen of c');
+    freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
+    await waitFor(() => expect(['b', 'c'].filter(isScreenFrozen)).toEqual(['b', 'c']));
+    const whole = (id: string) => `snapshot:screen of ${id}${ATTRIBUTE_RESET}`;
+    const screenAlone = (id: string) => `screen:screen of ${id}${ATTRIBUTE_RESET}`;
+    watchUserActivity();
+    try {
+      fireEvent.click(window);
+      // Shown: the session takes its whole text (not the screen alone), and output comes after it.
+      select('b');
+      expect(b.writes).toEqual([screenAlone('b')]);
+      expect(window.__xterm_serialize_addons?.b?.serialize()).toBe(`snapshot:${whole('b')}`);
+      expect(b.writes).toEqual([whole('b')]);
+      select('c');
+      await waitFor(() => expect(window.__xterm_terminals?.c).toBeDefined());
+      expect(c.writes).toEqual([screenAlone('c')]);
+      append('c', ' and more');
+      expect(c.writes).toEqual([whole('c'), ' and more']);
+      // Frozen again, then shown from its screen alone and hidden again before the user left the
+      // page alone: the session saves, and the freezing keeps, the text it was kept as, not one
+      // taken anew from the screen alone.
+      select('a');
+      await waitFor(() => expect(window.__xterm_terminals?.a).toBeDefined());
+      freezeQuietScreens(Date.now() + 2 * FREEZE_AFTER_MS);
+      await waitFor(() => expect(isScreenFrozen('b')).toBe(true));
+      const kept = serializeScreen('b');
+      fireEvent.click(window);
+      select('b');
+      expect(b.writes).toEqual([`screen:${whole('b')}`]);
+      select('a');
+      await waitFor(() => expect(window.__xterm_terminals?.a).toBeDefined());
+      expect(savedScreen('b')).toBe(kept);
+      freezeQuietScreens(Date.now() + 3 * FREEZE_AFTER_MS);
+      await waitFor(() => expect(isScreenFrozen('b')).toBe(true));
+      expect(serializeScreen('b')).toBe(kept);
+      // Output while hidden: its whole text first, then the output.
+      fireEvent.click(window);
+      select('b');
+      select('a');
+      append('b', ' later');
+      expect(b.writes).toEqual([kept, ' later']);
+      expect(savedScreen('b')).toBeNull();
+    } finally {
+      resetUserActivity();
+    }
   });
 
   it('keeps of a frozen screen the whole screen and the newest scrollback that fits its bound', () => {
@@ -263,11 +379,14 @@ describe('writing output', () => {
     };
     select('b');
     expect(visibilityAtFill).toEqual(['visible']);
-    // Parsed as it was built for the showing, so shown at once.
+    // Its screen parsed as it was built for the showing, so shown at once.
     expect(window.__xterm_terminals?.b).toBeDefined();
-    expect(hidden.writes).toEqual([`snapshot:snapshot:screen of b${ATTRIBUTE_RESET} and more`]);
+    expect(hidden.writes).toEqual([`screen:snapshot:screen of b${ATTRIBUTE_RESET} and more`]);
     expect(terminalBox().style.visibility).toBe('visible');
     expect(hidden.element?.isConnected).toBe(true);
+    // Its whole text in place of that screen once the user leaves the page alone.
+    await waitFor(() => expect(hidden.writes).toEqual([`snapshot:snapshot:screen of b${ATTRIBUTE_RESET} and more`]));
+    expect(visibilityAtFill).toEqual(['visible', 'visible']);
     // No terminal was built for it again.
     expect(Terminal.live.length).toBe(built);
   });
