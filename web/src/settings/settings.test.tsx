@@ -56,6 +56,9 @@ async function openSettings() {
   render(<SettingsModal />);
   send(windowEvents.showSettings.name);
   await screen.findByText('Font Size');
+  // The view opens before the stored preferences arrive; their arrival puts the stored value in the
+  // font size box, which would replace whatever a test typed into it before.
+  await waitFor(() => expect((screen.getByLabelText(/Font Size/) as HTMLInputElement).value).not.toBe(''));
 }
 
 const sectionTitles = () => Array.from(document.querySelectorAll('section h3')).map((title) => title.textContent);
