@@ -267,9 +267,19 @@ TEST(WorkerPool, AQuickWayAnswersOnTheCallingThreadUnlessAnEarlierCallOfItsOrder
     gate.open();
     EXPECT_EQ(result("first"), std::make_pair(true, Json("ordinary first")));
     EXPECT_EQ(result("behind"), std::make_pair(true, Json("ordinary behind")));
-    // Once "x" has drained, its calls take the quick way again.
-    call("x", "after", "yes");
-    EXPECT_TRUE(answered_at_once("after"));
+    // Once "x" has drained, its calls take the quick way again. Its worker lets go of the queue
+    // just after the last answer, so a call right then may still take the ordinary way.
+    bool quick_again = false;
+    for (int attempt = 0; attempt < 2000 && !quick_again; ++attempt) {
+        auto name = "after " + std::to_string(attempt);
+        call("x", name, "yes");
+        quick_again = answered_at_once(name);
+        if (!quick_again) {
+            EXPECT_EQ(result(name), std::make_pair(true, Json("ordinary " + name)));
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    EXPECT_TRUE(quick_again);
 
     std::lock_guard lock(ways_mutex);
     auto position = [&](std::string const& way) { return std::find(ways.begin(), ways.end(), way) - ways.begin(); };
