@@ -40,7 +40,7 @@ import { openingPlace } from './terminalOpening';
 
 /** Resets character attributes after replayed output, so no colour stays on for what follows. */
 export const ATTRIBUTE_RESET = '\x1b[0m';
-/** A terminal not shown and without output for this long is frozen into text. */
+/** A terminal not shown, nor taking output, for this long is frozen into text. */
 export const FREEZE_AFTER_MS = 60_000;
 /**
  * The most characters (UTF-16 code units, 2 bytes each) of a screen kept as text: the whole screen,
@@ -97,6 +97,10 @@ interface Screen {
   /** How many views show it now; a shown terminal is never frozen. */
   shown: number;
   lastOutput: number;
+  /** When a view last stopped showing it (0 for never): a user who flips back to it finds it live. */
+  lastShown: number;
+  /** Counts its output and its hidings, so that a freeze due before either is called off. */
+  uses: number;
   /** Whether it has been shown and taken out of view again, with no output since. */
   leftUnchanged: boolean;
   /** Its text as the session's save took it, while it was hidden and had no output since. */
@@ -119,8 +123,8 @@ let prepareTimer: ReturnType<typeof setTimeout> | null = null;
 // waited for a quiet moment (milliseconds since the epoch).
 let lastActivity = 0;
 let waitingSince: number | null = null;
-// Screens to freeze, in order, each with the time of its last output when it was found due; the
-// one being frozen, and the wait for the next.
+// Screens to freeze, in order, each with its count of uses when it was found due; the one being
+// frozen, and the wait for the next.
 const toFreeze = new Map<Screen, number>();
 let freezing: Screen | null = null;
 let cancelFreezeWait: (() => void) | null = null;
@@ -213,6 +217,7 @@ function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
 
 function writeOutput(screen: Screen, update: NewChunks): void {
   screen.lastOutput = Date.now();
+  screen.uses += 1;
   lastActivity = screen.lastOutput;
   screen.parsedAtOnce = false;
   screen.saved = null;
@@ -247,6 +252,8 @@ function openScreen(agentId: string): Screen {
     filled: false,
     shown: 0,
     lastOutput: Date.now(),
+    lastShown: 0,
+    uses: 0,
     leftUnchanged: false,
     saved: null,
     stopShowing: null,
@@ -297,14 +304,15 @@ export function boundedSnapshot(terminal: Pick<TerminalInstance, 'serialize' | '
  * Keeps its screen as text once everything written is parsed, unless it was shown or written to
  * meanwhile; then goes on with the next screen to freeze.
  */
-function freeze(screen: Screen, lastOutput: number): void {
+function freeze(screen: Screen, uses: number): void {
   const terminal = screen.terminal;
-  if (!terminal || screen.shown > 0 || screen.lastOutput !== lastOutput) {
+  const unused = () => screen.shown === 0 && screen.uses === uses;
+  if (!terminal || !unused()) {
     freezeDone();
     return;
   }
   terminal.write('', () => {
-    if (screen.terminal === terminal && screen.shown === 0 && screen.lastOutput === lastOutput) {
+    if (screen.terminal === terminal && unused()) {
       keepAsText(screen, terminal);
     }
     if (freezing === screen) freezeDone();
@@ -382,10 +390,10 @@ function freezeNext(): void {
   }
   const next = toFreeze.entries().next().value;
   if (!next) return;
-  const [screen, lastOutput] = next;
+  const [screen, uses] = next;
   toFreeze.delete(screen);
   freezing = screen;
-  freeze(screen, lastOutput);
+  freeze(screen, uses);
 }
 
 function freezeAfter(ms: number): void {
@@ -403,8 +411,9 @@ function freezeDone(): void {
 
 function sweep(now: number = Date.now()): void {
   for (const screen of screens.values()) {
-    if (screen.terminal && screen.shown === 0 && now - screen.lastOutput >= FREEZE_AFTER_MS) {
-      toFreeze.set(screen, screen.lastOutput);
+    const unusedSince = Math.max(screen.lastOutput, screen.lastShown);
+    if (screen.terminal && screen.shown === 0 && now - unusedSince >= FREEZE_AFTER_MS) {
+      toFreeze.set(screen, screen.uses);
     }
   }
   freezeNext();
@@ -493,7 +502,11 @@ export function returnScreen(agentId: string): void {
   const screen = screens.get(agentId);
   if (!screen || screen.shown === 0) return;
   screen.shown -= 1;
-  if (screen.shown === 0) screen.leftUnchanged = true;
+  if (screen.shown === 0) {
+    screen.leftUnchanged = true;
+    screen.lastShown = Date.now();
+    screen.uses += 1;
+  }
 }
 
 /**

@@ -345,6 +345,24 @@ describe('writing output', () => {
     expect(serializeScreen('b')).toBe(saved);
   });
 
+  it('a terminal just looked at stays live for as long after it was hidden as a quiet one after its output', async () => {
+    append('b', 'screen of b');
+    await mountSelected('b');
+    // Looked at for longer than the freezing waits after output, then hidden.
+    const hiddenAt = Date.now() + 2 * FREEZE_AFTER_MS;
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(hiddenAt);
+    try {
+      select('a');
+    } finally {
+      clock.mockRestore();
+    }
+    await waitFor(() => expect(window.__xterm_terminals?.a).toBeDefined());
+    freezeQuietScreens(hiddenAt + FREEZE_AFTER_MS - 1);
+    expect(isScreenFrozen('b')).toBe(false);
+    freezeQuietScreens(hiddenAt + FREEZE_AFTER_MS);
+    expect(isScreenFrozen('b')).toBe(true);
+  });
+
   it('a terminal left quiet and unseen is kept as text, and built from it again for output or a selection', async () => {
     append('a', 'screen of a');
     append('b', 'screen of b');
