@@ -41,6 +41,10 @@ struct PtyRead {
     size_t size = 0;
 };
 
+// One non-blocking write to a terminal's master side (master_fd() below): bytes taken, possibly 0
+// when the terminal input is full, or PipeBroken with errno's text.
+Result<size_t> write_terminal_input(int master_fd, std::string_view bytes);
+
 class PtyProcess {
 public:
     // Errors: SpawnFailed "Failed to open PTY: {}" when no terminal pair can be made;
@@ -69,7 +73,7 @@ public:
     // every slave descriptor is closed) or any other read error.
     PtyRead read(std::span<char> buffer);
     // Bytes taken (possibly 0 when the terminal input is full), or PipeBroken with errno's text.
-    Result<size_t> write(std::string_view bytes);
+    Result<size_t> write(std::string_view bytes) { return write_terminal_input(m_master, bytes); }
 
     Result<void> resize(uint16_t rows, uint16_t columns);
 

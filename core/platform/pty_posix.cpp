@@ -223,10 +223,10 @@ PtyRead PtyProcess::read(std::span<char> buffer)
     }
 }
 
-Result<size_t> PtyProcess::write(std::string_view bytes)
+Result<size_t> write_terminal_input(int master_fd, std::string_view bytes)
 {
     for (;;) {
-        ssize_t n = ::write(m_master, bytes.data(), bytes.size());
+        ssize_t n = ::write(master_fd, bytes.data(), bytes.size());
         if (n >= 0)
             return static_cast<size_t>(n);
         if (errno == EINTR)

@@ -1,6 +1,7 @@
 #include "terminal/pty_input.h"
 
 #include "base/ignore_error.h"
+#include "platform/pty.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,13 +30,10 @@ PtyInput::Direct PtyInput::write_directly(std::string& bytes)
         return Direct::No;
     size_t written = 0;
     while (written < bytes.size()) {
-        ssize_t n = ::write(m_terminal, bytes.data() + written, bytes.size() - written);
-        if (n > 0)
-            written += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
+        auto taken = write_terminal_input(m_terminal, std::string_view(bytes).substr(written));
+        if (!taken || *taken == 0)
             break;
+        written += *taken;
     }
     if (written == bytes.size())
         return Direct::Written;

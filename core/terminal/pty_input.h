@@ -3,8 +3,9 @@
 // writes to the terminal when it can take them, and a wake-up pipe that tells that thread there is
 // something new. Input that nothing queued or being written waits before goes straight into the
 // terminal on the sender's thread (the terminal never blocks a write: what it does not take is
-// queued), so a keystroke does not wait for the I/O thread to wake first. PtyWriter is the copyable sending end: callers copy it out from under a lock and
-// send after releasing the lock, so a full terminal input never holds up anyone else.
+// queued), so a keystroke does not wait for the I/O thread to wake first. PtyWriter is the
+// copyable sending end: callers copy it out from under a lock and send after releasing the lock,
+// so a full terminal input never holds up anyone else.
 
 #include "base/bounded_channel.h"
 #include "base/result.h"
