@@ -15,6 +15,14 @@ void configure_allocator()
     ::mallopt(M_MMAP_THRESHOLD, own_mapping_bytes);
 }
 
-void release_free_memory() { ::malloc_trim(0); }
+void release_free_memory()
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // A sanitizer's build allocates with the sanitizer's own allocator: the C library's pools hold
+    // nothing to give back, and walking them while threads start and end is unsafe there.
+#else
+    ::malloc_trim(0);
+#endif
+}
 
 }
