@@ -15,6 +15,7 @@
 import path from 'node:path';
 import { launchApp, repositoryRoot, residentKiB, sleep, waitFor } from './lib/vorn.mjs';
 import {
+  allowLongScripts,
   figure,
   installRoundTrips,
   launchBareTerminal,
@@ -92,6 +93,7 @@ console.log(`load average at the start: ${loadAverage()}`);
 const app = await launchApp({ name: 'flow-bench', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
 try {
   await app.waitForPage();
+  await allowLongScripts(app);
   const idleStartKiB = await settledResidentKiB(app.pid());
   const spawn = async (name) => (await app.invoke('spawn_agent', { workspace: null, instruction: '', name })).value;
   const flooder = await spawn('Flooder');
@@ -162,6 +164,7 @@ try {
   const bare = await launchBareTerminal('flow-bench-bare');
   try {
     if (bare) {
+      await allowLongScripts(bare);
       await bare.execAsync(
         `window.__delivery = (bytes) => {
            // Off screen, as the program's flooding terminal is.

@@ -108,3 +108,6 @@ export async function launchBareTerminal(name) {
   }
   return bare;
 }
+
+/** Lets the page's scripts run for up to ten minutes: a delivery on a busy machine may take minutes. */
+export const allowLongScripts = (app) => app.wd('POST', app.session('/timeouts'), { script: 600_000 });
