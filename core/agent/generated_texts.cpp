@@ -102,7 +102,9 @@ void generate_with_agent(Host& host, GenerationRequest const& request)
     stat_arguments.insert(stat_arguments.end(), arguments.begin() + 1, arguments.end());
     std::string stats = git_output(request.folder, with_files(std::move(stat_arguments), request.files)).value_or("");
 
-    auto diff = git_output(request.folder, with_files(arguments, request.files));
+    std::vector<std::string> patch_arguments {arguments.front(), "-p"};
+    patch_arguments.insert(patch_arguments.end(), arguments.begin() + 1, arguments.end());
+    auto diff = git_output(request.folder, with_files(std::move(patch_arguments), request.files));
     if (!diff) {
         log_warn(log_target, "Failed to get diff for " + request.label + " generation");
         fail();
@@ -148,7 +150,7 @@ void generate_with_agent(Host& host, GenerationRequest const& request)
 GenerationRequest commit_message_request(std::string agent_id, std::filesystem::path worktree, std::string agent_type_name,
     std::optional<std::vector<std::string>> files)
 {
-    return {std::move(agent_id), std::move(worktree), std::move(agent_type_name), {"diff", "HEAD"}, std::move(files),
+    return {std::move(agent_id), std::move(worktree), std::move(agent_type_name), {"diff-index", "HEAD"}, std::move(files),
         build_commit_message_prompt, "CommitMessageGenerated", "CommitMessageFailed", "commit message"};
 }
 

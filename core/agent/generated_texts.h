@@ -28,7 +28,7 @@ struct GenerationRequest {
     std::string agent_id;                          // put into the event
     std::filesystem::path folder;                  // where git runs
     std::string agent_type_name;                   // exactly "Codex" runs codex; anything else runs claude
-    std::vector<std::string> diff_arguments;       // the git sub-command first
+    std::vector<std::string> diff_arguments;       // the sub-command first; -p or --stat follows it
     std::optional<std::vector<std::string>> files; // limit the diff; an empty list still adds "--"
     PromptBuilder build_prompt = nullptr;
     std::string success_kind;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace vorn {
 
@@ -129,9 +130,12 @@ Result<std::string> read_file(std::filesystem::path const& path)
     return read_to_end(fd, std::string().max_size() - 1);
 }
 
-Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes)
+namespace {
+
+// A regular file (links followed) opened for reading without blocking: opening a FIFO for reading
+// would otherwise wait for a writer. Answers the descriptor and the file's size.
+Result<std::pair<int, uint64_t>> open_regular_file(std::filesystem::path const& path)
 {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return AppError::from_errno(errno);
@@ -145,11 +149,42 @@ Result<std::string> read_regular_file(std::filesystem::path const& path, size_t 
         ::close(fd);
         return AppError::message("not a regular file");
     }
-    if (static_cast<uint64_t>(status.st_size) > max_bytes) {
+    return std::pair {fd, static_cast<uint64_t>(status.st_size)};
+}
+
+}
+
+Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes)
+{
+    auto [fd, size] = TRY(open_regular_file(path));
+    if (size > max_bytes) {
         ::close(fd);
         return too_large(max_bytes);
     }
-    return read_to_end(fd, max_bytes, static_cast<size_t>(status.st_size));
+    return read_to_end(fd, max_bytes, static_cast<size_t>(size));
+}
+
+Result<std::string> read_regular_file_start(std::filesystem::path const& path, size_t max_bytes)
+{
+    auto [fd, size] = TRY(open_regular_file(path));
+    std::string contents(static_cast<size_t>(std::min<uint64_t>(size, max_bytes)), '\0');
+    size_t filled = 0;
+    while (filled < contents.size()) {
+        ssize_t n = ::read(fd, contents.data() + filled, contents.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int error_number = errno;
+            ::close(fd);
+            return AppError::from_errno(error_number);
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    contents.resize(filled);
+    return contents;
 }
 
 Result<void> create_file_exclusive(std::filesystem::path const& path, std::string_view contents)

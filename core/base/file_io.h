@@ -41,6 +41,10 @@ Result<std::string> read_file(std::filesystem::path const& path);
 // missing file, other kinds from errno, Message "not a regular file" or "larger than {n} bytes".
 Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes);
 
+// The first bytes, at most max_bytes, of a file opened as read_regular_file opens it, whatever its
+// size: for a look at a file's start without reading it whole.
+Result<std::string> read_regular_file_start(std::filesystem::path const& path, size_t max_bytes);
+
 // Creates a new file exclusively (O_EXCL | O_NOFOLLOW, mode 0600) and writes the bytes.
 Result<void> create_file_exclusive(std::filesystem::path const& path, std::string_view contents);
 

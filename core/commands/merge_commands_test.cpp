@@ -322,6 +322,44 @@ TEST(MergeAllSafe, FailuresWithoutConflictKeepTheirOwnText)
     }
 }
 
+// An agent that switched its worktree to a branch of its own making (or detached it) committed
+// there, not on vorn/<id>: committing and merging say where the worktree is, instead of "nothing
+// to merge" beside a diff of committed files, and change nothing.
+TEST(MergeAgent, AWorktreeOffTheAgentsBranchIsNamedByMergeAndCommit)
+{
+    struct Case {
+        std::vector<std::string> move;
+        std::string where; // the start of the place named
+    };
+    for (auto const& c : std::vector<Case> {
+             {{"switch", "-c", "other"}, "The agent's worktree is on branch other, not on vorn/a: "},
+             {{"switch", "--detach"}, "The agent's worktree is on no branch (detached at "},
+         }) {
+        GitAgentFixture f;
+        auto worktree = f.add_agent("a", {.name = "Otter", .git_status = GitStatus::Committed});
+        f.repo.git_in(worktree, c.move);
+        f.commit_in_agent("a", "feature.txt", "feature\n");
+        f.repo.write_in(worktree, "loose.txt", "not committed\n");
+        f.repo.write("user.txt", "the user's edit\n");
+        auto head = f.repo.git({"rev-parse", "HEAD"});
+        auto worktree_head = f.repo.git_in(worktree, {"rev-parse", "HEAD"});
+
+        auto merge_text = f.fails("merge_agent", {{"agentId", "a"}, {"strategy", nullptr}, {"message", nullptr}});
+        auto commit_text = f.fails("commit_changes", {{"agentId", "a"}, {"message", "more"}, {"files", nullptr}});
+        auto summary = f.ok("merge_all_safe", Json::object());
+        for (auto const& text : {merge_text, commit_text, summary["failed"][0][1].get<std::string>()}) {
+            EXPECT_TRUE(text.starts_with(c.where)) << text;
+            EXPECT_NE(text.find("git switch vorn/a"), std::string::npos) << text;
+        }
+        EXPECT_EQ(f.repo.git({"rev-parse", "HEAD"}), head);
+        EXPECT_EQ(f.repo.git_in(worktree, {"rev-parse", "HEAD"}), worktree_head);
+        EXPECT_EQ(f.repo.git_in(worktree, {"status", "--porcelain"}), "?? loose.txt");
+        EXPECT_EQ(f.repo.git({"status", "--porcelain"}), "?? user.txt");
+        EXPECT_EQ(f.repo.git({"stash", "list"}), "");
+        EXPECT_EQ(f.info("a")->git_status, GitStatus::Committed);
+    }
+}
+
 TEST(CherryPickFiles, CommitsOnlyTheNamedFilesOntoTheSourceBranch)
 {
     GitAgentFixture f;

@@ -8,7 +8,8 @@ namespace vorn::commands {
 namespace {
 
 // As stop_agent, then deletes what the agent worked in (only Vorn's own folders). What could not be
-// deleted is reported, after the agent is out of the list all the same.
+// deleted is reported, after the agent is out of the list all the same. Answers null, or the
+// branch that now holds commits only the worktree's detached HEAD held.
 Result<Json> remove_agent(CommandContext& ctx, Args const& args)
 {
     auto agent_id = TRY(args.text("agentId"));
@@ -19,7 +20,11 @@ Result<Json> remove_agent(CommandContext& ctx, Args const& args)
     auto failed = ctx.state.session_manager.forget_failed_resume(agent_id);
     if (!stopped && !failed)
         return stopped.error();
-    TRY(remove_agent_files(ctx.state.repo_locks, stopped ? *stopped : stopped_agent_of(failed->saved.info)));
+    auto removed = TRY(remove_agent_files(ctx.state.repo_locks, stopped ? *stopped : stopped_agent_of(failed->saved.info)));
+    // Commits only the worktree's detached HEAD held live on in a branch of their own: the user
+    // is told its name.
+    if (removed.kept_branch)
+        return Json {{"kept_branch", *removed.kept_branch}};
     return Json(nullptr);
 }
 

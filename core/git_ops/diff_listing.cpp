@@ -6,7 +6,23 @@
 
 namespace vorn {
 
+std::string diff_subcommand(GitArguments const& revisions)
+{
+    bool against_work_tree = revisions.size() == 1 && !revisions.front().starts_with('-')
+        && revisions.front().find("..") == std::string::npos;
+    return against_work_tree ? "diff-index" : "diff";
+}
+
 GitArguments diff_listing_options() { return {"-z", "--raw", "--numstat", "-M"}; }
+
+GitArguments listing_arguments(GitArguments const& revisions)
+{
+    GitArguments arguments {diff_subcommand(revisions)};
+    for (auto& option : diff_listing_options())
+        arguments.push_back(std::move(option));
+    arguments.insert(arguments.end(), revisions.begin(), revisions.end());
+    return arguments;
+}
 
 FileChangeStatus status_from_letter(std::string_view field)
 {
@@ -89,7 +105,9 @@ bool shows_new_file(std::string_view diff)
 
 GitArguments diff_arguments(GitArguments const& revisions, std::vector<std::string> const& paths, bool detect_renames)
 {
-    GitArguments arguments {"diff"};
+    GitArguments arguments {diff_subcommand(revisions)};
+    if (arguments.front() == "diff-index")
+        arguments.push_back("-p");
     if (detect_renames)
         arguments.push_back("-M");
     arguments.insert(arguments.end(), revisions.begin(), revisions.end());
@@ -108,11 +126,7 @@ Result<ProcessOutput> path_diff(std::filesystem::path const& folder, GitArgument
         return output;
     // A new path may be the new name of a renamed file: the whole listing says, since a listing
     // limited to the one path cannot see where it came from.
-    GitArguments listing_arguments {"diff"};
-    for (auto& option : diff_listing_options())
-        listing_arguments.push_back(std::move(option));
-    listing_arguments.insert(listing_arguments.end(), revisions.begin(), revisions.end());
-    auto listing = start_git(folder, std::move(listing_arguments));
+    auto listing = start_git(folder, listing_arguments(revisions));
     if (!listing || listing->exit_code != 0)
         return output;
     auto renamed = parse_diff_listing(listing->stdout_text).renamed_from;

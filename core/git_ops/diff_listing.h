@@ -19,8 +19,17 @@ struct DiffListing {
     std::unordered_map<std::string, std::string> renamed_from; // new path -> old path
 };
 
+// git's subcommand for a comparison of revisions as "git diff" reads them. One revision alone is
+// compared with the working tree: "diff-index", which never writes the index, where "git diff"
+// would refresh it and hold its lock meanwhile (a "git add" of the user's at that moment would
+// fail on index.lock). Two revisions, a range or "--cached" compare no working files: "diff".
+std::string diff_subcommand(GitArguments const& revisions);
+
 // The options that make git print the listing parse_diff_listing reads.
 GitArguments diff_listing_options();
+
+// The run that prints that listing for revisions: diff_subcommand, the options, the revisions.
+GitArguments listing_arguments(GitArguments const& revisions);
 
 // The listing of "git diff <options>"-like output. Counts that git does not give (binary files)
 // are 0; a path that the raw part does not name is Modified.

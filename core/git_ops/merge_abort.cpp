@@ -36,9 +36,14 @@ bool merge_in_progress(std::filesystem::path const& folder)
 
 Result<std::string> merge_fingerprint(std::filesystem::path const& folder)
 {
-    auto index = TRY(run_git(folder, {"status", "--porcelain=v2", "--untracked-files=no"}));
-    auto contents = TRY(run_git(folder, {"diff", "HEAD", "--binary"}));
-    return run_git_with_stdin(folder, {"hash-object", "--stdin"}, index + "\n" + contents);
+    // Plumbing only: "git status" or "git diff" would refresh the index and, for that moment, hold
+    // its lock, so a "git add" of the user's in the same instant would fail on index.lock. The
+    // index's entries with their stages, and the patch of the tracked files against HEAD, which
+    // diff-index computes from the contents (a file whose times alone changed adds nothing).
+    auto head = run_git(folder, {"rev-parse", "--verify", "--quiet", "HEAD"}).value_or("");
+    auto index = TRY(run_git(folder, {"ls-files", "--stage", "-z"}));
+    auto contents = TRY(run_git(folder, {"diff-index", "-p", "--binary", "HEAD"}));
+    return run_git_with_stdin(folder, {"hash-object", "--stdin"}, head + "\n" + index + "\n" + contents);
 }
 
 Result<void> abort_merge_in_progress(std::filesystem::path const& folder)

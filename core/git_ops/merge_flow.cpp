@@ -6,6 +6,7 @@
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
 #include "git_ops/merge_abort.h"
+#include "git_ops/worktree_branch.h"
 
 #include <utility>
 
@@ -240,6 +241,8 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
     if (!target)
         return AppError {ErrorKind::BranchNotFound, "Branch '" + request.target + "' no longer exists"};
     outcome.pre_merge_hash = *target;
+    if (request.worktree)
+        TRY(require_worktree_on_branch(*request.worktree, request.branch));
 
     auto changes = TRY(UserChanges::set_aside(workspace));
     // Every way out puts the user's changes back, and says so when it could not.

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace vorn {
@@ -28,26 +29,26 @@ Result<bool> inside_work_tree(std::filesystem::path const& folder)
     return git_diff_start_failure(std::move(tree).error());
 }
 
-uint64_t new_file_line_count(std::filesystem::path const& file, uint64_t size_cap)
+NewFileLines count_new_file_lines(std::filesystem::path const& file, uint64_t size_cap)
 {
     struct stat entry {};
     if (::lstat(file.c_str(), &entry) != 0)
-        return 0;
+        return {};
     // A link is shown as its target's text: one line.
     if (S_ISLNK(entry.st_mode))
-        return 1;
-    if (!S_ISREG(entry.st_mode) || entry.st_size == 0 || static_cast<uint64_t>(entry.st_size) > size_cap)
-        return 0;
-    auto bytes = read_file(file);
-    if (!bytes)
-        return 0;
-    // git's own test for a binary file: a NUL byte near the start.
-    if (std::string_view(*bytes).substr(0, 8000).find('\0') != std::string_view::npos)
-        return 0;
-    uint64_t lines = 0;
-    for (char c : *bytes)
-        lines += c == '\n';
-    return lines + (bytes->back() != '\n' ? 1 : 0);
+        return {1, 0};
+    if (!S_ISREG(entry.st_mode) || entry.st_size == 0)
+        return {};
+    // git's own test for a binary file: a NUL byte among the first 8,000. Only those are read
+    // of a binary file, whatever its size.
+    auto start = read_regular_file_start(file, binary_test_bytes);
+    if (!start || start->find('\0') != std::string::npos)
+        return {};
+    auto whole = start->size() < binary_test_bytes ? std::move(start) : read_regular_file(file, size_cap);
+    if (!whole || whole->empty())
+        return {};
+    auto lines = static_cast<uint64_t>(std::count(whole->begin(), whole->end(), '\n'));
+    return {lines + (whole->back() != '\n' ? 1 : 0), whole->size()};
 }
 
 void append_untracked(std::filesystem::path const& folder, std::vector<FileChange>& changes, std::string_view listing)
@@ -55,28 +56,19 @@ void append_untracked(std::filesystem::path const& folder, std::vector<FileChang
     std::unordered_set<std::string> known;
     for (auto const& change : changes)
         known.insert(change.path);
-    // Lines are counted as git would count them, up to a budget: the totals of an agent that
-    // wrote a large new file should not read +0, and a folder of huge files should not be read
-    // whole every few seconds.
+    // Lines are counted as git would count them, up to a budget of text read: the totals of an
+    // agent that wrote a large new file should not read +0, and a folder of huge files should not
+    // be read whole every few seconds. Binary files cost only their first bytes, not the budget.
     uint64_t budget = untracked_count_budget;
     for (auto path : split_on(listing, std::string_view("\0", 1))) {
         if (path.empty() || known.contains(std::string(path)))
             continue;
-        uint64_t lines = budget > 0 ? new_file_line_count(folder / path, std::min(budget, untracked_file_size_cap)) : 0;
-        std::error_code ec;
-        auto size = std::filesystem::file_size(folder / path, ec);
-        budget -= std::min(budget, ec ? 0 : static_cast<uint64_t>(size));
-        changes.push_back(FileChange {std::string(path), lines, 0, FileChangeStatus::Added, false});
+        NewFileLines counted;
+        if (budget > 0)
+            counted = count_new_file_lines(folder / path, std::min(budget, untracked_file_size_cap));
+        budget -= std::min(budget, counted.bytes_read);
+        changes.push_back(FileChange {std::string(path), counted.lines, 0, FileChangeStatus::Added, false});
     }
-}
-
-GitArguments listing_arguments(GitArguments revisions)
-{
-    GitArguments arguments {"diff"};
-    for (auto& option : diff_listing_options())
-        arguments.push_back(std::move(option));
-    arguments.insert(arguments.end(), revisions.begin(), revisions.end());
-    return arguments;
 }
 
 namespace {

@@ -31,18 +31,21 @@ Result<std::vector<FileChange>> worktree_changes(std::filesystem::path const& fo
 Result<std::vector<FileChange>> branch_changes(std::filesystem::path const& folder, std::string const& base,
     WorkTreeCheck check = WorkTreeCheck::Ask);
 
-// "git diff" with the options of the listing that parse_diff_listing reads, then revisions.
-GitArguments listing_arguments(GitArguments revisions);
-
 // Appends the untracked paths of an "ls-files -z --others" listing that changes does not already
 // name, as Added with their lines counted in insertions (as git counts them: a link is one line,
 // a binary file none), up to a byte budget for the whole listing.
 void append_untracked(std::filesystem::path const& folder, std::vector<FileChange>& changes, std::string_view listing);
 
-// The lines git would count in a new file: 1 for a link, 0 for a binary file or one larger than
-// size_cap.
-uint64_t new_file_line_count(std::filesystem::path const& file, uint64_t size_cap);
+// The lines git would count in a new file (1 for a link, 0 for a binary file or a text larger than
+// size_cap), and the bytes of text read to count them.
+struct NewFileLines {
+    uint64_t lines = 0;
+    uint64_t bytes_read = 0;
+};
+NewFileLines count_new_file_lines(std::filesystem::path const& file, uint64_t size_cap);
 
+// How much of a file's start git looks at to tell a binary file: a NUL byte among these.
+constexpr size_t binary_test_bytes = 8000;
 constexpr uint64_t untracked_file_size_cap = 8u << 20;
 constexpr uint64_t untracked_count_budget = 32u << 20;
 

@@ -1,10 +1,13 @@
 #include "git_ops/worktree_changes.h"
 
 #include "base/ignore_error.h"
+#include "git_ops/git_text.h"
 #include "support/git_printers.h"
 #include "support/test_repo.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -54,6 +57,52 @@ TEST(WorktreeChanges, TrackedChangesThenUntrackedFiles)
         {"new/untracked.txt", 1, 0, S::Added},
     };
     EXPECT_EQ(*changes, expected);
+}
+
+// The counts of new files are git's own, file by file: once the files are staged, "git diff
+// --cached --numstat" says the same (0 where it says "-"). Large binary files listed before a
+// small text file cost the count of that text nothing.
+TEST(WorktreeChanges, NewFileCountsEqualGitsNumstat)
+{
+    IsolatedHome home;
+    TestRepo repo;
+    auto binary = [](size_t size, size_t nul_at) {
+        std::string bytes(size, 'x');
+        bytes[nul_at] = '\0';
+        return bytes;
+    };
+    std::vector<std::pair<std::string, std::string>> const files {
+        {"a-large-1.bin", binary(11u << 20, 0)},
+        {"a-large-2.bin", binary(11u << 20, 10)},
+        {"a-large-3.bin", binary(11u << 20, 7999)},
+        {"b-nul-after-8000.txt", std::string(8000, 'a') + "\n" + std::string(1, '\0') + "tail\n"},
+        {"c-no-final-break.txt", "one\ntwo"},
+        {"d-empty.txt", ""},
+        {"e-crlf.txt", "a\r\nb\r\n"},
+        {"f-just-under-8000.txt", std::string(7999, 'b') + "\n"},
+        {"z-small.txt", "1\n2\n3\n"},
+    };
+    for (auto const& [path, bytes] : files)
+        repo.write(path, bytes);
+    std::filesystem::create_symlink("z-small.txt", repo.path() / "g-link");
+
+    auto changes = worktree_changes(repo.path());
+    ASSERT_TRUE(changes) << changes.error().shown();
+    std::map<std::string, uint64_t> ours;
+    for (auto const& change : *changes)
+        ours[change.path] = change.insertions;
+
+    repo.git({"add", "-A"});
+    std::map<std::string, uint64_t> gits;
+    auto numstat = repo.git({"diff", "--cached", "--numstat"});
+    for (auto line : split_lines(numstat)) {
+        auto fields = split_fields(line);
+        ASSERT_EQ(fields.size(), 3u) << line;
+        gits[std::string(fields[2])] = parse_unsigned(fields[0]).value_or(0);
+    }
+    EXPECT_EQ(ours, gits);
+    EXPECT_EQ(gits.size(), files.size() + 1);
+    EXPECT_EQ(ours["z-small.txt"], 3u);
 }
 
 TEST(WorktreeChanges, StagedRenameIsListedUnderItsNewPath)
@@ -145,7 +194,7 @@ TEST(DiffReaders, ExactArgumentLists)
     using Lists = std::vector<std::vector<std::string>>;
     EXPECT_EQ(recorder.argument_lists(), (Lists {
                                              {"rev-parse", "--is-inside-work-tree"},
-                                             {"diff", "-z", "--raw", "--numstat", "-M", "HEAD"},
+                                             {"diff-index", "-z", "--raw", "--numstat", "-M", "HEAD"},
                                              {"ls-files", "-z", "--others", "--exclude-standard"},
                                              {"rev-parse", "--is-inside-work-tree"},
                                              {"diff", "-z", "--raw", "--numstat", "-M", "main...HEAD"},

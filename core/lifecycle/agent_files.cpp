@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "git_ops/repo_locks.h"
 #include "lifecycle/agent_paths.h"
+#include "worktree/detached_head.h"
 #include "worktree/worktree_remove.h"
 
 #include <mutex>
@@ -38,8 +39,26 @@ Result<void> delete_branch_if_safe(StoppedAgent const& agent, fs::path const& wo
     return deleted;
 }
 
-Result<void> remove_worktree_and_branch(RepoLocks& locks, StoppedAgent const& agent, fs::path const& workspace, fs::path const& worktree)
+// A worktree whose HEAD the agent detached may hold the only name of its latest commits: they get
+// a branch named after the agent before the worktree goes, or the worktree stays.
+Result<void> keep_commits_of_detached_head(StoppedAgent const& agent, fs::path const& workspace, fs::path const& worktree,
+    RemovedAgentFiles& removed)
 {
+    auto kept = keep_detached_head(workspace, worktree, "vorn/" + agent.info.id + "-detached");
+    if (!kept) {
+        log_warn(log_target, "Leaving " + worktree.string() + " in place: " + kept.error().shown());
+        return std::move(kept).error();
+    }
+    if (*kept)
+        log_info(log_target, "Commits of the detached HEAD of " + agent.info.id + " stay on branch " + **kept);
+    removed.kept_branch = std::move(*kept);
+    return {};
+}
+
+Result<RemovedAgentFiles> remove_worktree_and_branch(RepoLocks& locks, StoppedAgent const& agent, fs::path const& workspace,
+    fs::path const& worktree)
+{
+    RemovedAgentFiles removed;
     auto const& id = agent.info.id;
     // Under the lock that worktree creation and the orphan clean-up take: git keeps one list of
     // worktrees and one set of branches per repository, and removals running side by side fail.
@@ -51,23 +70,29 @@ Result<void> remove_worktree_and_branch(RepoLocks& locks, StoppedAgent const& ag
         prune_worktrees(workspace);
     } else if (!is_linked_worktree_of(workspace, worktree)) {
         log_warn(log_target, "Leaving " + worktree.string() + " in place: git does not know it as a worktree of " + workspace.string());
-        return {};
+        return removed;
+    } else if (removal = keep_commits_of_detached_head(agent, workspace, worktree, removed); !removal) {
+        return std::move(removal).error();
     } else if (removal = remove_worktree(worktree, workspace); !removal) {
         log_warn(log_target, "Worktree cleanup failed for " + id + ": " + removal.error().shown());
     }
     Result<void> branch_removal;
     if (agent.worktree_branch)
         branch_removal = delete_branch_if_safe(agent, workspace, *agent.worktree_branch);
-    return removal ? branch_removal : removal;
+    if (!removal)
+        return std::move(removal).error();
+    if (!branch_removal)
+        return std::move(branch_removal).error();
+    return removed;
 }
 
 }
 
-Result<void> remove_agent_files(RepoLocks& locks, StoppedAgent const& agent)
+Result<RemovedAgentFiles> remove_agent_files(RepoLocks& locks, StoppedAgent const& agent)
 {
     auto const& id = agent.info.id;
     if (!agent.worktree_path)
-        return {};
+        return RemovedAgentFiles {};
     auto const& worktree = *agent.worktree_path;
 
     if (!agent.workspace_path) {
@@ -81,13 +106,13 @@ Result<void> remove_agent_files(RepoLocks& locks, StoppedAgent const& agent)
         } else {
             log_info(log_target, "Leaving " + worktree.string() + " in place: it is not the scratch folder of " + id);
         }
-        return {};
+        return RemovedAgentFiles {};
     }
 
     auto const& workspace = *agent.workspace_path;
     if (!is_inside_worktrees_folder(worktree, workspace)) {
         log_info(log_target, "Leaving " + worktree.string() + " in place: it is not a worktree Vorn made for " + id);
-        return {};
+        return RemovedAgentFiles {};
     }
     return remove_worktree_and_branch(locks, agent, workspace, worktree);
 }

@@ -186,6 +186,62 @@ TEST(RemoveAgent, ARepositoryPathHoldingALineBreakIsRemovedAsAnyOther)
     }
 }
 
+// An agent that moved its worktree's HEAD off its branch: commits that only the detached HEAD
+// holds get a branch named after the agent, which the answer names; commits some branch holds
+// need none. Every commit made stays reachable.
+TEST(RemoveAgent, CommitsOnlyADetachedHeadHoldsKeepABranchTheAnswerNames)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    struct Case {
+        char const* what;
+        std::vector<std::vector<std::string>> moves; // git runs in the agent's worktree, in order
+        bool commit_after = true;                    // then a commit there
+        bool name_taken = false;                     // vorn/<id>-detached exists already
+        std::optional<std::string> kept;             // the kept branch, <id> standing for the agent's id
+    };
+    std::vector<Case> cases {
+        {"detached, then a commit", {{"switch", "--detach"}}, true, false, "vorn/<id>-detached"},
+        {"detached, then a commit, the name taken", {{"switch", "--detach"}}, true, true, "vorn/<id>-detached-2"},
+        {"detached on a commit main holds", {{"switch", "--detach", "main"}}, false, false, std::nullopt},
+        {"switched to a branch of its own", {{"switch", "-c", "other-<id>"}}, true, false, std::nullopt},
+    };
+    for (auto const& c : cases) {
+        auto info = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}});
+        std::string id = info["id"];
+        auto with_id = [&](std::string text) {
+            if (auto at = text.find("<id>"); at != std::string::npos)
+                text.replace(at, 4, id);
+            return text;
+        };
+        fs::path worktree = info["worktree_path"].get<std::string>();
+        for (auto move : c.moves) {
+            for (auto& argument : move)
+                argument = with_id(argument);
+            repo.git_in(worktree, move);
+        }
+        if (c.commit_after) {
+            repo.write_in(worktree, "work-" + id + ".txt", "work\n");
+            repo.commit_all_in(worktree, "Work of " + id);
+        }
+        if (c.name_taken)
+            repo.git({"branch", "vorn/" + id + "-detached", "main"});
+        auto commit = repo.git_in(worktree, {"rev-parse", "HEAD"});
+
+        auto answer = lifecycle.ok("remove_agent", {{"agentId", id}});
+        EXPECT_FALSE(fs::exists(worktree)) << c.what;
+        auto holders = repo.git({"for-each-ref", "--contains", commit, "--format=%(refname:short)", "refs/heads"});
+        EXPECT_FALSE(holders.empty()) << c.what << ": the commit is reachable from no branch";
+        if (c.kept) {
+            EXPECT_EQ(answer, (Json {{"kept_branch", with_id(*c.kept)}})) << c.what;
+            EXPECT_EQ(repo.git({"rev-parse", with_id(*c.kept)}), commit) << c.what;
+        } else {
+            EXPECT_EQ(answer, Json(nullptr)) << c.what;
+            EXPECT_FALSE(has_branch(repo, "vorn/" + id + "-detached")) << c.what;
+        }
+    }
+}
+
 TEST(RemoveAgent, ARemovalThatCouldNotDeleteTheWorktreeSaysSo)
 {
     LifecycleFixture lifecycle;

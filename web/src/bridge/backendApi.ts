@@ -5,7 +5,7 @@
 // rejection's reason is the core's failure text as a plain string.
 import { invoke } from './invoke';
 import { readPageFile } from './pageFileRead';
-import type { AgentInfo, AgentType } from '../types/agent';
+import type { AgentInfo, AgentType, RemovalAnswer } from '../types/agent';
 import type {
   BranchCommits,
   BranchStatus,
@@ -87,7 +87,7 @@ export const backendApi = {
   resizePty: (agentId: string, cols: number, rows: number) => invoke<null>('resize_pty', { agentId, cols, rows }),
   getAgents: () => invoke<AgentInfo[]>('get_agents'),
   stopAgent: (agentId: string) => invoke<null>('stop_agent', { agentId }),
-  removeAgent: (agentId: string) => invoke<null>('remove_agent', { agentId }),
+  removeAgent: (agentId: string) => invoke<RemovalAnswer>('remove_agent', { agentId }),
   getAvailableAgentTypes: () => invoke<AgentType[]>('get_available_agent_types'),
   inferTitle: (agentId: string, message: string) => invoke<null>('infer_title', { agentId, message }),
   defineChain: (

@@ -1,9 +1,8 @@
 // The two actions on a saved agent that could not be resumed: try again, or remove it. Removing
 // deletes its worktree and branch as removing a running agent does, and since its work cannot be
 // looked at while it does not run, a workspace agent's removal always asks first.
-import { backendApi } from '../bridge/backendApi';
 import { failureText } from '../bridge/invoke';
-import { confirmUncheckedKill } from '../stores/agentRemoval';
+import { confirmUncheckedKill, removeAgentNamingKeptWork } from '../stores/agentRemoval';
 import { useAgentStore } from '../stores/agentStore';
 import { useResumeFailureStore } from '../stores/resumeFailureStore';
 import { resumeAgent } from './sessionRestore';
@@ -34,7 +33,7 @@ export async function removeFailedResume(agentId: string): Promise<void> {
   if (info.workspace_path && !(await confirmUncheckedKill())) return;
   useResumeFailureStore.getState().setBusy(agentId, true);
   try {
-    await backendApi.removeAgent(agentId);
+    await removeAgentNamingKeptWork(agentId);
     useResumeFailureStore.getState().forget(agentId);
     useAgentStore.getState().onAgentRemoved(agentId);
     useAgentStore.getState().setStatusMessage('Agent removed');

@@ -14,6 +14,7 @@ import {
 import { agentInfo, diffOf, workspaceAgent } from '../test/agentFixtures';
 import { answerDialogs, resetWith } from '../test/panelFixtures';
 import { resolveDialog, useDialogStore, type DialogAnswer } from './dialogStore';
+import { useToastStore } from './toastStore';
 import type { WorktreeDiff } from '../types/git';
 
 let dialogs: ReturnType<typeof answerDialogs> | null = null;
@@ -288,6 +289,34 @@ describe('killing one agent', () => {
     // A free agent has no worktree: no diff is asked for.
     expect(memoryTransport.callsOf('get_diff')).toHaveLength(0);
     expect(useAgentStore.getState().statusMessage).toBe('Failed to kill agent: Agent f not found');
+  });
+});
+
+describe('work kept by the core on removal', () => {
+  it('names the branch that keeps commits a detached worktree held, for one agent and for a group', async () => {
+    const keepsForW = () =>
+      memoryTransport.answer('remove_agent', (args) =>
+        args.agentId === 'w' ? { kept_branch: 'vorn/w-detached' } : null,
+      );
+    resetWith([workspaceAgent('w'), workspaceAgent('v')]);
+    useToastStore.setState({ toasts: [] });
+    answerDiffs({});
+    keepsForW();
+    await removeAgentWithConfirm('w');
+    expect(useAgentStore.getState().statusMessage).toBe('Agent killed');
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual([
+      "The agent's commits outside its branch are kept on branch vorn/w-detached",
+    ]);
+
+    resetWith([workspaceAgent('w'), workspaceAgent('v')]);
+    useToastStore.setState({ toasts: [] });
+    answerDiffs({});
+    keepsForW();
+    await removeAllAgents();
+    expect(argsOf('remove_agent')).toEqual([{ agentId: 'w' }, { agentId: 'v' }]);
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual([
+      "The agent's commits outside its branch are kept on branch vorn/w-detached",
+    ]);
   });
 });
 

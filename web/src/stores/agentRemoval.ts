@@ -8,6 +8,7 @@ import { droppingFailure, ignoreFailure } from '../bridge/invoke';
 import { normalizePath } from '../lib/agentUtils';
 import { entryOf } from '../lib/copyOnWrite';
 import { showConfirm } from './dialogStore';
+import { showToast } from './toastStore';
 import { isAgentWorking, useAgentStore } from './agentStore';
 import type { StoreAgent } from '../types/agent';
 import type { WorktreeDiff } from '../types/git';
@@ -86,10 +87,28 @@ function cleanupPastedImages(agentIds: readonly string[]): void {
   }
 }
 
+/** How long the note of a kept branch stays: long enough to read and write down its name. */
+const KEPT_BRANCH_NOTE_MS = 12000;
+
+/**
+ * Removes the agent. Commits that only its worktree's detached HEAD held are kept on a new branch
+ * by the core; the user is told its name.
+ */
+export async function removeAgentNamingKeptWork(agentId: string): Promise<void> {
+  const answer = await backendApi.removeAgent(agentId);
+  if (answer && typeof answer.kept_branch === 'string') {
+    showToast(
+      `The agent's commits outside its branch are kept on branch ${answer.kept_branch}`,
+      'info',
+      KEPT_BRANCH_NOTE_MS,
+    );
+  }
+}
+
 /** Removes agents one after the other, so the core sees one removal at a time; failures dropped. */
 async function removeInOrder(agentIds: readonly string[]): Promise<void> {
   for (const id of agentIds) {
-    await droppingFailure(backendApi.removeAgent(id));
+    await droppingFailure(removeAgentNamingKeptWork(id));
   }
 }
 
@@ -138,7 +157,7 @@ export async function removeAgentWithConfirm(agentId: string): Promise<void> {
   const store = useAgentStore.getState();
   store.setStatusMessage('Killing agent...');
   try {
-    await backendApi.removeAgent(agentId);
+    await removeAgentNamingKeptWork(agentId);
     useAgentStore.getState().setStatusMessage('Agent killed');
   } catch (reason) {
     useAgentStore.getState().setStatusMessage(errorObjectMessage(reason, 'Failed to kill agent'));
@@ -209,7 +228,7 @@ export async function removeIdleInWorkspace(workspacePath: string): Promise<void
   if (!(await confirmRemovalOf(idle, 'Remove idle agents', 'Remove'))) return;
   for (const agent of idle) {
     cleanupPastedImages([agent.id]);
-    await droppingFailure(backendApi.removeAgent(agent.id));
+    await droppingFailure(removeAgentNamingKeptWork(agent.id));
   }
   useAgentStore.getState().setStatusMessage(`Removed ${plural(idle.length, 'idle agent')}`);
 }

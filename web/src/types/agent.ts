@@ -42,3 +42,9 @@ export interface DiffSummary {
   insertions: number;
   deletions: number;
 }
+
+/**
+ * The answer of remove_agent: null, or the branch made for commits that only the agent's worktree
+ * held on a detached HEAD, which would otherwise have been lost with the worktree.
+ */
+export type RemovalAnswer = { kept_branch: string } | null;
