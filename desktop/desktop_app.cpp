@@ -207,21 +207,21 @@ void DesktopApp::build(GtkApplication* application)
         m_host.emit("file-drop", Json {{"paths", drop.paths}, {"x", drop.x}, {"y", drop.y}});
     });
 
-    auto icon_folder = std::filesystem::path(g_get_user_runtime_dir()) / "vorn";
+    auto icon_file = tray_icon_file();
     m_operations = std::make_unique<GtkFrameworkOperations>(GtkFrameworkOperations::Context {
         .window = *m_window,
         .host = m_host,
         .pool = m_pool,
         .application_id = application_id,
         .arguments = m_arguments,
-        .notification_icon = (icon_folder / "vorn-tray.png").string(),
+        .notification_icon = icon_file ? icon_file->string() : std::string(),
         .close_requests = m_close_requests,
     });
     m_bridge = std::make_unique<PageBridge>(m_source, m_bridge_key, m_dispatcher, *m_operations, m_outbox);
 
     m_window->show();
 
-    m_tray = std::make_unique<Tray>(icon_folder,
+    m_tray = std::make_unique<Tray>(icon_file,
         Tray::Handlers {
             .show = [this] { m_window->present(); },
             // Quit ends the program at once: no confirm-close, nothing is stopped first.

@@ -1,8 +1,8 @@
 #include "tray.h"
 
-#include "base/file_io.h"
 #include "base/log.h"
 #include "embedded_files.h"
+#include "lifecycle/private_files.h"
 
 namespace vorn::desktop {
 
@@ -19,13 +19,22 @@ GtkWidget* menu_item(char const* label, void (*activate)(GtkMenuItem*, gpointer)
 
 }
 
-Tray::Tray(std::filesystem::path const& icon_folder, Handlers handlers)
+std::optional<std::filesystem::path> tray_icon_file()
+{
+    auto written = write_private_file(std::string(icon_name) + ".png", embedded_resource("/icons/32x32.png"));
+    if (!written) {
+        log_warn("vorn_lib", "tray icon not written: " + written.error().shown());
+        return std::nullopt;
+    }
+    return *written;
+}
+
+Tray::Tray(std::optional<std::filesystem::path> const& icon_file, Handlers handlers)
     : m_handlers(std::move(handlers))
 {
-    auto written = write_file_atomic(icon_folder / (std::string(icon_name) + ".png"), embedded_resource("/icons/32x32.png"));
-    if (!written)
-        log_warn("vorn_lib", "tray icon not written: " + written.error().shown());
-    m_indicator = app_indicator_new_with_path("vorn", icon_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_folder.c_str());
+    auto folder = icon_file ? icon_file->parent_path().string() : std::string();
+    m_indicator = icon_file ? app_indicator_new_with_path("vorn", icon_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str())
+                            : app_indicator_new("vorn", "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
 
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), menu_item(

@@ -7,9 +7,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vorn::desktop {
+
+// Writes the tray's icon into the program's private folder; nullopt (and a warning in the log)
+// when that folder cannot be used.
+std::optional<std::filesystem::path> tray_icon_file();
 
 class Tray {
 public:
@@ -18,9 +23,9 @@ public:
         std::function<void()> quit;
     };
 
-    // The indicator service reads its icon from a file, so the compiled-in image is written into
-    // icon_folder first.
-    Tray(std::filesystem::path const& icon_folder, Handlers handlers);
+    // The indicator service reads its icon from a file: the compiled-in image as written by
+    // tray_icon_file(), or none when it could not be.
+    Tray(std::optional<std::filesystem::path> const& icon_file, Handlers handlers);
     ~Tray();
     Tray(Tray const&) = delete;
     Tray& operator=(Tray const&) = delete;

@@ -1,4 +1,7 @@
 #include "lifecycle/agent_paths.h"
+#include "lifecycle/private_files.h"
+
+#include "base/file_io.h"
 
 #include "support/test_env.h"
 
@@ -75,6 +78,27 @@ TEST(AgentPaths, ResumedWorktreePathMustBeOurs)
         if (!result)
             EXPECT_TRUE(result.error().shown().starts_with("Invalid path: ")) << result.error().shown();
     }
+}
+
+// The program's own files go only into its checked private folder: a link standing in its place
+// (to a folder the user can write, or someone else's) is refused and nothing lands behind it.
+TEST(AgentPaths, PrivateFilesAreWrittenOnlyIntoTheCheckedFolder)
+{
+    test::IsolatedHome home;
+    auto written = write_private_file("icon.png", "png");
+    ASSERT_TRUE(written) << written.error().shown();
+    EXPECT_EQ(*written, home.runtime() / "vorn" / "icon.png");
+    EXPECT_TRUE(is_private_folder(home.runtime() / "vorn"));
+    EXPECT_EQ(read_file(*written).value_or(""), "png");
+
+    fs::remove_all(home.runtime() / "vorn");
+    auto target = home.home() / "target";
+    fs::create_directories(target);
+    fs::create_directory_symlink(target, home.runtime() / "vorn");
+    auto refused = write_private_file("icon.png", "png");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().shown().find("is not a private folder of this user"), std::string::npos) << refused.error().shown();
+    EXPECT_TRUE(fs::is_empty(target));
 }
 
 }

@@ -15,6 +15,7 @@
 #include "worktree/worktree_create.h"
 #include "worktree/worktree_excludes.h"
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 
@@ -76,6 +77,29 @@ Result<void> start_program(AgentRuntime& state, Host& host, AgentAdapter& agent,
     return started;
 }
 
+// A resumed program that fails within its first moments did not resume ("No conversation found"
+// and the like): the resume fails with its last line of output (or how it ended) as the reason,
+// so the agent stays in the session to retry or remove. One that lives on, or ends cleanly, is
+// resumed.
+Result<void> check_resumed_program_lives(AgentAdapter& agent, std::optional<fs::path> const& workspace,
+    std::optional<CreatedWorktree> const& made)
+{
+    auto session = agent.pty().session();
+    if (!session || !session->wait_ended(resume_probation))
+        return {};
+    auto ended = snapshot_of(agent.pty().shared());
+    if (ended.state != 2)
+        return {};
+    auto reason = session->last_output_line();
+    if (reason.empty())
+        reason = ended.error_message;
+    agent.pty().kill();
+    if (made && workspace)
+        discard_agent_worktree(*workspace, *made);
+    log_warn(log_target, "Resumed agent " + agent.id() + " ended at once: " + reason);
+    return AppError::message(reason);
+}
+
 // The free agent's scratch folder, private to the user, in a folder of the user's own: a folder
 // that someone else could have made or may write to is never used.
 Result<void> prepare_free_folder(AgentAdapter& agent)
@@ -125,15 +149,33 @@ Result<std::optional<CreatedWorktree>> recreate_saved_worktree(AgentRuntime& sta
     return std::optional<CreatedWorktree>(*created);
 }
 
+// Whether folder is the worktree of a listed agent other than the one with this id.
+bool worktree_of_another_agent(AgentRuntime& state, std::string const& id, fs::path const& folder)
+{
+    auto same = [&](fs::path const& other) {
+        std::error_code error;
+        return other.lexically_normal() == folder.lexically_normal() || fs::equivalent(other, folder, error);
+    };
+    auto list = state.agent_list.lock();
+    return std::any_of(list->begin(), list->end(), [&](auto const& listed) {
+        return listed->id() != id && listed->worktree_path() && same(*listed->worktree_path());
+    });
+}
+
 // Gives a resumed workspace agent its saved worktree back (or the legacy vorn-<id> folder);
-// answers false when neither is on disk.
-bool reuse_saved_worktree(AgentAdapter& agent, fs::path const& workspace)
+// answers false when neither is on disk, or when it is another listed agent's worktree: that one
+// is never shared, the agent is then given a worktree as if its own were missing.
+bool reuse_saved_worktree(AgentRuntime& state, AgentAdapter& agent, fs::path const& workspace)
 {
     fs::path candidate = workspace / ".worktrees" / ("vorn-" + agent.id());
     if (agent.worktree_path() && folder_exists(*agent.worktree_path()))
         candidate = *agent.worktree_path();
     if (!folder_exists(candidate))
         return false;
+    if (worktree_of_another_agent(state, agent.id(), candidate)) {
+        log_warn(log_target, "Not resuming " + agent.id() + " in " + candidate.string() + ": it is another agent's worktree");
+        return false;
+    }
     agent.set_worktree_path(candidate);
     // Unlike the source branch, a detached HEAD is recorded as it is.
     if (auto branch = run_git(candidate, {"rev-parse", "--abbrev-ref", "HEAD"}))
@@ -222,7 +264,7 @@ Result<AgentInfo> start_agent(AgentRuntime& state, SavedAgents const& saved, Hos
     } else {
         auto head = read_workspace_head(*workspace);
         agent->set_source_branch(head.branch);
-        bool reused = request.resume && reuse_saved_worktree(*agent, *workspace);
+        bool reused = request.resume && reuse_saved_worktree(state, *agent, *workspace);
         if (!reused && request.resume) {
             auto recorded = saved.recorded_agent(agent->id());
             auto recreated = TRY(recreate_saved_worktree(state, *agent, *workspace,
@@ -249,6 +291,8 @@ Result<AgentInfo> start_agent(AgentRuntime& state, SavedAgents const& saved, Hos
     // A listed agent with the same id keeps running until the new program has started; a failed
     // start leaves it untouched. list_spawned_agent then stops and replaces it.
     TRY(start_program(state, host, *agent, workspace, request.instruction, made, request.size));
+    if (request.resume)
+        TRY(check_resumed_program_lives(*agent, workspace, made));
     auto info = agent->info();
     // Resumed agents start side by side: each takes its place in the saved order.
     std::vector<std::string> order;

@@ -8,6 +8,7 @@
 #include "lifecycle/chain_link.h"
 #include "terminal/pty_session.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ namespace vorn {
 struct AgentRuntime;
 class SavedAgents;
 class Host;
+
+// How long a resumed program is watched before it counts as resumed.
+inline constexpr std::chrono::milliseconds resume_probation {2000};
 
 struct SpawnAgentRequest {
     std::optional<std::string> workspace;
@@ -36,7 +40,8 @@ struct SpawnAgentRequest {
 // worktree path that is not Vorn's, before anything is made. A workspace that is no git
 // repository gets the agent in the folder itself; in a repository a failed worktree creation
 // fails the spawn with its error. A failed program start removes the worktree made for it. A
-// listed agent with the same id is replaced only once the new program runs.
+// listed agent with the same id is replaced only once the new program runs. A resumed program
+// that fails within resume_probation fails the resume with its last line of output.
 Result<AgentInfo> spawn_agent(AgentRuntime& state, SavedAgents const& saved, Host& host, SpawnAgentRequest const& request);
 
 // A chained successor: a new agent of the configured type and name in a fresh worktree of the

@@ -1,4 +1,5 @@
 #include "base/file_io.h"
+#include "git_ops/git_runner.h"
 #include "support/lifecycle_fixture.h"
 #include "support/test_repo.h"
 #include "worktree/starter_names.h"
@@ -352,6 +353,62 @@ TEST(SpawnAgent, ResumeReusesTheSavedWorktreeAndKeepsTheName)
     EXPECT_EQ(resumed["worktree_path"], first["worktree_path"]);
     EXPECT_EQ(resumed["worktree_branch"], "vorn/" + id);
     EXPECT_EQ(fs::directory_iterator(repo.path() / ".worktrees" / "vorn")->path(), fs::path(first["worktree_path"]));
+}
+
+// A resumed program that fails right away ("no conversation found") did not resume: the spawn
+// fails with its last line of output and nothing is listed; its worktree stays for a retry. One
+// that ends cleanly, or lives, is resumed.
+TEST(SpawnAgent, AResumedProgramThatFailsAtOnceIsNotResumed)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto first = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}});
+    std::string id = first["id"];
+    lifecycle.ok("stop_agent", {{"agentId", id}});
+    Json resume {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "n"}, {"resume", true},
+        {"agentId", id}, {"sessionId", "s-1"}, {"worktreePath", first["worktree_path"]}};
+
+    struct Case {
+        char const* exit_status;
+        std::optional<std::string> refusal;
+    };
+    for (auto const& c : {Case {"1", "No conversation found with session ID: s-1"}, Case {"0", std::nullopt}}) {
+        EnvVar mode("FAKE_AGENT_MODE", "exit");
+        EnvVar print("FAKE_AGENT_PRINT", "Resuming\r\n\x1b[31mNo conversation found with session ID: s-1\x1b[0m\r\n\r\n");
+        EnvVar status("FAKE_AGENT_EXIT", c.exit_status);
+        if (c.refusal) {
+            EXPECT_EQ(lifecycle.fails("spawn_agent", resume), *c.refusal);
+            EXPECT_TRUE(lifecycle.listed_ids().empty());
+            EXPECT_TRUE(fs::is_directory(first["worktree_path"].get<std::string>()));
+        } else {
+            EXPECT_EQ(lifecycle.ok("spawn_agent", resume)["id"], id);
+            EXPECT_EQ(lifecycle.listed_ids(), std::vector<std::string> {id});
+            lifecycle.ok("stop_agent", {{"agentId", id}});
+        }
+    }
+}
+
+// A saved worktree path that is another listed agent's worktree (a damaged or crafted session) is
+// not shared: the resumed agent gets its branch back in a folder of its own, as when its folder
+// is missing, and the other agent's worktree stays as it was.
+TEST(SpawnAgent, AResumeNeverTakesAnotherAgentsWorktree)
+{
+    LifecycleFixture lifecycle;
+    TestRepo repo;
+    auto first = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "a"}});
+    auto other = lifecycle.ok("spawn_agent", {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "b"}});
+    std::string id = first["id"];
+    lifecycle.ok("stop_agent", {{"agentId", id}});
+    fs::remove_all(first["worktree_path"].get<std::string>());
+
+    auto resumed = lifecycle.ok("spawn_agent",
+        {{"workspace", repo.dir()}, {"instruction", ""}, {"name", "a"}, {"resume", true}, {"agentId", id},
+            {"worktreePath", other["worktree_path"]}});
+    EXPECT_NE(resumed["worktree_path"], other["worktree_path"]);
+    EXPECT_EQ(resumed["worktree_branch"], "vorn/" + id);
+    EXPECT_TRUE(fs::is_directory(resumed["worktree_path"].get<std::string>()));
+    EXPECT_EQ(run_git(other["worktree_path"].get<std::string>(), {"rev-parse", "--abbrev-ref", "HEAD"}).value_or(""),
+        other["worktree_branch"].get<std::string>());
 }
 
 TEST(SpawnAgent, ASpawnThatReplacesAListedIdStopsTheOldProgramFirst)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <limits>
 #include <poll.h>
 #include <unistd.h>
 
@@ -27,7 +28,9 @@ std::vector<RunRecord> read_records(fs::path const& file)
         auto run_id = json_string(entry, "run_id");
         auto group = json_int(entry, "process_group");
         auto boot = json_string(entry, "boot_id");
-        if (run_id && !run_id->empty() && group && *group > 1 && boot)
+        // The group is signalled as a pid_t: a number that does not fit one exactly (a group
+        // plus 2^32 would name the real group once cut down) is no group of ours.
+        if (run_id && !run_id->empty() && group && *group > 1 && *group <= std::numeric_limits<pid_t>::max() && boot)
             records.push_back(RunRecord {*run_id, static_cast<pid_t>(*group), *boot});
     }
     return records;

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <spawn.h>
@@ -210,6 +211,44 @@ TEST(UrlDetector, LoopbackAddressesWithTheirPorts)
     EXPECT_TRUE(urls(detector, "http://localhost:3000/" + std::string(600, 'a')).size() == 1);
 }
 
+// Output that pauses inside an address: what the pause reported is replaced once the output goes
+// on with it, and a port is never left reported with only its first digits.
+TEST(UrlDetector, AnAddressContinuedAfterAPauseReplacesWhatThePauseReported)
+{
+    using Hits = std::vector<UrlDetected>;
+    std::optional<std::string> const pause;
+    struct Case {
+        std::vector<std::optional<std::string>> steps; // reads; nullopt: the output pauses
+        Hits hits;
+    };
+    std::vector<Case> const cases {
+        {{"http://127.0.0.1:80", pause, "80/x\n"},
+            {{"http://127.0.0.1:80", 80}, {"http://127.0.0.1:8080/x", 8080, "http://127.0.0.1:80"}}},
+        // A prefix alone is no address yet: held silently over the pause.
+        {{"at http://localhost:", pause, "3000 ok"}, {{"http://localhost:3000", 3000}}},
+        // What ends the address after the pause reports nothing new.
+        {{"http://localhost:4321", pause, pause, "\nready\n"}, {{"http://localhost:4321", 4321}}},
+        // Each pause reports the address as it has grown; each report replaces the one before.
+        {{"http://localhost:3", pause, "00", pause, "0/", pause, " up\n"},
+            {{"http://localhost:3", 3}, {"http://localhost:300", 300, "http://localhost:3"},
+                {"http://localhost:3000/", 3000, "http://localhost:300"}}},
+        // A later, different address is its own.
+        {{"http://localhost:5173", pause, "\nhttp://localhost:5174\n"}, {{"http://localhost:5173", 5173}, {"http://localhost:5174", 5174}}},
+    };
+    for (auto const& c : cases) {
+        UrlDetector detector;
+        Hits found;
+        for (auto const& step : c.steps) {
+            auto events = step ? detector.analyze(*step) : detector.quiet();
+            for (auto& event : events)
+                found.push_back(std::get<UrlDetected>(event));
+        }
+        for (auto& event : detector.flush())
+            found.push_back(std::get<UrlDetected>(event));
+        EXPECT_EQ(found, c.hits) << *c.steps.front();
+    }
+}
+
 TEST(PortProbe, BoundPortsAreNotAvailable)
 {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -383,6 +422,32 @@ TEST(Runs, StoppingEndsTheWholeProcessGroup)
     lifecycle.ok("kill_shell", {{"shellId", shell}});
 }
 
+// A script that leaves a server behind in the background (one that ignores the hang-up) has not
+// ended: the run stays Running and written down, its later output is read, and it ends once the
+// last of its processes has gone.
+TEST(Runs, ARunLastsWhileItsProcessGroupLives)
+{
+    LifecycleFixture lifecycle;
+    TempDir folder;
+    // The shell ends at once; its child speaks well after the terminal would have been let go.
+    std::string run_id = lifecycle.ok("run_command",
+        {{"agentId", "a1"},
+            {"command", "trap '' HUP; (sleep 3; echo still-here; while [ ! -e go ]; do sleep 0.05; done) & echo up"},
+            {"cwd", folder.path().string()}});
+    ASSERT_TRUE(lifecycle.wait_for_output(run_id, "still-here", "run-output"));
+    EXPECT_EQ(healths(lifecycle, run_id), (std::vector<Json> {"Starting", "Running"}));
+    auto file = lifecycle.app.state->session_manager.data_dir() / "runs.json";
+    auto recorded = parse_json(read_file(file).value_or("")).value_or(Json());
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0]["run_id"], run_id);
+    EXPECT_EQ(lifecycle.ok("get_run_process", {{"agentId", "a1"}})["health"], "Running");
+
+    std::ofstream(folder.path() / "go").put('\n');
+    ASSERT_TRUE(wait_for_health(lifecycle, run_id, "Stopped"));
+    EXPECT_TRUE(lifecycle.wait_for_event_of("run-exited", run_id));
+    EXPECT_EQ(parse_json(read_file(file).value_or("")).value_or(Json()), Json::array());
+}
+
 TEST(Runs, AnAddressPrintedLastIsReportedOnceTheOutputIsQuiet)
 {
     LifecycleFixture lifecycle;
@@ -398,6 +463,49 @@ TEST(Runs, AnAddressPrintedLastIsReportedOnceTheOutputIsQuiet)
         return false;
     }));
     lifecycle.ok("stop_run", {{"runId", run_id}});
+}
+
+// The addresses a run's page shows: each report in order, a replacement in place of the one it
+// replaces.
+std::vector<std::string> shown_addresses(std::vector<test::RecordedEvent> const& events, std::string const& run_id)
+{
+    std::vector<std::string> shown;
+    for (auto const& event : events) {
+        if (event.name != "agent-event" || event.payload["agent_id"] != run_id || event.payload["event"]["type"] != "UrlDetected")
+            continue;
+        auto const& hit = event.payload["event"];
+        auto replaced = hit.contains("replaces") ? std::find(shown.begin(), shown.end(), hit["replaces"].get<std::string>()) : shown.end();
+        if (replaced != shown.end())
+            *replaced = hit["url"].get<std::string>();
+        else
+            shown.push_back(hit["url"].get<std::string>());
+    }
+    return shown;
+}
+
+// Output cut inside an address, with a short or a long pause between the parts: the page ends up
+// with the whole address, however the pause fell against the reader's wait for quiet.
+TEST(Runs, AnAddressSplitAcrossReadsEndsUpWhole)
+{
+    LifecycleFixture lifecycle;
+    TempDir folder;
+    struct Case {
+        char const* first;
+        char const* second;
+        std::vector<std::string> shown;
+    };
+    std::vector<Case> const cases {
+        {"http://127.0.0.1:80", "80/x", {"http://127.0.0.1:8080/x"}},
+        {"at http://localhost:", "3000 ok", {"http://localhost:3000"}},
+        {"http://loc", "alhost:5173/", {"http://localhost:5173/"}},
+    };
+    for (char const* gap : {"0.03", "0.1", "0.3"})
+        for (auto const& c : cases) {
+            std::string command = std::string("printf '") + c.first + "'; sleep " + gap + "; printf '" + c.second + "'; sleep " + gap + "; echo";
+            std::string run_id = lifecycle.ok("run_command", {{"agentId", "a1"}, {"command", command}, {"cwd", folder.path().string()}});
+            ASSERT_TRUE(lifecycle.wait_for_event_of("run-exited", run_id)) << command;
+            EXPECT_EQ(shown_addresses(lifecycle.app.host.events(), run_id), c.shown) << command;
+        }
 }
 
 // A process in a process group of its own, with the given environment changes; what a run's
@@ -436,12 +544,14 @@ TEST(RunRecords, OnlyProvablyOurProcessesAreEnded)
         std::optional<std::string> mark; // VORN_RUN_ID of the process
         bool this_boot;
         bool ended;
+        int64_t widened = 0; // added to the recorded group
     };
     std::vector<Case> const cases {
         {"a run of ours", "r1", true, true},
         {"a group without the mark (the id went to someone else)", std::nullopt, true, false},
         {"another run's mark", "r2", true, false},
         {"recorded in another boot", "r1", false, false},
+        {"a group wider than a process id", "r1", true, false, int64_t(1) << 32},
     };
     for (auto const& c : cases) {
         pid_t leader = start_group_leader({{run_mark_variable, c.mark}});
@@ -452,12 +562,12 @@ TEST(RunRecords, OnlyProvablyOurProcessesAreEnded)
             members = process_group_members(leader);
         }
         ASSERT_EQ(members.size(), 2u) << c.what;
-        Json records = Json::array({Json {{"run_id", "r1"}, {"process_group", leader},
+        Json records = Json::array({Json {{"run_id", "r1"}, {"process_group", leader + c.widened},
             {"boot_id", c.this_boot ? current_boot_id() : std::string("another-boot")}}});
         ASSERT_TRUE(write_file_atomic(file, dump_json(records)));
 
         RunRecords next_start(file);
-        EXPECT_EQ(next_start.records().size(), 1u) << c.what;
+        EXPECT_EQ(next_start.records().size(), c.widened == 0 ? 1u : 0u) << c.what;
         EXPECT_EQ(next_start.end_leftovers(std::chrono::milliseconds(100)), c.ended ? 2u : 0u) << c.what;
         for (pid_t member : members)
             if (member != leader)

@@ -127,6 +127,7 @@ public:
         return m_urls.analyze(text);
     }
     bool holds_open_end() const override { return m_urls.holds_open_end(); }
+    std::vector<PtyEvent> quiet() override { return m_urls.quiet(); }
     std::vector<PtyEvent> flush() override { return m_urls.flush(); }
 
 private:
@@ -155,6 +156,9 @@ Result<std::string> start_run(ProcessTable& processes, RunRecords& records, Host
     request.output_event = "run-output";
     request.state_event = "run-exited";
     request.analyzer = std::make_unique<RunOutputAnalyzer>(health);
+    // A run lasts while anything of it lives: a server its script left in the background keeps
+    // it running, written down and stoppable.
+    request.follow_process_group = true;
     // Every process of the run carries the run's mark, by which a later start knows it for ours.
     request.environment = {{run_mark_variable, run_id}};
     request.on_end = [health, &records, run_id](int wait_status, bool killed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace vorn {
 
@@ -68,7 +69,34 @@ bool names_another_host(std::string_view rest)
 
 }
 
-std::vector<PtyEvent> UrlDetector::analyze(std::string_view text) { return scan(text, false); }
+std::vector<PtyEvent> UrlDetector::analyze(std::string_view text)
+{
+    m_paused = false;
+    return scan(text, false);
+}
+
+std::vector<PtyEvent> UrlDetector::quiet()
+{
+    if (!m_open || m_paused)
+        return {};
+    m_paused = true;
+    // The held address as if the output ended here; it stays held, as more may follow.
+    UrlDetector probe;
+    auto events = probe.scan(m_carry, true);
+    std::vector<PtyEvent> reported;
+    for (auto& event : events) {
+        auto& hit = std::get<UrlDetected>(event);
+        // Only the held address, which is the whole carry; one inside its path comes with it later.
+        if (hit.url != m_carry)
+            continue;
+        if (hit.url == m_reported)
+            break;
+        hit.replaces = std::exchange(m_reported, hit.url);
+        reported.push_back(std::move(event));
+        break;
+    }
+    return reported;
+}
 
 std::vector<PtyEvent> UrlDetector::flush()
 {
@@ -80,6 +108,8 @@ std::vector<PtyEvent> UrlDetector::flush()
 std::vector<PtyEvent> UrlDetector::scan(std::string_view text, bool at_end)
 {
     std::string working = std::exchange(m_carry, {});
+    // The working text starts with the address quiet reported, when it did.
+    auto reported = std::exchange(m_reported, std::nullopt);
     m_open = false;
     working += text;
     std::string_view view(working);
@@ -136,12 +166,23 @@ std::vector<PtyEvent> UrlDetector::scan(std::string_view text, bool at_end)
         carry_from = trailing_prefix_start(view);
 
     std::vector<PtyEvent> events;
-    for (auto& hit : hits)
-        if (hit.start < carry_from)
-            events.emplace_back(std::move(hit.event));
+    for (auto& hit : hits) {
+        if (hit.start >= carry_from)
+            continue;
+        if (hit.start == 0 && reported) {
+            // Reported as it stood at the pause: only a longer address takes its place.
+            if (hit.event.url == *reported)
+                continue;
+            hit.event.replaces = reported;
+        }
+        events.emplace_back(std::move(hit.event));
+    }
     if (carry_from != std::string_view::npos) {
         m_carry = std::string(view.substr(carry_from));
         m_open = open;
+        // Still the same address, still going on.
+        if (open && carry_from == 0)
+            m_reported = std::move(reported);
     }
     return events;
 }

@@ -191,6 +191,9 @@ Result<SessionData> SessionManager::load() const
 Result<void> SessionManager::clear() const
 {
     auto& shared = *m_shared;
+    // A snapshot taken now is newer than every one issued before: none of those comes back.
+    if (!shared.failed_copy().empty())
+        return save({}, {}, next_snapshot());
     std::lock_guard lock(shared.mutex);
     auto file = session_file();
     if (path_entry_exists(file)) {
@@ -204,8 +207,6 @@ Result<void> SessionManager::clear() const
     shared.applied = shared.issued.load();
     shared.file_state = FileState::Readable;
     shared.recorded.emplace();
-    std::lock_guard failed_lock(shared.failed_mutex);
-    shared.failed.clear();
     return {};
 }
 

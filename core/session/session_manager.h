@@ -81,8 +81,10 @@ public:
     // In the order they were kept.
     std::vector<FailedResume> failed_resumes() const;
 
-    // Deletes the file (nothing to do when it is missing) and forgets the failed resumes.
-    // StaleSession "Failed to remove session file: {}".
+    // Forgets the listed agents: deletes the file (nothing to do when it is missing). Agents kept
+    // after a failed resume stay until the user removes them: while there are any, the file is
+    // written with them alone instead. StaleSession "Failed to remove session file: {}" (or
+    // save's texts).
     Result<void> clear() const;
 
     // The record that the session file holds for this agent id, as last read or written by this

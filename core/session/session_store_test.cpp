@@ -336,8 +336,20 @@ TEST(SessionStore, FailedResumesAreKeptUntilForgotten)
     // One the file holds but that was never kept is kept from its record when its resume fails.
     store.manager.note_failed_resume("other", "gone");
     ASSERT_EQ(store.manager.failed_resumes().size(), 1u);
+
+    // Clearing the session (closing with "Kill and Exit") forgets the listed agents, not the kept
+    // one: the next start lists it again, as nothing older does.
+    auto before_clear = store.manager.next_snapshot();
     ASSERT_TRUE(store.manager.clear());
-    EXPECT_TRUE(store.manager.failed_resumes().empty());
+    ASSERT_TRUE(store.manager.save(agents_named({"stale"}), {}, before_clear));
+    EXPECT_EQ(store.manager.failed_resumes().size(), 1u);
+    auto after_clear = store.manager.load().value();
+    ASSERT_EQ(after_clear.agents.size(), 1u);
+    EXPECT_EQ(after_clear.agents[0].info.id, "other");
+    EXPECT_TRUE(after_clear.chains.empty());
+    EXPECT_TRUE(store.manager.forget_failed_resume("other"));
+    ASSERT_TRUE(store.manager.clear());
+    EXPECT_FALSE(fs::exists(store.file()));
 }
 
 TEST(SessionStore, AFileItCannotReadIsSetAsideNeverOverwrittenOrDeleted)

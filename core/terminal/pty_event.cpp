@@ -9,7 +9,13 @@ Json pty_event_json(PtyEvent const& event)
     struct Writer {
         Json operator()(SkillInvoked const& e) const { return {{"type", "SkillInvoked"}, {"skill", e.skill}}; }
         Json operator()(TitleInferred const& e) const { return {{"type", "TitleInferred"}, {"title", e.title}}; }
-        Json operator()(UrlDetected const& e) const { return {{"type", "UrlDetected"}, {"url", e.url}, {"port", e.port}}; }
+        Json operator()(UrlDetected const& e) const
+        {
+            Json json {{"type", "UrlDetected"}, {"url", e.url}, {"port", e.port}};
+            if (e.replaces)
+                json["replaces"] = *e.replaces;
+            return json;
+        }
     };
     return std::visit(Writer {}, event);
 }

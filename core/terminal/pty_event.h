@@ -6,6 +6,7 @@
 #include "base/json.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,6 +29,9 @@ struct TitleInferred {
 struct UrlDetected {
     std::string url;
     uint16_t port = 0;
+    // The address reported earlier, when the output had paused, that this one continues: it takes
+    // that one's place ("http://localhost:80" then "http://localhost:8080/").
+    std::optional<std::string> replaces;
     bool operator==(UrlDetected const&) const = default;
 };
 
@@ -43,9 +47,11 @@ public:
     virtual ~OutputAnalyzer() = default;
     virtual std::vector<PtyEvent> analyze(std::string_view text) = 0;
     // Whether the end of the last read is held back in case the next read goes on with it; the
-    // reader then calls flush once the output has been quiet for a moment (or has ended), and
-    // flush reports what was held as if the output had ended there.
+    // reader then calls quiet once the output has paused for a moment, which may report what is
+    // held while still holding it (a later read that goes on with it reports it again, in place
+    // of the first). flush reports what was held once the output has ended.
     virtual bool holds_open_end() const { return false; }
+    virtual std::vector<PtyEvent> quiet() { return {}; }
     virtual std::vector<PtyEvent> flush() { return {}; }
 };
 

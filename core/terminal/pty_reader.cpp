@@ -33,6 +33,8 @@ constexpr std::chrono::milliseconds longest_after_exit {2000};
 // What an analyser holds back at the end of a read (an address that may go on) is reported once
 // the terminal has been quiet this long.
 constexpr std::chrono::milliseconds quiet_before_flush {60};
+// A session that follows its program's group looks this often whether any of it is left.
+constexpr std::chrono::milliseconds group_check_interval {250};
 // When killed, what is already in the terminal is still delivered, up to this many reads.
 constexpr int reads_after_kill = 64;
 
@@ -87,14 +89,27 @@ private:
         if (!m_exited_at && (!watch_exit || (fds[2].revents & POLLIN)) && process.exit_status())
             m_exited_at = Clock::now();
         if (analyzer_holds_open_end() && Clock::now() - m_last_output >= quiet_before_flush)
-            flush_analyzer();
+            follow_output(m_core.analyzer->quiet());
         // Output the page has not taken yet keeps the session open: it is still to be read.
         if (m_exited_at && m_reading) {
             auto now = Clock::now();
-            if (now - m_last_output >= quiet_after_exit || now - *m_exited_at >= longest_after_exit)
+            if ((now - m_last_output >= quiet_after_exit || now - *m_exited_at >= longest_after_exit) && !group_left(now))
                 return false;
         }
         return true;
+    }
+
+    // Whether processes of the ended program's group are left for a session that follows them;
+    // looked at no more often than group_check_interval.
+    bool group_left(Clock::time_point now)
+    {
+        if (!m_core.follow_group)
+            return false;
+        if (!m_next_group_check || now >= *m_next_group_check) {
+            m_group_left = m_core.process.group_has_others();
+            m_next_group_check = now + group_check_interval;
+        }
+        return m_group_left;
     }
 
     bool analyzer_holds_open_end() const { return m_core.analyzer && m_core.analyzer->holds_open_end(); }
@@ -128,6 +143,8 @@ private:
         if (!m_exited_at || !m_reading) {
             // Without a pidfd the exit is looked for now and then.
             timeout = m_core.process.exit_fd() >= 0 ? -1 : 100;
+        } else if (m_group_left) {
+            timeout = until_ms(*m_next_group_check);
         } else {
             timeout = until_ms(std::min(m_last_output + quiet_after_exit, *m_exited_at + longest_after_exit));
         }
@@ -191,6 +208,7 @@ private:
             characters = utf16_length(text);
         std::string_view plain = escapes ? std::string_view(stripped) : std::string_view(text);
 
+        keep_tail(plain);
         bool answer = core.answer_trust && core.trust.feed(plain);
         std::vector<PtyEvent> events;
         if (core.analyzer)
@@ -208,6 +226,18 @@ private:
         if (answer)
             core.input->try_send("\r");
         follow_output(std::move(events));
+    }
+
+    void keep_tail(std::string_view plain)
+    {
+        constexpr size_t limit = PtySession::output_tail_bytes;
+        if (plain.size() > limit)
+            plain = plain.substr(plain.size() - limit);
+        std::lock_guard lock(m_core.tail_mutex);
+        auto& tail = m_core.tail;
+        if (tail.size() + plain.size() > limit)
+            tail.erase(0, tail.size() + plain.size() - limit);
+        tail += plain;
     }
 
     // Sends what waits once the page may take it.
@@ -334,6 +364,8 @@ private:
     bool m_input_closed = false;
     std::optional<Clock::time_point> m_exited_at;
     Clock::time_point m_last_output = Clock::now();
+    bool m_group_left = false;
+    std::optional<Clock::time_point> m_next_group_check;
 };
 
 }

@@ -109,6 +109,30 @@ bool PtySession::wait_ended(std::chrono::milliseconds timeout) const
     return m_core->end_changed.wait_for(lock, timeout, [&] { return m_core->ended; });
 }
 
+std::string PtySession::last_output_line() const
+{
+    std::string tail;
+    {
+        std::lock_guard lock(m_core->tail_mutex);
+        tail = m_core->tail;
+    }
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    size_t end = tail.size();
+    while (end > 0) {
+        while (end > 0 && blank(tail[end - 1]))
+            --end;
+        size_t start = tail.find_last_of("\r\n", end == 0 ? 0 : end - 1);
+        start = start == std::string::npos ? 0 : start + 1;
+        size_t first = start;
+        while (first < end && blank(tail[first]))
+            ++first;
+        if (first < end)
+            return tail.substr(first, end - first);
+        end = start;
+    }
+    return {};
+}
+
 void PtySession::kill()
 {
     Core& core = *m_core;

@@ -78,6 +78,10 @@ struct PtySpawnRequest {
     // Told how the program ended (its wait status, and whether a kill of ours ended it), on the
     // session's thread right after the state event. Runs follow their program's health with it.
     std::function<void(int wait_status, bool killed)> on_end;
+    // The session lasts while any process of the program's group is left after the program has
+    // ended (a server a script started in the background): its output is still read, and the
+    // end is told only once the group is empty or killed.
+    bool follow_process_group = false;
     std::unique_ptr<OutputAnalyzer> analyzer; // optional
     // Only agent sessions answer the folder-trust question: a file a shell or a script prints
     // must not type Enter into it.
@@ -129,6 +133,10 @@ public:
     bool ended() const;
     // Waits up to timeout for ended(); for tests and for owners that need the end.
     bool wait_ended(std::chrono::milliseconds timeout) const;
+    // The last line of output that holds more than white space, without escape sequences and
+    // trimmed; empty when there is none. Only the last output_tail_bytes are kept for it.
+    std::string last_output_line() const;
+    static constexpr size_t output_tail_bytes = 1024;
 
     struct Core;
 

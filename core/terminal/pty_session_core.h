@@ -24,6 +24,7 @@ struct PtySession::Core {
         , end_record(std::move(request.end_record))
         , exit_notice(std::move(request.exit_notice))
         , on_end(std::move(request.on_end))
+        , follow_group(request.follow_process_group)
         , analyzer(std::move(request.analyzer))
         , answer_trust(request.trust_answer == TrustAnswer::Answer)
         , shared(std::move(shared_))
@@ -43,6 +44,7 @@ struct PtySession::Core {
     std::function<std::optional<Json>(PtySharedState const&)> end_record;
     std::function<void(bool success)> exit_notice;
     std::function<void(int wait_status, bool killed)> on_end;
+    bool follow_group;
     std::unique_ptr<OutputAnalyzer> analyzer;
     bool answer_trust;
     SharedPtyState shared;
@@ -62,6 +64,10 @@ struct PtySession::Core {
     mutable std::condition_variable end_changed;
     bool ended = false;       // the state event has been emitted
     bool thread_done = false; // the thread has nothing left to do
+
+    // The end of the escape-free output, at most output_tail_bytes.
+    mutable std::mutex tail_mutex;
+    std::string tail;
 
     // Reader-side processing state, touched only by the I/O thread.
     Utf8Assembler utf8;

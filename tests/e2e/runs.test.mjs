@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { git } from './lib/git.mjs';
-import { freePort, KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+import { freePort, isolatedFolders, KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 
@@ -131,5 +131,43 @@ describe('runs and the review pipeline', () => {
     assert.ok(await app.find('button[aria-label="ship: pending"]'));
     await app.waitForText('body', 'Next: /plan-ceo-review', 'the next step');
     await app.screenshot('runs-review');
+  });
+});
+
+describe('a run that leaves a server behind', () => {
+  const folders = isolatedFolders('runs-left');
+  let app;
+
+  after(async () => {
+    await app?.close();
+    folders.remove();
+  });
+
+  test('stays running while its server lives, and the next start after a kill frees its port', { timeout: slow * 4 }, async () => {
+    const port = await freePort();
+    const portAvailable = async () => (await app.invoke('check_port', { port })).value?.available;
+    app = await launchApp({ name: 'runs-left-1', folders });
+    await app.waitForPage();
+    await app.listen('run-output');
+    await app.listen('run-state-changed');
+    // The script ends at once; the server it starts ignores the hang-up, and a child of the script
+    // speaks well after the terminal would have been let go.
+    const command = `trap '' HUP; python3 -u -m http.server ${port} --bind 127.0.0.1 & (sleep 3; echo still-here) & echo started`;
+    const started = await app.invoke('run_command', { agentId: 'a1', command, cwd: folders.root });
+    assert.equal(started.ok, true, String(started.value));
+    const runId = started.value;
+    await app.waitForEvent('run-output', { timeout: slow, where: (e) => e.agent_id === runId && e.data.includes('still-here') });
+    assert.equal((await app.invoke('get_run_process', { agentId: 'a1' })).value.health, 'Running');
+    assert.equal(await portAvailable(), false);
+    const recorded = JSON.parse(fs.readFileSync(path.join(folders.data, 'vorn', 'runs.json'), 'utf8'));
+    assert.deepEqual(recorded.map((record) => record.run_id), [runId]);
+
+    // The program dies without a word; its server goes on holding the port.
+    process.kill(app.pid(), 'SIGKILL');
+    await app.close();
+    app = await launchApp({ name: 'runs-left-2', folders });
+    await app.waitForPage();
+    await waitFor(portAvailable, { timeout: slow, what: 'the port to be free after the start' });
+    await app.screenshot('runs-left-freed');
   });
 });

@@ -222,6 +222,61 @@ describe('session save and resume', () => {
     const after = JSON.parse(fs.readFileSync(sessionFile, 'utf8'));
     assert.deepEqual(after.agents.map((agent) => agent.info.id), [first.id]);
   });
+
+  test('a resume whose program fails at once is not resumed, and "Kill and Exit" keeps it for the next start', { timeout: slow * 6 }, async () => {
+    // The saved first agent's program ends at once with a failure, as one whose conversation is
+    // gone does; a program started later behaves.
+    const modeFile = path.join(folders.root, 'agent-mode');
+    fs.writeFileSync(modeFile, 'exit');
+    const failing = {
+      ...env,
+      FAKE_AGENT_MODE_FILE: modeFile,
+      FAKE_AGENT_PRINT: 'Resuming\r\nNo conversation found with session ID: abc\r\n',
+      FAKE_AGENT_EXIT: '1',
+    };
+    app = await launchApp({ name: 'session-5', folders, env: failing });
+    await app.waitForPage();
+    let ui = helpers(app);
+    const failedRow = `[data-failed-agent-id="${first.id}"]`;
+    const text = await waitFor(
+      () => app.exec('return document.querySelector(arguments[0])?.textContent ?? null', failedRow),
+      { timeout: slow, what: 'the not resumed row' },
+    );
+    assert.match(text, /No conversation found with session ID: abc/);
+    assert.match(text, /Retry/);
+    // Only the agents that live count as resumed.
+    await waitFor(() => app.exec('return document.body.textContent.includes("1 could not be resumed")'), {
+      timeout: slow,
+      what: 'the status line',
+    });
+    assert.equal(await app.exec('return document.body.textContent.includes("1 resumed")'), false);
+    assert.deepEqual(await ui.agents(), []);
+    await app.screenshot('session-resume-ended-at-once');
+
+    // A running agent, and the close question's "Kill and Exit".
+    fs.writeFileSync(modeFile, 'echo');
+    await app.listen('agent-output');
+    const third = (await app.invoke('spawn_agent', { workspace: repository, instruction: '', name: 'Third' })).value;
+    await app.waitForEvent('agent-output', { timeout: slow, where: (e) => e.agent_id === third.id && e.data.includes('READY') });
+    await ui.click('[aria-label="Window controls"] button[aria-label="Close"]');
+    await waitFor(async () => (await ui.dialogText())?.includes('1 agent is still running'), { timeout: slow, what: 'the close question' });
+    await ui.clickButton('Kill and Exit').catch(() => {});
+    assert.equal(await app.waitForExit({ timeout: slow }), 0);
+    await app.close();
+    const kept = JSON.parse(fs.readFileSync(sessionFile, 'utf8'));
+    assert.deepEqual(kept.agents.map((agent) => agent.info.id), [first.id]);
+
+    // The next start brings it back in its worktree.
+    app = await launchApp({ name: 'session-6', folders, env: { ...failing, FAKE_AGENT_MODE_FILE: modeFile } });
+    await app.waitForPage();
+    ui = helpers(app);
+    const resumed = await waitFor(async () => (await ui.agents()).find((agent) => agent.id === first.id) ?? null, {
+      timeout: slow,
+      what: 'the kept agent to be resumed',
+    });
+    assert.equal(resumed.worktree_path, first.worktree_path);
+    await app.screenshot('session-kept-after-kill-and-exit');
+  });
 });
 
 describe('settings, about and welcome views', () => {
