@@ -139,6 +139,7 @@ describe('source control', () => {
     assert.notEqual(git(repository, env, 'rev-parse', 'main'), remoteBefore);
 
     await app.listen('push-completed');
+    await focusSourceControl();
     await app.tabTo('button[aria-label="Push"]');
     await app.press(KEY.ENTER);
     await app.waitForText('[role="dialog"]', 'Protected Branch', 'the protected-branch question again');
@@ -223,6 +224,7 @@ describe('source control', () => {
     assert.equal(fs.existsSync(path.join(repository, '.git', 'MERGE_HEAD')), true, 'the pull is still in progress');
     await app.waitForText('[data-testid="source-control"]', 'Pull in progress', 'the note in the branch view');
     await app.screenshot('source-control-pull-in-progress');
+    await focusSourceControl();
     await app.tabTo('[data-testid="source-control"] button', { label: 'Abort Pull' });
     await app.press(KEY.ENTER);
     await waitFor(() => !fs.existsSync(path.join(repository, '.git', 'MERGE_HEAD')), { timeout: slow, what: 'the pull aborted' });
@@ -322,7 +324,7 @@ describe('source control', () => {
     await waitForNoDialog();
 
     // "PR Branch" follows the figures the view shows, before and after a push of the branch.
-    await app.listen('push-completed');
+    await focusSourceControl();
     await app.tabTo('button[aria-label="Push"]');
     await app.press(KEY.ENTER);
     await app.waitForEvent('push-completed', { where: (pushed) => pushed.branch === 'shelves', timeout: slow });
