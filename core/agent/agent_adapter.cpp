@@ -33,6 +33,17 @@ Result<void> AgentAdapter::spawn(std::optional<std::filesystem::path> workspace,
 
     PtySpawnRequest request;
     identify_session(request, snapshot_identity());
+    // The session's thread knows nothing of the git state that commands keep on the adapter, so
+    // the record of the program's end leaves those members out rather than send them empty: the
+    // page keeps what it has for them (a pull request's address, a merge).
+    request.end_record = [whole = std::move(request.end_record)](PtySharedState const& shared) -> std::optional<Json> {
+        auto record = whole(shared);
+        if (record)
+            for (char const* key : {"source_branch", "worktree_branch", "git_status", "commit_hash", "pr_url",
+                     "pre_merge_hash", "merge_timestamp"})
+                record->erase(key);
+        return record;
+    };
     request.program = std::string(program());
     request.arguments = build_arguments(instruction);
     request.cwd = std::move(cwd);

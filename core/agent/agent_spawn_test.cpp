@@ -76,6 +76,14 @@ TEST_F(AgentSpawnTest, ClaudeCodeAgentRunsInItsWorktreeAndIsDrivenAndStopped)
     ASSERT_TRUE(agent.resize(120, 40).has_value());
     ASSERT_TRUE(agent.write("size\r").has_value());
     ASSERT_TRUE(output_contains(host, "size:40x120"));
+    // Git state recorded while the program runs is part of the record its end sends.
+    agent.set_source_branch("trunk");
+    agent.set_worktree_branch("vorn/calm-river");
+    agent.set_git_status(GitStatus::PrCreated);
+    agent.set_commit_hash("abc1234");
+    agent.set_pr_url("https://forge.test/pr/7");
+    agent.set_pre_merge_hash("def5678");
+    agent.set_merge_timestamp(1700000000);
 
     ASSERT_TRUE(agent.stop().has_value());
     EXPECT_EQ(agent.state(), AgentState::idle());
@@ -86,6 +94,12 @@ TEST_F(AgentSpawnTest, ClaudeCodeAgentRunsInItsWorktreeAndIsDrivenAndStopped)
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0].payload["id"], agent.id());
     EXPECT_EQ(states[0].payload["worktree_path"], worktree.string());
+    // The end record carries no git members: the session cannot know them, and empty ones would
+    // wipe what the page knows.
+    for (char const* key : {"source_branch", "worktree_branch", "git_status", "commit_hash", "pr_url",
+             "pre_merge_hash", "merge_timestamp"})
+        EXPECT_FALSE(states[0].payload.contains(key)) << key;
+    EXPECT_EQ(states[0].payload["state"], Json({{"type", "Idle"}}));
     // The notice follows the state event on the session's thread.
     std::optional<AgentExitNotice> notice;
     auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -4,6 +4,7 @@
 #include "base/host.h"
 #include "base/log.h"
 #include "git_ops/git_runner.h"
+#include "git_ops/git_text.h"
 #include "platform/process.h"
 #include "terminal/pty_event.h"
 
@@ -40,6 +41,59 @@ std::optional<std::string> git_output(std::filesystem::path const& folder, std::
     if (!output || output->exit_code != 0)
         return std::nullopt;
     return std::move(output->stdout_text);
+}
+
+// How many new files the generation reads for their text; the prompt keeps only the first
+// characters of the diff anyway, so more would be read for nothing.
+constexpr size_t untracked_files_read = 20;
+// A new file larger than this is named among the stats, not read.
+constexpr std::uintmax_t untracked_file_bytes = 256 * 1024;
+
+struct UntrackedText {
+    std::string stats;
+    std::string diff;
+};
+
+// The files git does not track and does not ignore (or those of them among files), as git shows
+// new files: one stat line each, and the diff of each against nothing. Only regular files are read
+// (never a FIFO, device or link target), and only up to the bounds above.
+UntrackedText untracked_text(std::filesystem::path const& folder, std::optional<std::vector<std::string>> const& files)
+{
+    UntrackedText text;
+    auto listing = git_output(folder, with_files({"ls-files", "--others", "--exclude-standard", "-z"}, files));
+    if (!listing)
+        return text;
+    size_t read = 0;
+    size_t start = 0;
+    while (start < listing->size()) {
+        size_t end = listing->find('\0', start);
+        if (end == std::string::npos)
+            end = listing->size();
+        std::string path = listing->substr(start, end - start);
+        start = end + 1;
+        if (path.empty())
+            continue;
+        std::error_code error;
+        auto status = std::filesystem::symlink_status(folder / path, error);
+        bool readable = !error && std::filesystem::is_regular_file(status) && read < untracked_files_read
+            && std::filesystem::file_size(folder / path, error) <= untracked_file_bytes && !error;
+        if (!readable) {
+            text.stats += " " + path + " | new file\n";
+            continue;
+        }
+        ++read;
+        // "diff --no-index" exits 1 when the files differ, which a new file always does.
+        auto diff = start_git(folder, {"diff", "--no-index", "--", "/dev/null", path});
+        if (!diff || diff->exit_code > 1)
+            continue;
+        size_t added = 0;
+        for (auto line : split_lines(diff->stdout_text))
+            if (line.starts_with('+') && !line.starts_with("+++ "))
+                ++added;
+        text.stats += " " + path + " | " + std::to_string(added) + " +\n";
+        text.diff += diff->stdout_text;
+    }
+    return text;
 }
 
 std::string describe_status(ProcessOutput const& output)
@@ -110,6 +164,11 @@ void generate_with_agent(Host& host, GenerationRequest const& request)
         fail();
         return;
     }
+    if (request.with_untracked) {
+        auto untracked = untracked_text(request.folder, request.files);
+        stats += untracked.stats;
+        *diff += untracked.diff;
+    }
     if (trim_unicode(*diff).empty() && trim_unicode(stats).empty()) {
         log_debug(log_target, "No diff for " + request.label + " generation (agent " + request.agent_id + ")");
         fail();
@@ -151,7 +210,8 @@ GenerationRequest commit_message_request(std::string agent_id, std::filesystem::
     std::optional<std::vector<std::string>> files)
 {
     return {std::move(agent_id), std::move(worktree), std::move(agent_type_name), {"diff-index", "HEAD"}, std::move(files),
-        build_commit_message_prompt, "CommitMessageGenerated", "CommitMessageFailed", "commit message"};
+        build_commit_message_prompt, "CommitMessageGenerated", "CommitMessageFailed", "commit message",
+        std::chrono::milliseconds(30000), true};
 }
 
 GenerationRequest merge_message_request(std::string agent_id, std::filesystem::path worktree, std::string agent_type_name,

@@ -35,6 +35,9 @@ struct GenerationRequest {
     std::string failure_kind;
     std::string label; // names the request in log records
     std::chrono::milliseconds time_limit {30000};
+    // The diff of a commit about to be made: files git does not track yet count as new files, as
+    // the commit (which adds everything first) will hold them. The user's index is left alone.
+    bool with_untracked = false;
 };
 
 // Runs the request to its end on the calling thread (a worker) and emits exactly one

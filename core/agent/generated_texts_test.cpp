@@ -178,6 +178,33 @@ TEST_F(GenerationTest, FilesLimitTheDiff)
     EXPECT_EQ(prompt.find("+two"), std::string::npos);
 }
 
+TEST_F(GenerationTest, NewFilesCountAsGitWouldCommitThemAndTheIndexIsLeftAlone)
+{
+    // The only change is a file git does not track yet; beside it a pipe, which is named, never read.
+    test::run_shell("printf 'hello\\nworld\\n' > new.txt && mkfifo pipe && echo '*.log' > .git/info/exclude && echo x > skip.log",
+        repo.path());
+    test::EnvVar reply("FAKE_AGENT_REPLY", "Add new.txt");
+    generate_with_agent(host, request());
+    EXPECT_EQ(only_event()["message"], "Add new.txt");
+    auto prompt = recorded()["argv"][1].get<std::string>();
+    EXPECT_NE(prompt.find(" new.txt | 2 +"), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("+hello\n+world"), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find(" pipe | new file"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("skip.log"), std::string::npos) << "ignored files are no part of a commit";
+    // Nothing was staged or marked in the user's index.
+    EXPECT_EQ(test::run_shell("git ls-files", repo.path()), "a.txt\n");
+
+    // With chosen files, only those new files.
+    test::RecordingHost chosen_host;
+    std::filesystem::remove(record_path);
+    test::run_shell("echo other > other.txt", repo.path());
+    auto r = commit_message_request("agent-9", repo.path(), "ClaudeCode", std::vector<std::string> {"other.txt"});
+    generate_with_agent(chosen_host, r);
+    auto chosen = recorded()["argv"][1].get<std::string>();
+    EXPECT_NE(chosen.find("+other"), std::string::npos) << chosen;
+    EXPECT_EQ(chosen.find("hello"), std::string::npos) << chosen;
+}
+
 TEST_F(GenerationTest, ChecksWhetherAnAgentProgramStarts)
 {
     EXPECT_TRUE(is_agent_cli_available("claude"));

@@ -138,6 +138,11 @@ TEST(CreatePr, NoForgeAndForgeFailuresLeaveTheAgentAsItWas)
     EXPECT_EQ(s.f.fails("create_pr", {{"agentId", "elephant"}}),
         "Failed to spawn agent process: gh pr create failed: HTTP 422: Validation Failed\n");
     s.f.repo.git({"remote", "set-url", "origin", "https://example.org/vorn-test/repo.git"});
+    // Refused before the push: the branch of an agent that never had a pull request stays unpushed.
+    s.f.add_agent("giraffe");
+    EXPECT_EQ(s.f.fails("create_pr", {{"agentId", "giraffe"}}),
+        "No supported forge detected. PR creation requires GitHub (gh) or GitLab (glab).");
+    EXPECT_EQ(s.f.repo.git_in(s.f.repo.remote(), {"branch", "--list", *s.f.info("giraffe")->worktree_branch}), "");
     EXPECT_EQ(s.f.fails("create_pr", {{"agentId", "elephant"}}),
         "No supported forge detected. PR creation requires GitHub (gh) or GitLab (glab).");
     EXPECT_EQ(s.f.info("elephant")->git_status, GitStatus::None);

@@ -12,8 +12,9 @@ namespace {
 
 // Pushes an agent's branch from its worktree and opens a pull request from it into the branch the
 // agent started from. No repository lock: the push and the forge may take long, and nothing here
-// changes the workspace. A push git refused stops before the forge is asked, so no pull request
-// is opened from a stale branch.
+// changes the workspace. A repository no supported forge holds is refused before anything is
+// pushed; a push git refused stops before the forge is asked, so no pull request is opened from a
+// stale branch.
 Result<Json> create_pr(CommandContext& context, Args const& args)
 {
     auto agent_id = TRY(args.text("agentId"));
@@ -26,8 +27,9 @@ Result<Json> create_pr(CommandContext& context, Args const& args)
     // The pushed branch is checked by the push; the base is named to the forge as a branch too.
     TRY(check_branch_name(*agent.workspace_path, *agent.source_branch));
 
+    auto const* forge = TRY(require_forge(*agent.workspace_path));
     TRY(push_for_pull_request(*agent.worktree_path, branch));
-    auto result = TRY(open_pull_request(PullRequestRequest {
+    auto result = TRY(forge->create_pull_request(PullRequestRequest {
         .repository = *agent.workspace_path,
         .head = branch,
         .base = *agent.source_branch,

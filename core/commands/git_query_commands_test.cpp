@@ -148,6 +148,10 @@ TEST(AgentDiffCommands, UnifiedDiffMergesBranchAndWorkingViews)
             {"total_deletions", 0}},
     });
     EXPECT_EQ(result.value, expected);
+    // One agent's record alone; none for an agent that is merged or unknown.
+    EXPECT_EQ(app.call("get_unified_diff", {{"agentId", "clean"}}).value, Json::array({expected[1]}));
+    EXPECT_EQ(app.call("get_unified_diff", {{"agentId", "merged"}}).value, Json::array());
+    EXPECT_EQ(app.call("get_unified_diff", {{"agentId", "nobody"}}).value, Json::array());
 
     // A base that does not exist: the working-tree changes once, none committed.
     app.state->agent_list.lock()->front()->set_source_branch("no-such-branch");
@@ -195,7 +199,7 @@ TEST(WorkspaceCommands, AnswerThroughTheDispatcher)
     EXPECT_EQ(app.call("check_git_repo", {{"path", workspace}}).value, true);
     EXPECT_EQ(app.call("list_branches", {{"workspacePath", workspace}}).value, Json::array({"main"}));
     EXPECT_EQ(app.call("get_branch_status", {{"workspacePath", workspace}}).value,
-        (Json {{"ahead", 1}, {"behind", 0}, {"local_branch", "main"}, {"remote_branch", "origin/main"}, {"has_remote", true}}));
+        (Json {{"ahead", 1}, {"behind", 0}, {"local_branch", "main"}, {"remote_branch", "origin/main"}, {"has_remote", true}, {"push_remote", "origin"}}));
 
     auto commits = app.call("get_branch_commits", {{"workspacePath", workspace}, {"targetBranch", nullptr}});
     ASSERT_TRUE(commits.ok) << commits.error_text();

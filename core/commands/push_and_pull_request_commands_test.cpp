@@ -148,10 +148,13 @@ TEST(PushAndPullRequestCommands, WorkspacePullRequestOnGitLabAndWithoutAForge)
     ASSERT_EQ(forge.calls().size(), 1u);
     EXPECT_EQ(forge.calls()[0]["program"], "glab");
 
+    // A repository no forge holds is refused before anything is pushed.
     TestRepo plain({.with_remote = true});
+    plain.git({"checkout", "-q", "-b", "unpushed"});
     auto none = app.call("create_workspace_pr", {{"workspacePath", plain.dir()}, {"targetBranch", "main"}, {"title", "T"}});
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.error_text(), "No supported forge detected. PR creation requires GitHub (gh) or GitLab (glab).");
+    EXPECT_EQ(plain.git_in(plain.remote(), {"branch", "--list", "unpushed"}), "");
 
     auto option = app.call("create_workspace_pr",
         {{"workspacePath", plain.dir()}, {"targetBranch", "--web"}, {"title", "T"}});

@@ -1,5 +1,6 @@
 #include "git_ops/branch_status.h"
 
+#include "git_ops/default_branch.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/git_text.h"
 
@@ -16,6 +17,7 @@ Json to_json(BranchStatus const& status)
         {"local_branch", status.local_branch},
         {"remote_branch", status.remote_branch ? Json(*status.remote_branch) : Json(nullptr)},
         {"has_remote", status.has_remote},
+        {"push_remote", status.push_remote ? Json(*status.push_remote) : Json(nullptr)},
     };
 }
 
@@ -58,6 +60,7 @@ Result<BranchStatus> branch_status(RepoLocks& locks, std::string const& workspac
     if (remotes.empty())
         return status;
     status.has_remote = true;
+    status.push_remote = choose_remote(remotes);
 
     // The network part runs without the lock: a remote that is slow to answer must not keep a
     // commit or merge of this repository waiting. git keeps its own ref updates consistent.

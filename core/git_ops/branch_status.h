@@ -22,6 +22,8 @@ struct BranchStatus {
     std::string local_branch;
     std::optional<std::string> remote_branch;
     bool has_remote = false;
+    // The remote a push without arguments goes to (default_remote); none without a remote.
+    std::optional<std::string> push_remote;
 };
 
 Json to_json(BranchStatus const& status);

@@ -73,12 +73,12 @@ TEST(BranchStatus, AgainstTheUpstream)
 
     auto status = status_of(repo);
     EXPECT_EQ(to_json(status),
-        (Json {{"ahead", 2}, {"behind", 3}, {"local_branch", "main"}, {"remote_branch", "origin/main"}, {"has_remote", true}}));
+        (Json {{"ahead", 2}, {"behind", 3}, {"local_branch", "main"}, {"remote_branch", "origin/main"}, {"has_remote", true}, {"push_remote", "origin"}}));
 
     // Without an upstream, and on a detached HEAD, the fetch still runs and the counts are 0.
     repo.git({"checkout", "--quiet", "-b", "topic"});
     EXPECT_EQ(to_json(status_of(repo)),
-        (Json {{"ahead", 0}, {"behind", 0}, {"local_branch", "topic"}, {"remote_branch", nullptr}, {"has_remote", true}}));
+        (Json {{"ahead", 0}, {"behind", 0}, {"local_branch", "topic"}, {"remote_branch", nullptr}, {"has_remote", true}, {"push_remote", "origin"}}));
     repo.git({"checkout", "--quiet", "--detach"});
     EXPECT_EQ(status_of(repo).local_branch, "HEAD");
     EXPECT_FALSE(status_of(repo).remote_branch);
@@ -90,7 +90,7 @@ TEST(BranchStatus, WithoutRemoteNoFetch)
     TestRepo repo;
     RecordingGit recorder;
     EXPECT_EQ(to_json(status_of(repo)),
-        (Json {{"ahead", 0}, {"behind", 0}, {"local_branch", "main"}, {"remote_branch", nullptr}, {"has_remote", false}}));
+        (Json {{"ahead", 0}, {"behind", 0}, {"local_branch", "main"}, {"remote_branch", nullptr}, {"has_remote", false}, {"push_remote", nullptr}}));
     using Lists = std::vector<std::vector<std::string>>;
     EXPECT_EQ(recorder.argument_lists(), (Lists {{"rev-parse", "--abbrev-ref", "HEAD"}, {"remote"}}));
 

@@ -16,6 +16,16 @@ std::optional<std::string> choose_remote(std::string_view remote_listing)
     return std::string(lines.front());
 }
 
+std::optional<std::string> remote_head_branch(std::string_view listing)
+{
+    constexpr std::string_view prefix = "ref: refs/heads/";
+    constexpr std::string_view suffix = "\tHEAD";
+    for (auto line : split_lines(listing))
+        if (line.starts_with(prefix) && line.ends_with(suffix) && line.size() > prefix.size() + suffix.size())
+            return std::string(line.substr(prefix.size(), line.size() - prefix.size() - suffix.size()));
+    return std::nullopt;
+}
+
 Result<std::string> default_remote(std::filesystem::path const& folder)
 {
     auto listing = TRY(run_git(folder, {"remote"}));
@@ -31,10 +41,21 @@ Result<std::string> resolve_default_branch(std::filesystem::path const& folder)
     auto head = run_git(folder, {"symbolic-ref", prefix + "HEAD"});
     if (head && head->starts_with(prefix))
         return head->substr(prefix.size());
+    // A remote added by hand names no HEAD locally: ask the remote itself, briefly and without any
+    // chance to wait for a person.
+    auto asked = run_git_status(folder, {"ls-remote", "--symref", remote, "HEAD"},
+        RemoteRun {"git ls-remote", remote_head_time_limit});
+    if (asked && asked->success)
+        if (auto named = remote_head_branch(asked->output))
+            return *named;
     for (char const* candidate : {"main", "master"}) {
-        if (run_git(folder, {"rev-parse", "--verify", remote + "/" + candidate}))
+        if (run_git(folder, {"rev-parse", "--verify", "--quiet", remote + "/" + candidate}))
             return std::string(candidate);
     }
+    // A remote that names no HEAD and has neither: the branch the folder is on, never a branch
+    // that does not exist.
+    if (auto current = run_git(folder, {"symbolic-ref", "--quiet", "--short", "HEAD"}); current && !current->empty())
+        return *current;
     return std::string("main");
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/result.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,9 +18,17 @@ Result<std::string> default_remote(std::filesystem::path const& folder);
 // The remote choice applied to the output of "git remote"; nothing when the listing is empty.
 std::optional<std::string> choose_remote(std::string_view remote_listing);
 
-// The branch the default remote's HEAD names, else "main" or "master" when the remote has that
-// branch, else "main". Fails only when no remote can be picked.
+// The branch the default remote's HEAD names (as the repository knows it, else as the remote
+// answers within remote_head_time_limit), else "main" or "master" when the remote has that branch,
+// else the branch the folder is on, else (a detached HEAD) "main". Fails only when no remote can
+// be picked.
 Result<std::string> resolve_default_branch(std::filesystem::path const& folder);
+
+// How long the remote is asked for its HEAD.
+inline constexpr std::chrono::milliseconds remote_head_time_limit {10'000};
+
+// The branch a "git ls-remote --symref <remote> HEAD" listing names; nothing when it names none.
+std::optional<std::string> remote_head_branch(std::string_view listing);
 
 // A branch or revision that came from the page and would reach git's command line: one that git
 // would read as an option is refused with InvalidPath "Invalid branch name: {}".

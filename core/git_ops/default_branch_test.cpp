@@ -24,7 +24,7 @@ TEST(DefaultRemote, OriginWinsElseTheFirstListed)
         EXPECT_EQ(choose_remote(c.listing), c.remote) << c.listing;
 }
 
-TEST(DefaultBranch, RemoteHeadThenMainThenMasterThenMain)
+TEST(DefaultBranch, RemoteHeadThenMainThenMasterThenTheBranchTheFolderIsOn)
 {
     IsolatedHome home;
     TestRepo repo({.with_remote = true});
@@ -36,26 +36,53 @@ TEST(DefaultBranch, RemoteHeadThenMainThenMasterThenMain)
     repo.git({"remote", "set-head", "origin", "release/1.0"});
     EXPECT_EQ(*resolve_default_branch(repo.path()), "release/1.0");
 
-    // A remote added by hand has no HEAD reference: the candidates decide.
+    // A remote added by hand has no HEAD reference: the remote is asked for its HEAD; a remote
+    // whose HEAD names no branch it has leaves the candidates to decide, then the folder's branch
+    // (never a "main" that does not exist), and "main" only on a detached HEAD.
     struct Case {
         std::vector<std::string> branches;
         std::string expected;
+        std::string on = "main";
     };
     std::vector<Case> const cases {
         {{"master"}, "master"},
         {{"master", "main"}, "main"},
-        {{"trunk"}, "main"},
+        {{"trunk"}, "trunk", "trunk"},
+        {{"trunk"}, "feature", "feature"},
+        {{"trunk"}, "main", "--detach"},
     };
     int count = 0;
     for (auto const& c : cases) {
         auto bare = repo.make_bare("hand-" + std::to_string(++count) + ".git");
+        repo.git_in(bare, {"symbolic-ref", "HEAD", "refs/heads/nowhere"});
         TestRepo other;
         other.git({"remote", "add", "origin", bare.string()});
         for (auto const& branch : c.branches)
             other.git({"push", "--quiet", "origin", "main:" + branch});
         other.git({"fetch", "--quiet", "origin"});
-        EXPECT_EQ(*resolve_default_branch(other.path()), c.expected) << c.branches.size();
+        if (c.on == "--detach")
+            other.git({"checkout", "--quiet", "--detach"});
+        else if (c.on != "main")
+            other.git({"checkout", "--quiet", "-b", c.on});
+        EXPECT_EQ(*resolve_default_branch(other.path()), c.expected) << count;
     }
+}
+
+TEST(DefaultBranch, AsksTheRemoteForItsHeadWhenTheRepositoryDoesNotKnowIt)
+{
+    IsolatedHome home;
+    TestRepo repo({.with_remote = true});
+    auto bare = repo.make_bare("trunk.git");
+    TestRepo other;
+    other.git({"checkout", "-q", "-b", "trunk"});
+    other.git({"remote", "add", "origin", bare.string()});
+    other.git({"push", "--quiet", "origin", "trunk", "trunk:feature"});
+    other.git({"checkout", "-q", "-b", "feature"});
+    repo.git_in(bare, {"symbolic-ref", "HEAD", "refs/heads/trunk"});
+    EXPECT_EQ(*resolve_default_branch(other.path()), "trunk");
+
+    EXPECT_EQ(remote_head_branch("ref: refs/heads/trunk\tHEAD\nabc\tHEAD\n"), "trunk");
+    EXPECT_EQ(remote_head_branch("abc\tHEAD\n"), std::nullopt);
 }
 
 TEST(DefaultBranch, WithoutRemoteOrRepository)

@@ -165,12 +165,12 @@ Result<PrResult> GitLabForge::create_pull_request(PullRequestRequest const& requ
     return created(last_line(trimmed(create->stdout_text)), request.title);
 }
 
-Result<PrResult> open_pull_request(PullRequestRequest const& request)
+Result<ForgeProvider const*> require_forge(std::filesystem::path const& repository)
 {
-    auto const* forge = detect_forge(request.repository);
+    auto const* forge = detect_forge(repository);
     if (!forge)
         return AppError::message(std::string(no_forge_text));
-    return forge->create_pull_request(request);
+    return forge;
 }
 
 }

@@ -57,9 +57,9 @@ public:
     std::string_view name() const override { return "GitLab"; }
 };
 
-// The forge of the repository's default remote, judged by its address (lower-cased): GitHub's
-// host first, then GitLab's host or any "gitlab." host; nothing for other hosts, no remote, or a
-// failing git.
+// The forge of the repository's default remote, judged by its address as git resolves it (its
+// "insteadOf" rewrites applied), lower-cased: GitHub's host first, then GitLab's host or any
+// "gitlab." host; nothing for other hosts, no remote, or a failing git.
 ForgeProvider const* detect_forge(std::filesystem::path const& repository);
 
 // The forge a remote address belongs to; nothing for other hosts.
@@ -68,9 +68,10 @@ ForgeProvider const* forge_for_address(std::string_view address);
 // The plain text of a repository that no supported forge holds.
 inline constexpr std::string_view no_forge_text = "No supported forge detected. PR creation requires GitHub (gh) or GitLab (glab).";
 
-// detect_forge on the request's repository, then its create_pull_request; the plain
-// no_forge_text when no forge holds the repository.
-Result<PrResult> open_pull_request(PullRequestRequest const& request);
+// detect_forge, or the plain no_forge_text when no supported forge holds the repository. Asked
+// before anything is pushed for a pull request, so that a repository no forge holds is left as
+// it was.
+Result<ForgeProvider const*> require_forge(std::filesystem::path const& repository);
 
 // The number after the last "/" of a pull request's address; 0 when it does not read as one.
 uint32_t pull_request_number(std::string_view url);

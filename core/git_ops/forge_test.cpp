@@ -48,6 +48,13 @@ TEST(ForgeDetection, ReadsTheFetchAddressOfTheDefaultRemote)
     ASSERT_NE(detect_forge(repo.path()), nullptr);
     EXPECT_EQ(detect_forge(repo.path())->name(), "GitHub");
 
+    // An address that git rewrites ("insteadOf") counts as the one it is rewritten to.
+    repo.git({"remote", "set-url", "origin", "gl:vorn-test/repo.git"});
+    EXPECT_EQ(detect_forge(repo.path()), nullptr);
+    repo.git({"config", "url.git@gitlab.com:.insteadOf", "gl:"});
+    ASSERT_NE(detect_forge(repo.path()), nullptr);
+    EXPECT_EQ(detect_forge(repo.path())->name(), "GitLab");
+
     TestRepo bare_repo;
     EXPECT_EQ(detect_forge(bare_repo.path()), nullptr);
     EXPECT_EQ(detect_forge(home.temp()), nullptr);

@@ -18,8 +18,9 @@ Result<PrResult> create_workspace_pull_request(RepoLocks& locks, std::string con
     std::unique_lock guard(*lock);
 
     auto branch = TRY(run_git(workspace_path, {"rev-parse", "--abbrev-ref", "HEAD"}));
+    auto const* forge = TRY(require_forge(workspace_path));
     TRY(push_for_pull_request(workspace_path, branch, time_limit));
-    return open_pull_request(PullRequestRequest {
+    return forge->create_pull_request(PullRequestRequest {
         .repository = workspace_path,
         .head = branch,
         .base = target_branch,

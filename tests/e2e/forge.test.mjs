@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { commitFile, git } from './lib/git.mjs';
-import { isolatedFolders, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+import { isolatedFolders, KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 
@@ -46,7 +46,9 @@ describe('pushes, pull requests and pulls', () => {
 
     app = await launchApp({ name: 'forge', env, folders });
     await app.waitForPage();
-    for (const event of ['agent-spawned', 'git-status-changed', 'pr-created', 'agent-output']) await app.listen(event);
+    for (const event of ['agent-spawned', 'git-status-changed', 'pr-created', 'agent-output', 'agent-state-changed']) {
+      await app.listen(event);
+    }
   }, { timeout: slow * 2 });
 
   after(async () => {
@@ -91,6 +93,40 @@ describe('pushes, pull requests and pulls', () => {
 
     const listed = (await app.invoke('get_agents', {})).value.find((info) => info.id === agent.id);
     assert.equal(listed.git_status, 'PrCreated');
+    assert.equal((await app.invoke('remove_agent', { agentId: agent.id })).ok, true);
+  });
+
+  test('an agent keeps its pull request when its program ends (Ctrl+D in its terminal)', { timeout: slow * 2 }, async () => {
+    const spawned = await app.invoke('spawn_agent', { workspace, instruction: '', name: 'Agent Giraffe' });
+    assert.equal(spawned.ok, true, String(spawned.value));
+    const agent = spawned.value;
+    commitFile(agent.worktree_path, env, 'giraffe.txt', 'tall\n', 'Add the giraffe');
+    const created = await app.invoke('create_pr', { agentId: agent.id, title: 'Giraffe', body: null });
+    assert.equal(created.ok, true, String(created.value));
+    const url = created.value.url;
+
+    const panel = '[data-testid="source-control"]';
+    await app.click(`[data-agent-id="${agent.id}"]`);
+    await app.waitForText(panel, `Pull request${url}`, 'the pull request\'s link');
+    const terminalFocused = () => app.exec('return document.activeElement?.classList.contains("xterm-helper-textarea") ?? false');
+    const focused = await waitFor(terminalFocused, { timeout: 5_000 }).catch(() => false);
+    if (!focused) await app.click('.dv-groupview:has(.dv-tab[data-panel-type="chat"]) .xterm-screen');
+    await waitFor(terminalFocused, { timeout: slow, what: 'the conversation terminal\'s focus' });
+    // Ctrl+D on an empty line ends the (fake) agent program.
+    await app.press(KEY.CONTROL, 'd');
+    await app.waitForEvent('agent-state-changed', { timeout: slow, where: (info) => info.id === agent.id && info.state?.type !== 'Init' });
+    await app.waitForText(`[data-agent-id="${agent.id}"]`, 'Done', 'the row of the ended agent');
+
+    // The link stays, and Merge and PR stay off; the core's list says the same.
+    await app.waitForText(panel, `Pull request${url}`, 'the link after the end');
+    for (const label of ['Merge to main', 'Create pull request']) {
+      const disabled = await app.exec('return document.querySelector(`button[aria-label="${arguments[0]}"]`)?.disabled;', label);
+      assert.equal(disabled, true, label);
+    }
+    const listed = (await app.invoke('get_agents', {})).value.find((info) => info.id === agent.id);
+    assert.equal(listed.git_status, 'PrCreated');
+    assert.equal(listed.pr_url, url);
+    await app.screenshot('forge-pr-agent-ended');
     assert.equal((await app.invoke('remove_agent', { agentId: agent.id })).ok, true);
   });
 

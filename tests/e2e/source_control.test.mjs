@@ -95,6 +95,28 @@ describe('source control', () => {
     await app.screenshot('source-control-changes');
   });
 
+  test('a commit and a new file made in the worktree from outside show in the list without any event', async () => {
+    // Nothing tells the program: the agent has no task running, so only the look at the shown
+    // agent's worktree can notice.
+    const list = '[data-testid="source-control"] [role="listbox"]';
+    await app.waitForText(list, 'notes.txt', 'the uncommitted file');
+    git(first.worktree_path, env, 'add', '-A');
+    git(first.worktree_path, env, '-c', 'user.name=T', '-c', 'user.email=t@example.com', 'commit', '-q', '-m', 'from a terminal');
+    let started = Date.now();
+    await waitFor(async () => /Uncommitted\s*\(0\)/i.test((await app.text(list)) ?? ''), {
+      timeout: 10_000, what: 'the list to follow the commit made outside',
+    });
+    console.log(`the list followed the outside commit in ${Date.now() - started} ms`);
+    assert.match(await app.text(list), /Committed\s*\(1\)/i);
+    assert.equal(await app.exec('return document.querySelector(\'button[aria-label="Commit changes"]\').disabled;'), true);
+    fs.writeFileSync(path.join(first.worktree_path, 'fresh.txt'), 'new\n');
+    started = Date.now();
+    await app.waitForText(list, 'fresh.txt', 'the new file in the list');
+    console.log(`the list showed the new file in ${Date.now() - started} ms`);
+    await waitForEnabled('button[aria-label="Commit changes"]');
+    await app.screenshot('source-control-outside-commit');
+  });
+
   test('pushes the workspace from the branch view after asking about main', async () => {
     commitFile(repository, env, 'app.txt', 'one\ntwo\nthree on main\n', 'main changes three');
     await focusSourceControl();
@@ -102,13 +124,28 @@ describe('source control', () => {
     await app.waitForText('[aria-label="Branch commits"]', 'main changes three', 'the commits ahead');
     await app.screenshot('source-control-branch-view');
     await waitForEnabled('button[aria-label="Push"]');
+    // The view says where a push goes, and that main is protected.
+    await app.waitForText('[aria-label="Push target"]', 'main → origin/main (protected)', 'the push target');
     await app.tabTo('button[aria-label="Push"]');
+    // Enter, then Enter again on the question as it appears: nothing reaches the remote.
+    const remoteBefore = git(remote, env, 'rev-parse', 'main');
     await app.press(KEY.ENTER);
     await app.waitForText('[role="dialog"]', 'Protected Branch', 'the protected-branch question');
+    await waitFor(() => app.focused('[role="dialog"] button', 'Cancel'), { timeout: slow, what: 'the keyboard on "Cancel"' });
     await app.screenshot('source-control-push-confirm');
+    await app.press(KEY.ENTER);
+    await waitForNoDialog();
+    assert.equal(git(remote, env, 'rev-parse', 'main'), remoteBefore, 'Enter twice pushed nothing');
+    assert.notEqual(git(repository, env, 'rev-parse', 'main'), remoteBefore);
+
     await app.listen('push-completed');
-    // The question starts on its "Push" button.
-    await waitFor(() => app.focused('[role="dialog"] button', 'Push'), { timeout: slow, what: 'the keyboard on "Push"' });
+    await focusSourceControl();
+    await app.tabTo('button[aria-label="Push"]');
+    await app.press(KEY.ENTER);
+    await app.waitForText('[role="dialog"]', 'Protected Branch', 'the protected-branch question again');
+    await waitFor(() => app.focused('[role="dialog"] button', 'Cancel'), { timeout: slow, what: 'the keyboard on "Cancel"' });
+    // Pushing takes a deliberate step to the "Push" button.
+    await app.tabTo('[role="dialog"] button', { label: 'Push' });
     await app.press(KEY.ENTER);
     // The notice "Pushed to origin" stays only until the refresh it asks for has answered.
     const pushed = await app.waitForEvent('push-completed', { timeout: slow });
@@ -171,6 +208,33 @@ describe('source control', () => {
     await app.waitForText('body', 'Pull aborted', 'the status text');
   });
 
+  test('a pull stopped on a conflict whose dialog is dismissed with Escape says so in the branch view, with Abort', async () => {
+    // The same conflict as before: the workspace's own change against the one on the remote.
+    const before = git(repository, env, 'rev-parse', 'HEAD');
+    await focusSourceControl();
+    await waitForEnabled('button[aria-label="Pull"]');
+    await app.tabTo('button[aria-label="Pull"]');
+    await app.press(KEY.ENTER);
+    await waitFor(async () => (await dialogTitle()) === 'Pull Conflicts (1 file)', { timeout: slow, what: 'the pull-conflicts dialog' });
+    await waitFor(() => app.exec('return !!document.activeElement?.closest(\'[role="dialog"]\');'), {
+      timeout: slow, what: 'the keyboard in the dialog',
+    });
+    await app.press(KEY.ESCAPE);
+    await waitForNoDialog();
+    assert.equal(fs.existsSync(path.join(repository, '.git', 'MERGE_HEAD')), true, 'the pull is still in progress');
+    await app.waitForText('[data-testid="source-control"]', 'Pull in progress', 'the note in the branch view');
+    await app.screenshot('source-control-pull-in-progress');
+    await focusSourceControl();
+    await app.tabTo('[data-testid="source-control"] button', { label: 'Abort Pull' });
+    await app.press(KEY.ENTER);
+    await waitFor(() => !fs.existsSync(path.join(repository, '.git', 'MERGE_HEAD')), { timeout: slow, what: 'the pull aborted' });
+    assert.equal(git(repository, env, 'rev-parse', 'HEAD'), before);
+    assert.ok(isClean(repository, env), git(repository, env, 'status', '--porcelain'));
+    await waitFor(async () => !(await app.text('[data-testid="source-control"]')).includes('Pull in progress'), {
+      timeout: slow, what: 'the note gone',
+    });
+  });
+
   test('"PR Branch" opens a pull request for the workspace\'s branch with the generated text', async () => {
     git(repository, env, 'checkout', '-q', '-b', 'feature');
     git(repository, env, 'push', '-q', '-u', 'origin', 'feature');
@@ -209,5 +273,64 @@ describe('source control', () => {
       'pr', 'create', '--base', 'main', '--head', 'feature', '--title', PR_TITLE, '--body', PR_DESCRIPTION,
     ]);
     assert.equal(git(remote, env, 'rev-parse', 'feature'), git(repository, env, 'rev-parse', 'HEAD'));
+  });
+
+  test('on a repository whose main line is "trunk" the branch view offers only branches that exist', async () => {
+    // No main, no master, and a remote added by hand, so the repository knows no remote HEAD.
+    const trunkRepository = path.join(work, 'pantry');
+    const trunkRemote = path.join(work, 'pantry.git');
+    fs.mkdirSync(trunkRepository, { recursive: true });
+    git(trunkRepository, env, 'init', '-q', '-b', 'trunk');
+    git(trunkRepository, env, 'config', 'user.email', 'e2e@example.com');
+    git(trunkRepository, env, 'config', 'user.name', 'E2E');
+    commitFile(trunkRepository, env, 'pantry.txt', 'flour\n', 'start');
+    git(work, env, 'init', '-q', '--bare', '-b', 'trunk', trunkRemote);
+    git(trunkRepository, env, 'remote', 'add', 'origin', trunkRemote);
+    git(trunkRepository, env, 'push', '-q', '-u', 'origin', 'trunk');
+    assert.throws(() => git(trunkRepository, env, 'symbolic-ref', 'refs/remotes/origin/HEAD'));
+
+    const spawned = await app.invoke('spawn_agent', {
+      workspace: trunkRepository, instruction: '', name: 'Pantry Agent', agentType: 'ClaudeCode',
+    });
+    assert.equal(spawned.ok, true, String(spawned.value));
+    const agent = spawned.value;
+    assert.equal(agent.source_branch, 'trunk');
+    await app.waitForText(`[data-agent-id="${agent.id}"]`, 'Ready', 'the agent\'s row');
+    commitFile(trunkRepository, env, 'pantry.txt', 'flour\nsugar\n', 'Add sugar');
+    await selectAgent(agent);
+    await focusSourceControl();
+    await app.press(KEY.ARROW_RIGHT);
+    await app.waitForText('[aria-label="Branch commits"]', 'Add sugar', 'the commit ahead on trunk');
+    // trunk is the repository's default branch: protected like main.
+    await app.waitForText('[aria-label="Push target"]', 'trunk → origin/trunk (protected)', 'the push target');
+    await app.screenshot('source-control-trunk-branch-view');
+
+    // A branch of the user's own, made from trunk: its pull request goes into trunk, never "main".
+    git(trunkRepository, env, 'checkout', '-q', '-b', 'shelves');
+    await refreshBranchView();
+    await app.waitForText('[aria-label="Push target"]', 'shelves → origin/shelves', 'the push target of the new branch');
+    await app.waitForText('[aria-label="Branch commits"]', 'Ahead (1)', 'the commit ahead of trunk');
+    await waitForEnabled('button[aria-label="Create pull request for branch"]');
+    await app.tabTo('button[aria-label="Create pull request for branch"]');
+    await app.press(KEY.ENTER);
+    await waitFor(async () => (await dialogTitle()) === 'PR Branch', { timeout: slow, what: 'the PR Branch dialog' });
+    await waitFor(
+      () => app.exec('const i = document.querySelector(\'[role="dialog"] input[type="text"]\'); return !!i && i.value === arguments[0];', PR_TITLE),
+      { timeout: slow, what: 'the generated title (generation against trunk works)' },
+    );
+    assert.equal((await app.text('[role="dialog"] button[aria-label="Target branch"]')).trim(), 'trunk');
+    await app.screenshot('source-control-trunk-pr-branch');
+    await app.press(KEY.ESCAPE);
+    await waitForNoDialog();
+
+    // "PR Branch" follows the figures the view shows, before and after a push of the branch.
+    await focusSourceControl();
+    await app.tabTo('button[aria-label="Push"]');
+    await app.press(KEY.ENTER);
+    await app.waitForEvent('push-completed', { where: (pushed) => pushed.branch === 'shelves', timeout: slow });
+    assert.equal(git(trunkRemote, env, 'rev-parse', 'shelves'), git(trunkRepository, env, 'rev-parse', 'HEAD'));
+    await app.waitForText('[aria-label="Branch commits"]', 'Ahead (1)', 'the commit still ahead of trunk');
+    await waitForEnabled('button[aria-label="Create pull request for branch"]');
+    assert.equal(git(trunkRemote, env, 'rev-parse', 'trunk'), git(trunkRepository, env, 'rev-parse', 'trunk~1'));
   });
 });

@@ -121,7 +121,11 @@ export const backendApi = {
   // ---- Diffs and repository queries ----
   getDiff: (agentId: string) => invoke<WorktreeDiff>('get_diff', { agentId }),
   getBranchDiff: (agentId: string) => invoke<WorktreeDiff>('get_branch_diff', { agentId }),
-  getUnifiedDiff: () => invoke<WorktreeDiff[]>('get_unified_diff'),
+  /** Every active agent's record; with an id, that agent's alone (an empty list when it has none). */
+  getUnifiedDiff: (agentId?: string) =>
+    agentId === undefined
+      ? invoke<WorktreeDiff[]>('get_unified_diff')
+      : invoke<WorktreeDiff[]>('get_unified_diff', { agentId }),
   getFileDiff: (agentId: string, filePath: string) => invoke<string>('get_file_diff', { agentId, filePath }),
   getDefaultBranch: (workspacePath: string) => invoke<string>('get_default_branch', { workspacePath }),
   getWorkspaceBranchDiff: (workspacePath: string, targetBranch?: string | null) =>

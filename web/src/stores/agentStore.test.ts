@@ -4,6 +4,7 @@ import { trackTypedInput } from '../lib/typedInput';
 import { MAX_CONVERSATION_CHARACTERS } from '../lib/agentUtils';
 import { SESSION_BUFFER_CHARACTERS } from '../session/sessionBuffers';
 import { agentRecord, runRecord } from '../test/agentFixtures';
+import type { AgentInfo } from '../types/agent';
 
 const T0 = 1_750_000_000_000;
 
@@ -49,6 +50,39 @@ describe('arrival of agents', () => {
     expect(store.getState().agents.map((agent) => agent.id)).toEqual(['a', 'b', 'c']);
     expect(first).toMatchObject({ _state: 'error', _errorMessage: 'boom', git_status: 'Committed' });
     expect(store.getState().workspaceOrder).toEqual(['c:/repo']);
+  });
+
+  it('keeps the git members a record of a program’s end does not carry, and takes those it does', () => {
+    const store = createAgentStore();
+    const { addAgent, updateAgent } = store.getState();
+    const pr = { git_status: 'PrCreated', pr_url: 'https://forge.test/pr/7', commit_hash: 'abc1234' } as const;
+    addAgent(agentRecord('a', pr));
+    // The end record: identity and state only (the core leaves the git members out).
+    const ended = (id: string, state: AgentInfo['state']) => {
+      const {
+        source_branch: _s,
+        worktree_branch: _w,
+        git_status: _g,
+        commit_hash: _c,
+        pr_url: _p,
+        pre_merge_hash: _m,
+        merge_timestamp: _t,
+        ...rest
+      } = agentRecord(id, { state });
+      return rest as AgentInfo;
+    };
+    updateAgent(ended('a', { type: 'Error', message: 'exit 1' }));
+    expect(store.getState().agents[0]).toMatchObject({ ...pr, _state: 'error', _errorMessage: 'exit 1' });
+    updateAgent(ended('a', { type: 'Idle' }));
+    expect(store.getState().agents[0]).toMatchObject({ ...pr, _state: 'idle' });
+    expect(store.getState().agents[0]._errorMessage).toBeUndefined();
+    // A whole record still replaces them, a null included.
+    updateAgent(agentRecord('a', { git_status: 'None', pr_url: null }));
+    expect(store.getState().agents[0]).toMatchObject({ git_status: 'None', pr_url: null, commit_hash: null });
+    // An end that overtakes the agent's arrival keeps the arriving record's git members too.
+    updateAgent(ended('b', { type: 'Idle' }));
+    addAgent(agentRecord('b', pr));
+    expect(store.getState().agents[1]).toMatchObject({ ...pr, _state: 'idle' });
   });
 
   it('notifies nobody for an action that changes nothing', () => {

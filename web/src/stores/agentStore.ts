@@ -26,7 +26,13 @@ import {
 import { clearTypedInput } from '../lib/typedInput';
 import { appendChunks, outputEnd, type OutputBuffer } from './outputBuffer';
 import { readAcknowledged, storeAcknowledged } from './acknowledgedStorage';
-import { initialAgentState, toStoreAgent, type AgentStore, type AgentStoreState } from './agentStoreState';
+import {
+  initialAgentState,
+  toStoreAgent,
+  withKnownMembers,
+  type AgentStore,
+  type AgentStoreState,
+} from './agentStoreState';
 
 export { ACKNOWLEDGED_STORAGE_KEY } from './acknowledgedStorage';
 export { extractSkillsFromMessage, isConfirmation } from '../lib/agentUtils';
@@ -210,7 +216,7 @@ export function createAgentStore() {
     addAgent: (info: AgentInfo) =>
       set((state) => {
         if (state.agents.some((agent) => agent.id === info.id)) return state;
-        const record = entryOf(state.pendingStateChanges, info.id) ?? info;
+        const record = withKnownMembers(info, entryOf(state.pendingStateChanges, info.id) ?? info);
         const workspace = typeof info.workspace_path === 'string' ? info.workspace_path : '';
         const key = workspace.length > 0 ? normalizePath(workspace) : null;
         return {
@@ -224,8 +230,11 @@ export function createAgentStore() {
     updateAgent: (info: AgentInfo) =>
       set((state) => {
         const index = state.agents.findIndex((agent) => agent.id === info.id);
-        if (index < 0) return { pendingStateChanges: withEntry(state.pendingStateChanges, info.id, info) };
-        const agent = toStoreAgent(info);
+        if (index < 0) {
+          const pending = withKnownMembers(entryOf(state.pendingStateChanges, info.id), info);
+          return { pendingStateChanges: withEntry(state.pendingStateChanges, info.id, pending) };
+        }
+        const agent = toStoreAgent(withKnownMembers(state.agents[index], info));
         const agents = state.agents.slice();
         agents[index] = agent;
         if (agent._state !== 'idle') return { agents };

@@ -97,6 +97,17 @@ export interface AgentStoreActions {
 export type AgentStore = AgentStoreState & AgentStoreActions;
 
 /** The store's record of an agent: the core's record with its state as the page reads it. */
+/**
+ * A record as an event brought it, over what was known before: the members the event carries
+ * replace the known ones, the others stay. The record of a program's end carries no git members
+ * (the terminal session cannot know them), so a pull request's address or a merge survive it.
+ */
+export function withKnownMembers(known: AgentInfo | undefined, info: AgentInfo): AgentInfo {
+  if (!known) return info;
+  const { _state: _knownState, _errorMessage: _knownError, ...members } = known as StoreAgent;
+  return { ...members, ...info };
+}
+
 export function toStoreAgent(info: AgentInfo): StoreAgent {
   const { state, errorMessage } = parseAgentState(info.state);
   const agent: StoreAgent = { ...info, _state: state };

@@ -24,6 +24,8 @@ export interface BranchStatus {
   local_branch: string;
   remote_branch: string | null;
   has_remote: boolean;
+  /** The remote a Push goes to; null without a remote. */
+  push_remote?: string | null;
 }
 
 export interface CommitInfo {

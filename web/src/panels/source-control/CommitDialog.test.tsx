@@ -116,8 +116,9 @@ describe('commit', () => {
     events.stop();
   });
 
-  it('does nothing while the message is blank or generation runs; a refusal stays in the dialog', async () => {
+  it('does nothing while the message is blank or generation runs; a refusal stays in the dialog and reloads the list', async () => {
     memoryTransport.answer('commit_changes', () => Promise.reject('Nothing to commit: No changes to commit'));
+    const events = recordWindowEvents('vorn:diff-refresh');
     const onClose = vi.fn();
     render(<CommitDialog agentId="a1" onClose={onClose} />);
     await settle();
@@ -132,6 +133,9 @@ describe('commit', () => {
     expect(screen.getByRole('alert').textContent).toBe('Nothing to commit: No changes to commit');
     expect(onClose).not.toHaveBeenCalled();
     expect(box().value).toBe('msg');
+    // The worktree may have been committed from outside: the list is read again.
+    expect(events.seen.map((event) => event.name)).toEqual(['vorn:diff-refresh']);
+    events.stop();
   });
 
   it('shows a spinner while committing and refuses a second commit', async () => {

@@ -57,6 +57,8 @@ export function CommitDialog({ agentId, files, onClose, onRefreshing }: CommitDi
       onClose();
     } catch (reason) {
       setError(failureText(reason, 'Commit failed'));
+      // A refused commit may mean the worktree is not what the list shows (committed from outside).
+      windowEvents.diffRefresh.send();
     } finally {
       setCommitting(false);
     }

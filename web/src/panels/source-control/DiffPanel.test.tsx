@@ -10,7 +10,7 @@ import type { FileChange, WorktreeDiff } from '../../types/git';
 import { DiffPanel } from './DiffPanel';
 import { findOverlappingFiles } from './overlaps';
 import { deferred, recordWindowEvents, settle, type Deferred } from './scmTestSupport';
-import { POLL_INTERVAL_MS } from './useUnifiedDiff';
+import { POLL_INTERVAL_MS, SELECTED_POLL_MS } from './useUnifiedDiff';
 
 afterEach(() => {
   cleanup();
@@ -40,7 +40,8 @@ function answerLoads(results: WorktreeDiff[]) {
   memoryTransport.answer('get_unified_diff', () => results);
 }
 
-const loadCount = () => memoryTransport.callsOf('get_unified_diff').length;
+/** Loads of every agent's changes (the selected agent's own looks are not counted). */
+const loadCount = () => memoryTransport.callsOf('get_unified_diff').filter((call) => !('agentId' in call.args)).length;
 const rowPaths = () =>
   Array.from(document.querySelectorAll('[role="option"]')).map((row) => row.getAttribute('data-path'));
 const selectedPaths = () =>
@@ -95,6 +96,43 @@ describe('loading the changes', () => {
     await settle();
     expect(loadCount()).toBe(3);
   });
+
+  it('follows the shown agent’s worktree every second, reading only that agent, and keeps the others', async () => {
+    vi.useFakeTimers();
+    const others = record('a2', [change('other.txt')]);
+    let worktree = record('a1', [change('a.txt')]);
+    memoryTransport.answer('get_unified_diff', (args) =>
+      args && typeof args === 'object' && 'agentId' in args
+        ? args.agentId === 'a1'
+          ? [worktree]
+          : []
+        : [worktree, others],
+    );
+    act(() => useAgentStore.getState().selectAgent('a1'));
+    render(<DiffPanel />);
+    await settle();
+    expect(screen.getByRole('button', { name: 'Commit changes' }).hasAttribute('disabled')).toBe(false);
+    // Committed from a terminal in the worktree, then a new file: no event tells the page.
+    worktree = record('a1', [change('a.txt', true)]);
+    act(() => vi.advanceTimersByTime(SELECTED_POLL_MS));
+    await settle();
+    expect(screen.getByText('Uncommitted').parentElement?.textContent).toContain('(0)');
+    expect(screen.getByRole('button', { name: 'Commit changes' }).hasAttribute('disabled')).toBe(true);
+    worktree = record('a1', [change('a.txt', true), change('new.txt', false, 'Added')]);
+    act(() => vi.advanceTimersByTime(SELECTED_POLL_MS));
+    await settle();
+    expect(rowPaths()).toEqual(['new.txt', 'a.txt']);
+    const looks = memoryTransport.callsOf('get_unified_diff').filter((call) => 'agentId' in call.args);
+    expect(looks.map((call) => call.args)).toEqual([{ agentId: 'a1' }, { agentId: 'a1' }]);
+    expect(loadCount()).toBe(1);
+    // The other agent's record and the sidebar's totals stay whole.
+    expect(Object.keys(useAgentStore.getState().agentDiffSummary).sort()).toEqual(['a1', 'a2']);
+    // Nothing is looked at while no workspace agent is shown.
+    act(() => useAgentStore.getState().selectAgent(null));
+    act(() => vi.advanceTimersByTime(SELECTED_POLL_MS * 3));
+    await settle();
+    expect(memoryTransport.callsOf('get_unified_diff').filter((call) => 'agentId' in call.args)).toHaveLength(2);
+  }, 20_000);
 
   it('polls while a merge stopped on conflicts, so a merge the user ends by a commit is noticed', async () => {
     vi.useFakeTimers();

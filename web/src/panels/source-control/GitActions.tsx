@@ -94,6 +94,7 @@ export function GitActions({ agentId, hasChanges = true, uncommittedCount = 0, o
       return { hash: result?.hash ?? null };
     } catch (error) {
       console.error('Auto-commit failed:', error);
+      windowEvents.diffRefresh.send();
       return 'failed';
     }
   };
@@ -227,6 +228,7 @@ function MergeInProgressNote({
       windowEvents.diffRefresh.send();
     } catch (reason) {
       onError(failureText(reason, 'Abort failed'));
+      windowEvents.diffRefresh.send();
     } finally {
       setAborting(false);
     }

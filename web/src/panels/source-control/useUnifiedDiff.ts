@@ -4,8 +4,11 @@
 // every POLL_INTERVAL_MS while an agent works or a merge stopped on conflicts (the refresh is when a
 // merge the user ended by a commit brings their put-aside edits home), on "vorn:diff-refresh", when
 // an agent turns idle, and whenever the agents' git facts change: an agent comes (a resumed one
-// after a restart) or goes, or its git state, last commit or worktree changes.
-import { useEffect, useRef, useState } from 'react';
+// after a restart) or goes, or its git state, last commit or worktree changes. Besides, the agent
+// the panel shows is looked at every SELECTED_POLL_MS, so that what is done in its worktree from
+// outside (a commit in a terminal, a new file, a staged change) shows within about a second; that
+// look reads that one worktree only, one look at a time, and not while the window is hidden.
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { useAgentStore } from '../../stores/agentStore';
 import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
@@ -14,6 +17,7 @@ import type { DiffSummary, StoreAgent } from '../../types/agent';
 import type { WorktreeDiff } from '../../types/git';
 
 export const POLL_INTERVAL_MS = 5_000;
+export const SELECTED_POLL_MS = 1_000;
 
 /** Agents whose program runs a task the user gave it: while one does, the changes are polled. */
 function anyAgentWorking(agents: readonly StoreAgent[], taskStartedAt: Readonly<Record<string, number>>): boolean {
@@ -39,6 +43,23 @@ function gitFacts(agents: readonly StoreAgent[]): string {
     .join('\n');
 }
 
+/** The selected agent when it is an active workspace agent: the one whose worktree is looked at. */
+function shownAgentId(state: ReturnType<typeof useAgentStore.getState>): string | null {
+  const agent = state.agents.find((candidate) => candidate.id === state.selectedAgentId);
+  return agent && isActiveWorkspaceAgent(agent) ? agent.id : null;
+}
+
+/** The list with the agent's record replaced by fresh (or dropped); the same list when nothing changed. */
+function withRecord(list: WorktreeDiff[], agentId: string, fresh: WorktreeDiff | undefined): WorktreeDiff[] {
+  const index = list.findIndex((record) => record.agent_id === agentId);
+  if (index < 0) return fresh ? [...list, fresh] : list;
+  if (fresh && JSON.stringify(list[index]) === JSON.stringify(fresh)) return list;
+  const next = list.slice();
+  if (fresh) next[index] = fresh;
+  else next.splice(index, 1);
+  return next;
+}
+
 function summariesOf(results: readonly WorktreeDiff[]): Record<string, DiffSummary> {
   const agents = useAgentStore.getState().agents;
   const summaries: Record<string, DiffSummary> = {};
@@ -57,8 +78,16 @@ export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } 
   const working = useAgentStore(
     (state) => anyAgentWorking(state.agents, state.agentTaskStartedAt) || anyMergeInProgress(state.agents),
   );
+  const shownId = useAgentStore(shownAgentId);
   const loadRef = useRef<() => void>(() => undefined);
   const refreshRequested = useRef(false);
+  const resultsRef = useRef<WorktreeDiff[]>([]);
+
+  const publish = useCallback((list: WorktreeDiff[]) => {
+    resultsRef.current = list;
+    setResults(list);
+    useAgentStore.getState().updateDiffSummaries(summariesOf(list));
+  }, []);
 
   useEffect(() => {
     let mounted = true;
@@ -77,20 +106,18 @@ export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } 
         .getUnifiedDiff()
         .then((answer) => {
           if (!mounted) return;
-          const list = Array.isArray(answer) ? answer : [];
-          setResults(list);
+          publish(Array.isArray(answer) ? answer : []);
           if (firstLoad) setLoading(false);
           // A refresh is answered by a load that started after it was asked for.
           if (refreshRequested.current && !again) {
             refreshRequested.current = false;
             windowEvents.diffRefreshComplete.send();
           }
-          useAgentStore.getState().updateDiffSummaries(summariesOf(list));
         })
         .catch((error: unknown) => {
           if (!mounted) return;
           if (firstLoad) {
-            setResults([]);
+            publish([]);
             setLoading(false);
           }
           console.warn('[DiffPanel] poll failed:', error);
@@ -133,7 +160,34 @@ export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } 
       endRefresh();
       unsubscribe();
     };
-  }, []);
+  }, [publish]);
+
+  useEffect(() => {
+    if (shownId === null) return;
+    let stopped = false;
+    let looking = false;
+    const look = () => {
+      if (looking || document.hidden) return;
+      looking = true;
+      backendApi
+        .getUnifiedDiff(shownId)
+        .then((answer) => {
+          if (stopped || !Array.isArray(answer)) return;
+          const fresh = answer.find((record) => record.agent_id === shownId);
+          const next = withRecord(resultsRef.current, shownId, fresh);
+          if (next !== resultsRef.current) publish(next);
+        })
+        .catch(() => undefined)
+        .finally(() => {
+          looking = false;
+        });
+    };
+    const timer = setInterval(look, SELECTED_POLL_MS);
+    return () => {
+      stopped = true;
+      clearInterval(timer);
+    };
+  }, [shownId, publish]);
 
   useEffect(() => {
     if (!working) return;

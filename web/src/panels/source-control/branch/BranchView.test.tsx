@@ -9,6 +9,8 @@ import { answerDialogs, resetWith } from '../../../test/panelFixtures';
 import type { AgentInfo, StoreAgent } from '../../../types/agent';
 import type { BranchStatus, CommitInfo } from '../../../types/git';
 import { deferred, emitAgentEvent, recordWindowEvents, settle } from '../scmTestSupport';
+import { useDialogStore } from '../../../stores/dialogStore';
+import { DialogHost } from '../../../ui/dialogs/DialogHost';
 import { BranchView } from './BranchView';
 import { formatCommitAge } from './formatCommitAge';
 import { NON_FAST_FORWARD_TEXT } from './useBranchActions';
@@ -170,8 +172,12 @@ describe('push and pull', () => {
     ['master', true],
     ['main', true],
     ['mainline', false],
+    // The repository's default branch (here "trunk") is protected like main.
+    ['trunk', true],
+    ['develop', false],
   ])('pushing from %s asks first: %s', async (branch, asks) => {
     setUp({}, status({ local_branch: branch }));
+    memoryTransport.answer('get_default_branch', () => 'trunk');
     memoryTransport.answer('push_branch', () => ({ success: true, remote: 'origin', branch, error: null }));
     const dialogs = answerDialogs([false]);
     await show();
@@ -181,6 +187,25 @@ describe('push and pull', () => {
     expect(dialogs.asked.map((dialog) => dialog.title)).toEqual(asks ? ['Protected Branch'] : []);
     if (asks) expect(dialogs.asked[0].message).toBe(`You're about to push directly to ${branch}. Are you sure?`);
     expect(memoryTransport.callsOf('push_branch')).toHaveLength(asks ? 0 : 1);
+  });
+
+  it('the protected-branch question starts on Cancel: Enter backs out and nothing is pushed', async () => {
+    setUp({}, status({ local_branch: 'main' }));
+    render(
+      <>
+        <BranchView agent={agent} />
+        <DialogHost />
+      </>,
+    );
+    await settle();
+    fireEvent.click(button('Push'));
+    await settle();
+    expect(useDialogStore.getState().current?.focused).toBe('cancel');
+    expect(document.activeElement?.textContent).toBe('Cancel');
+    fireEvent.click(document.activeElement as HTMLElement);
+    await settle();
+    expect(useDialogStore.getState().current).toBeNull();
+    expect(memoryTransport.callsOf('push_branch')).toHaveLength(0);
   });
 
   it('pushes the workspace once, shows progress in place, then the notice', async () => {
@@ -278,17 +303,66 @@ describe('push and pull', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
-  it.each<[string, BranchStatus, boolean, boolean, string]>([
-    ['no remote', status({ has_remote: false }), true, true, 'No remote configured'],
-    ['nothing ahead', status({ ahead: 0 }), false, true, 'No unpushed commits'],
-    ['commits ahead', status(), false, false, ''],
-  ])('%s: buttons', async (_name, branchStatus, pushDisabled, prDisabled, prTip) => {
+  it.each<[string, BranchStatus, CommitInfo[], boolean, boolean, string]>([
+    ['no remote', status({ has_remote: false }), [commit('aaaaaaaa1')], true, true, 'No remote configured'],
+    // The view's own figures decide, not the upstream's: pushed already, still ahead of the base.
+    ['ahead of the base, pushed', status({ ahead: 0 }), [commit('aaaaaaaa1')], false, false, ''],
+    ['nothing ahead of the base', status({ ahead: 1 }), [], false, true, 'No unpushed commits'],
+  ])('%s: buttons', async (_name, branchStatus, ahead, pushDisabled, prDisabled, prTip) => {
     setUp({}, branchStatus);
+    memoryTransport.answer('get_branch_commits', () => ({ ahead, behind: [] }));
     await show();
     expect(button('Push').disabled).toBe(pushDisabled);
     expect(button('Pull').disabled).toBe(pushDisabled);
     expect(button('Create pull request for branch').disabled).toBe(prDisabled);
     expect(button('Create pull request for branch').title).toBe(prTip);
+    if (ahead.length > 0) expect(screen.getByText(`Ahead (${ahead.length})`)).toBeTruthy();
+  });
+
+  it('says where a push goes, and marks the default branch as protected', async () => {
+    setUp({ source_branch: null }, status({ local_branch: 'trunk', push_remote: 'upstream' }));
+    memoryTransport.answer('get_default_branch', () => 'trunk');
+    await show();
+    expect(screen.getByLabelText('Push target').textContent).toBe('trunk → upstream/trunk (protected)');
+    expect(button('Push').title).toBe('Push trunk to upstream/trunk');
+  });
+
+  it('a pull left stopped on conflicts shows "Pull in progress" with Abort once its dialog is dismissed', async () => {
+    let inProgress = true;
+    memoryTransport.answer('get_merge_state', () => ({
+      in_progress: inProgress,
+      fingerprint: inProgress ? 'f' : null,
+    }));
+    memoryTransport.answer('pull_branch', () => ({
+      success: false,
+      conflicts: [{ file_path: 'a.txt', conflict_type: 'BothModified' }],
+      error: null,
+    }));
+    await show();
+    fireEvent.click(button('Pull'));
+    await settle();
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(screen.queryByText('Pull in progress')).toBeNull();
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByText('Pull in progress')).toBeTruthy();
+    memoryTransport.answer('abort_pull', () => {
+      inProgress = false;
+      return null;
+    });
+    fireEvent.click(button('Abort Pull'));
+    await settle();
+    expect(memoryTransport.callsOf('abort_pull')[0].args).toEqual({ workspacePath: '/home/u/repo' });
+    expect(useAgentStore.getState().statusMessage).toBe('Pull aborted');
+    expect(screen.queryByText('Pull in progress')).toBeNull();
+  });
+
+  it('an agent’s own stopped merge is not called a pull', async () => {
+    setUp({ git_status: 'Conflicted' });
+    memoryTransport.answer('get_merge_state', () => ({ in_progress: true, fingerprint: 'f' }));
+    await show();
+    expect(screen.queryByText('Pull in progress')).toBeNull();
   });
 });
 
@@ -365,8 +439,13 @@ describe('workspace pull request', () => {
 
   it.each<[string[], string, string | null, string]>([
     [['main', 'feature'], 'feature', null, 'main'],
-    [['feature'], 'feature', null, 'main'],
-    [[], 'feature', null, 'main'],
+    // Never a branch that does not exist: the current one, which the dialog refuses as a target.
+    [['feature'], 'feature', null, 'feature'],
+    [[], 'feature', null, 'feature'],
+    [[], 'feature', 'trunk', 'trunk'],
+    // A repository whose main line is "trunk" and whose remote names no HEAD.
+    [['trunk', 'feature'], 'feature', 'feature', 'trunk'],
+    [['trunk'], 'trunk', 'trunk', 'trunk'],
     // An agent's branch is never picked, wherever it stands in the list.
     [['feature', 'vorn/otter', 'master'], 'feature', null, 'master'],
     [['vorn/otter', 'feature', 'develop'], 'feature', null, 'develop'],

@@ -9,13 +9,15 @@ import { ChevronDownIcon, ChevronRightIcon } from '../../../ui/icons';
 import { Spinner } from '../../../ui/toasts/Spinner';
 import type { StoreAgent } from '../../../types/agent';
 import type { BranchCommits, BranchStatus, CommitInfo, FileChange, PullResult } from '../../../types/git';
+import { useAgentStore } from '../../../stores/agentStore';
 import { useTransientNote } from '../useTransientNote';
 import { LABEL_MIN_WIDTH, ToolbarButton, toolbarIconProps } from '../ToolbarButton';
 import { useElementWidth } from '../useElementWidth';
 import { CommitRow, Placeholders } from './CommitRow';
 import { PullConflictsDialog } from './PullConflictsDialog';
+import { PullInProgressNote } from './PullInProgressNote';
 import { WorkspacePrDialog } from './WorkspacePrDialog';
-import { useBranchActions } from './useBranchActions';
+import { isProtectedBranch, useBranchActions } from './useBranchActions';
 
 /** How long a success notice stays at most when no refresh answer comes. */
 export const NOTICE_MS = 8_000;
@@ -47,6 +49,12 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
   const [defaultBranch, setDefaultBranch] = useState<string | null>(null);
   const [commits, setCommits] = useState<BranchCommits | null>(null);
   const [status, setStatus] = useState<BranchStatus | null>(null);
+  // A merge stopped in the workspace (a pull left it); an agent's own stopped merge is told by the
+  // source-control panel instead.
+  const [mergeStopped, setMergeStopped] = useState(false);
+  const agentMergeStopped = useAgentStore((state) =>
+    state.agents.some((other) => other.workspace_path === workspace && other.git_status === 'Conflicted'),
+  );
   const [loading, setLoading] = useState(true);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [prOpen, setPrOpen] = useState(false);
@@ -90,6 +98,22 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
     loadStatus();
   }, [loadStatus]);
 
+  const agentId = agent.id;
+  const mergeStateRequest = useRef(0);
+  const loadMergeState = useCallback(() => {
+    const request = ++mergeStateRequest.current;
+    ignoreFailure(
+      backendApi.getMergeState(agentId).then((answer) => {
+        if (request === mergeStateRequest.current) setMergeStopped(answer?.in_progress === true);
+      }),
+    );
+  }, [agentId]);
+
+  useEffect(() => {
+    setMergeStopped(false);
+    loadMergeState();
+  }, [loadMergeState]);
+
   const loadCommits = useCallback(() => {
     if (!workspace || knownBase === null) return;
     const request = ++requestCounter.current;
@@ -119,8 +143,9 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
     return windowEvents.diffRefresh.listen(() => {
       loadCommits();
       loadStatus();
+      loadMergeState();
     });
-  }, [loadCommits, loadStatus]);
+  }, [loadCommits, loadStatus, loadMergeState]);
 
   const fetchFiles = (hash: string) => {
     setCommitFiles((state) => ({
@@ -150,7 +175,11 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
 
   const running = actions.running;
   const noRemoteTip = hasRemote ? undefined : 'No remote configured';
-  const noAhead = (status?.ahead ?? 0) === 0;
+  // "PR Branch" follows the figures the view shows: the commits ahead of the base on the remote.
+  const noAhead = (commits?.ahead.length ?? 0) === 0;
+  const pushRemote = status?.push_remote ?? null;
+  const pushTarget = hasRemote && pushRemote && localBranch ? `${pushRemote}/${localBranch}` : null;
+  const protectedBranch = isProtectedBranch(localBranch, defaultBranch);
 
   const renderGroup = (
     label: string,
@@ -256,9 +285,9 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
             label="Push"
             showLabel={showLabels}
             disabled={!hasRemote || running !== null}
-            title={noRemoteTip}
+            title={pushTarget ? `Push ${localBranch} to ${pushTarget}` : noRemoteTip}
             running={running === 'push'}
-            onClick={() => void actions.push(workspace, localBranch)}
+            onClick={() => void actions.push(workspace, localBranch, defaultBranch)}
             icon={
               <svg {...toolbarIconProps}>
                 <path d="M8 13V3M4 7l4-4 4 4" />
@@ -294,11 +323,22 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
               </svg>
             }
           />
-          {running !== null && (
+          {running !== null ? (
             <span role="status" className="ml-auto flex items-center gap-1.5 text-[12px] text-text-2">
               <Spinner size={12} />
               {running === 'push' ? 'Pushing...' : 'Pulling...'}
             </span>
+          ) : (
+            pushTarget && (
+              <span
+                aria-label="Push target"
+                title={protectedBranch ? `${localBranch} is protected: a push asks first` : undefined}
+                className="ml-auto min-w-0 truncate font-mono text-[11px] text-text-2"
+              >
+                {localBranch} → {pushTarget}
+                {protectedBranch && <span className="text-status-waiting"> (protected)</span>}
+              </span>
+            )
           )}
         </div>
       )}
@@ -325,6 +365,7 @@ export function BranchView({ agent }: { agent: StoreAgent }) {
           </button>
         </div>
       )}
+      {mergeStopped && !agentMergeStopped && !pullResult && <PullInProgressNote workspacePath={workspace} />}
       <div className="min-h-0 flex-1 overflow-y-auto">{body}</div>
       {prOpen && (
         <WorkspacePrDialog

@@ -23,9 +23,11 @@ export const SELF_PR_TEXT = 'Cannot PR a branch to itself';
 const AGENT_BRANCH_PREFIX = 'vorn/';
 
 /**
- * The branch a pull request goes into: the repository's default branch (the remote's, else main or
- * master), else main or master when listed, else the first listed branch that is neither the
- * current one nor an agent's, else "main".
+ * The branch a pull request goes into: the repository's default branch (the remote's HEAD, else
+ * main or master, else the branch the workspace is on), else main or master when listed, else the
+ * first listed branch that is neither the current one nor an agent's, else the default branch or
+ * the current branch itself (which the dialog refuses as a target): never a branch that does not
+ * exist.
  */
 export function pickTarget(
   branches: readonly string[],
@@ -37,14 +39,19 @@ export function pickTarget(
     return defaultBranch;
   }
   return (
-    ['main', 'master'].find((branch) => branches.includes(branch) && usable(branch)) ?? branches.find(usable) ?? 'main'
+    ['main', 'master'].find((branch) => branches.includes(branch) && usable(branch)) ??
+    branches.find(usable) ??
+    (defaultBranch !== null && (branches.length === 0 || branches.includes(defaultBranch))
+      ? defaultBranch
+      : currentBranch)
   );
 }
 
 export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCreated }: WorkspacePrDialogProps) {
   const [title, setTitle] = useState('');
   const [description, setDescription] = useState('');
-  const [target, setTarget] = useState('main');
+  // Chosen once the branches are listed; until then no branch is offered.
+  const [target, setTarget] = useState('');
   const [branches, setBranches] = useState<string[]>([]);
   const creation = usePrCreation();
   const panelRef = useRef<HTMLDivElement>(null);
@@ -56,16 +63,18 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
     failedType: 'WorkspacePrDescriptionFailed',
     request: async () => {
       const [listed, defaultBranch] = await Promise.all([
-        backendApi.listBranches(workspacePath).catch((reason: unknown) => {
-          setBranches([]);
-          throw reason;
-        }),
+        backendApi.listBranches(workspacePath).then(
+          (answer) => ({ ok: true as const, list: Array.isArray(answer) ? answer : [] }),
+          (reason: unknown) => ({ ok: false as const, reason }),
+        ),
         backendApi.getDefaultBranch(workspacePath).catch(() => null),
       ]);
-      const list = Array.isArray(listed) ? listed : [];
+      const list = listed.ok ? listed.list : [];
       const chosen = pickTarget(list, currentBranch, typeof defaultBranch === 'string' ? defaultBranch : null);
       setBranches(list);
       setTarget(chosen);
+      // Without the list there is nothing to generate against; the user writes the text.
+      if (!listed.ok) throw listed.reason;
       await backendApi.generateWorkspacePrDescription(workspacePath, chosen);
     },
     onText: (text) => {
@@ -76,10 +85,11 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
   });
 
   const toSelf = target === currentBranch;
+  const chosen = target !== '';
 
   const create = () => {
     const trimmedTitle = title.trim();
-    if (trimmedTitle === '' || toSelf || creation.creating || generation.generating) return;
+    if (trimmedTitle === '' || !chosen || toSelf || creation.creating || generation.generating) return;
     const body = description.trim();
     void creation.run(
       () => backendApi.createWorkspacePr(workspacePath, target, trimmedTitle, body === '' ? null : body),
@@ -90,7 +100,7 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
     );
   };
 
-  const options = (branches.includes(target) ? branches : [target, ...branches]).map((branch) => ({
+  const options = (branches.includes(target) || !chosen ? branches : [target, ...branches]).map((branch) => ({
     value: branch,
     label: branch,
   }));
@@ -136,7 +146,7 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
         description={description}
         onTitle={setTitle}
         onDescription={setDescription}
-        createDisabled={creation.creating || generation.generating || title.trim() === '' || toSelf}
+        createDisabled={creation.creating || generation.generating || title.trim() === '' || !chosen || toSelf}
         createTooltip={toSelf ? SELF_PR_TEXT : undefined}
         onCancel={onClose}
         onCreate={create}

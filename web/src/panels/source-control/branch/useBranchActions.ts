@@ -21,6 +21,11 @@ export interface ActionFailure {
 
 const PROTECTED_BRANCHES = new Set(['main', 'master']);
 
+/** A branch a push asks about first: main, master, and the repository's default branch ("trunk"). */
+export function isProtectedBranch(branch: string, defaultBranch: string | null): boolean {
+  return PROTECTED_BRANCHES.has(branch) || (defaultBranch !== null && branch === defaultBranch);
+}
+
 function setStatus(text: string | null): void {
   useAgentStore.getState().setStatusMessage(text);
 }
@@ -45,15 +50,17 @@ export function useBranchActions(onNotice: (text: string) => void, onPullConflic
   };
 
   const push = useCallback(
-    async (workspace: string, localBranch: string) => {
+    async (workspace: string, localBranch: string, defaultBranch: string | null) => {
       if (guard.current !== null) return;
-      if (PROTECTED_BRANCHES.has(localBranch)) {
+      if (isProtectedBranch(localBranch, defaultBranch)) {
         // Held while the question is open, so a second click does not ask twice.
         guard.current = 'push';
         const answer = await showConfirm({
           title: 'Protected Branch',
           message: `You're about to push directly to ${localBranch}. Are you sure?`,
           okLabel: 'Push',
+          // Enter on the question as it appears backs out: nothing reaches the branch by accident.
+          focused: 'cancel',
         }).catch(() => null);
         guard.current = null;
         if (answer !== true) return;
