@@ -38,7 +38,7 @@ uint64_t new_file_line_count(std::filesystem::path const& file, uint64_t size_ca
         return 1;
     if (!S_ISREG(entry.st_mode) || entry.st_size == 0 || static_cast<uint64_t>(entry.st_size) > size_cap)
         return 0;
-    auto bytes = read_file(file);
+    auto bytes = read_regular_file(file, size_cap);
     if (!bytes)
         return 0;
     // git's own test for a binary file: a NUL byte near the start.

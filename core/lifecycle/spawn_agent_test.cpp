@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 #include "support/lifecycle_fixture.h"
 #include "support/test_repo.h"
+#include "support/whole_file.h"
 #include "worktree/starter_names.h"
 
 #include <gtest/gtest.h>
