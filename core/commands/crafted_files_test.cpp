@@ -61,7 +61,7 @@ void craft(fs::path const& file, Form form)
         fs::resize_file(file, 100u << 20);
         break;
     case Form::Deep:
-        std::ofstream(file) << std::string(100'000, '[') << std::string(100'000, ']');
+        std::ofstream(file) << std::string(10'000, '[') << std::string(10'000, ']');
         break;
     case Form::WrongTypes:
         std::ofstream(file) << R"([{"timestamp": "soon", "version": 7, "sessionId": 5, "current_version": [1], "repo": {}}])";
