@@ -16,7 +16,7 @@ AgentAdapter::AgentAdapter(std::string id, std::string name)
 }
 
 Result<void> AgentAdapter::spawn(std::optional<std::filesystem::path> workspace, std::string const& instruction,
-    Host& host, std::shared_ptr<AgentExitChannel> exit_sender, std::optional<TerminalSize> size)
+    Host& host, std::shared_ptr<AgentExitChannel> exit_sender, std::optional<TerminalSize> size, LaunchRecorder* recorder)
 {
     m_workspace_path = std::move(workspace);
     m_started_at = now_utc();
@@ -52,6 +52,7 @@ Result<void> AgentAdapter::spawn(std::optional<std::filesystem::path> workspace,
     request.exit_notice = exit_notice_to(std::move(exit_sender), m_id);
     request.analyzer = std::make_unique<SkillDetector>(discover_skills(agent_type(), m_workspace_path));
     request.trust_answer = TrustAnswer::Answer;
+    request.recorder = recorder;
     if (size) {
         request.columns = size->columns;
         request.rows = size->rows;

@@ -38,10 +38,11 @@ public:
     // starts the program in a terminal of the given size (24 x 80 without one) in the worktree,
     // else the workspace, else the home folder, else the temporary folder. The session emits
     // "agent-output" and, at its end, "agent-state-changed", and sends the agent's id on
-    // exit_sender (when given). Errors are the session's (PtySession::spawn); the new
-    // workspace_path and started_at stay either way.
+    // exit_sender (when given); with a recorder, the program is written down while it runs. Errors
+    // are the session's (PtySession::spawn); the new workspace_path and started_at stay either way.
     Result<void> spawn(std::optional<std::filesystem::path> workspace, std::string const& instruction, Host& host,
-        std::shared_ptr<AgentExitChannel> exit_sender, std::optional<TerminalSize> size = std::nullopt);
+        std::shared_ptr<AgentExitChannel> exit_sender, std::optional<TerminalSize> size = std::nullopt,
+        LaunchRecorder* recorder = nullptr);
 
     // The command line spawn would use now, for the tests and the logs.
     std::vector<std::string> spawn_arguments(std::string const& instruction) const { return build_arguments(instruction); }

@@ -5,6 +5,7 @@
 #include "agent/codex_adapter.h"
 #include "base/file_io.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -3,6 +3,7 @@
 #include "agent/title_inference.h"
 #include "base/file_io.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

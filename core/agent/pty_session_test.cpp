@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "platform/process.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 #include "terminal/pty_handle.h"
 
 #include <csignal>

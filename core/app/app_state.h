@@ -18,11 +18,24 @@
 
 namespace vorn {
 
+// The process groups of the live runs, agents and shells, written down so that the next start can
+// end what a crash of this one left running. A base of AppState ahead of the agent runtime: the
+// sessions it records end (and are taken off the record) before it goes.
+struct LaunchRecords {
+    explicit LaunchRecords(std::filesystem::path file)
+        : run_records(std::move(file)) {}
+    RunRecords run_records;
+};
+
 // The agent list, process table, chain map, exit channel and repository locks are the agent
 // runtime's (AgentRuntime), which the lifecycle's functions take.
-struct AppState : AgentRuntime {
+struct AppState : LaunchRecords, AgentRuntime {
     explicit AppState(SessionManager session)
-        : session_manager(std::move(session)) {}
+        : LaunchRecords(session.data_dir() / "runs.json")
+        , session_manager(std::move(session))
+    {
+        launch_recorder = &run_records;
+    }
 
     SessionManager session_manager;
     // The page's preferences and layouts files.
@@ -32,9 +45,6 @@ struct AppState : AgentRuntime {
     MergeStashRecords merge_stashes {session_manager.data_dir() / "merge-stashes.json"};
     // The update the page checks for, downloads and installs.
     Updater updater;
-    // The process groups of the live runs, written down so that the next start can end what a
-    // crash of this one left running.
-    RunRecords run_records {session_manager.data_dir() / "runs.json"};
 };
 
 }

@@ -1,5 +1,6 @@
 #include "app/dispatcher.h"
 
+#include "base/answer_text.h"
 #include "base/log.h"
 #include "base/worker_pool.h"
 #include "platform/memory.h"
@@ -36,11 +37,11 @@ void Dispatcher::run(CommandSpec const& spec, Json const& args, Reply const& rep
         if (result)
             reply(true, std::move(result).value());
         else
-            reply(false, Json(result.error().shown()));
+            reply(false, Json(answer_error_text(result.error().shown())));
     } catch (std::exception const& e) {
         // A bug alarm, not a path: handlers return errors as values.
         log_error("vorn_lib::commands", std::string(spec.name) + " threw: " + e.what());
-        reply(false, Json(std::string("Internal error in ") + std::string(spec.name) + ": " + e.what()));
+        reply(false, Json(answer_error_text(std::string("Internal error in ") + std::string(spec.name) + ": " + e.what())));
     } catch (...) {
         log_error("vorn_lib::commands", std::string(spec.name) + " threw");
         reply(false, Json(std::string("Internal error in ") + std::string(spec.name)));
@@ -67,7 +68,7 @@ bool Dispatcher::dispatch(std::string_view name, Json args, Reply reply)
         return true;
     // Kept to answer the call when no thread can be had to run it.
     auto refuse = [name = spec->name, reply](AppError const& error) {
-        reply(false, Json("Failed to start a thread for " + std::string(name) + ": " + error.detail));
+        reply(false, Json(answer_error_text("Failed to start a thread for " + std::string(name) + ": " + error.detail)));
     };
     auto job = [this, spec, args = std::make_shared<Json>(std::move(args)), reply = std::move(reply)]() mutable {
         run(*spec, *args, reply);
@@ -107,7 +108,7 @@ bool Dispatcher::run_quick(CommandSpec const& spec, std::string const& key, Json
     if (*result)
         reply(true, std::move(*result).value());
     else
-        reply(false, Json(result->error().shown()));
+        reply(false, Json(answer_error_text(result->error().shown())));
     return true;
 }
 

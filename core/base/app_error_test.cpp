@@ -1,6 +1,7 @@
 #include "base/app_error.h"
 #include "base/file_io.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

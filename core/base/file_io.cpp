@@ -1,5 +1,7 @@
 #include "base/file_io.h"
 
+#include "base/uuid.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -53,6 +55,108 @@ Result<void> write_all(int fd, std::string_view contents)
 
 }
 
+namespace {
+
+// Six letters or digits from the system's random source, for a temporary file's name.
+std::string random_suffix()
+{
+    auto uuid = new_uuid_v4();
+    std::erase(uuid, '-');
+    return uuid.substr(0, 6);
+}
+
+enum class AtTheName { ReplaceLink,
+    RefuseLink };
+
+// Writes name in the open folder: a temporary file beside it, then renamed over it, so a link at
+// the name is never written through; it is replaced, or with RefuseLink left as it is.
+Result<void> write_in_folder(int folder, std::string const& name, std::string_view contents, Durability durability,
+    std::filesystem::path const& shown, AtTheName at_the_name)
+{
+    struct stat old_status {};
+    bool replacing = ::fstatat(folder, name.c_str(), &old_status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && S_ISLNK(old_status.st_mode) && at_the_name == AtTheName::RefuseLink)
+        return AppError {ErrorKind::InvalidPath, shown_path(shown.string()) + " is a link: nothing is written through it"};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = name + std::string(temporary_suffix) + random_suffix();
+        fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return with_errno(errno);
+    }
+    if (fd < 0)
+        return with_errno(EEXIST);
+    // The new file takes the place of the old one: it keeps the old one's mode (a new file stays
+    // private to the user).
+    Result<void> written;
+    if (replacing && S_ISREG(old_status.st_mode) && ::fchmod(fd, old_status.st_mode & 07777) != 0)
+        written = with_errno(errno);
+    if (written)
+        written = write_all(fd, contents);
+    if (written && durability == Durability::Synced && ::fsync(fd) != 0)
+        written = with_errno(errno);
+    ::close(fd);
+    if (written && ::renameat(folder, temp.c_str(), folder, name.c_str()) != 0)
+        written = with_errno(errno);
+    if (!written) {
+        ::unlinkat(folder, temp.c_str(), 0);
+        return written;
+    }
+    return {};
+}
+
+struct FolderFd {
+    int fd = -1;
+    explicit FolderFd(int value)
+        : fd(value) {}
+    FolderFd(FolderFd const&) = delete;
+    FolderFd& operator=(FolderFd const&) = delete;
+    ~FolderFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+AppError link_refused(std::filesystem::path const& path)
+{
+    return {ErrorKind::InvalidPath, shown_path(path.string()) + " is a link, not a folder: nothing is written through it"};
+}
+
+// Opens (making it when missing) each folder of relative below root, never following a link;
+// answers the last one's descriptor.
+Result<int> open_folders_within(std::filesystem::path const& root, std::filesystem::path const& relative)
+{
+    FolderFd current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (current.fd < 0)
+        return with_errno(errno);
+    auto reached = root;
+    for (auto const& part : relative) {
+        auto name = part.string();
+        if (name.empty() || name == ".")
+            continue;
+        reached /= part;
+        if (name == ".." || name.find('/') != std::string::npos)
+            return AppError {ErrorKind::InvalidPath, shown_path(reached.string()) + " leaves " + shown_path(root.string())};
+        if (::mkdirat(current.fd, name.c_str(), 0755) != 0 && errno != EEXIST)
+            return with_errno(errno);
+        int next = ::openat(current.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            int error_number = errno;
+            struct stat status {};
+            if (::fstatat(current.fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+                return link_refused(reached);
+            return with_errno(error_number);
+        }
+        ::close(current.fd);
+        current.fd = next;
+    }
+    return std::exchange(current.fd, -1);
+}
+
+}
+
 Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents, Durability durability)
 {
     std::error_code ec;
@@ -62,28 +166,27 @@ Result<void> write_file_atomic(std::filesystem::path const& path, std::string_vi
         return AppError::from_errno(ec.value());
 
     std::lock_guard lock(path_mutex(path));
-    std::string temp = path.string() + std::string(temporary_suffix) + "XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    auto folder_path = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    FolderFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0)
         return with_errno(errno);
-    // The new file takes the place of the old one: it keeps the old one's mode (a new file stays
-    // private to the user).
-    struct stat old_status {};
-    Result<void> written;
-    if (::stat(path.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode)
-        && ::fchmod(fd, old_status.st_mode & 07777) != 0)
-        written = with_errno(errno);
-    if (written)
-        written = write_all(fd, contents);
-    if (written && durability == Durability::Synced && ::fsync(fd) != 0)
-        written = with_errno(errno);
-    ::close(fd);
-    if (written && ::rename(temp.c_str(), path.c_str()) != 0)
-        written = with_errno(errno);
-    if (!written) {
-        ::unlink(temp.c_str());
-        return written;
-    }
+    return write_in_folder(folder.fd, path.filename().string(), contents, durability, path, AtTheName::ReplaceLink);
+}
+
+Result<void> write_file_atomic_within(std::filesystem::path const& root, std::filesystem::path const& relative,
+    std::string_view contents, Durability durability)
+{
+    auto path = root / relative;
+    if (relative.is_absolute() || !relative.has_filename())
+        return AppError {ErrorKind::InvalidPath, shown_path(path.string()) + " is not a file inside " + shown_path(root.string())};
+    std::lock_guard lock(path_mutex(path));
+    FolderFd folder(TRY(open_folders_within(root, relative.parent_path())));
+    return write_in_folder(folder.fd, relative.filename().string(), contents, durability, path, AtTheName::RefuseLink);
+}
+
+Result<void> create_folders_within(std::filesystem::path const& root, std::filesystem::path const& relative)
+{
+    FolderFd folder(TRY(open_folders_within(root, relative)));
     return {};
 }
 
@@ -120,14 +223,6 @@ Result<std::string> read_to_end(int fd, size_t max_bytes, size_t expected_size =
     return contents;
 }
 
-}
-
-Result<std::string> read_file(std::filesystem::path const& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return AppError::from_errno(errno);
-    return read_to_end(fd, std::string().max_size() - 1);
 }
 
 namespace {

@@ -24,6 +24,18 @@ enum class Durability { Synced,
 Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents,
     Durability durability = Durability::Synced);
 
+// The same for a file inside a folder that something other than the core fills (a worktree, a
+// repository's git folder): root/relative is written only through real folders below root, each
+// opened from the one above without following a link (missing ones are made, mode 0755). A link
+// where a folder or the file is expected is refused: InvalidPath "{path} is a link, not a folder:
+// nothing is written through it" ("{path} is a link: ..." for the file itself).
+Result<void> write_file_atomic_within(std::filesystem::path const& root, std::filesystem::path const& relative,
+    std::string_view contents, Durability durability = Durability::Synced);
+
+// Makes the folders of relative below root as write_file_atomic_within does, refusing a link where
+// a folder is expected.
+Result<void> create_folders_within(std::filesystem::path const& root, std::filesystem::path const& relative);
+
 // Whether the file is a temporary file of write_file_atomic's, by its name.
 bool is_leftover_temporary(std::filesystem::path const& path);
 
@@ -32,13 +44,11 @@ bool is_leftover_temporary(std::filesystem::path const& path);
 // the user's own files) is not looked into. Answers how many went.
 size_t remove_leftover_temporaries(std::filesystem::path const& folder, std::string_view skipped = {});
 
-// Whole-file read. BinaryNotFound for a missing file, other kinds from errno.
-Result<std::string> read_file(std::filesystem::path const& path);
-
-// Reads a file that something other than the core may have put there (the page's files, a
-// repository's project files): only a regular file (links followed) of at most max_bytes, opened
-// without blocking, so a FIFO, a device or a huge file answers at once. BinaryNotFound for a
-// missing file, other kinds from errno, Message "not a regular file" or "larger than {n} bytes".
+// The one way the core reads a file, for any file (its own records too: a user, a crash or
+// another program may have put anything in their place): only a regular file (links followed) of
+// at most max_bytes, opened without blocking, so a FIFO, a device or a huge file answers at once.
+// Each caller names its limit. BinaryNotFound for a missing file, other kinds from errno, Message
+// "not a regular file" or "larger than {n} bytes".
 Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes);
 
 // The first bytes, at most max_bytes, of a file opened as read_regular_file opens it, whatever its

@@ -8,6 +8,7 @@
 #include "commands/commands.h"
 #include "platform/process.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,10 @@
 // readable text, and the program keeps answering. The required keys of each command are found by
 // asking it: a call without a key names the first missing one.
 
+#include "base/answer_text.h"
 #include "commands/commands.h"
 #include "support/app_fixture.h"
+#include "support/git_agent_fixture.h"
 #include "support/test_repo.h"
 
 #include <gtest/gtest.h>
@@ -175,4 +177,63 @@ TEST(CommandFuzz, GitComplaintsRepeatTheCallsArgumentsReadably)
         }
     }
     EXPECT_TRUE(app.call("get_agents").ok);
+}
+
+// Whatever a command put into its failure (a megabyte hash with control characters, ten thousand
+// file names), the page gets a short text with its control characters escaped.
+TEST(CommandFuzz, FailuresReachThePageShortAndEscaped)
+{
+    GitAgentFixture fixture;
+    fixture.add_agent("agent-1");
+    std::string const marked = "\x01\x1b[2J\x7f";
+    std::vector<std::string> names;
+    for (int i = 0; i < 10'000; ++i)
+        names.push_back("missing-" + std::to_string(i) + marked + ".txt");
+    struct Case {
+        std::string command;
+        Json args;
+    };
+    std::vector<Case> const cases {
+        {"undo_last_commit", {{"agentId", "agent-1"}, {"expectedHash", marked + std::string(1 << 20, 'f')}}},
+        {"cherry_pick_files", {{"agentId", "agent-1"}, {"files", names}}},
+    };
+    for (auto const& [command, args] : cases) {
+        auto result = fixture.app.call(command, args);
+        ASSERT_FALSE(result.ok) << command;
+        auto text = result.error_text();
+        EXPECT_LE(text.size(), 4 * max_answer_error_characters) << command;
+        for (std::string_view raw : {"\x01", "\x1b", "\x7f"})
+            EXPECT_EQ(text.find(raw), std::string::npos) << command << ": " << text.substr(0, 300);
+    }
+}
+
+// An id that names no agent, and a folder that is no repository, get the texts they get
+// everywhere else, and nothing is started for them.
+TEST(CommandFuzz, UnknownAgentsAndFoldersOutsideRepositoriesAreRefused)
+{
+    AppFixture app;
+    TempDir plain;
+    struct Case {
+        std::string command;
+        Json args;
+        std::string starts_with;
+    };
+    std::vector<Case> const cases {
+        {"run_command", {{"agentId", "nobody"}, {"command", "true"}, {"cwd", plain.path().string()}}, "Agent nobody not found"},
+        {"run_command", {{"agentId", "../../etc"}, {"command", "true"}, {"cwd", plain.path().string()}}, "Agent ../../etc not found"},
+        {"run_command", {{"agentId", std::string(1 << 20, 'a')}, {"command", "true"}, {"cwd", plain.path().string()}}, "Agent aaaa"},
+        {"define_chain", {{"predecessorId", "nobody"}, {"successorWorkspace", plain.path().string()}, {"successorInstruction", "go"}, {"successorName", "Next"}}, "Agent nobody not found"},
+        {"infer_title", {{"agentId", "nobody"}, {"message", "fix the build"}}, "Agent nobody not found"},
+        {"get_workspace_branch_diff", {{"workspacePath", "/"}}, "Not a git repository: "},
+        {"get_workspace_branch_diff", {{"workspacePath", "/etc"}}, "Not a git repository: "},
+        {"get_workspace_branch_diff", {{"workspacePath", plain.path().string()}}, "Not a git repository: "},
+    };
+    for (auto const& [command, args, starts_with] : cases) {
+        auto result = app.call(command, args);
+        ASSERT_FALSE(result.ok) << command << " " << dump_json(args).substr(0, 200);
+        EXPECT_TRUE(result.error_text().starts_with(starts_with)) << command << ": " << result.error_text().substr(0, 300);
+        EXPECT_LT(result.error_text().size(), 200u) << command;
+    }
+    EXPECT_TRUE(app.state->run_records.records().empty());
+    EXPECT_TRUE(app.call("get_chains").value.empty());
 }

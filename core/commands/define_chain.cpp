@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "commands/commands.h"
+#include "lifecycle/agent_registry.h"
 #include "lifecycle/chain_map.h"
 
 namespace vorn::commands {
@@ -10,6 +11,9 @@ namespace {
 Result<Json> define_chain(CommandContext& ctx, Args const& args)
 {
     auto predecessor_id = TRY(args.text("predecessorId"));
+    // An empty id is refused as such when the chain is registered.
+    if (!predecessor_id.empty())
+        TRY(require_listed_agent(ctx.state, predecessor_id));
     SuccessorConfig config;
     config.workspace = TRY(args.text("successorWorkspace"));
     config.instruction = TRY(args.text("successorInstruction"));

@@ -3,6 +3,7 @@
 #include "crash_guard/crash_loop.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -115,14 +116,21 @@ TEST(RollbackInfoCommand, ReportsARollbackOnce)
     EXPECT_TRUE(app.call("get_rollback_info").value.is_null());
 }
 
-TEST(RollbackInfoCommand, AnUnreadableRecordIsRejectedAndKept)
+TEST(RollbackInfoCommand, AnUnreadableRecordIsSetAsideAndReportsNothing)
 {
     AppFixture app;
     auto config = app.home.config() / "vorn";
-    // A folder in the record's place cannot be read as a file.
-    fs::create_directories(config / "rollback-info.json");
-    auto result = app.call("get_rollback_info");
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.error_text().empty());
-    EXPECT_TRUE(fs::exists(config / "rollback-info.json"));
+    // A folder in the record's place cannot be read as a file: it is kept, out of the way, and
+    // every later call answers at once.
+    fs::create_directories(config / "rollback-info.json" / "inside");
+    for (int call = 0; call < 2; ++call) {
+        auto result = app.call("get_rollback_info");
+        ASSERT_TRUE(result.ok) << result.error_text();
+        EXPECT_TRUE(result.value.is_null());
+    }
+    EXPECT_FALSE(fs::exists(config / "rollback-info.json"));
+    size_t aside = 0;
+    for (auto const& entry : fs::directory_iterator(config))
+        aside += entry.path().filename().string().starts_with("rollback-info.unreadable-") && fs::exists(entry.path() / "inside");
+    EXPECT_EQ(aside, 1u);
 }

@@ -2,7 +2,9 @@
 
 #include "base/file_io.h"
 #include "base/json.h"
+#include "base/log.h"
 #include "platform/known_folders.h"
+#include "session/set_aside.h"
 
 namespace vorn {
 
@@ -24,25 +26,44 @@ std::optional<uint64_t> seconds_since_epoch(WallTime now)
 
 uint64_t age_seconds(uint64_t now, uint64_t timestamp) { return timestamp > now ? 0 : now - timestamp; }
 
+void set_crash_guard_file_aside(std::filesystem::path const& file, std::string_view why)
+{
+    auto aside = set_file_aside(file);
+    log_warn(crash_guard_log, "crash_guard: " + file.filename().string() + " " + std::string(why) + "; " + (aside ? "set aside as " + aside->filename().string() : "could not be set aside: " + aside.error().shown()));
+}
+
+std::optional<std::string> read_crash_guard_file(std::filesystem::path const& file)
+{
+    auto text = read_regular_file(file, max_crash_guard_file_bytes);
+    if (text)
+        return std::move(*text);
+    // read_regular_file's kind for a file that is not there.
+    if (text.error().kind != ErrorKind::BinaryNotFound)
+        set_crash_guard_file_aside(file, "cannot be read (" + text.error().shown() + ")");
+    return std::nullopt;
+}
+
 std::vector<LaunchEntry> load_launches(std::filesystem::path const& config)
 {
-    auto text = read_file(config / launches_file);
+    auto file = config / launches_file;
+    auto text = read_crash_guard_file(file);
     if (!text)
         return {};
     auto json = parse_json(*text);
-    if (!json || !json->is_array())
-        return {};
     std::vector<LaunchEntry> entries;
-    for (auto const& item : *json) {
-        if (!item.is_object())
-            return {};
-        auto timestamp = item.find("timestamp");
-        auto version = json_string(item, "version");
-        if (timestamp == item.end() || !timestamp->is_number_unsigned() || !version)
-            return {};
-        entries.push_back({timestamp->get<uint64_t>(), *version});
+    bool whole = json && json->is_array();
+    for (size_t i = 0; whole && i < json->size(); ++i) {
+        auto const& item = (*json)[i];
+        auto timestamp = item.is_object() ? item.find("timestamp") : item.end();
+        auto version = item.is_object() ? json_string(item, "version") : std::nullopt;
+        whole = timestamp != item.end() && timestamp->is_number_unsigned() && version;
+        if (whole)
+            entries.push_back({timestamp->get<uint64_t>(), *version});
     }
-    return entries;
+    if (whole)
+        return entries;
+    set_crash_guard_file_aside(file, "holds no list of launches");
+    return {};
 }
 
 Result<void> save_launches(std::filesystem::path const& config, std::vector<LaunchEntry> const& entries)

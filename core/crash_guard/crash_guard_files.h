@@ -29,6 +29,9 @@ inline constexpr std::string_view rolled_back_version_file = "rolled-back-versio
 // Log target of the crash guard.
 inline constexpr std::string_view crash_guard_log = "vorn_lib::crash_guard";
 
+// The crash guard's files are a few short lines each: a larger one is not ours.
+inline constexpr size_t max_crash_guard_file_bytes = 64 * 1024;
+
 // One recorded start.
 struct LaunchEntry {
     uint64_t timestamp = 0; // whole seconds since 1970, 0 for a clock earlier than that
@@ -45,6 +48,15 @@ std::optional<uint64_t> seconds_since_epoch(WallTime now);
 
 // Seconds from timestamp to now; 0 for a timestamp in the future.
 uint64_t age_seconds(uint64_t now, uint64_t timestamp);
+
+// The text of a file of the config folder; nothing for a missing one. One that is there but cannot
+// be read (not a regular file, larger than max_crash_guard_file_bytes) is said in the log and set
+// aside, so that it neither fails every start nor is overwritten.
+std::optional<std::string> read_crash_guard_file(std::filesystem::path const& file);
+
+// Moves a file of the config folder that holds no record of ours out of the way, saying why in
+// the log.
+void set_crash_guard_file_aside(std::filesystem::path const& file, std::string_view why);
 
 // Never fails: a missing, unreadable or malformed file (one bad entry is enough) is an empty list.
 std::vector<LaunchEntry> load_launches(std::filesystem::path const& config);

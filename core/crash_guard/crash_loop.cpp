@@ -27,7 +27,7 @@ std::string version_from_mark(std::string text)
 
 std::optional<std::string> rolled_back_version(std::filesystem::path const& config)
 {
-    auto text = read_file(config / rolled_back_version_file);
+    auto text = read_crash_guard_file(config / rolled_back_version_file);
     if (!text)
         return std::nullopt;
     return version_from_mark(*text);
@@ -46,7 +46,7 @@ std::optional<RollbackInfo> check_crash_loop(std::filesystem::path const& config
         [&](LaunchEntry const& entry) { return age_seconds(seconds, entry.timestamp) < loop_window_seconds; }));
     if (recent < loop_launches)
         return std::nullopt;
-    auto stable_text = read_file(config / stable_version_file);
+    auto stable_text = read_crash_guard_file(config / stable_version_file);
     if (!stable_text)
         return std::nullopt;
     auto stable = version_from_mark(*stable_text);
@@ -74,10 +74,13 @@ Result<std::optional<RollbackInfo>> take_rollback_info(std::filesystem::path con
     auto path = config / rollback_info_file;
     if (!path_entry_exists(path))
         return std::optional<RollbackInfo> {};
-    auto text = TRY(read_file(path));
+    // One that cannot be read is set aside (and said in the log): there is nothing to report.
+    auto text = read_crash_guard_file(path);
+    if (!text)
+        return std::optional<RollbackInfo> {};
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    auto json = parse_json(text);
+    auto json = parse_json(*text);
     std::optional<std::string> current, previous;
     if (json && json->is_object()) {
         current = json_string(*json, "current_version");

@@ -29,8 +29,8 @@ Result<void> remember_rolled_back_version(std::filesystem::path const& config, s
 
 Result<void> write_rollback_info(std::filesystem::path const& config, RollbackInfo const& info);
 
-// Reads and deletes rollback-info.json: nothing when there is none or it is corrupt. A read
-// failure is returned and leaves the file for the next call.
+// Reads and deletes rollback-info.json: nothing when there is none or it is corrupt. One that
+// cannot be read (a FIFO, a device, a huge file) is set aside and said in the log: nothing either.
 Result<std::optional<RollbackInfo>> take_rollback_info(std::filesystem::path const& config);
 
 }

@@ -3,6 +3,7 @@
 #include "crash_guard/crash_loop.h"
 #include "crash_guard/launch_records.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 #include "crash_guard/rollback.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 
 #include <chrono>
 #include <csignal>

@@ -370,7 +370,9 @@ TEST(GitEnvironment, QueriesOutsideAWorkTreeReadNoFile)
     EXPECT_TRUE(worktree_changes(folder)->empty());
     EXPECT_TRUE(branch_changes(folder, "main")->empty());
     RemoteBranchRange range {"main", "origin/main"};
-    EXPECT_TRUE(remote_branch_changes(folder.string(), range)->changes.empty());
+    auto remote = remote_branch_changes(folder.string(), range);
+    ASSERT_FALSE(remote);
+    EXPECT_EQ(remote.error().kind, ErrorKind::NotGitRepo);
     auto remote_file = remote_branch_file_diff(folder.string(), secret, range);
     ASSERT_FALSE(remote_file);
     EXPECT_TRUE(remote_file.error().detail.starts_with("git diff failed: ")) << remote_file.error().shown();

@@ -32,9 +32,9 @@ Result<WorktreeDiff> remote_branch_changes(std::string const& workspace_path, Re
 {
     if (!path_exists(workspace_path))
         return AppError {ErrorKind::WorktreeGone, shown_path(workspace_path)};
+    // A folder outside any repository (/, /etc) has no branch to compare: said as everywhere else.
+    TRY(require_work_tree(workspace_path));
     std::vector<FileChange> changes;
-    if (!TRY(inside_work_tree(workspace_path)))
-        return make_worktree_diff("", workspace_path, std::move(changes));
     auto output = start_git(workspace_path, listing_arguments({range_argument(range)}));
     if (!output)
         return git_diff_start_failure(std::move(output).error());

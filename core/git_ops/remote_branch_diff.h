@@ -20,8 +20,8 @@ struct RemoteBranchRange {
 Result<RemoteBranchRange> choose_remote_branch_range(std::string const& workspace_path,
     std::optional<std::string> const& target_branch);
 
-// The files that differ over the range, with git's kinds of change and counts. A git failure (no such branch, no
-// repository) answers an empty list.
+// The files that differ over the range, with git's kinds of change and counts. A folder outside
+// any work tree is NotGitRepo; a git failure in one (no such branch) answers an empty list.
 Result<WorktreeDiff> remote_branch_changes(std::string const& workspace_path, RemoteBranchRange const& range);
 
 // One file's diff over the range; the made-up new-file diff of the workspace copy when git prints

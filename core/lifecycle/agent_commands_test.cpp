@@ -31,20 +31,23 @@ TEST(AgentCommands, InferTitleAnswersAtOnceAndTheTitleArrivesAsAnEvent)
     LifecycleFixture lifecycle;
     EnvVar mode("FAKE_AGENT_MODE", "reply");
     EnvVar reply("FAKE_AGENT_REPLY", "Fix the login bug\n");
-    // Blank messages start nothing; the agent id is not looked up.
+    // Blank messages start nothing; an id that names no agent is refused.
+    lifecycle.ok("spawn_agent", {{"instruction", ""}, {"name", "blank"}, {"agentId", "blank"}});
+    lifecycle.ok("spawn_agent", {{"instruction", ""}, {"name", "listed"}, {"agentId", "listed"}});
+    EXPECT_EQ(lifecycle.fails("infer_title", {{"agentId", "unlisted"}, {"message", "fix login"}}), "Agent unlisted not found");
     EXPECT_EQ(lifecycle.ok("infer_title", {{"agentId", "blank"}, {"message", " \n\t\u00a0"}}), Json(nullptr));
-    EXPECT_EQ(lifecycle.ok("infer_title", {{"agentId", "unlisted"}, {"message", "  fix login  "}}), Json(nullptr));
+    EXPECT_EQ(lifecycle.ok("infer_title", {{"agentId", "listed"}, {"message", "  fix login  "}}), Json(nullptr));
     ASSERT_TRUE(lifecycle.app.host.wait_for(
         [](std::vector<RecordedEvent> const& events) {
             for (auto const& event : events)
-                if (event.name == "agent-event" && event.payload["agent_id"] == "unlisted")
+                if (event.name == "agent-event" && event.payload["agent_id"] == "listed")
                     return true;
             return false;
         },
         60000));
     for (auto const& event : lifecycle.app.host.events_named("agent-event")) {
         EXPECT_NE(event.payload["agent_id"], "blank");
-        if (event.payload["agent_id"] == "unlisted")
+        if (event.payload["agent_id"] == "listed")
             EXPECT_EQ(event.payload["event"], Json({{"type", "TitleInferred"}, {"title", "Fix the login bug"}}));
     }
 }

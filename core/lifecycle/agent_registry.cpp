@@ -17,6 +17,14 @@ AppError agent_not_found(std::string_view agent_id)
     return AppError::message("Agent " + shown_argument(agent_id) + " not found");
 }
 
+Result<void> require_listed_agent(AgentRuntime& state, std::string_view agent_id)
+{
+    auto list = state.agent_list.lock();
+    if (!find_agent(*list, agent_id))
+        return agent_not_found(agent_id);
+    return {};
+}
+
 std::shared_ptr<AgentAdapter> find_agent(AgentList const& list, std::string_view agent_id)
 {
     for (auto const& agent : list) {

@@ -23,6 +23,9 @@ using AgentList = std::vector<std::shared_ptr<AgentAdapter>>;
 // "Agent {} not found", a plain text.
 AppError agent_not_found(std::string_view agent_id);
 
+// Nothing when an agent with exactly this id is listed; "Agent {} not found" otherwise.
+Result<void> require_listed_agent(AgentRuntime& state, std::string_view agent_id);
+
 // The first adapter with exactly this id, in list order; null when none.
 std::shared_ptr<AgentAdapter> find_agent(AgentList const& list, std::string_view agent_id);
 

@@ -12,6 +12,7 @@
 #include "git_ops/repo_locks.h"
 #include "lifecycle/chain_map.h"
 #include "lifecycle/shell_session.h"
+#include "terminal/launch_recorder.h"
 #include "terminal/process_entry.h"
 #include "worktree/starter_names.h"
 
@@ -48,6 +49,10 @@ struct AgentRuntime {
     StarterNames starter_names;
     // The program new shells run (probed once per process).
     ShellChooser shell_chooser;
+    // Writes down the agents' and shells' programs while they run, so that a later start can end
+    // what a crash of this one left running; none in tests that need no record. Set by the owner,
+    // which keeps it alive for as long as any session runs.
+    LaunchRecorder* launch_recorder = nullptr;
 };
 
 }

@@ -71,7 +71,7 @@ Result<void> start_program(AgentRuntime& state, Host& host, AgentAdapter& agent,
     std::string const& instruction, std::optional<CreatedWorktree> const& made,
     std::optional<TerminalSize> size = std::nullopt)
 {
-    auto started = agent.spawn(workspace, instruction, host, state.exit_channel, size);
+    auto started = agent.spawn(workspace, instruction, host, state.exit_channel, size, state.launch_recorder);
     if (!started && made && workspace)
         discard_agent_worktree(*workspace, *made);
     return started;
@@ -281,6 +281,10 @@ Result<AgentInfo> start_agent(AgentRuntime& state, SavedAgents const& saved, Hos
     }
 
     if (request.resume) {
+        // A program of this agent that a crash of the last start left running is ended first: a
+        // second copy must not start beside it in the same folder.
+        if (state.launch_recorder)
+            state.launch_recorder->wait_for_leftovers_ended();
         auto cwd = agent->worktree_path() ? agent->worktree_path()->string()
             : workspace                   ? workspace->string()
                                           : std::string("<none>");

@@ -47,35 +47,37 @@ TEST(DefineChain, ArgumentsAndRefusals)
 {
     LifecycleFixture lifecycle;
     TestRepo repo;
+    std::string const p = lifecycle.spawn_free("p")["id"];
+    EXPECT_EQ(lifecycle.fails("define_chain", chain_to(repo, "nobody", "s")), "Agent nobody not found");
     EXPECT_EQ(lifecycle.fails("define_chain", chain_to(repo, "", "s")),
         "Invalid chain configuration: Predecessor ID cannot be empty");
-    EXPECT_EQ(lifecycle.fails("define_chain", chain_to(repo, "p", "s", "gpt")), "Unknown agent type: gpt");
-    auto missing = chain_to(repo, "p", "s");
+    EXPECT_EQ(lifecycle.fails("define_chain", chain_to(repo, p, "s", "gpt")), "Unknown agent type: gpt");
+    auto missing = chain_to(repo, p, "s");
     missing["successorWorkspace"] = (repo.path() / "gone").string();
     EXPECT_EQ(lifecycle.fails("define_chain", missing),
         "Invalid chain configuration: Successor workspace does not exist: " + (repo.path() / "gone").string());
-    auto relative = chain_to(repo, "p", "s");
+    auto relative = chain_to(repo, p, "s");
     relative["successorWorkspace"] = "repo";
     EXPECT_EQ(lifecycle.fails("define_chain", relative), "Invalid path: repo is not an absolute path");
-    auto nul = chain_to(repo, "p", "s");
+    auto nul = chain_to(repo, p, "s");
     nul["successorInstruction"] = std::string("go\0--yolo", 9);
     EXPECT_EQ(lifecycle.fails("define_chain", nul),
         "invalid args `successorInstruction` for command `define_chain`: invalid value: string \"go\\u0000--yolo\", "
         "expected a string without NUL characters");
-    auto file = chain_to(repo, "p", "s");
+    auto file = chain_to(repo, p, "s");
     file["successorWorkspace"] = (repo.path() / "README.md").string();
     repo.write("README.md", "x");
     EXPECT_EQ(lifecycle.fails("define_chain", file),
         "Invalid chain configuration: Successor workspace is not a folder: " + (repo.path() / "README.md").string());
     EXPECT_EQ(lifecycle.ok("get_chains"), Json::array());
 
-    auto chain_id = lifecycle.ok("define_chain", chain_to(repo, "nobody", "s"));
+    auto chain_id = lifecycle.ok("define_chain", chain_to(repo, p, "s"));
     ASSERT_TRUE(chain_id.is_string());
-    auto codex_id = lifecycle.ok("define_chain", chain_to(repo, "nobody", "t", "codex"));
+    auto codex_id = lifecycle.ok("define_chain", chain_to(repo, p, "t", "codex"));
     auto links = lifecycle.ok("get_chains");
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0]["chain_id"], chain_id);
-    EXPECT_EQ(links[0]["predecessor_id"], "nobody");
+    EXPECT_EQ(links[0]["predecessor_id"], p);
     EXPECT_EQ(links[0]["status"], "Pending");
     EXPECT_EQ(links[0]["successor_config"],
         Json({{"workspace", repo.dir()}, {"instruction", "next step"}, {"name", "s"}, {"agent_type", "ClaudeCode"}}));

@@ -70,7 +70,7 @@ Result<AgentInfo> start_pull_conflict_resolver(AgentRuntime& state, Host& host, 
     auto type = is_cli_available("claude") ? AgentType::ClaudeCode : AgentType::Codex;
 
     std::shared_ptr<AgentAdapter> agent = create_agent(type, "Pull Conflict Resolver");
-    TRY(agent->spawn(workspace, instruction, host, state.exit_channel));
+    TRY(agent->spawn(workspace, instruction, host, state.exit_channel, std::nullopt, state.launch_recorder));
     auto info = agent->info();
     list_spawned_agent(state, host, std::move(agent), info);
     return info;
@@ -82,7 +82,7 @@ Result<AgentInfo> start_merge_agent(AgentRuntime& state, Host& host, MergeAgentR
     size_t count = count_merge_agents(*state.agent_list.lock());
     std::shared_ptr<AgentAdapter> agent = create_agent(request.type, merge_agent_name(count));
     agent->set_worktree_path(request.workspace);
-    TRY(agent->spawn(std::nullopt, "", host, state.exit_channel));
+    TRY(agent->spawn(std::nullopt, "", host, state.exit_channel, std::nullopt, state.launch_recorder));
     auto info = agent->info();
     // Copied before listing: the instruction is typed after the list's lock is let go, so a
     // program that is slow to read its input holds up nobody else.

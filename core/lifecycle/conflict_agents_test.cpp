@@ -5,6 +5,7 @@
 #include "support/forge_support.h"
 #include "support/lifecycle_fixture.h"
 #include "support/test_repo.h"
+#include "support/whole_file.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -63,6 +63,7 @@ Result<std::string> spawn_shell(AgentRuntime& state, Host& host, std::optional<s
     request.cwd = std::move(folder);
     request.output_event = "shell-output";
     request.state_event = "shell-exited";
+    request.recorder = state.launch_recorder;
     if (size) {
         request.columns = size->columns;
         request.rows = size->rows;

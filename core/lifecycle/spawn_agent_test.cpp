@@ -2,6 +2,7 @@
 #include "git_ops/git_runner.h"
 #include "support/lifecycle_fixture.h"
 #include "support/test_repo.h"
+#include "support/whole_file.h"
 #include "worktree/starter_names.h"
 
 #include <gtest/gtest.h>

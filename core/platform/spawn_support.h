@@ -26,6 +26,10 @@ std::vector<std::string> environment_with_changes(EnvironmentChanges const& chan
 // children must not inherit: they get the environment the user started the program with.
 void keep_from_children(std::string name);
 
+// The names keep_from_children was given, for starts that do not go through this runner (the
+// desktop's opening of a url).
+std::vector<std::string> const& variables_kept_from_children();
+
 // The null-terminated pointer array posix_spawn takes for argv and envp. The texts must outlive it.
 std::vector<char*> null_terminated_pointers(std::vector<std::string>& texts);
 

@@ -22,7 +22,7 @@ namespace vorn {
 namespace {
 
 // Written only at the start, before other threads run; read by every spawn after.
-std::vector<std::string>& variables_kept_from_children()
+std::vector<std::string>& kept_names()
 {
     static std::vector<std::string> names;
     return names;
@@ -30,7 +30,9 @@ std::vector<std::string>& variables_kept_from_children()
 
 }
 
-void keep_from_children(std::string name) { variables_kept_from_children().push_back(std::move(name)); }
+void keep_from_children(std::string name) { kept_names().push_back(std::move(name)); }
+
+std::vector<std::string> const& variables_kept_from_children() { return kept_names(); }
 
 std::vector<std::string> environment_with_changes(EnvironmentChanges const& changes)
 {

@@ -13,6 +13,9 @@ Json to_json(GstackData const& data) { return Json {{"reviews", data.reviews}, {
 
 namespace {
 
+// The review tool's record files grow a line per review or skill use; a larger one is not read.
+constexpr size_t max_review_records_bytes = 16 << 20;
+
 void remove_all(std::string& text, std::string_view part)
 {
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at))
@@ -39,7 +42,7 @@ Result<Json> read_records(fs::path const& file, std::string_view what)
     std::error_code ec;
     if (!fs::exists(file, ec))
         return Json::array();
-    auto text = read_file(file);
+    auto text = read_regular_file(file, max_review_records_bytes);
     if (!text)
         return AppError::message(std::string(what) + text.error().detail);
     return parse_json_lines(*text);

@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::string_view log_target = "vorn_lib::run";
 constexpr size_t max_environment_bytes = 8 << 20;
+// A UUID and its line end.
+constexpr size_t max_boot_id_bytes = 64;
 
 std::vector<RunRecord> read_records(fs::path const& file)
 {
@@ -100,7 +102,7 @@ std::vector<int> wait_for_ends(std::vector<int> pidfds, std::chrono::millisecond
 
 std::string current_boot_id()
 {
-    auto text = read_file("/proc/sys/kernel/random/boot_id");
+    auto text = read_regular_file("/proc/sys/kernel/random/boot_id", max_boot_id_bytes);
     if (!text)
         return {};
     auto id = *text;
@@ -112,7 +114,14 @@ std::string current_boot_id()
 RunRecords::RunRecords(fs::path file)
     : m_file(std::move(file))
     , m_leftovers(read_records(m_file))
+    , m_leftovers_ended(m_leftovers.empty())
 {
+}
+
+void RunRecords::wait_for_leftovers_ended()
+{
+    std::unique_lock lock(m_mutex);
+    m_leftovers_changed.wait_for(lock, leftovers_wait_limit, [&] { return m_leftovers_ended; });
 }
 
 void RunRecords::add(std::string const& run_id, pid_t leader)
@@ -171,6 +180,8 @@ size_t RunRecords::end_leftovers(std::chrono::milliseconds grace)
     std::lock_guard lock(m_mutex);
     std::erase_if(m_leftovers, [&](RunRecord const& record) { return std::find(leftovers.begin(), leftovers.end(), record) != leftovers.end(); });
     write_locked();
+    m_leftovers_ended = true;
+    m_leftovers_changed.notify_all();
     return signalled;
 }
 

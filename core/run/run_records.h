@@ -10,9 +10,12 @@
 // boot, whose environment holds the run's mark, signalled through a pidfd opened before it was
 // checked, so that a process id given to someone else meanwhile is never hit.
 
+#include "terminal/launch_recorder.h"
+
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -21,7 +24,7 @@
 namespace vorn {
 
 // The environment variable that marks a run's processes; its value is the run id.
-inline constexpr char const* run_mark_variable = "VORN_RUN_ID";
+inline constexpr char const* run_mark_variable = launch_mark_variable;
 
 struct RunRecord {
     std::string run_id;
@@ -31,16 +34,21 @@ struct RunRecord {
     bool operator==(RunRecord const&) const = default;
 };
 
-class RunRecords {
+// Agents and shells are written down here as runs are, each under the mark its session gave it.
+class RunRecords : public LaunchRecorder {
 public:
     // Reads the runs an earlier process left in the file: they are kept in it until
     // end_leftovers has dealt with them.
     explicit RunRecords(std::filesystem::path file);
 
     // A run whose program (the leader of its process group) started.
-    void add(std::string const& run_id, pid_t leader);
+    void add(std::string const& run_id, pid_t leader) override;
     // A run whose program has ended, or was stopped by us; also when that came before add().
-    void remove(std::string const& run_id);
+    void remove(std::string const& run_id) override;
+    // Returns once end_leftovers has dealt with the earlier runs (at once when there were none), or
+    // after leftovers_wait_limit when it never runs.
+    void wait_for_leftovers_ended() override;
+    static constexpr std::chrono::seconds leftovers_wait_limit {10};
 
     // Ends the processes of earlier runs that are still there: SIGTERM, then after up to `grace`
     // SIGKILL to what remains. Then forgets those runs. Answers how many processes it signalled.
@@ -56,6 +64,8 @@ private:
     mutable std::mutex m_mutex;
     std::vector<RunRecord> m_live;
     std::vector<RunRecord> m_leftovers;
+    bool m_leftovers_ended = false;
+    std::condition_variable m_leftovers_changed;
     // Runs that ended before add() was called for them (at most the few starting right now).
     std::vector<std::string> m_ended_unrecorded;
 };

@@ -8,6 +8,7 @@
 
 #include "support/lifecycle_fixture.h"
 #include "support/test_repo.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +34,13 @@ using test::IsolatedHome;
 using test::LifecycleFixture;
 using test::TempDir;
 using test::TestRepo;
+
+// A run belongs to a listed agent: free agents with these ids are listed.
+void list_agents(LifecycleFixture& lifecycle, std::initializer_list<std::string> ids)
+{
+    for (auto const& id : ids)
+        lifecycle.ok("spawn_agent", {{"instruction", ""}, {"name", id}, {"agentId", id}});
+}
 
 void write(fs::path const& path, std::string const& text)
 {
@@ -371,6 +380,7 @@ bool wait_for_health(LifecycleFixture& lifecycle, std::string const& run_id, Jso
 TEST(Runs, HealthFollowsTheProgram)
 {
     LifecycleFixture lifecycle;
+    list_agents(lifecycle, {"a1", "a2", "a"});
     TempDir folder;
     std::string cwd = folder.path().string();
 
@@ -401,6 +411,7 @@ TEST(Runs, HealthFollowsTheProgram)
 TEST(Runs, StoppingEndsTheWholeProcessGroup)
 {
     LifecycleFixture lifecycle;
+    list_agents(lifecycle, {"a1"});
     TempDir folder;
     auto pid_file = folder.path() / "child.pid";
     // The script starts a server-like child that outlives a plain kill of the shell.
@@ -451,6 +462,7 @@ TEST(Runs, ARunLastsWhileItsProcessGroupLives)
 TEST(Runs, AnAddressPrintedLastIsReportedOnceTheOutputIsQuiet)
 {
     LifecycleFixture lifecycle;
+    list_agents(lifecycle, {"a1"});
     TempDir folder;
     // No line end and no further output: nothing after the address says it is complete.
     std::string run_id = lifecycle.ok("run_command",
@@ -583,13 +595,20 @@ TEST(RunRecords, OnlyProvablyOurProcessesAreEnded)
 TEST(Runs, ARunLeftRunningIsEndedAtTheNextStart)
 {
     LifecycleFixture lifecycle;
+    list_agents(lifecycle, {"a1"});
     TempDir folder;
     std::string run_id = lifecycle.ok("run_command", {{"agentId", "a1"}, {"command", "trap '' HUP TERM; sleep 1000 & echo $! > child.pid; echo up; wait"}, {"cwd", folder.path().string()}});
     ASSERT_TRUE(lifecycle.wait_for_output(run_id, "up", "run-output"));
     auto file = lifecycle.app.state->session_manager.data_dir() / "runs.json";
-    auto recorded = parse_json(read_file(file).value_or("")).value_or(Json());
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0]["run_id"], run_id);
+    // The agent that owns the run is written down beside it.
+    auto recorded_ids = [&] {
+        std::set<std::string> ids;
+        for (auto const& record : parse_json(read_file(file).value_or("")).value_or(Json::array()))
+            ids.insert(record.value("run_id", ""));
+        return ids;
+    };
+    EXPECT_EQ(recorded_ids().size(), 2u);
+    EXPECT_TRUE(recorded_ids().contains(run_id));
     std::string pid_text;
     std::ifstream(folder.path() / "child.pid") >> pid_text;
     pid_t child = std::stoi(pid_text);
@@ -600,7 +619,7 @@ TEST(Runs, ARunLeftRunningIsEndedAtTheNextStart)
     EXPECT_TRUE(process_gone(child));
     EXPECT_TRUE(wait_for_health(lifecycle, run_id, Json {{"Crashed", 128 + SIGKILL}}));
     // A run that ends is no longer written down (before its end is announced).
-    EXPECT_EQ(parse_json(read_file(file).value_or("")).value_or(Json()), Json::array());
+    EXPECT_FALSE(recorded_ids().contains(run_id));
 }
 
 TEST(Runs, PortCommands)

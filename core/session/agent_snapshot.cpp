@@ -2,12 +2,20 @@
 
 #include "agent/agent_adapter.h"
 #include "base/file_io.h"
+#include "base/log.h"
 #include "lifecycle/agent_runtime.h"
 #include "lifecycle/chain_map.h"
 #include "platform/known_folders.h"
 #include "session/session_manager.h"
 
 namespace vorn {
+
+namespace {
+
+// The agent program's record of one of its processes: a few ids and paths.
+constexpr size_t max_agent_session_file_bytes = 64 * 1024;
+
+}
 
 SessionSnapshot take_session_snapshot(AgentRuntime& state, SessionManager const& session, AgentTitles const& titles, AgentBuffers const& buffers)
 {
@@ -42,9 +50,15 @@ std::optional<std::string> claude_session_id_for_pid(uint32_t pid)
     auto home = home_dir();
     if (!home)
         return std::nullopt;
-    auto text = read_file(*home / ".claude" / "sessions" / (std::to_string(pid) + ".json"));
-    if (!text)
+    auto file = *home / ".claude" / "sessions" / (std::to_string(pid) + ".json");
+    auto text = read_regular_file(file, max_agent_session_file_bytes);
+    if (!text) {
+        // read_regular_file's kind for a file that is not there; anything else is the agent
+        // program's to mend, and the save goes on without the id.
+        if (text.error().kind != ErrorKind::BinaryNotFound)
+            log_warn("vorn_lib::session", "Could not read " + file.string() + ": " + text.error().shown());
         return std::nullopt;
+    }
     auto record = parse_json(*text);
     if (!record)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 #include "session/preferences_store.h"
 #include "support/app_fixture.h"
+#include "support/whole_file.h"
 
 #include <filesystem>
 #include <functional>

@@ -3,6 +3,7 @@
 #include "lifecycle/agent_registry.h"
 #include "support/lifecycle_fixture.h"
 #include "support/test_repo.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "session/session_file.h"
 #include "session/session_manager.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "terminal/pty_session.h"
 
 #include "base/log.h"
+#include "base/uuid.h"
 #include "terminal/pty_session_core.h"
 
 #include <algorithm>
@@ -46,8 +47,21 @@ Result<std::shared_ptr<PtySession>> PtySession::spawn(Host& host, PtySpawnReques
         return AppError {ErrorKind::InvalidPath, shown_path(request.cwd.string())};
 
     auto input = TRY(PtyInput::create());
+    std::string mark;
+    if (request.recorder) {
+        mark = new_uuid_v4();
+        request.environment.emplace_back(launch_mark_variable, mark);
+        request.on_end = [recorder = request.recorder, mark, then = std::move(request.on_end)](int wait_status, bool killed) {
+            recorder->remove(mark);
+            if (then)
+                then(wait_status, killed);
+        };
+    }
     PtyCommand command {request.program, request.arguments, request.cwd, request.environment, request.rows, request.columns};
     auto process = TRY(PtyProcess::spawn(command));
+    // The program leads its own process group (its terminal's session).
+    if (request.recorder)
+        request.recorder->add(mark, static_cast<pid_t>(process.pid()));
 
     auto core = std::make_shared<Core>(host, std::move(process), std::move(input), std::move(request), std::move(shared));
     std::thread reader;

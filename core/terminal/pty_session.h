@@ -18,6 +18,7 @@
 #include "base/json.h"
 #include "base/locked.h"
 #include "base/result.h"
+#include "terminal/launch_recorder.h"
 #include "terminal/pty_event.h"
 #include "terminal/pty_input.h"
 
@@ -83,6 +84,9 @@ struct PtySpawnRequest {
     // end is told only once the group is empty or killed.
     bool follow_process_group = false;
     std::unique_ptr<OutputAnalyzer> analyzer; // optional
+    // Optional: writes the program down, with a new mark in its environment, while it runs (see
+    // launch_recorder.h). Must outlive the session.
+    LaunchRecorder* recorder = nullptr;
     // Only agent sessions answer the folder-trust question: a file a shell or a script prints
     // must not type Enter into it.
     TrustAnswer trust_answer = TrustAnswer::Off;

@@ -2,6 +2,7 @@
 
 #include "base/file_io.h"
 #include "crash_guard/rollback.h"
+#include "platform/spawn_support.h"
 #include "updater/package_install.h"
 
 #include <cerrno>
@@ -13,6 +14,13 @@
 #include <vector>
 
 namespace vorn {
+
+namespace {
+
+// The kernel's own limit on a program's arguments and environment together.
+constexpr size_t max_command_line_bytes = 2 << 20;
+
+}
 
 Result<std::filesystem::path> program_to_restart()
 {
@@ -35,7 +43,7 @@ Result<void> check_startable(std::filesystem::path const& program)
 Result<void> restart_into(std::filesystem::path const& program)
 {
     // This run's arguments, after the program name.
-    auto command_line = read_file("/proc/self/cmdline");
+    auto command_line = read_regular_file("/proc/self/cmdline", max_command_line_bytes);
     std::vector<std::string> arguments {program.string()};
     if (command_line) {
         size_t start = command_line->find('\0');
@@ -45,13 +53,15 @@ Result<void> restart_into(std::filesystem::path const& program)
             start = end;
         }
     }
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    auto argv = null_terminated_pointers(arguments);
+    // The new process starts with the user's environment, as every child does: what this one set
+    // for itself (no GPU, the page's heap) the new one decides afresh, and never takes for the
+    // user's own.
+    auto environment = environment_with_changes({});
+    auto envp = null_terminated_pointers(environment);
     std::fflush(nullptr);
     ::close_range(3, UINT_MAX, CLOSE_RANGE_CLOEXEC);
-    ::execv(program.c_str(), argv.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     return AppError::message("Failed to restart: " + os_error_text(errno));
 }
 

@@ -5,6 +5,7 @@
 #include "support/lifecycle_fixture.h"
 #include "support/loopback_http_server.h"
 #include "support/test_env.h"
+#include "support/whole_file.h"
 #include "updater/http_fetch.h"
 #include "updater/manifest.h"
 #include "updater/package_install.h"

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view log_target = "vorn_lib::commands";
+// A settings file larger than what we write is not ours in any case: it is never read whole.
+constexpr size_t max_claude_settings_bytes = claude_settings_content.size();
 
 bool is_real_directory(fs::directory_entry const& entry)
 {
@@ -54,7 +56,7 @@ bool is_own_settings_line(std::string_view line, fs::path const& candidate)
 {
     if (line != "?? .claude/settings.local.json")
         return false;
-    auto content = read_file(candidate / ".claude" / "settings.local.json");
+    auto content = read_regular_file(candidate / ".claude" / "settings.local.json", max_claude_settings_bytes);
     return content && *content == claude_settings_content;
 }
 
@@ -65,7 +67,7 @@ bool own_settings_edited(fs::path const& candidate)
     auto path = candidate / ".claude" / "settings.local.json";
     if (!path_entry_exists(path))
         return false;
-    auto content = read_file(path);
+    auto content = read_regular_file(path, max_claude_settings_bytes);
     return !content || *content != claude_settings_content;
 }
 

@@ -1,12 +1,11 @@
 #include "worktree/starter_names.h"
 
 #include "base/file_io.h"
+#include "base/ignore_error.h"
 #include "base/uuid.h"
 
 #include <algorithm>
-#include <fstream>
 #include <random>
-#include <system_error>
 
 namespace vorn {
 
@@ -104,10 +103,7 @@ bool starter_names_first_use(fs::path const& data_dir)
     auto marker = data_dir / starter_names_marker;
     if (path_entry_exists(marker))
         return false;
-    std::error_code error;
-    if (!data_dir.empty())
-        fs::create_directories(data_dir, error);
-    std::ofstream {marker};
+    ignore_error(write_file_atomic(marker, "", Durability::Unsynced), "without the marker the next start shuffles the names again");
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <system_error>
 
 namespace vorn {
 
@@ -21,16 +20,24 @@ constexpr std::string_view log_target = "vorn_lib::worktree";
 
 void write_claude_settings(fs::path const& folder)
 {
-    std::error_code error;
-    fs::create_directories(folder / ".claude", error);
-    if (error) {
-        log_warn(log_target, "Failed to create .claude dir in worktree: " + error.message());
-        return;
-    }
-    // The worktree is new: a crash loses nothing the file's sync would have kept.
-    auto written = write_file_atomic(folder / ".claude" / "settings.local.json", claude_settings_content, Durability::Unsynced);
+    // The worktree is new: a crash loses nothing the file's sync would have kept. Written through
+    // real folders only: a repository that holds .claude as a link gets no file, not one elsewhere.
+    auto written = write_file_atomic_within(folder, fs::path(".claude") / "settings.local.json", claude_settings_content, Durability::Unsynced);
     if (!written)
         log_warn(log_target, "Failed to write .claude/settings.local.json in worktree: " + written.error().shown());
+}
+
+// The folders above a new worktree inside the workspace (.worktrees/vorn) must be real folders:
+// through a link, git would check the whole tree out wherever the link points.
+Result<void> make_worktree_parents(fs::path const& workspace, fs::path const& folder)
+{
+    auto inside = folder.lexically_normal().lexically_relative(workspace.lexically_normal());
+    if (inside.empty() || *inside.begin() == "..")
+        return {};
+    auto made = create_folders_within(workspace, inside.parent_path());
+    if (!made)
+        return AppError {ErrorKind::InvalidPath, made.error().detail};
+    return {};
 }
 
 }
@@ -53,7 +60,7 @@ Result<CreatedWorktree> add_worktree(fs::path const& workspace, fs::path const& 
 {
     std::vector<std::string> arguments {"worktree", "add"};
     arguments.insert(arguments.end(), add_arguments.begin(), add_arguments.end());
-    // git creates the missing .worktrees/vorn folders itself.
+    TRY(make_worktree_parents(workspace, folder));
     auto output = start_git(workspace, arguments);
     if (!output)
         return AppError {ErrorKind::SpawnFailed, "git worktree add: " + output.error().detail};

@@ -2,11 +2,13 @@
 
 #include "base/file_io.h"
 #include "support/test_repo.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <future>
+#include <map>
 
 namespace vorn {
 namespace {
@@ -48,6 +50,73 @@ TEST(CreateAgentWorktree, MakesFolderBranchSettingsAndExcludesTheWorktreesFolder
     EXPECT_EQ(std::filesystem::status(repo.path() / ".git" / "info" / "exclude").permissions(),
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read
             | std::filesystem::perms::others_read);
+}
+
+// Every file and link below folder with its content, without following links: equal before and
+// after means nothing was written there.
+std::string folder_fingerprint(fs::path const& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        auto relative = it->path().lexically_relative(folder).string();
+        if (it->is_symlink())
+            entries[relative] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file())
+            entries[relative] = *read_file(it->path());
+        else
+            entries[relative] = "folder";
+    }
+    std::string text;
+    for (auto const& [name, content] : entries)
+        text += name + "\n" + content + "\n";
+    return text;
+}
+
+// A repository can hold links where Vorn writes: committed (.claude in every checkout), or made
+// in its own folders (.git/info, .worktrees). Nothing is written through them; the worktree is
+// made without what cannot be written safely, or not at all when its own folder would be elsewhere.
+TEST(CreateAgentWorktree, LinksInTheRepositoryNeverMakeItWriteOutside)
+{
+    struct Case {
+        std::string name;
+        std::string link; // the link's place in the repository
+        bool committed;   // the link is part of the repository's tree
+        bool worktree_made;
+    };
+    std::vector<Case> const cases {
+        {"claude folder", ".claude", true, true},
+        {"git info folder", ".git/info", false, true},
+        {"worktrees folder", ".worktrees", false, false},
+        {"vorn worktrees folder", ".worktrees/vorn", false, false},
+    };
+    for (auto const& [name, link, committed, worktree_made] : cases) {
+        IsolatedHome home;
+        TestRepo repo;
+        test::TempDir outside;
+        std::ofstream(outside.path() / "settings.local.json") << "the user's own";
+        std::ofstream(outside.path() / "exclude") << "*.tmp\n";
+        fs::create_directories((repo.path() / link).parent_path());
+        fs::remove_all(repo.path() / link);
+        fs::create_directory_symlink(outside.path(), repo.path() / link);
+        if (committed) {
+            repo.git({"add", link});
+            repo.git({"commit", "-q", "-m", "link"});
+        }
+        auto before = folder_fingerprint(outside.path());
+        StarterNames names;
+        RepoLocks locks;
+        auto created = create_agent_worktree(locks, repo.path(), "a1", home.data(), names);
+        EXPECT_EQ(folder_fingerprint(outside.path()), before) << name;
+        ASSERT_EQ(created.has_value(), worktree_made) << name << ": " << (created ? "" : created.error().shown());
+        if (!created) {
+            EXPECT_EQ(created.error().kind, ErrorKind::InvalidPath) << name;
+            EXPECT_NE(created.error().detail.find("is a link, not a folder"), std::string::npos) << created.error().detail;
+            continue;
+        }
+        EXPECT_EQ(fs::is_symlink(created->folder / ".claude"), committed) << name;
+        if (!committed)
+            EXPECT_EQ(*read_file(created->folder / ".claude" / "settings.local.json"), claude_settings_content) << name;
+    }
 }
 
 TEST(CreateAgentWorktree, KeepsAnExistingExcludeLineAndTheUsersContent)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace vorn {
 
@@ -88,12 +89,27 @@ std::optional<fs::path> ask_git_for_exclude_file(fs::path const& workspace)
     return fs::path(*answer);
 }
 
+// An exclude file of a few entries per line the user added; a larger one is not read.
+constexpr size_t max_exclude_file_bytes = 1 << 20;
+
+// Where the exclude file is written from: the workspace when the file lies inside it, else the
+// git folder that holds info/exclude (a linked worktree's common folder); and the file's path
+// below that folder.
+std::pair<fs::path, fs::path> exclude_root(fs::path const& workspace, fs::path const& exclude)
+{
+    auto inside = exclude.lexically_normal().lexically_relative(workspace.lexically_normal());
+    if (!inside.empty() && *inside.begin() != "..")
+        return {workspace, inside};
+    auto info = exclude.parent_path();
+    return {info.parent_path(), info.filename() / exclude.filename()};
+}
+
 // Adds the missing entries; true when the file holds every entry afterwards.
-bool add_missing_entries(fs::path const& exclude)
+bool add_missing_entries(fs::path const& workspace, fs::path const& exclude)
 {
     std::string content;
     if (path_entry_exists(exclude)) {
-        auto read = read_file(exclude);
+        auto read = read_regular_file(exclude, max_exclude_file_bytes);
         if (!read) {
             log_warn(log_target, "Could not read " + exclude.string() + ": " + read.error().shown());
             return false;
@@ -111,7 +127,9 @@ bool add_missing_entries(fs::path const& exclude)
     if (!content.empty() && content.back() != '\n')
         content += '\n';
     content += added;
-    auto written = write_file_atomic(exclude, content);
+    // Through real folders only: a repository's link must not make us write elsewhere.
+    auto [root, relative] = exclude_root(workspace, exclude);
+    auto written = write_file_atomic_within(root, relative, content);
     if (!written) {
         log_warn(log_target, "Could not update " + exclude.string() + ": " + written.error().shown());
         return false;
@@ -157,7 +175,7 @@ void exclude_worktrees_folder(fs::path const& workspace, std::optional<fs::path>
     auto before = stamp_of(checked.file);
     if (checked.stamp && before && *checked.stamp == *before)
         return;
-    checked.stamp = add_missing_entries(checked.file) ? stamp_of(checked.file) : std::nullopt;
+    checked.stamp = add_missing_entries(workspace, checked.file) ? stamp_of(checked.file) : std::nullopt;
 }
 
 }

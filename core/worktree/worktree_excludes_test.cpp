@@ -2,6 +2,7 @@
 
 #include "base/file_io.h"
 #include "support/test_repo.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "base/file_io.h"
 #include "git_ops/git_runner.h"
+#include "support/whole_file.h"
 
 #include <algorithm>
 #include <cstdlib>
