@@ -9,10 +9,18 @@ trap 'rm -f "$figures"' EXIT
 shopt -s nullglob
 found=0
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)"
-# Each benchmark prints its own lines; rows "FIGURE|figure|goal|measured|ratio" go to the table.
+# Each benchmark prints its own lines; rows "FIGURE|figure|goal|measured|ratio" go to the table,
+# with the load average (1 minute) when the figure was printed: the machine may be shared, and a
+# figure read without its load says little.
 run() {
   "$@" | while IFS= read -r line; do
-    if [[ "$line" == FIGURE\|* ]]; then echo "$line" >> "$figures"; else echo "$line"; fi
+    if [[ "$line" == FIGURE\|* ]]; then
+      load=$(cut -d' ' -f1 /proc/loadavg)
+      echo "$line|$load" >> "$figures"
+      echo "${line#FIGURE|} (load $load)"
+    else
+      echo "$line"
+    fi
   done
 }
 for bench in "$build"/tests/*_bench; do
@@ -23,6 +31,9 @@ for bench in "$build"/tests/*_bench; do
 done
 ((found)) || echo "no benchmark programs in $build/tests"
 if [[ -x "$build/desktop/vorn" ]]; then
+  # The bare WebKitGTK page, built once here for the benchmarks that compare with it.
+  source "$here/../tests/e2e/lib/bare_pages.sh"
+  bare_pages "$(realpath "$build")"
   echo "== desktop program"
   run "$here/../tests/e2e/measure.sh" "$build/desktop/vorn" "$build"
   echo "== terminal output in the program"
@@ -36,6 +47,6 @@ echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "== table"
 if [[ -s "$figures" ]]; then
-  awk -F'|' 'BEGIN { printf "| %s | %s | %s | %s |\n|---|---|---|---|\n", "figure", "goal", "measured", "ratio" }
-             { printf "| %s | %s | %s | %s |\n", $2, $3, $4, $5 }' "$figures"
+  awk -F'|' 'BEGIN { printf "| %s | %s | %s | %s | %s |\n|---|---|---|---|---|\n", "figure", "goal", "measured", "ratio", "load" }
+             { printf "| %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $NF }' "$figures"
 fi

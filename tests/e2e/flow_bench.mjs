@@ -5,26 +5,96 @@
 //   - core -> page delivery of a burst of an agent whose terminal is off screen (it parses the
 //     output all the same, and acknowledges it once parsed) against xterm.js parsing the same text
 //     in the same page,
-//     in alternating pairs (VORN_BENCH_DELIVERY_MB, 20 by default; VORN_BENCH_PAIRS, 3), with the
-//     CPU time per MB of the program and its WebKit processes during the delivery;
+//     in alternating pairs (VORN_BENCH_DELIVERY_MB, 20 by default; VORN_BENCH_PAIRS, 5), with the
+//     CPU time per MB of the program and its WebKit processes during the delivery; the same, in
+//     alternation, in the bare page's terminal variant (lib/bare_pages.sh), whose ratio is the goal;
 //   - endless output (VORN_BENCH_ENDLESS_SECONDS, 180 by default): growth of the resident memory
-//     of the program and its WebKit processes.
+//     of the program and its WebKit processes, from a start taken once that memory has settled.
 // The agents are the fake claude (tests/support/fake_bin) in echo mode. Run through measure.sh's
 // environment: xvfb-run and a session bus (flow_bench.sh).
 import path from 'node:path';
-import { childProcesses, launchApp, repositoryRoot, residentKiB, waitFor } from './lib/vorn.mjs';
-import { figure, installRoundTrips, loadAverage, median, p99, spread, totalCpuTicks, totalResidentKiB } from './lib/bench.mjs';
+import { launchApp, repositoryRoot, residentKiB, sleep, waitFor } from './lib/vorn.mjs';
+import {
+  allowLongScripts,
+  figure,
+  installRoundTrips,
+  launchBareTerminal,
+  loadAverage,
+  median,
+  p99,
+  processName,
+  programProcesses,
+  programResidentKiB,
+  spread,
+  totalCpuTicks,
+} from './lib/bench.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const burstBytes = 50 * 1000 * 1000;
 const endlessSeconds = Number(process.env.VORN_BENCH_ENDLESS_SECONDS ?? 180);
 const deliveryBytes = Number(process.env.VORN_BENCH_DELIVERY_MB ?? 20) * 1000 * 1000;
-const pairs = Number(process.env.VORN_BENCH_PAIRS ?? 3);
+// The resident memory of the program and its WebKit processes once it has settled: at least ten
+// seconds, then until it moves by less than 2 MiB in five (the page gives memory back a few seconds
+// after output stops, WebKit's allocator as it goes), at most a minute in all.
+async function settledResidentKiB(pid) {
+  const end = Date.now() + 60_000;
+  await sleep(10_000);
+  let before = programResidentKiB(pid);
+  while (Date.now() < end) {
+    await sleep(5000);
+    const now = programResidentKiB(pid);
+    if (Math.abs(before - now) < 2048) return now;
+    before = now;
+  }
+  return before;
+}
+
+// Run in the page: resolves once a flood started by start() has arrived through listen(listener)
+// (which resolves with a function that stops listening), with the ms from its first line to the
+// piece with FLOOD-DONE and the characters that arrived; the pieces are kept in window.__delivered.
+const deliveryScript = `(listen, start) => new Promise((resolve) => {
+  const pieces = [];
+  let started = 0;
+  let tail = '';
+  let unlisten = null;
+  listen((data) => {
+    if (!started) {
+      if (!data.includes('flood line')) return;
+      started = performance.now();
+    }
+    pieces.push(data);
+    const end = tail + data;
+    tail = end.slice(-64);
+    if (!/FLOOD-DONE \\d+\\r*\\n/.test(end)) return;
+    const elapsed = performance.now() - started;
+    unlisten?.();
+    window.__delivered = pieces;
+    resolve({ elapsed, characters: pieces.reduce((sum, piece) => sum + piece.length, 0) });
+  }).then((stop) => {
+    unlisten = stop;
+    start();
+  });
+})`;
+// Run in the page: a Terminal of the given class, not on screen, parses the delivered pieces, one
+// write per piece; resolves with the ms to the last write's callback and the characters.
+const parseScript = `async (Terminal) => {
+  const terminal = new Terminal({ cols: 120, rows: 40, scrollback: 5000 });
+  const pieces = window.__delivered;
+  const started = performance.now();
+  await new Promise((resolve) => pieces.forEach((piece, index) => terminal.write(piece, index === pieces.length - 1 ? resolve : undefined)));
+  const elapsed = performance.now() - started;
+  terminal.dispose();
+  window.__delivered = null;
+  return { elapsed, characters: pieces.reduce((sum, piece) => sum + piece.length, 0) };
+}`;
+const pairs = Number(process.env.VORN_BENCH_PAIRS ?? 5);
 
 console.log(`load average at the start: ${loadAverage()}`);
 const app = await launchApp({ name: 'flow-bench', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
 try {
   await app.waitForPage();
+  await allowLongScripts(app);
+  const idleStartKiB = await settledResidentKiB(app.pid());
   const spawn = async (name) => (await app.invoke('spawn_agent', { workspace: null, instruction: '', name })).value;
   const flooder = await spawn('Flooder');
   const echoer = await spawn('Echoer');
@@ -68,35 +138,14 @@ try {
   // (the echoing agent is selected); its terminal parses the output while it is not shown and
   // acknowledges it once parsed. The page keeps the text as it arrived. Then a Terminal that is not on
   // screen parses exactly that text, one write per arrived piece, timed to the last write's
-  // callback. xterm is taken from the page's own loaded module.
+  // callback. xterm is taken from the page's own loaded module. The bare page's terminal variant
+  // does the same with its own bridge and a plain terminal moved off screen, in alternating pairs.
   await app.exec('document.querySelector(arguments[0]).click()', `[data-agent-id="${echoer.id}"]`);
   await app.execAsync(
     `const [id] = arguments;
-     window.__delivery = (bytes) => new Promise((resolve) => {
-       const pieces = [];
-       let started = 0;
-       let tail = '';
-       let unlisten = null;
-       window.__VORN__.listen('agent-output', (payload) => {
-         if (payload.agent_id !== id) return;
-         const data = payload.data;
-         if (!started) {
-           if (!data.includes('flood line')) return;
-           started = performance.now();
-         }
-         pieces.push(data);
-         const end = tail + data;
-         tail = end.slice(-64);
-         if (!/FLOOD-DONE \\d+\\r*\\n/.test(end)) return;
-         const elapsed = performance.now() - started;
-         unlisten?.();
-         window.__delivered = pieces;
-         resolve({ elapsed, characters: pieces.reduce((sum, piece) => sum + piece.length, 0) });
-       }).then((stop) => {
-         unlisten = stop;
-         window.__VORN__.invoke('write_pty', { agentId: id, data: 'flood-bytes ' + bytes + '\\r' });
-       });
-     });
+     window.__delivery = (bytes) => (${deliveryScript})(
+       (listener) => window.__VORN__.listen('agent-output', (payload) => { if (payload.agent_id === id) listener(payload.data); }),
+       () => window.__VORN__.invoke('write_pty', { agentId: id, data: 'flood-bytes ' + bytes + '\\r' }));
      window.__parse = async () => {
        // The page's xterm chunk: preloaded by a link when it was loaded, else named in the main script.
        const chunk = /\\/xterm-[^/"]*\\.js$/;
@@ -107,47 +156,76 @@ try {
          url = new URL(name, main).href;
        }
        const loaded = Object.values(await import(url)).find((module) => typeof module?.Terminal === 'function');
-       const terminal = new loaded.Terminal({ cols: 120, rows: 40, scrollback: 5000 });
-       const pieces = window.__delivered;
-       const started = performance.now();
-       await new Promise((resolve) => pieces.forEach((piece, index) => terminal.write(piece, index === pieces.length - 1 ? resolve : undefined)));
-       const elapsed = performance.now() - started;
-       terminal.dispose();
-       window.__delivered = null;
-       return { elapsed, characters: pieces.reduce((sum, piece) => sum + piece.length, 0) };
+       return (${parseScript})(loaded.Terminal);
      };
      done(true);`,
     flooder.id,
   );
-  const delivered = [];
-  const parsed = [];
-  const cpuPerMB = [];
-  for (let pair = 0; pair < pairs; pair++) {
-    const cpuBefore = totalCpuTicks(app.pid());
-    const delivery = await app.execAsync('window.__delivery(arguments[0]).then(done)', deliveryBytes);
-    cpuPerMB.push(((totalCpuTicks(app.pid()) - cpuBefore) * 10) / (delivery.characters / 1e6));
-    const parse = await app.execAsync('window.__parse().then(done, (error) => done({ error: String(error) }))');
-    if (parse.error) throw new Error(`xterm could not parse in the page: ${parse.error}`);
-    delivered.push(delivery.characters / 1e6 / (delivery.elapsed / 1000));
-    parsed.push(parse.characters / 1e6 / (parse.elapsed / 1000));
-    console.log(
-      `pair ${pair + 1}: delivery ${delivered.at(-1).toFixed(1)} MB/s, xterm parse ${parsed.at(-1).toFixed(1)} MB/s ` +
-        `(load average ${loadAverage()})`,
-    );
+  const bare = await launchBareTerminal('flow-bench-bare');
+  try {
+    if (bare) {
+      await allowLongScripts(bare);
+      await bare.execAsync(
+        `window.__delivery = (bytes) => {
+           // Off screen, as the program's flooding terminal is.
+           const box = document.getElementById('terminal');
+           box.style.cssText = 'position:fixed;left:-10000px;top:0;visibility:hidden';
+           return (${deliveryScript})((listener) => Promise.resolve(window.__listenOutput(listener)),
+             () => window.native.invoke('flood', { bytes })).finally(() => { box.style.cssText = ''; });
+         };
+         window.__parse = () => (${parseScript})(window.Terminal);
+         done(true);`,
+      );
+    }
+    const pairOf = async (target) => {
+      const cpuBefore = totalCpuTicks(target.pid());
+      const delivery = await target.execAsync('window.__delivery(arguments[0]).then(done)', deliveryBytes);
+      const cpuPerMB = ((totalCpuTicks(target.pid()) - cpuBefore) * 10) / (delivery.characters / 1e6);
+      const parse = await target.execAsync('window.__parse().then(done, (error) => done({ error: String(error) }))');
+      if (parse.error) throw new Error(`xterm could not parse in the page: ${parse.error}`);
+      const delivered = delivery.characters / 1e6 / (delivery.elapsed / 1000);
+      const parsed = parse.characters / 1e6 / (parse.elapsed / 1000);
+      return { delivered, parsed, ratio: delivered / parsed, cpuPerMB, load: loadAverage() };
+    };
+    const vorn = [];
+    const plain = [];
+    for (let pair = 0; pair < pairs; pair++) {
+      // Alternating which goes first, so that neither always pays the other's leftovers.
+      const order = bare ? (pair % 2 === 0 ? [app, bare] : [bare, app]) : [app];
+      for (const target of order) {
+        const result = await pairOf(target);
+        (target === app ? vorn : plain).push(result);
+        console.log(
+          `pair ${pair + 1}, ${target === app ? 'program  ' : 'bare page'}: delivery ${result.delivered.toFixed(1)} MB/s, ` +
+            `xterm parse ${result.parsed.toFixed(1)} MB/s, ratio ${result.ratio.toFixed(2)}x, CPU ${result.cpuPerMB.toFixed(0)} ms/MB ` +
+            `(load average ${result.load})`,
+        );
+      }
+    }
+    const summary = (results) =>
+      `${median(results.map((r) => r.delivered)).toFixed(1)} MB/s vs parse ${median(results.map((r) => r.parsed)).toFixed(1)} MB/s, ` +
+      `ratio ${median(results.map((r) => r.ratio)).toFixed(2)}x (${spread(results.map((r) => r.ratio), 2)}), ` +
+      `CPU ${median(results.map((r) => r.cpuPerMB)).toFixed(0)} ms/MB`;
+    const ratio = median(vorn.map((r) => r.ratio));
+    if (plain.length > 0) {
+      const bareRatio = median(plain.map((r) => r.ratio));
+      figure(`core -> page delivery / xterm.js parsing the same bytes in the same page, median of ${pairs} alternated pairs, vs the bare page's`,
+        ">= the bare page's ratio", `program ${summary(vorn)}; bare page ${summary(plain)}`, `${ratio.toFixed(2)}x vs ${bareRatio.toFixed(2)}x`);
+    } else {
+      figure(`core -> page delivery / xterm.js parsing the same bytes in the same page, median of ${pairs} pairs`,
+        ">= the bare page's ratio", `program ${summary(vorn)}; no bare page`, `${ratio.toFixed(2)}x`);
+    }
+  } finally {
+    await bare?.close();
   }
-  const ratios = delivered.map((rate, index) => rate / parsed[index]);
-  figure('core -> page delivery vs xterm.js parsing the same bytes in the same page', '>= 0.8x',
-    `${median(delivered).toFixed(1)} MB/s vs ${median(parsed).toFixed(1)} MB/s (median of ${pairs} pairs; ` +
-      `delivery ${spread(delivered)}, parse ${spread(parsed)} MB/s; delivery CPU ${median(cpuPerMB).toFixed(0)} ms/MB)`,
-    `${median(ratios).toFixed(2)}x (${spread(ratios, 2)})`);
 
-  // Endless output, shown in the conversation terminal: memory growth.
+  // Endless output, shown in the conversation terminal: memory growth from a settled start.
   await app.exec('document.querySelector(arguments[0]).click()', `[data-agent-id="${flooder.id}"]`);
   await waitFor(async () => /FLOOD-DONE \d+/.test(await screen()), { what: 'the flooder on screen again' });
-  // Each process's resident memory by pid: the program first, then its WebKit processes.
-  const residents = () => [app.pid(), ...childProcesses(app.pid())].map((pid) => [pid, residentKiB(pid)]);
+  // The program and its WebKit processes (the agents left out), each by pid.
+  const residents = () => programProcesses(app.pid()).map((pid) => [pid, residentKiB(pid)]);
+  const baseline = await settledResidentKiB(app.pid());
   const before = new Map(residents());
-  const baseline = totalResidentKiB(app.pid());
   let peak = baseline;
   const peaks = new Map(before);
   await app.invoke('write_pty', { agentId: flooder.id, data: `flood-for ${endlessSeconds}\r` });
@@ -155,18 +233,19 @@ try {
   const until = started + endlessSeconds * 1000;
   const timeline = [];
   while (Date.now() < until) {
-    const total = totalResidentKiB(app.pid());
+    const total = programResidentKiB(app.pid());
     peak = Math.max(peak, total);
     if (Date.now() - started >= timeline.length * 30_000) timeline.push(`${((total - baseline) / 1024).toFixed(0)}`);
     for (const [pid, kib] of residents()) peaks.set(pid, Math.max(peaks.get(pid) ?? 0, kib));
     await new Promise((resolve) => setTimeout(resolve, 1000));
   }
-  const growth = [...peaks].map(([pid, kib]) => `${pid === app.pid() ? 'program' : `child ${pid}`} ` +
+  const growth = [...peaks].map(([pid, kib]) => `${pid === app.pid() ? 'program' : `${processName(pid)} ${pid}`} ` +
     `${((before.get(pid) ?? 0) / 1024).toFixed(0)} -> ${(kib / 1024).toFixed(0)} MiB`);
   console.log(`endless output: peak resident memory by process: ${growth.join(', ')}`);
   console.log(`endless output: growth every 30 s: ${timeline.join(', ')} MiB`);
-  figure(`endless output for ${endlessSeconds} s: growth of program + web process resident memory`, '< 150 MB',
-    `${((peak - baseline) / 1024).toFixed(0)} MiB`);
+  figure(`endless output for ${endlessSeconds} s: growth of program + WebKit processes' resident memory from a settled start`, '< 100 MB',
+    `${((peak - baseline) / 1024).toFixed(0)} MiB (settled start ${(baseline / 1024).toFixed(0)} MiB, ` +
+      `idle before any output ${(idleStartKiB / 1024).toFixed(0)} MiB, peak ${(peak / 1024).toFixed(0)} MiB; load ${loadAverage()})`);
 } finally {
   await app.close();
   console.log(`load average at the end: ${loadAverage()}`);

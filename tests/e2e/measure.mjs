@@ -1,13 +1,15 @@
 // Prints the desktop program's figures (not a test; nothing is asserted):
 //   - start to first paint: from the launcher starting the program to the page's
 //     first-contentful-paint, with the page's navigation start and load end on the way;
-//   - resident memory of the program and of its WebKit processes once the page is idle;
+//   - resident memory of the program and of its WebKit processes once the page is idle, beside the
+//     bare page's terminal variant measured alone (lib/bare_pages.sh);
 //   - the executable's size, as built and stripped.
 // Run it through measure.sh, which provides the X server and the session bus.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { figure, launchBareTerminal } from './lib/bench.mjs';
 import { binary, launchApp, sleep, waitFor } from './lib/vorn.mjs';
 
 const runs = Number(process.env.VORN_MEASURE_RUNS ?? 5);
@@ -56,31 +58,47 @@ async function firstPaint(app) {
   };
 }
 
+/** Each process's memory (the program and its children) once the program's resident size no longer grows over a second. */
+async function idleMemory(app) {
+  const pid = app.pid();
+  let previous = 0;
+  await waitFor(async () => {
+    const now = memoryKiB(pid).rss;
+    const steady = previous && Math.abs(now - previous) < previous * 0.01;
+    previous = now;
+    if (!steady) await sleep(1000);
+    return steady;
+  }, { timeout: 60_000, what: 'an idle program' });
+  const sample = { program: memoryKiB(pid) };
+  for (const child of children(pid)) sample[child.name] = memoryKiB(child.pid);
+  return sample;
+}
+
 const prototype = process.env.VORN_PROTOTYPE_BINARY;
 const startup = [];
 const prototypeStartup = [];
 const memory = [];
-// Vorn and the prototype alternate, so that a change in the machine's load hits both alike.
+const bareMemory = [];
+const loads = [];
+// Vorn, the prototype and the bare page's terminal variant take turns, each measured alone, so
+// that a change in the machine's load hits them alike.
 for (let run = 0; run < runs; ++run) {
   const app = await launchApp({ name: `measure-${run}` });
   try {
     startup.push(await firstPaint(app));
     await app.waitForPage();
-    // Idle: the program's resident size no longer grows over a second.
-    const pid = app.pid();
-    let previous = 0;
-    await waitFor(async () => {
-      const now = memoryKiB(pid).rss;
-      const steady = previous && Math.abs(now - previous) < previous * 0.01;
-      previous = now;
-      if (!steady) await sleep(1000);
-      return steady;
-    }, { timeout: 60_000, what: 'an idle program' });
-    const sample = { vorn: memoryKiB(pid) };
-    for (const child of children(pid)) sample[child.name] = memoryKiB(child.pid);
-    memory.push(sample);
+    memory.push(await idleMemory(app));
+    loads.push(os.loadavg()[0]);
   } finally {
     await app.close();
+  }
+  const bareTerminal = await launchBareTerminal(`measure-bare-terminal-${run}`);
+  if (bareTerminal) {
+    try {
+      bareMemory.push(await idleMemory(bareTerminal));
+    } finally {
+      await bareTerminal.close();
+    }
   }
   if (!prototype) continue;
   const bare = await launchApp({ name: `measure-prototype-${run}`, program: prototype });
@@ -104,12 +122,16 @@ if (prototypeStartup.length > 0) {
     console.log(`  ${key.padEnd(10)} ${median(values)}   (${values.join(', ')})`);
   }
 }
-console.log('memory when idle (median; resident, proportional):');
-for (const key of Object.keys(memory[0])) {
-  const rss = median(memory.map((m) => m[key]?.rss ?? 0));
-  const pss = median(memory.map((m) => m[key]?.pss ?? 0));
-  console.log(`  ${key.padEnd(22)} ${mib(rss)}, ${mib(pss)}`);
-}
+const printMemory = (title, samples) => {
+  console.log(title);
+  for (const key of Object.keys(samples[0])) {
+    const rss = median(samples.map((m) => m[key]?.rss ?? 0));
+    const pss = median(samples.map((m) => m[key]?.pss ?? 0));
+    console.log(`  ${key.padEnd(22)} ${mib(rss)}, ${mib(pss)}`);
+  }
+};
+printMemory('memory when idle (median; resident, proportional):', memory);
+if (bareMemory.length > 0) printMemory("the bare page's terminal variant, idle, measured alone (median; resident, proportional):", bareMemory);
 
 const paintMs = median(startup.map((s) => s.paint));
 if (prototypeStartup.length > 0) {
@@ -118,8 +140,16 @@ if (prototypeStartup.length > 0) {
 } else {
   console.log(`FIGURE|start to first paint vs the bare WebKitGTK prototype|<= 1.0x|${Math.round(paintMs)} ms (no prototype)|-`);
 }
-const idlePss = median(memory.map((m) => Object.values(m).reduce((sum, one) => sum + one.pss, 0)));
-console.log(`FIGURE|idle PSS, program + WebKit processes|< 200 MiB|${mib(idlePss)}|-`);
+const totalPss = (sample) => Object.values(sample).reduce((sum, one) => sum + one.pss, 0);
+const idlePss = median(memory.map(totalPss));
+const load = `load ${median(loads).toFixed(1)}`;
+if (bareMemory.length > 0) {
+  const barePss = median(bareMemory.map(totalPss));
+  figure('idle PSS, program + WebKit processes, vs the bare page measured alone', '<= 1.1x',
+    `${mib(idlePss)} vs ${mib(barePss)} (median of ${runs}, each alone; ${load})`, `${(idlePss / barePss).toFixed(2)}x`);
+} else {
+  figure('idle PSS, program + WebKit processes, vs the bare page measured alone', '<= 1.1x', `${mib(idlePss)} (no bare page; ${load})`);
+}
 
 const stripped = path.join(os.tmpdir(), `vorn-stripped-${process.pid}`);
 execFileSync('strip', ['-o', stripped, binary]);

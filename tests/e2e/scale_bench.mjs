@@ -7,8 +7,9 @@
 //   - CPU of the program and its WebKit processes meanwhile (100% = one core);
 //   - the PSS once the memory settled after every agent was removed, against the PSS before the
 //     first was spawned.
-// Then, in one more program: the idle PSS with one and with fifty idle agents, and the CPU of ten
-// idle agents over 20 s. The agents are the fake claude (tests/support/fake_bin) in echo mode.
+// Then, in one more program: the idle PSS with one and with fifty idle agents, the memory each idle
+// agent adds at 10 and at 50 agents to the program without agents, and the CPU of ten idle agents
+// over 20 s. The agents are the fake claude (tests/support/fake_bin) in echo mode.
 // Run through scale_bench.sh (xvfb-run and a session bus).
 import path from 'node:path';
 import { anonymousKiB, launchApp, repositoryRoot, sleep, waitFor } from './lib/vorn.mjs';
@@ -111,11 +112,22 @@ async function settleAfterRemoval(app) {
 // Each process's anonymous memory, which other programs on the machine do not change.
 const anonymousByProcess = (pid) => programProcesses(pid).map((each) => `${each === pid ? 'program' : processName(each)} ${mib(anonymousKiB(each))}`).join(', ');
 
-// The PSS and private memory of the program and its WebKit processes once they have settled, with
-// each process's share printed.
-async function idleMemory(app, agents) {
-  const pss = await settledPss(app);
-  console.log(`${agents} idle: PSS by process (MiB): ${memoryByProcess(app.pid())}`);
+// The PSS and private memory of the program and its WebKit processes once they have settled (with
+// settle: once the anonymous memory moves by less than 1 MiB in five seconds, at most a minute),
+// with each process's share printed.
+async function idleMemory(app, agents, { settle = false } = {}) {
+  let pss = await settledPss(app);
+  if (settle) {
+    const end = Date.now() + 60_000;
+    for (let before = totalAnonymousKiB(app.pid()); Date.now() < end; ) {
+      await sleep(5000);
+      const now = totalAnonymousKiB(app.pid());
+      if (Math.abs(before - now) < 1024) break;
+      before = now;
+    }
+    pss = totalPssKiB(app.pid());
+  }
+  console.log(`${agents} idle: PSS by process (MiB): ${memoryByProcess(app.pid())} (load average ${loadAverage()})`);
   return { pss, private: totalPrivateKiB(app.pid()), anonymous: totalAnonymousKiB(app.pid()) };
 }
 
@@ -199,20 +211,32 @@ if (largest) {
 }
 
 await withProgram('scale-idle', async (app) => {
+  const none = await idleMemory(app, 0, { settle: true });
   const first = await spawnAgents(app, 1);
   const one = await idleMemory(app, 1);
   await spawnAgents(app, 9, 1);
-  await sleep(3000);
+  const ten = await idleMemory(app, 10, { settle: true });
   const cpuBefore = totalCpuTicks(app.pid());
   const started = Date.now();
   await sleep(20_000);
   const idleCpu = percentOfACore(totalCpuTicks(app.pid()) - cpuBefore, Date.now() - started);
   await spawnAgents(app, 40, 10);
-  const fifty = await idleMemory(app, 50);
+  const fifty = await idleMemory(app, 50, { settle: true });
   figure('ten idle agents: CPU of the program + web process', '< 2%', `${idleCpu.toFixed(1)}%`);
-  figure('idle PSS, program + WebKit processes, 1 / 50 idle agents', '< 200 MiB',
+  figure('idle PSS, program + WebKit processes, 1 / 50 idle agents', '-',
     `${mib(one.pss)} / ${mib(fifty.pss)} MiB (private ${mib(one.private)} / ${mib(fifty.private)} MiB, anonymous ` +
       `${mib(one.anonymous)} / ${mib(fifty.anonymous)} MiB, load ${loadAverage()})`);
+  // What each idle agent adds to the program without agents, once the memory has settled.
+  const perAgent = (sample, count) => ({
+    pss: (sample.pss - none.pss) / count / 1024,
+    private: (sample.private - none.private) / count / 1024,
+    anonymous: (sample.anonymous - none.anonymous) / count / 1024,
+  });
+  const at10 = perAgent(ten, 10);
+  const at50 = perAgent(fifty, 50);
+  const shown = (each) => `${each.pss.toFixed(2)} MiB PSS (private ${each.private.toFixed(2)}, anonymous ${each.anonymous.toFixed(2)})`;
+  figure('memory per idle agent, program + WebKit processes, at 10 / 50 idle agents', '< 1.5 MiB from 10 agents on',
+    `${shown(at10)} / ${shown(at50)}; without agents ${mib(none.pss)} MiB PSS`);
   return first;
 });
 console.log(`load average at the end: ${loadAverage()}`);

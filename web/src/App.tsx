@@ -19,6 +19,7 @@ import { StatusAnnouncer } from './frame/StatusAnnouncer';
 import { StatusBar } from './frame/StatusBar';
 import { TitleBar } from './frame/TitleBar';
 import { useGlobalShortcuts } from './frame/useGlobalShortcuts';
+import { runRestartFlow } from './session/closeFlow';
 import { useCloseConfirmation } from './session/useCloseConfirmation';
 import { useSessionAutosave } from './session/useSessionAutosave';
 import { useSessionRestore } from './session/useSessionRestore';
@@ -41,6 +42,9 @@ import {
   removeAgentWithConfirm,
   removeAllAgents,
 } from './stores/agentActions';
+
+/** The status bar's update flow; its restart goes the close flow's way. */
+const STATUS_BAR_FLOW = { ...STATUS_BAR_UPDATES, restart: runRestartFlow };
 
 // The menus, shortcuts and palette act through the agent lifecycle operations; the settings,
 // about and update-check views below answer their window events.
@@ -95,7 +99,7 @@ export function App() {
             <DockLayoutContainer ref={dockRef} components={DOCK_COMPONENTS} initialLayout={layouts.initialLayout} />
           )}
         </main>
-        <StatusBar updates={STATUS_BAR_UPDATES} />
+        <StatusBar updates={STATUS_BAR_FLOW} />
       </div>
     </>
   );

@@ -3,7 +3,7 @@
 // scripts/bench.sh gathers into its table, and round trips timed inside the page.
 import fs from 'node:fs';
 import os from 'node:os';
-import { anonymousKiB, childProcesses, isWebKit, residentKiB } from './vorn.mjs';
+import { anonymousKiB, childProcesses, isWebKit, launchApp, residentKiB, waitFor } from './vorn.mjs';
 
 function readProc(pid, file) {
   try {
@@ -90,3 +90,24 @@ export function installRoundTrips(app) {
      done(true);`,
   );
 }
+
+/**
+ * Starts the bare page's terminal variant (lib/bare_pages.sh) with the WebKit environment the
+ * program sets for itself, once its terminal is open; null when it was not built.
+ */
+export async function launchBareTerminal(name) {
+  const program = process.env.VORN_BARE_TERMINAL_BINARY;
+  if (!program) return null;
+  const env = Object.fromEntries((process.env.VORN_BARE_TERMINAL_ENV ?? '').split(' ').filter(Boolean).map((word) => word.split('=')));
+  const bare = await launchApp({ name, program, env, args: ['--no-tray'] });
+  try {
+    await waitFor(() => bare.exec('return window.__ready === true'), { what: "the bare page's terminal" });
+  } catch (error) {
+    await bare.close();
+    throw error;
+  }
+  return bare;
+}
+
+/** Lets the page's scripts run for up to ten minutes: a delivery on a busy machine may take minutes. */
+export const allowLongScripts = (app) => app.wd('POST', app.session('/timeouts'), { script: 600_000 });

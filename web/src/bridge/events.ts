@@ -41,7 +41,8 @@ export interface AgentRemovedPayload {
 export type AgentEventBody =
   | { type: 'SkillInvoked'; skill: string }
   | { type: 'TitleInferred'; title: string }
-  | { type: 'UrlDetected'; url: string; port: number }
+  /** `replaces`: the address reported while the output paused, which this one continues. */
+  | { type: 'UrlDetected'; url: string; port: number; replaces?: string }
   | { type: 'CommitMessageGenerated'; message: string }
   | { type: 'CommitMessageFailed' }
   | { type: 'MergeMessageGenerated'; message: string }

@@ -2,7 +2,6 @@
 // a summary of the agents on the right that jumps to a working agent when clicked.
 import { useEffect, useSyncExternalStore } from 'react';
 import { useAgentStore } from '../stores/agentStore';
-import { restartApp } from './restartApp';
 import { agentSummary, STATUS_MESSAGE_MS, updateNotice, workingAgents, type UpdateView } from './statusText';
 
 /** Where the status bar reads the update's state and learns of its changes. */
@@ -22,6 +21,11 @@ export interface StatusBarUpdates {
   getPendingUpdate: () => PendingUpdate | null;
   installStarted: () => void;
   setUpdateError: (message: string) => void;
+  /**
+   * Restarts the program as closing it would go (its question, the session saved, the agents
+   * stopped), running `prepare` once agreed; answers whether it went ahead.
+   */
+  restart: (prepare: () => Promise<void>) => Promise<boolean>;
 }
 
 const NO_UPDATE: UpdateView = { status: 'idle', progress: 0, readySince: null };
@@ -32,6 +36,7 @@ export const NO_UPDATES: StatusBarUpdates = {
   getPendingUpdate: () => null,
   installStarted: () => undefined,
   setUpdateError: () => undefined,
+  restart: async () => false,
 };
 
 export function StatusBar({ updates = NO_UPDATES }: { updates?: StatusBarUpdates }) {
@@ -99,14 +104,18 @@ function useStatusMessageExpiry(message: string | null): void {
   }, [message]);
 }
 
-/** "Restart to update": installs the downloaded update and restarts the application. */
+/**
+ * "Restart to update": through the close flow's question and save, installs the downloaded update,
+ * stops the agents and restarts the application; the next start resumes them.
+ */
 export async function installAndRestart(updates: StatusBarUpdates): Promise<void> {
   const pending = updates.getPendingUpdate();
   if (pending === null) return;
-  updates.installStarted();
   try {
-    await pending.install();
-    await restartApp();
+    await updates.restart(async () => {
+      updates.installStarted();
+      await pending.install();
+    });
   } catch (failure) {
     console.error('Install failed:', failure);
     updates.setUpdateError(failure instanceof Error ? failure.message : String(failure));

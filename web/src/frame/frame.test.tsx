@@ -10,6 +10,7 @@ import { StatusAnnouncer } from './StatusAnnouncer';
 import { installAndRestart, NO_UPDATES, StatusBar, type StatusBarUpdates, type UpdateSource } from './StatusBar';
 import type { UpdateView } from './statusText';
 import { WindowControls } from './WindowControls';
+import { runRestartFlow } from '../session/closeFlow';
 
 beforeEach(resetFrameTestState);
 afterEach(() => {
@@ -89,16 +90,19 @@ describe('StatusBar', () => {
     const setUpdateError = vi.fn();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     memoryTransport.answer('restart_app', () => calls.push('restart'));
+    // Without running agents the restart saves the session without asking.
+    memoryTransport.answer('persist_session', () => calls.push('save'));
     const updates: StatusBarUpdates = {
       source: fixedUpdate({ status: 'ready', progress: 100, readySince: Date.now() - 90_000_000 }),
       getPendingUpdate: () => ({ install: async () => calls.push('install') }),
       installStarted: () => calls.push('installing'),
       setUpdateError,
+      restart: runRestartFlow,
     };
     render(<StatusBar updates={updates} />);
     fireEvent.click(screen.getByRole('button', { name: 'Restart to update' }));
     await settle();
-    expect(calls).toEqual(['installing', 'install', 'restart']);
+    expect(calls).toEqual(['save', 'installing', 'install', 'restart']);
 
     updates.getPendingUpdate = () => ({
       install: async () => {

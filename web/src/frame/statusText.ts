@@ -10,6 +10,8 @@ export interface UpdateView {
   progress: number;
   /** When the download completed, in ms since the epoch, else null. */
   readySince: number | null;
+  /** Why the last download or install failed, else null or absent. */
+  failure?: string | null;
 }
 
 /** The status bar counts an agent as working for this long after its last output. */
@@ -59,6 +61,8 @@ export function updateNotice(update: UpdateView, now: number): UpdateNotice | nu
         return { kind: 'restart', text: 'Restart to update' };
       }
       return { kind: 'text', text: 'Update ready — will install on restart', tone: 'normal' };
+    case 'error':
+      return update.failure ? { kind: 'text', text: `Update failed: ${update.failure}`, tone: 'normal' } : null;
     default:
       return null;
   }

@@ -1,6 +1,9 @@
 // What a close request of the main window does. Without running agents the session is saved and
 // the program exits; otherwise the user chooses: save the session and stop the agents (their
 // worktrees stay for the next start), or clear the session and end the agents, or stay open.
+// A restart (to put an update in place) takes the same road: it asks the same question when agents
+// run, saves the session and stops the agents before the program starts again, so the next start
+// resumes them.
 import { backendApi } from '../bridge/backendApi';
 import { droppingFailure, failureText } from '../bridge/invoke';
 import { isRunActive } from '../lib/runHealth';
@@ -10,9 +13,11 @@ import { showConfirm } from '../stores/dialogStore';
 import { showToast } from '../stores/toastStore';
 import type { StoreAgent } from '../types/agent';
 import { installUpdateOnQuit } from '../update/autoUpdater';
+import { restartApp } from '../frame/restartApp';
 import { holdAutosave, saveSession } from './sessionSave';
 
 export const CLOSE_TITLE = 'Close Vorn';
+export const RESTART_TITLE = 'Restart Vorn';
 
 export function closeMessage(running: number, runs = 0): string {
   const agents = `${running} agent${running > 1 ? 's are' : ' is'} still running.`;
@@ -23,6 +28,10 @@ export function closeMessage(running: number, runs = 0): string {
 /** The runs (dev servers, builds) still going; closing stops them all. */
 function activeRunCount(): number {
   return Object.values(useAgentStore.getState().runProcesses).filter((run) => isRunActive(run.health)).length;
+}
+
+function runningAgents(): StoreAgent[] {
+  return useAgentStore.getState().agents.filter((agent) => agent._state !== 'idle');
 }
 
 let flowRunning = false;
@@ -65,7 +74,7 @@ export async function runCloseFlow(): Promise<void> {
   holdAutosave(true);
   let leaving = false;
   try {
-    const running = useAgentStore.getState().agents.filter((agent) => agent._state !== 'idle');
+    const running = runningAgents();
     if (running.length === 0) {
       if (!(await savedOrReported())) return;
     } else {
@@ -92,5 +101,37 @@ export async function runCloseFlow(): Promise<void> {
   } finally {
     flowRunning = false;
     if (!leaving) holdAutosave(false);
+  }
+}
+
+/**
+ * A restart of the program. `prepare` (putting the downloaded update in place) runs once the user
+ * has agreed and the session is saved; only then are the running agents stopped and the program
+ * started again. Answers whether the restart went ahead; a failure of `prepare` or of the restart
+ * rejects, with the program (and, before the agents were stopped, every agent) still running.
+ */
+export async function runRestartFlow(prepare: () => Promise<void>): Promise<boolean> {
+  if (flowRunning) return false;
+  flowRunning = true;
+  holdAutosave(true);
+  try {
+    const running = runningAgents();
+    if (running.length > 0) {
+      const answer = await showConfirm({
+        title: RESTART_TITLE,
+        message: closeMessage(running.length, activeRunCount()),
+        okLabel: 'Save and Restart',
+        cancelLabel: 'Cancel',
+      });
+      if (answer !== true) return false;
+    }
+    if (!(await savedOrReported())) return false;
+    await prepare();
+    await Promise.all(running.map((agent) => droppingFailure(backendApi.stopAgent(agent.id))));
+    await restartApp();
+    return true;
+  } finally {
+    flowRunning = false;
+    holdAutosave(false);
   }
 }

@@ -8,7 +8,7 @@ import { agentInfo, workspaceAgent } from '../test/agentFixtures';
 import { addAgents, answerDialog, resetPageState } from '../test/pageFixtures';
 import type { AgentInfo } from '../types/agent';
 import type { PersistedAgent, SessionData } from '../types/records';
-import { closeMessage, runCloseFlow } from './closeFlow';
+import { closeMessage, runCloseFlow, runRestartFlow } from './closeFlow';
 import { SESSION_BUFFER_CHARACTERS, getSessionBuffers, lastCharacters } from './sessionBuffers';
 import {
   MAX_AGENTS_RESUMED_WITHOUT_ASKING,
@@ -248,6 +248,8 @@ describe('session restore', () => {
     memoryTransport.answer('spawn_agent', () => null);
     const restore = runSessionRestore(() => true);
     await vi.waitFor(() => expect(useDialogStore.getState().current?.title).toBe('Resume Agents'));
+    // Enter on the question as it appears keeps the agents waiting.
+    expect(useDialogStore.getState().current?.focused).toBe('cancel');
     expect(memoryTransport.callsOf('spawn_agent')).toHaveLength(0);
     answerDialog(answer);
     await restore;
@@ -534,6 +536,45 @@ describe('close flow', () => {
       'exit_app',
     ]);
     expect(argsOf('stop_agent')).toEqual([{ agentId: 'a' }, { agentId: 'b' }]);
+  });
+
+  it('a restart asks as closing does, saves, prepares, stops the running agents, then restarts', async () => {
+    const order: string[] = [];
+    memoryTransport.answer('persist_session', () => void order.push('save'));
+    memoryTransport.answer('stop_agent', (args) => void order.push(`stop ${String(args.agentId)}`));
+    memoryTransport.answer('restart_app', () => void order.push('restart'));
+    const prepare = async () => void order.push('install');
+    addAgents(running('a'), idle('b'));
+
+    for (const answer of [null, false]) {
+      const refused = runRestartFlow(prepare);
+      expect(await dialogShown()).toBe(closeMessage(1));
+      expect(useDialogStore.getState().current).toMatchObject({
+        title: 'Restart Vorn',
+        okLabel: 'Save and Restart',
+        cancelLabel: 'Cancel',
+      });
+      answerDialog(answer);
+      expect(await refused).toBe(false);
+      expect(order).toEqual([]);
+    }
+
+    const flow = runRestartFlow(prepare);
+    await dialogShown();
+    answerDialog(true);
+    expect(await flow).toBe(true);
+    expect(order).toEqual(['save', 'install', 'stop a', 'restart']);
+    expect(memoryTransport.callsOf('clear_session')).toHaveLength(0);
+    expect(memoryTransport.callsOf('exit_app')).toHaveLength(0);
+  });
+
+  it('a restart whose update cannot be put in place stops nothing', async () => {
+    memoryTransport.answer('restart_app', () => null);
+    addAgents(idle('b'));
+    await expect(runRestartFlow(() => Promise.reject(new Error('read-only')))).rejects.toThrow('read-only');
+    expect(memoryTransport.callsOf('persist_session')).toHaveLength(1);
+    expect(memoryTransport.callsOf('stop_agent')).toHaveLength(0);
+    expect(memoryTransport.callsOf('restart_app')).toHaveLength(0);
   });
 
   it('"Save and Exit" whose save fails says so and stays open', async () => {

@@ -141,6 +141,8 @@ async function mayStartAll(count: number): Promise<boolean> {
       'listed in the sidebar to resume or remove.',
     okLabel: 'Resume All',
     cancelLabel: 'Not Now',
+    // Enter alone must not start this many programs.
+    focused: 'cancel',
   });
   return answer === true;
 }

@@ -355,6 +355,16 @@ describe('runs', () => {
     });
     expect(store.getState().runProcesses.b).toBe(other);
   });
+
+  it('puts an address continued after a pause in place of what the pause reported', () => {
+    const store = createAgentStore();
+    const actions = store.getState();
+    actions.setRunProcess('a', runRecord('r1', 'a'));
+    actions.addRunUrl('r1', 'http://localhost:80');
+    actions.addRunUrl('r1', 'http://localhost:9000');
+    actions.addRunUrl('r1', 'http://localhost:8080/', 'http://localhost:80');
+    expect(store.getState().runProcesses.a?.detected_urls).toEqual(['http://localhost:8080/', 'http://localhost:9000']);
+  });
 });
 
 describe('page-wide members', () => {

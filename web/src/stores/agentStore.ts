@@ -325,11 +325,16 @@ export function createAgentStore() {
     updateRunHealth: (runId: string, health) =>
       set((state) => mapRuns(state, runId, (run) => (Object.is(run.health, health) ? run : { ...run, health }))),
 
-    addRunUrl: (runId: string, url: string) =>
+    addRunUrl: (runId: string, url: string, replaces?: string) =>
       set((state) =>
-        mapRuns(state, runId, (run) =>
-          run.detected_urls.includes(url) ? run : { ...run, detected_urls: [...run.detected_urls, url] },
-        ),
+        mapRuns(state, runId, (run) => {
+          const urls = run.detected_urls;
+          if (replaces !== undefined && urls.includes(replaces)) {
+            const replaced = urls.map((other) => (other === replaces ? url : other));
+            return { ...run, detected_urls: [...new Set(replaced)] };
+          }
+          return urls.includes(url) ? run : { ...run, detected_urls: [...urls, url] };
+        }),
       ),
 
     appendRunOutput: (runId: string, chunk: string) =>

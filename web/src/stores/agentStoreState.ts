@@ -80,7 +80,8 @@ export interface AgentStoreActions {
   updateDiffSummaries(summaries: IdMap<DiffSummary>): void;
   setRunProcess(agentId: string, run: RunInfo): void;
   updateRunHealth(runId: string, health: RunHealth): void;
-  addRunUrl(runId: string, url: string): void;
+  /** Lists the address once; one that `replaces` an earlier report takes its place. */
+  addRunUrl(runId: string, url: string, replaces?: string): void;
   appendRunOutput(runId: string, chunk: string): void;
   setCommandPaletteOpen(open: boolean): void;
   toggleCommandPalette(): void;

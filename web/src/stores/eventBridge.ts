@@ -104,7 +104,11 @@ function bridgeHandlers(store: AgentStoreHook, output: OutputCollector): Array<[
           actions().setAgentTitle(payload.agent_id, event.title);
         // The core reports a run's addresses only this way, with the run's id as `agent_id`.
         else if (event.type === 'UrlDetected' && nonEmptyText(event.url))
-          actions().addRunUrl(payload.agent_id, event.url);
+          actions().addRunUrl(
+            payload.agent_id,
+            event.url,
+            typeof event.replaces === 'string' ? event.replaces : undefined,
+          );
       },
     ],
     [

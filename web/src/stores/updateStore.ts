@@ -34,6 +34,8 @@ export interface UpdateState {
   progress: number;
   /** The message of the last failure. */
   error: string | null;
+  /** Why the last download or install failed: the status bar says so until the next check. */
+  failure: string | null;
   showWhatsNew: boolean;
   /** The rollback the core reported at start, while its notice is due. */
   rollbackInfo: RollbackInfo | null;
@@ -49,6 +51,8 @@ export interface UpdateState {
   installStarted: () => void;
   /** Moves any status to "error". */
   setError: (message: string) => void;
+  /** A download or install ended without the update: "error", told in the status bar. */
+  updateFailed: (message: string) => void;
   /** Back to "idle"; only from "error". */
   reset: () => void;
   setShowWhatsNew: (show: boolean) => void;
@@ -57,7 +61,7 @@ export interface UpdateState {
 
 type Fields = Pick<
   UpdateState,
-  'status' | 'updateInfo' | 'progress' | 'error' | 'showWhatsNew' | 'rollbackInfo' | 'readySince'
+  'status' | 'updateInfo' | 'progress' | 'error' | 'failure' | 'showWhatsNew' | 'rollbackInfo' | 'readySince'
 >;
 
 export const INITIAL_UPDATE_FIELDS: Fields = {
@@ -65,6 +69,7 @@ export const INITIAL_UPDATE_FIELDS: Fields = {
   updateInfo: null,
   progress: 0,
   error: null,
+  failure: null,
   showWhatsNew: false,
   rollbackInfo: null,
   readySince: null,
@@ -83,7 +88,7 @@ export const useUpdateStore = create<UpdateState>((set, get) => {
 
   return {
     ...INITIAL_UPDATE_FIELDS,
-    checkStarted: () => move('checking', { error: null }),
+    checkStarted: () => move('checking', { error: null, failure: null }),
     updateFound: (info) => move('available', { updateInfo: info }),
     noUpdate: () => move('idle', {}, ' (noUpdate)'),
     downloadStarted: () => move('downloading', { progress: 0 }),
@@ -91,13 +96,14 @@ export const useUpdateStore = create<UpdateState>((set, get) => {
     downloadComplete: () => move('ready', { progress: 100, readySince: Date.now() }),
     installStarted: () => move('installing'),
     setError: (message) => set({ status: 'error', error: message }),
+    updateFailed: (message) => set({ status: 'error', error: message, failure: message }),
     reset: () => {
       const { status } = get();
       if (status !== 'error') {
         console.warn(`updateStore: reset only valid from error, current: ${status}`);
         return;
       }
-      set({ status: 'idle', error: null, progress: 0, readySince: null });
+      set({ status: 'idle', error: null, failure: null, progress: 0, readySince: null });
     },
     setShowWhatsNew: (show) => set({ showWhatsNew: show }),
     setRollbackInfo: (info) => set({ rollbackInfo: info }),

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { UPDATE_DOWNLOAD_PROGRESS, type UpdateDownloadProgressPayload } from '../bridge/events';
 import { memoryTransport } from '../bridge/transport';
 import { StatusBar } from '../frame/StatusBar';
-import { runCloseFlow } from '../session/closeFlow';
+import { runCloseFlow, runRestartFlow } from '../session/closeFlow';
 import { windowEvents } from '../lib/windowEvents';
 import type { FoundUpdateRecord } from '../types/records';
 import {
@@ -386,16 +386,48 @@ describe('useAutoUpdater', () => {
 });
 
 describe('status bar', () => {
+  it.each([
+    ['a refused signature', { downloadFails: 'Signature verification failed: the package is not signed' }],
+    ['a stalled server given up', { downloadFails: 'The download from https://u/p was given up: too slow' }],
+    ['an endless body', { downloadFails: 'The download from https://u/p is larger than 536870912 bytes' }],
+    ['a failed backup', { backupFails: 'Disk full' }],
+  ] as const)('after %s the status bar names the failure until the next check', async (_, script) => {
+    fakeCore({ progress: [{ event: 'Started', content_length: 100 }], ...script });
+    const bar = render(<StatusBar updates={{ ...STATUS_BAR_UPDATES, restart: runRestartFlow }} />);
+    await act(() => performCheck());
+    const reason = 'downloadFails' in script ? script.downloadFails : 'Backup failed — update skipped';
+    expect(screen.getByRole('status').textContent).toBe(`Update failed: ${reason}`);
+    // A failed check of its own says nothing there.
+    store().reset();
+    fakeCore({ check: { fail: 'offline' } });
+    await act(() => performCheck());
+    bar.rerender(<StatusBar updates={{ ...STATUS_BAR_UPDATES, restart: runRestartFlow }} />);
+    expect(screen.getByRole('status').textContent).toBe('');
+  });
+
+  it('a failed "Restart to update" names its failure', async () => {
+    fakeCore();
+    memoryTransport.answer('persist_session', () => null);
+    memoryTransport.answer('install_update', () => {
+      throw 'Install failed: the folder is read-only';
+    });
+    await performCheck();
+    vi.setSystemTime(Date.now() + DAY_MS + 1);
+    render(<StatusBar updates={{ ...STATUS_BAR_UPDATES, restart: runRestartFlow }} />);
+    await act(async () => screen.getByRole('button', { name: 'Restart to update' }).click());
+    expect(screen.getByRole('status').textContent).toBe('Update failed: Install failed: the folder is read-only');
+  });
+
   it('offers "Restart to update" only once the ready update is more than a day old', async () => {
     fakeCore();
     await performCheck();
-    const bar = render(<StatusBar updates={STATUS_BAR_UPDATES} />);
+    const bar = render(<StatusBar updates={{ ...STATUS_BAR_UPDATES, restart: runRestartFlow }} />);
     expect(screen.getByText('Update ready — will install on restart')).toBeTruthy();
     vi.setSystemTime(Date.now() + DAY_MS);
-    bar.rerender(<StatusBar updates={STATUS_BAR_UPDATES} />);
+    bar.rerender(<StatusBar updates={{ ...STATUS_BAR_UPDATES, restart: runRestartFlow }} />);
     expect(screen.getByText('Update ready — will install on restart')).toBeTruthy();
     vi.setSystemTime(Date.now() + 1);
-    bar.rerender(<StatusBar updates={STATUS_BAR_UPDATES} />);
+    bar.rerender(<StatusBar updates={{ ...STATUS_BAR_UPDATES, restart: runRestartFlow }} />);
     expect(screen.getByRole('button', { name: 'Restart to update' })).toBeTruthy();
   });
 });

@@ -1,7 +1,7 @@
 // The update flow: checks at start, every four hours and on request; a found update is downloaded
 // after the installed version has been backed up, and installed when the program quits (or, after
-// a day, on the status bar's "Restart to update"). Failures never reach the user as errors: they
-// go to the update store and the console.
+// a day, on the status bar's "Restart to update"). A failed check goes only to the update store and
+// the console; a download or install that fails says so in the status bar.
 import { useCallback, useEffect } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { droppingFailure } from '../bridge/invoke';
@@ -56,7 +56,7 @@ async function downloadPendingUpdate(): Promise<void> {
     await backendApi.backupCurrentVersion();
   } catch (failure) {
     console.warn('Backup failed, skipping update:', failure);
-    store().setError('Backup failed — update skipped');
+    store().updateFailed('Backup failed — update skipped');
     return;
   }
   let total = 0;
@@ -74,7 +74,7 @@ async function downloadPendingUpdate(): Promise<void> {
   } catch (failure) {
     const message = messageOf(failure);
     console.error('Update download failed:', message);
-    store().setError(message);
+    store().updateFailed(message);
   }
 }
 
@@ -171,6 +171,7 @@ export async function installUpdateOnQuit(): Promise<void> {
     await update.install();
   } catch (failure) {
     console.error('Install-on-quit failed:', failure);
+    store().updateFailed(messageOf(failure));
   }
 }
 
@@ -232,10 +233,10 @@ export function resetUpdateFlow(): void {
   cancelRetry();
 }
 
-/** The update flow as the status bar reads it and installs from it. */
-export const STATUS_BAR_UPDATES: StatusBarUpdates = {
+/** The update flow as the status bar reads it and installs from it; the root adds the restart. */
+export const STATUS_BAR_UPDATES: Omit<StatusBarUpdates, 'restart'> = {
   source: useUpdateStore,
   getPendingUpdate,
   installStarted: () => store().installStarted(),
-  setUpdateError: (message) => store().setError(message),
+  setUpdateError: (message) => store().updateFailed(message),
 };
