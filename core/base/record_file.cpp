@@ -31,11 +31,16 @@ std::string record_file_text(OrderedJson const& records)
     return records.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
-void write_record_file(std::filesystem::path const& file, OrderedJson const& records, std::string_view log_target)
+Result<void> try_write_record_file(std::filesystem::path const& file, OrderedJson const& records)
 {
     if (records.empty() && !path_entry_exists(file))
-        return;
-    if (auto written = write_file_atomic(file, record_file_text(records)); !written)
+        return {};
+    return write_file_atomic(file, record_file_text(records));
+}
+
+void write_record_file(std::filesystem::path const& file, OrderedJson const& records, std::string_view log_target)
+{
+    if (auto written = try_write_record_file(file, records); !written)
         log_warn(log_target, "Could not write " + file.string() + ": " + written.error().shown());
 }
 

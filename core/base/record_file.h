@@ -4,6 +4,7 @@
 // each change.
 
 #include "base/json.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <string>
@@ -24,8 +25,12 @@ std::vector<Json> read_record_file(std::filesystem::path const& file, std::strin
 // replaced.
 std::string record_file_text(OrderedJson const& records);
 
-// Writes the records (an array). An empty list is not written where there is no file. A failure is
-// said in the log under log_target; the records stay in their owner's memory.
+// Writes the records (an array). An empty list is not written where there is no file. Fails with
+// the system's reason; the file then holds what it held before.
+Result<void> try_write_record_file(std::filesystem::path const& file, OrderedJson const& records);
+
+// try_write_record_file, a failure said in the log under log_target; the records stay in their
+// owner's memory.
 void write_record_file(std::filesystem::path const& file, OrderedJson const& records, std::string_view log_target);
 
 }

@@ -1,7 +1,9 @@
 #include "agent/agent_adapter.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "commands/merge_stash_settle.h"
 #include "git_ops/cherry_pick.h"
+#include "git_ops/merge_abort.h"
 
 namespace vorn::commands {
 
@@ -28,6 +30,9 @@ Result<Json> cherry_pick_files(CommandContext& ctx, Args const& args)
         .message = message && !message->empty() ? *message : "Cherry-pick " + std::to_string(count) + " files",
     };
     auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
+    // Changes a merge put aside come home first, so the check for uncommitted changes sees them.
+    settle_merge_stashes_before_command(ctx.state, ctx.host, *agent.workspace_path);
+    TRY(refuse_while_merging(*agent.workspace_path));
     auto result = TRY(cherry_pick_files_into(*agent.workspace_path, pick));
 
     record_git_state(ctx.state, ctx.host, agent_id, [&](AgentAdapter& listed) {

@@ -1,6 +1,7 @@
 #include "agent/agent_adapter.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "commands/merge_stash_settle.h"
 #include "git_ops/worktree_branch.h"
 #include "git_ops/worktree_ops.h"
 
@@ -18,6 +19,7 @@ Result<Json> commit_changes(CommandContext& ctx, Args const& args)
 
     auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Workspace));
     auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
+    settle_merge_stashes_before_command(ctx.state, ctx.host, *agent.workspace_path);
     if (agent.worktree_branch)
         TRY(require_worktree_on_branch(*agent.worktree_path, *agent.worktree_branch));
     auto result = TRY(commit_worktree(*agent.worktree_path, message, files));

@@ -2,12 +2,17 @@
 
 #include "app/app_state.h"
 #include "base/each_together.h"
+#include "base/log.h"
 #include "lifecycle/spawn_requests.h"
 
 namespace vorn::commands {
 
 void stop_shells_and_runs_for_exit(AppState& state)
 {
+    // A merge moving the user's changes is let finish; one that does not within the limit has
+    // written down where the changes are, and the next start brings them home.
+    if (!state.merge_stashes.wait_for_running_merges(merge_exit_wait))
+        log_warn("vorn_lib", "A merge was still running when the program ended; the next start brings the changes it put aside home");
     stop_spawn_requests(state);
     // A downloaded update that is not installed by now never will be: its folder goes.
     state.updater.release();

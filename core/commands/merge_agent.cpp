@@ -2,6 +2,7 @@
 #include "base/host.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "commands/merge_journal.h"
 #include "commands/merge_records.h"
 #include "commands/merge_stash_settle.h"
 #include "git_ops/merge_abort.h"
@@ -22,9 +23,11 @@ Result<Json> merge_agent(CommandContext& ctx, Args const& args)
     TRY(require_agent_branches(agent));
     auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
     settle_merge_stashes_before_command(ctx.state, ctx.host, *agent.workspace_path);
+    TRY(refuse_while_merging(*agent.workspace_path));
 
+    MergeJournalRecord record(ctx.state, *agent.workspace_path, agent_id);
     MergeRequest request {agent.worktree_path, *agent.workspace_path, *agent.source_branch, *agent.worktree_branch,
-        message.value_or(default_merge_message(agent.name, *agent.source_branch)), strategy};
+        message.value_or(default_merge_message(agent.name, *agent.source_branch)), strategy, record.journal()};
     auto outcome = TRY(merge_agent_branch(request));
     auto const& result = outcome.result;
     // The state the conflicts are shown in, read before anyone can touch them: the dialog gives
@@ -34,7 +37,7 @@ Result<Json> merge_agent(CommandContext& ctx, Args const& args)
         if (auto read = merge_fingerprint(*agent.workspace_path))
             fingerprint = std::move(*read);
     if (result.conflicts || outcome.pending_stash)
-        remember_merge_stash(ctx.state, {agent.workspace_path->string(), result.conflicts ? agent_id : std::string(), outcome.pending_stash.value_or(""), outcome.pre_merge_hash.value_or("")});
+        record.keep(outcome.pending_stash, result.conflicts ? agent_id : std::string(), outcome.pre_merge_hash);
 
     record_git_state(
         ctx.state, ctx.host, agent_id,

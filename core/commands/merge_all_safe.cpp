@@ -2,6 +2,7 @@
 #include "base/host.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "commands/merge_journal.h"
 #include "commands/merge_records.h"
 #include "commands/merge_stash_settle.h"
 #include "git_ops/auto_stash.h"
@@ -65,7 +66,7 @@ struct Summary {
 // Gives up what the unsuccessful merge left and puts the user's changes back. An abort that fails
 // is added to the reason, and the changes put aside are then recorded to come home once the merge
 // has ended; a pop that fails is added to the reason.
-void clean_up_failed_merge(AppState& state, MergeCandidate const& candidate, MergeOutcome const& outcome, std::string& reason)
+void clean_up_failed_merge(MergeJournalRecord& record, MergeCandidate const& candidate, MergeOutcome const& outcome, std::string& reason)
 {
     auto aborted = outcome.result.conflicts || merge_in_progress(candidate.workspace)
         ? abort_merge_in_progress(candidate.workspace)
@@ -73,8 +74,7 @@ void clean_up_failed_merge(AppState& state, MergeCandidate const& candidate, Mer
     if (!aborted) {
         reason += "; the merge could not be aborted: " + aborted.error().shown();
         if (outcome.pending_stash)
-            state.merge_stashes.add({candidate.workspace.string(), candidate.id, *outcome.pending_stash,
-                outcome.pre_merge_hash.value_or("")});
+            record.keep(outcome.pending_stash, candidate.id, outcome.pre_merge_hash);
         return;
     }
     if (!outcome.pending_stash)
@@ -97,8 +97,14 @@ Result<Json> merge_all_safe(CommandContext& ctx, Args const&)
         auto const& candidate = candidates[i];
         auto repository = lock_repository_for_write(ctx.state, candidate.workspace);
         settle_merge_stashes_before_command(ctx.state, ctx.host, candidate.workspace);
+        if (auto refused = refuse_while_merging(candidate.workspace); !refused) {
+            summary.failed.emplace_back(candidate.id, refused.error().shown());
+            summary.skip_rest(candidates, i, "error");
+            break;
+        }
+        MergeJournalRecord record(ctx.state, candidate.workspace, candidate.id);
         MergeRequest request {candidate.worktree, candidate.workspace, candidate.source_branch, candidate.worktree_branch,
-            default_merge_message(candidate.name, candidate.source_branch), MergeStrategy::Squash};
+            default_merge_message(candidate.name, candidate.source_branch), MergeStrategy::Squash, record.journal()};
         auto outcome = merge_agent_branch(request);
         if (!outcome) {
             summary.failed.emplace_back(candidate.id, outcome.error().shown());
@@ -109,7 +115,7 @@ Result<Json> merge_all_safe(CommandContext& ctx, Args const&)
         if (!result.success) {
             bool conflicted = result.conflicts.has_value();
             std::string reason = conflicted || !result.error ? candidate.name + " has merge conflicts" : *result.error;
-            clean_up_failed_merge(ctx.state, candidate, *outcome, reason);
+            clean_up_failed_merge(record, candidate, *outcome, reason);
             summary.failed.emplace_back(candidate.id, std::move(reason));
             summary.skip_rest(candidates, i, conflicted ? "conflict" : "error");
             break;

@@ -26,14 +26,14 @@ struct SettledStash {
     std::vector<std::string> files;       // files left in conflict by the attempt
 };
 
-// Records the entry a conflicted merge left, on disk before answering.
-void remember_merge_stash(AppState& state, MergeStashRecord record);
-
 // With the workspace's repository write lock held: when no merge is in progress there, pops every
-// entry recorded for it (an entry no longer listed is forgotten: someone took it), puts the agent
-// of each merge that ended back from Conflicted (Merged when the workspace moved on from the
-// commit before the merge, else Committed) and drops the records; a record whose agent is not
-// listed stays, without its entry, until it is. Nothing happens while a merge is in progress.
+// entry recorded for it that git lists as the merge's own (a record whose entry git no longer
+// lists is forgotten: someone took it, or it never was the merge's), puts the agent of each merge
+// that ended back from Conflicted (Merged when the commit that ended it holds the agent's work,
+// else Committed with a report that the merge was abandoned) and drops the records; a record whose
+// agent is not listed stays, without its entry, until it is. No git runs in the folder unless an
+// entry of the merge's is listed there or the record's agent works in it. Nothing happens while a
+// merge is in progress.
 std::vector<SettledStash> settle_merge_stashes_locked(AppState& state, Host& host, std::filesystem::path const& workspace);
 
 // settle_merge_stashes_locked, then its reports (and any waiting) told to the page: for the git
@@ -52,10 +52,15 @@ void queue_merge_stash_reports(AppState& state, std::vector<SettledStash> const&
 void announce_merge_stash_reports(AppState& state, Host& host);
 
 // Settles every workspace that has records, one after another, each under its write lock; the
-// records of a workspace folder that is gone are dropped. The reports wait in the queue.
+// records of a workspace folder that is not there wait for a later start. The reports wait in the
+// queue.
 void settle_recorded_workspaces(AppState& state, Host& host);
 
-// At start: settle_recorded_workspaces as a job on the pool, so the window never waits for git.
+// Queues a report ("merge-stash", not restored) for each record of the file that was set aside
+// as not the program's own.
+void queue_set_aside_reports(AppState& state);
+
+// At start: the reports of records set aside, then settle_recorded_workspaces as a job on the pool, so the window never waits for git.
 // Its reports wait until the page asks for the git state (announce_merge_stash_reports): before
 // that, nobody listens.
 void start_merge_stash_recovery(AppState& state, Host& host, WorkerPool& pool);

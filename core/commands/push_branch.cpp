@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "base/host.h"
 #include "commands/commands.h"
+#include "commands/merge_stash_settle.h"
 #include "git_ops/push.h"
 
 #include <mutex>
@@ -20,6 +21,7 @@ Result<Json> push_branch(CommandContext& context, Args const& args)
 
     auto lock = context.state.repo_locks.lock_for(workspace_path);
     std::unique_lock guard(*lock);
+    settle_merge_stashes_before_command(context.state, context.host, workspace_path);
     auto result = TRY(push_with_upstream(workspace_path, std::move(branch), std::move(remote)));
     if (result.success)
         context.host.emit("push-completed", Json {{"branch", result.branch}, {"remote", result.remote}});

@@ -1,6 +1,7 @@
 #include "agent/agent_adapter.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "commands/merge_stash_settle.h"
 #include "git_ops/worktree_ops.h"
 
 namespace vorn::commands {
@@ -15,6 +16,7 @@ Result<Json> undo_last_commit(CommandContext& ctx, Args const& args)
 
     auto agent = TRY(snapshot_git_agent(ctx.state, agent_id, RequiredFolder::Workspace));
     auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
+    settle_merge_stashes_before_command(ctx.state, ctx.host, *agent.workspace_path);
     TRY(undo_worktree_commit(*agent.worktree_path, expected_hash, agent.source_branch));
     record_git_state(ctx.state, ctx.host, agent_id, [](AgentAdapter& listed) {
         listed.set_git_status(GitStatus::None);

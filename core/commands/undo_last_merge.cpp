@@ -1,6 +1,7 @@
 #include "agent/agent_adapter.h"
 #include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "commands/merge_journal.h"
 #include "commands/merge_records.h"
 #include "commands/merge_stash_settle.h"
 #include "git_ops/auto_stash.h"
@@ -81,9 +82,21 @@ Result<Json> undo_last_merge(CommandContext& ctx, Args const& args)
     auto repository = lock_repository_for_write(ctx.state, agent.workspace_path);
     settle_merge_stashes_before_command(ctx.state, ctx.host, *agent.workspace_path);
     auto const& workspace = *agent.workspace_path;
+    // The edits put aside around the reset are recorded before they move, as a merge's are.
+    MergeJournalRecord record(ctx.state, workspace, std::string());
     std::optional<std::string> stash;
-    if (TRY(check_workspace_unchanged(agent)))
-        stash = TRY(push_auto_stash(workspace, std::string(auto_stash_message)));
+    if (TRY(check_workspace_unchanged(agent))) {
+        stash = TRY(create_auto_stash(workspace, std::string(auto_stash_message)));
+        if (stash) {
+            TRY(record.journal()(std::string(), *stash));
+            if (auto stored = store_auto_stash(workspace, *stash); !stored) {
+                auto error = std::move(stored).error();
+                if (auto popped = pop_auto_stash(workspace, *stash); popped.kept)
+                    error.detail += "; " + popped.kept->text();
+                return error;
+            }
+        }
+    }
     auto reset = run_git(workspace, {"reset", "--hard", *agent.pre_merge_hash});
     auto popped = stash ? pop_auto_stash(workspace, *stash) : StashPop {};
     if (!reset) {

@@ -8,14 +8,6 @@ namespace vorn {
 
 namespace {
 
-std::optional<std::string> stash_top(std::filesystem::path const& folder)
-{
-    auto top = run_git_status(folder, {"rev-parse", "-q", "--verify", "refs/stash"});
-    if (!top || !top->success || top->output.empty())
-        return std::nullopt;
-    return top->output;
-}
-
 // git says why a pop failed partly on standard output (the CONFLICT lines) and partly on standard
 // error; the long status listing it prints on standard output is left out.
 std::string pop_failure_reason(GitStatusOutput const& pop)
@@ -39,20 +31,27 @@ std::string pop_failure_reason(GitStatusOutput const& pop)
 
 }
 
-Result<std::optional<std::string>> push_auto_stash(std::filesystem::path const& folder, std::string const& message)
+Result<std::optional<std::string>> create_auto_stash(std::filesystem::path const& folder, std::string const& message)
 {
-    auto before = stash_top(folder);
-    auto push = TRY(run_git_status(folder, {"stash", "push", "-m", message}));
-    if (!push.success) {
-        // git may fail here without a word (a locked index).
-        auto said = !push.error.empty() ? push.error : push.output;
+    auto created = TRY(run_git_status(folder, {"stash", "create", message}));
+    if (!created.success) {
+        auto said = !created.error.empty() ? created.error : created.output;
         return AppError::message("Your uncommitted changes could not be put aside: "
-            + (said.empty() ? std::string("git stash push failed without saying why") : said));
+            + (said.empty() ? std::string("git stash create failed without saying why") : said));
     }
-    auto after = stash_top(folder);
-    if (!after || after == before)
+    auto id = std::string(trim_white_space(created.output));
+    if (id.empty())
         return std::optional<std::string>();
-    return after;
+    return std::optional<std::string>(std::move(id));
+}
+
+Result<void> store_auto_stash(std::filesystem::path const& folder, std::string const& stash_id)
+{
+    auto subject = TRY(run_git(folder, {"show", "-s", "--format=%s", stash_id}));
+    TRY(run_git(folder, {"stash", "store", "-m", subject, stash_id}));
+    // What "git stash push" does once its entry is listed.
+    TRY(run_git(folder, {"reset", "--hard", "-q", "--no-recurse-submodules"}));
+    return {};
 }
 
 std::vector<std::string> unmerged_files(std::filesystem::path const& folder)

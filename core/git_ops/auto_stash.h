@@ -12,11 +12,14 @@
 
 namespace vorn {
 
-// "git stash push -m <message>". Answers the new entry's commit id, or nothing when git made no
-// entry (nothing to save, only untracked files): the caller then goes on without a stash and must
-// not pop anything later. Fails when git refuses the push (unmerged files, a locked index), with
-// git's reason: the caller must not go on, the changes are still in the folder.
-Result<std::optional<std::string>> push_auto_stash(std::filesystem::path const& folder, std::string const& message);
+// The user's changes put aside in two steps, so that the entry's commit id is known before anything
+// in the folder changes: create_auto_stash makes the entry's commit ("git stash create"), touching
+// nothing; store_auto_stash then lists it in the stash list under its own subject ("On <branch>:
+// <message>", as "git stash push" lists it) and resets the tracked files to HEAD. create answers
+// nothing when there is nothing to put aside (only untracked files). Both fail with git's reason;
+// a store that fails after listing the entry (the reset failed) leaves it to the caller to pop.
+Result<std::optional<std::string>> create_auto_stash(std::filesystem::path const& folder, std::string const& message);
+Result<void> store_auto_stash(std::filesystem::path const& folder, std::string const& stash_id);
 
 // Why the changes put aside did not come back: the entry stays in the stash list under its id.
 struct StashNotRestored {

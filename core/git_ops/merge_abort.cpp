@@ -56,4 +56,13 @@ Result<void> abort_merge_in_progress(std::filesystem::path const& folder)
     return {};
 }
 
+Result<void> refuse_while_merging(std::filesystem::path const& folder)
+{
+    if (!merge_in_progress(folder))
+        return {};
+    auto branch = run_git(folder, {"symbolic-ref", "--short", "-q", "HEAD"});
+    std::string name = branch && !branch->empty() ? *branch : std::string("HEAD");
+    return AppError::message("A merge into " + name + " is in progress: finish or abort it first");
+}
+
 }

@@ -32,4 +32,9 @@ Result<std::string> merge_fingerprint(std::filesystem::path const& folder);
 // work of the user's is never reset.
 Result<void> abort_merge_in_progress(std::filesystem::path const& folder);
 
+// Refuses, with "A merge into {branch} is in progress: finish or abort it first" (the branch HEAD is
+// on), while a merge is in progress in the folder: work that stashes, checks out or commits there
+// would end that merge silently.
+Result<void> refuse_while_merging(std::filesystem::path const& folder);
+
 }

@@ -74,15 +74,31 @@ bool merge_left_something(fs::path const& workspace)
 // The user's uncommitted changes, put aside in the stash while the merge works in their checkout.
 class UserChanges {
 public:
-    // A stash git refuses ends the merge before anything changed; a push that saved nothing (only
-    // untracked files) lets it go on without a stash.
-    static Result<UserChanges> set_aside(fs::path const& workspace)
+    // A stash git refuses ends the merge before anything changed; nothing to save (only untracked
+    // files) lets it go on without a stash. The entry's commit id is written down (journal) before
+    // the entry is listed and the folder changes, so a program that ends anywhere after this
+    // leaves the changes findable by that id.
+    static Result<UserChanges> set_aside(fs::path const& workspace, std::string const& pre_merge_commit, MergeJournal const& journal)
     {
         UserChanges changes(workspace);
-        if (!TRY(run_git(workspace, {"status", "--porcelain"})).empty()) {
-            changes.m_stash = TRY(push_auto_stash(workspace, std::string(auto_stash_message)));
-            changes.m_merge_owns_the_index = tracked_clean(workspace);
+        if (journal)
+            TRY(journal(pre_merge_commit, {}));
+        if (TRY(run_git(workspace, {"status", "--porcelain"})).empty())
+            return changes;
+        auto created = TRY(create_auto_stash(workspace, std::string(auto_stash_message)));
+        if (!created)
+            return changes;
+        if (journal)
+            TRY(journal(pre_merge_commit, *created));
+        changes.m_stash = std::move(created);
+        if (auto stored = store_auto_stash(workspace, *changes.m_stash); !stored) {
+            // A reset that failed after the entry was listed: the entry is put back (or said where
+            // it stays); an entry never listed leaves the changes where they are.
+            auto error = std::move(stored).error();
+            ignore_error(changes.restore(error.detail), "the error's detail tells what could not be restored");
+            return error;
         }
+        changes.m_merge_owns_the_index = tracked_clean(workspace);
         return changes;
     }
 
@@ -244,7 +260,7 @@ Result<MergeOutcome> merge_agent_branch(MergeRequest const& request)
     if (request.worktree)
         TRY(require_worktree_on_branch(*request.worktree, request.branch));
 
-    auto changes = TRY(UserChanges::set_aside(workspace));
+    auto changes = TRY(UserChanges::set_aside(workspace, *target, request.journal));
     // Every way out puts the user's changes back, and says so when it could not.
     auto fail = [&](AppError error) -> Result<MergeOutcome> {
         ignore_error(changes.restore(error.detail), "the error's detail tells what could not be restored");

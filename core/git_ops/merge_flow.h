@@ -9,6 +9,7 @@
 #include "base/result.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,13 @@ Json to_json(MergeResult const& result);
 inline constexpr std::string_view auto_stash_message = "vorn-auto-stash-for-merge";
 inline constexpr std::string_view auto_commit_message = "wip: auto-commit before merge";
 
+// Writes down, before the step it guards, what the next start needs should the program end there:
+// the target's commit before the merge and the stash entry holding the user's changes (empty
+// before that entry exists). Called once before anything changes, with no entry, and once more as
+// soon as the entry's commit exists, before it is listed and before the folder changes. A failure
+// ends the merge there, with nothing moved.
+using MergeJournal = std::function<Result<void>(std::string const& pre_merge_commit, std::string const& stash_id)>;
+
 struct MergeRequest {
     std::optional<std::filesystem::path> worktree; // the agent's folder, auto-committed when dirty
     std::filesystem::path workspace;
@@ -61,6 +69,7 @@ struct MergeRequest {
     std::string branch; // the agent's branch
     std::string message;
     MergeStrategy strategy = MergeStrategy::Squash;
+    MergeJournal journal; // none: nothing is written down
 };
 
 struct MergeOutcome {

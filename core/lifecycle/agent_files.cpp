@@ -2,6 +2,7 @@
 
 #include "base/file_io.h"
 #include "base/log.h"
+#include "git_ops/merge_verify.h"
 #include "git_ops/repo_locks.h"
 #include "lifecycle/agent_paths.h"
 #include "worktree/detached_head.h"
@@ -27,9 +28,12 @@ Result<void> delete_branch_if_safe(StoppedAgent const& agent, fs::path const& wo
         log_info(log_target, "Branch " + branch + " of " + id + " is not Vorn's; it stays");
         return {};
     }
-    // Commits that no other branch holds would be gone for good with the branch. The merge flow
-    // records a squash merge as Merged, whose commits live on as the squashed one.
-    if (agent.git_status != GitStatus::Merged && !branch_contained_elsewhere(workspace, branch)) {
+    // Commits that no other branch holds would be gone for good with the branch. A merged branch
+    // lives on in its merge (a squash as the squashed commit) only when that merge is still in a
+    // branch's history and took the branch's tip as it is now.
+    bool merged = agent.git_status == GitStatus::Merged && agent.info.merged_commit
+        && branch_tip_was_merged(workspace, *agent.info.merged_commit, branch);
+    if (!merged && !branch_contained_elsewhere(workspace, branch)) {
         log_warn(log_target, "Branch " + branch + " of " + id + " has commits no other branch holds; it stays");
         return {};
     }
