@@ -4,6 +4,7 @@
 #include "base/file_io.h"
 
 #include "support/test_env.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 

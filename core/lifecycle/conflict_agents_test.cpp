@@ -21,17 +21,11 @@ using test::LifecycleFixture;
 using test::TempDir;
 using test::TestRepo;
 
-std::string read_file(fs::path const& path)
-{
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // Waits until the file holds text (the fake agent writes its record and input as it starts).
 bool wait_for_file_text(fs::path const& path, std::string const& text)
 {
     for (int i = 0; i < 400; ++i) {
-        if (read_file(path).find(text) != std::string::npos)
+        if (read_file(path).value_or("").find(text) != std::string::npos)
             return true;
         std::this_thread::sleep_for(25ms);
     }
@@ -117,7 +111,7 @@ TEST(ConflictAgents, PullResolverWorksInTheWorkspaceAndRemovingItDeletesNothing)
     EXPECT_EQ(lifecycle.listed_ids(), std::vector<std::string> {info["id"].get<std::string>()});
 
     ASSERT_TRUE(wait_for_file_text(record, "\"cwd\""));
-    auto recorded = parse_json(read_file(record)).value_or(Json::object());
+    auto recorded = parse_json(read_file(record).value_or("")).value_or(Json::object());
     EXPECT_EQ(recorded["cwd"], repo.dir());
     auto argv = recorded["argv"].dump();
     EXPECT_NE(argv.find("The files with conflict markers are: a.txt, b.txt."), std::string::npos) << argv;
@@ -147,7 +141,7 @@ TEST(ConflictAgents, PullResolverWithoutClaudeIsACodexAgent)
     auto info = lifecycle.ok("resolve_pull_conflicts", {{"workspacePath", pulled.repo.dir()}});
     EXPECT_EQ(info["agent_type"], "Codex");
     ASSERT_TRUE(wait_for_file_text(record, "\"cwd\""));
-    auto argv = parse_json(read_file(record)).value_or(Json::object())["argv"].dump();
+    auto argv = parse_json(read_file(record).value_or("")).value_or(Json::object())["argv"].dump();
     EXPECT_NE(argv.find("The files with conflict markers are: a.txt, b.txt."), std::string::npos) << argv;
 }
 

@@ -109,5 +109,5 @@ TEST(Survivors, AnAgentThatOutlivedAKillIsEndedBeforeItsResume)
     ASSERT_TRUE(resumed->spawn(std::nullopt, "", host, nullptr, std::nullopt, &records));
     ASSERT_TRUE(printed(host, "IGNORING"));
     EXPECT_EQ(processes_holding(copy).size(), 1u);
-    resumed->stop();
+    EXPECT_TRUE(resumed->stop());
 }
