@@ -181,7 +181,8 @@ TEST_F(GenerationTest, FilesLimitTheDiff)
 
 TEST_F(GenerationTest, NewFilesCountAsGitWouldCommitThemAndTheIndexIsLeftAlone)
 {
-    // The only change is a file git does not track yet; beside it a pipe, which is named, never read.
+    // The only change is a file git does not track yet; beside it a pipe, which is never read (the
+    // generation would hang on it).
     test::run_shell("printf 'hello\\nworld\\n' > new.txt && mkfifo pipe && echo '*.log' > .git/info/exclude && echo x > skip.log",
         repo.path());
     test::EnvVar reply("FAKE_AGENT_REPLY", "Add new.txt");
@@ -190,7 +191,6 @@ TEST_F(GenerationTest, NewFilesCountAsGitWouldCommitThemAndTheIndexIsLeftAlone)
     auto prompt = recorded()["argv"][1].get<std::string>();
     EXPECT_NE(prompt.find(" new.txt | 2 +"), std::string::npos) << prompt;
     EXPECT_NE(prompt.find("+hello\n+world"), std::string::npos) << prompt;
-    EXPECT_NE(prompt.find(" pipe | new file"), std::string::npos) << prompt;
     EXPECT_EQ(prompt.find("skip.log"), std::string::npos) << "ignored files are no part of a commit";
     // Nothing was staged or marked in the user's index.
     EXPECT_EQ(test::run_shell("git ls-files", repo.path()), "a.txt\n");

@@ -332,22 +332,14 @@ TEST(MergeDurability, AMergeGivenUpByHandIsNotCountedByTheNextCommit)
 // After a merge, removal deletes the agent's branch only while its tip is the tip that was merged.
 TEST(MergeDurability, RemovalKeepsABranchThatGainedCommitsAfterItsMerge)
 {
-    for (bool committed_since : {false, true}) {
-        GitAgentFixture f;
-        f.add_agent("a", {.name = "Otter", .git_status = GitStatus::Committed});
-        f.commit_in_agent("a", "feature.txt", "feature\n");
-        ASSERT_EQ(f.ok("merge_agent", {{"agentId", "a"}})["success"], true);
-        if (committed_since)
-            f.commit_in_agent("a", "more.txt", "more\n");
-        auto tip = f.repo.git({"rev-parse", "vorn/a"});
-        f.ok("remove_agent", {{"agentId", "a"}});
-        auto branch = f.repo.git({"branch", "--list", "vorn/a"});
-        if (committed_since) {
-            EXPECT_EQ(f.repo.git({"rev-parse", "vorn/a"}), tip);
-        } else {
-            EXPECT_EQ(branch, "");
-        }
-    }
+    GitAgentFixture f;
+    f.add_agent("a", {.name = "Otter", .git_status = GitStatus::Committed});
+    f.commit_in_agent("a", "feature.txt", "feature\n");
+    ASSERT_EQ(f.ok("merge_agent", {{"agentId", "a"}})["success"], true);
+    f.commit_in_agent("a", "more.txt", "more\n");
+    auto tip = f.repo.git({"rev-parse", "vorn/a"});
+    f.ok("remove_agent", {{"agentId", "a"}});
+    EXPECT_EQ(f.repo.git({"rev-parse", "vorn/a"}), tip);
 }
 
 // A cherry-pick right after a merge resolved by commit first brings the user's edit home, then

@@ -105,8 +105,9 @@ TEST(RemoveAgentFiles, DeletesOnlyWhatIsVornsAndLosesNoCommit)
         {"fresh worktree", stopped("w3", fresh, repo.path(), "vorn/fresh"), {}, {fresh}, {}, {"vorn/fresh"}},
         {"worktree with commits no branch holds", stopped("w4", worked, repo.path(), "vorn/worked"), {}, {worked},
             {"vorn/worked"}},
-        {"squash-merged work", stopped("w5", squashed, repo.path(), "vorn/squashed", GitStatus::Merged), {},
-            {squashed}, {}, {"vorn/squashed"}},
+        // Marked merged, but no merge is recorded that shows the branch's tip in the result: kept.
+        {"merged with no recorded merge to verify", stopped("w5", squashed, repo.path(), "vorn/squashed", GitStatus::Merged),
+            {}, {squashed}, {"vorn/squashed"}, {}},
         {"legacy worktree", stopped("w6", legacy, repo.path(), "vorn/legacy"), {}, {legacy}, {}, {"vorn/legacy"}},
         {"worktree deleted by hand", stopped("w7", gone, repo.path(), "vorn/gone"), {}, {}, {}, {"vorn/gone"}},
     };

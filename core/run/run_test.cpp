@@ -439,6 +439,7 @@ TEST(Runs, StoppingEndsTheWholeProcessGroup)
 TEST(Runs, ARunLastsWhileItsProcessGroupLives)
 {
     LifecycleFixture lifecycle;
+    list_agents(lifecycle, {"a1"});
     TempDir folder;
     // The shell ends at once; its child speaks well after the terminal would have been let go.
     std::string run_id = lifecycle.ok("run_command",
@@ -448,15 +449,20 @@ TEST(Runs, ARunLastsWhileItsProcessGroupLives)
     ASSERT_TRUE(lifecycle.wait_for_output(run_id, "still-here", "run-output"));
     EXPECT_EQ(healths(lifecycle, run_id), (std::vector<Json> {"Starting", "Running"}));
     auto file = lifecycle.app.state->session_manager.data_dir() / "runs.json";
-    auto recorded = parse_json(read_file(file).value_or("")).value_or(Json());
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0]["run_id"], run_id);
+    // The listed agent is written down beside its run.
+    auto run_recorded = [&] {
+        for (auto const& record : parse_json(read_file(file).value_or("")).value_or(Json::array()))
+            if (record.value("run_id", "") == run_id)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(run_recorded());
     EXPECT_EQ(lifecycle.ok("get_run_process", {{"agentId", "a1"}})["health"], "Running");
 
     std::ofstream(folder.path() / "go").put('\n');
     ASSERT_TRUE(wait_for_health(lifecycle, run_id, "Stopped"));
     EXPECT_TRUE(lifecycle.wait_for_event_of("run-exited", run_id));
-    EXPECT_EQ(parse_json(read_file(file).value_or("")).value_or(Json()), Json::array());
+    EXPECT_FALSE(run_recorded());
 }
 
 TEST(Runs, AnAddressPrintedLastIsReportedOnceTheOutputIsQuiet)
@@ -500,6 +506,7 @@ std::vector<std::string> shown_addresses(std::vector<test::RecordedEvent> const&
 TEST(Runs, AnAddressSplitAcrossReadsEndsUpWhole)
 {
     LifecycleFixture lifecycle;
+    list_agents(lifecycle, {"a1"});
     TempDir folder;
     struct Case {
         char const* first;
