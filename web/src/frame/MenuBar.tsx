@@ -12,13 +12,7 @@ import { isInTerminal } from './shortcuts';
 import { ignoreFailure } from '../bridge/invoke';
 
 export function MenuBar({ actions }: { actions: ActionRegistry }) {
-  const [openMenuId, setOpenMenuIdNow] = useState<string | null>(null);
-  // A menu opened from the keyboard (F10, Alt, the arrows) starts with its first item highlighted.
-  const [fromKeyboard, setFromKeyboard] = useState(false);
-  const setOpenMenuId = useCallback((update: string | null | ((current: string | null) => string | null)) => {
-    setFromKeyboard(false);
-    setOpenMenuIdNow(update);
-  }, []);
+  const [openMenuId, setOpenMenuId] = useState<string | null>(null);
   const [recentWorkspaces, setRecentWorkspaces] = useState<string[]>([]);
   const buttons = useRef(new Map<string, HTMLButtonElement>());
   const menus = buildMenus(actions, recentWorkspaces);
@@ -34,19 +28,14 @@ export function MenuBar({ actions }: { actions: ActionRegistry }) {
   }, [openMenuId]);
 
   const openAndFocus = (id: string) => {
-    setOpenMenuIdNow(id);
-    setFromKeyboard(true);
+    setOpenMenuId(id);
     buttons.current.get(id)?.focus();
   };
 
   // F10 toggles what is open at the moment of the key.
   const f10Ref = useRef(() => {});
   f10Ref.current = () => (openMenuId === null ? openAndFocus('file') : close());
-  const openFromKeys = useCallback((update: (current: string | null) => string | null) => {
-    setOpenMenuIdNow(update);
-    setFromKeyboard(true);
-  }, []);
-  useMenuKeys(openFromKeys, f10Ref);
+  useMenuKeys(setOpenMenuId, f10Ref);
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (openMenuId === null) return;
@@ -72,7 +61,6 @@ export function MenuBar({ actions }: { actions: ActionRegistry }) {
           key={menu.id}
           menu={menu}
           isOpen={openMenuId === menu.id}
-          fromKeyboard={fromKeyboard}
           onClick={() => setOpenMenuId((current) => (current === menu.id ? null : menu.id))}
           onMouseEnter={() => setOpenMenuId((current) => (current !== null ? menu.id : null))}
           onClose={close}
@@ -94,7 +82,7 @@ export function MenuBar({ actions }: { actions: ActionRegistry }) {
  * nothing.
  */
 function useMenuKeys(
-  openFromKeys: (update: (current: string | null) => string | null) => void,
+  setOpenMenuId: (update: (current: string | null) => string | null) => void,
   onF10: { readonly current: () => void },
 ) {
   useEffect(() => {
@@ -117,7 +105,7 @@ function useMenuKeys(
       if (event.key !== 'Alt') return;
       const toggleMenu = altAlone && !event.ctrlKey && !event.shiftKey && !isInTerminal(event.target);
       altAlone = false;
-      if (toggleMenu) openFromKeys((current) => (current === null ? 'file' : null));
+      if (toggleMenu) setOpenMenuId((current) => (current === null ? 'file' : null));
     };
     const onMouseDown = () => {
       altAlone = false;
@@ -130,29 +118,19 @@ function useMenuKeys(
       window.removeEventListener('keyup', onKeyUp);
       window.removeEventListener('mousedown', onMouseDown, true);
     };
-  }, [openFromKeys, onF10]);
+  }, [setOpenMenuId, onF10]);
 }
 
 interface MenuBarButtonProps {
   menu: MenuItem;
   isOpen: boolean;
-  /** The menu was opened from the keyboard. */
-  fromKeyboard?: boolean;
   onClick: () => void;
   onMouseEnter: () => void;
   onClose: () => void;
   refCallback: (element: HTMLButtonElement | null) => void;
 }
 
-export function MenuBarButton({
-  menu,
-  isOpen,
-  fromKeyboard = false,
-  onClick,
-  onMouseEnter,
-  onClose,
-  refCallback,
-}: MenuBarButtonProps) {
+export function MenuBarButton({ menu, isOpen, onClick, onMouseEnter, onClose, refCallback }: MenuBarButtonProps) {
   const buttonRef = useRef<HTMLButtonElement | null>(null);
   const [anchor, setAnchor] = useState<AnchorRect | null>(null);
 
@@ -185,14 +163,7 @@ export function MenuBarButton({
       >
         {menu.label}
       </button>
-      {isOpen && anchor && (
-        <MenuDropdown
-          items={menu.children?.() ?? []}
-          anchorRect={anchor}
-          onClose={onClose}
-          highlightFirst={fromKeyboard}
-        />
-      )}
+      {isOpen && anchor && <MenuDropdown items={menu.children?.() ?? []} anchorRect={anchor} onClose={onClose} />}
     </>
   );
 }

@@ -103,9 +103,6 @@ export interface TerminalInstanceOptions {
 }
 
 /** The options every terminal of the page shares. */
-/** Every text of a terminal, faint (dim) text included, is drawn at least this far from its background. */
-export const TERMINAL_MINIMUM_CONTRAST = 4.5;
-
 export function terminalOptions(): ITerminalOptions {
   return {
     theme: getTerminalTheme(),
@@ -117,7 +114,6 @@ export function terminalOptions(): ITerminalOptions {
     scrollback: TERMINAL_SCROLLBACK,
     convertEol: false,
     drawBoldTextInBrightColors: false,
-    minimumContrastRatio: TERMINAL_MINIMUM_CONTRAST,
     // The Unicode width add-on is reached through the terminal's proposed `unicode` interface.
     allowProposedApi: true,
   };
