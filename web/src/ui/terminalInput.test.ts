@@ -16,10 +16,11 @@ describe('control chords', () => {
     ['Ctrl+^ (Ctrl+Shift+6)', key('^', 'Digit6', true), '\x1e'],
     ['Ctrl+Shift+6 on a layout whose Shift+6 is no caret', key('&', 'Digit6', true), '\x1e'],
     ['Ctrl+/', key('/', 'Slash'), '\x1f'],
+    ['Ctrl+@ (Ctrl+Shift+2)', key('@', 'Digit2', true), '\x00'],
+    ['Ctrl+Shift+2 on a layout whose Shift+2 is a quote', key('"', 'Digit2', true), '\x00'],
     // Left to xterm (which sends their characters) or to the frame.
     ['Ctrl+6', key('6', 'Digit6'), null],
     ['Ctrl+2 (the frame selects the second agent)', key('2', 'Digit2'), null],
-    ["Ctrl+Shift+2 (the frame's Source Control)", key('@', 'Digit2', true), null],
     ['Ctrl+? (Ctrl+Shift+/)', key('?', 'Slash', true), null],
     ['Ctrl+Alt+/', key('/', 'Slash', false, true), null],
     ['Ctrl+A', key('a', 'KeyA'), null],

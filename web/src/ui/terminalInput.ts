@@ -11,14 +11,15 @@ export interface InputTarget {
 
 /**
  * The control character of a chord that xterm sends nothing for, or null. Ctrl+^ (Ctrl+Shift+6)
- * is the record separator and Ctrl+/ the unit separator, as terminals send them. Ctrl+Shift+2 stays
- * the frame's (Source Control); the null character is Ctrl+Space, which xterm sends itself.
+ * is the record separator, Ctrl+/ the unit separator and Ctrl+@ (Ctrl+Shift+2) the null character,
+ * as terminals send them.
  */
 export function controlChord(
   event: Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey'>,
 ): string | null {
   if (!event.ctrlKey || event.altKey || event.metaKey) return null;
   if (event.key === '^' || (event.shiftKey && event.code === 'Digit6')) return '\x1e';
+  if (event.key === '@' || (event.shiftKey && event.code === 'Digit2')) return '\x00';
   if (!event.shiftKey && (event.key === '/' || event.code === 'Slash')) return '\x1f';
   return null;
 }
