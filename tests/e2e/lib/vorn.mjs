@@ -536,20 +536,6 @@ export class App {
   }
 
   /** The program's process id (the launcher records it when it starts the program). */
-  /**
-   * Real X key events (xdotool, through the X server's test extension, as a keyboard sends them)
-   * into the program's window, which takes the input focus first: `xdotool('type', '--', 'text')`,
-   * `xdotool('key', 'ctrl+slash')`.
-   */
-  xdotool(...args) {
-    const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid())], { encoding: 'utf8', timeout: 10_000 })
-      .split('\n')
-      .filter(Boolean);
-    if (windows.length === 0) throw new Error('xdotool found no window of the program');
-    execFileSync('xdotool', ['windowfocus', '--sync', windows[windows.length - 1]], { timeout: 10_000 });
-    execFileSync('xdotool', [args[0], '--delay', '40', ...args.slice(1)], { timeout: 60_000 });
-  }
-
   pid() {
     const file = path.join(this.folders.state, 'pid');
     return fs.existsSync(file) ? Number(fs.readFileSync(file, 'utf8')) : null;
