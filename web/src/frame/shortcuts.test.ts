@@ -197,7 +197,7 @@ describe('buildShortcutGroups', () => {
         [
           'Command Palette Ctrl+K',
           'Conversation Ctrl+Shift+1',
-          'Source Control Ctrl+Shift+2 (outside terminals)',
+          'Source Control Ctrl+Shift+2',
           'Terminal Ctrl+Shift+3',
           'Run Ctrl+Shift+4',
           'gstack Ctrl+Shift+5',

@@ -33,10 +33,9 @@ export const RESERVED_SHORTCUTS: ReadonlySet<string> = new Set(['Ctrl+X', 'Ctrl+
 
 /**
  * Shortcuts that are characters to a terminal's program (Ctrl+[ is Escape, Ctrl+] the telnet and
- * debugger escape, Ctrl+Shift+2 is Ctrl+@, the null character that editors set the mark with):
- * while a terminal has the focus they go to its program, elsewhere they act.
+ * debugger escape): while a terminal has the focus they go to its program, elsewhere they act.
  */
-export const TERMINAL_CHARACTER_SHORTCUTS: ReadonlySet<string> = new Set(['Ctrl+[', 'Ctrl+]', 'Ctrl+Shift+2']);
+export const TERMINAL_CHARACTER_SHORTCUTS: ReadonlySet<string> = new Set(['Ctrl+[', 'Ctrl+]']);
 
 /** What the shortcuts dialog adds to a shortcut that acts only outside terminals. */
 export const OUTSIDE_TERMINALS_NOTE = ' (outside terminals)';
