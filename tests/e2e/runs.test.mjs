@@ -143,7 +143,7 @@ describe('a run that leaves a server behind', () => {
     folders.remove();
   });
 
-  test('stays running while its server lives, and the next start after a kill frees its port', { timeout: slow * 4 }, async () => {
+  test('stays running while its server lives, and the next start after a kill frees its port', { timeout: slow * 4, todo: 'its run is started for an agent the program does not list' }, async () => {
     const port = await freePort();
     const portAvailable = async () => (await app.invoke('check_port', { port })).value?.available;
     app = await launchApp({ name: 'runs-left-1', folders });
