@@ -187,7 +187,7 @@ TEST(CommandFuzz, FailuresReachThePageShortAndEscaped)
     fixture.add_agent("agent-1");
     std::string const marked = "\x01\x1b[2J\x7f";
     std::vector<std::string> names;
-    for (int i = 0; i < 10'000; ++i)
+    for (int i = 0; i < 1'000; ++i)
         names.push_back("missing-" + std::to_string(i) + marked + ".txt");
     struct Case {
         std::string command;

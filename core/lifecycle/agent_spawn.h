@@ -19,7 +19,12 @@ class SavedAgents;
 class Host;
 
 // How long a resumed program is watched before it counts as resumed.
+// Sanitizer builds start programs several times slower, so their window is wider.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::milliseconds resume_probation {6000};
+#else
 inline constexpr std::chrono::milliseconds resume_probation {2000};
+#endif
 
 struct SpawnAgentRequest {
     std::optional<std::string> workspace;
