@@ -85,7 +85,10 @@ Result<void> check_resumed_program_lives(AgentAdapter& agent, std::optional<fs::
     std::optional<CreatedWorktree> const& made)
 {
     auto session = agent.pty().session();
-    if (!session || !session->wait_ended(resume_probation))
+    if (!session)
+        return {};
+    session->wait_output_or_end(resume_first_output_limit);
+    if (!session->wait_ended(resume_probation))
         return {};
     auto ended = snapshot_of(agent.pty().shared());
     if (ended.state != 2)

@@ -18,13 +18,11 @@ struct AgentRuntime;
 class SavedAgents;
 class Host;
 
-// How long a resumed program is watched before it counts as resumed.
-// Sanitizer builds start programs several times slower, so their window is wider.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-inline constexpr std::chrono::milliseconds resume_probation {6000};
-#else
+// How long a resumed program is watched, from its first output, before it counts as resumed: a
+// program that fails to resume says so and ends at once, however slowly it started (a loaded
+// machine, a cold disk). One that writes nothing within resume_first_output_limit counts as resumed.
 inline constexpr std::chrono::milliseconds resume_probation {2000};
-#endif
+inline constexpr std::chrono::milliseconds resume_first_output_limit {15000};
 
 struct SpawnAgentRequest {
     std::optional<std::string> workspace;
@@ -46,7 +44,7 @@ struct SpawnAgentRequest {
 // repository gets the agent in the folder itself; in a repository a failed worktree creation
 // fails the spawn with its error. A failed program start removes the worktree made for it. A
 // listed agent with the same id is replaced only once the new program runs. A resumed program
-// that fails within resume_probation fails the resume with its last line of output.
+// that fails within resume_probation of its first output fails the resume with its last line of output.
 Result<AgentInfo> spawn_agent(AgentRuntime& state, SavedAgents const& saved, Host& host, SpawnAgentRequest const& request);
 
 // A chained successor: a new agent of the configured type and name in a fresh worktree of the

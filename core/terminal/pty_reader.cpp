@@ -230,6 +230,14 @@ private:
 
     void keep_tail(std::string_view plain)
     {
+        if (!m_wrote) {
+            m_wrote = true;
+            {
+                std::lock_guard lock(m_core.end_mutex);
+                m_core.wrote = true;
+            }
+            m_core.end_changed.notify_all();
+        }
         constexpr size_t limit = PtySession::output_tail_bytes;
         if (plain.size() > limit)
             plain = plain.substr(plain.size() - limit);
@@ -359,6 +367,7 @@ private:
     uint64_t m_unsent_characters = 0;
     std::vector<PtyEvent> m_unsent_events;
     bool m_reading = true;
+    bool m_wrote = false;
     std::optional<std::string> m_pending;
     size_t m_written = 0;
     bool m_input_closed = false;

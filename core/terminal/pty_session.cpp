@@ -123,6 +123,12 @@ bool PtySession::wait_ended(std::chrono::milliseconds timeout) const
     return m_core->end_changed.wait_for(lock, timeout, [&] { return m_core->ended; });
 }
 
+bool PtySession::wait_output_or_end(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_core->end_mutex);
+    return m_core->end_changed.wait_for(lock, timeout, [&] { return m_core->wrote || m_core->ended; });
+}
+
 std::string PtySession::last_output_line() const
 {
     std::string tail;

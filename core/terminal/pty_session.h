@@ -137,6 +137,8 @@ public:
     bool ended() const;
     // Waits up to timeout for ended(); for tests and for owners that need the end.
     bool wait_ended(std::chrono::milliseconds timeout) const;
+    // Waits up to timeout for the program's first output or its end; true when either came.
+    bool wait_output_or_end(std::chrono::milliseconds timeout) const;
     // The last line of output that holds more than white space, without escape sequences and
     // trimmed; empty when there is none. Only the last output_tail_bytes are kept for it.
     std::string last_output_line() const;

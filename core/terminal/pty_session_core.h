@@ -63,6 +63,7 @@ struct PtySession::Core {
     mutable std::mutex end_mutex;
     mutable std::condition_variable end_changed;
     bool ended = false;       // the state event has been emitted
+    bool wrote = false;       // the program has written anything
     bool thread_done = false; // the thread has nothing left to do
 
     // The end of the escape-free output, at most output_tail_bytes.
