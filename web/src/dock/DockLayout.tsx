@@ -30,6 +30,7 @@ import {
 import { applySelection, initialSelectionMemory } from './selectionRule';
 import type { OpenDiffViewerRequest } from '../types/diffViewer';
 import { windowEvents } from '../lib/windowEvents';
+import { focusHome, focusIsNowhere, focusSomewhere } from '../ui/focusHome';
 
 export interface DockLayoutHandle {
   /** The whole dock as the library serialises it; null before the dock is ready or while it has no size. */
@@ -54,6 +55,23 @@ function selectedHasWorkspace(agents: readonly StoreAgent[], selectedId: string 
   if (selectedId === null) return false;
   const agent = agents.find((candidate) => candidate.id === selectedId);
   return typeof agent?.workspace_path === 'string' && agent.workspace_path !== '';
+}
+
+/**
+ * Once a panel brought to the front has drawn (two frames), the keyboard goes into it unless the
+ * panel placed it there itself (the conversation's terminal, the source-control tabs): a focus
+ * left in a tab that was just hidden would otherwise fall to the page's body.
+ */
+function focusPanelContent(api: DockviewApi, type: string): void {
+  window.requestAnimationFrame(() =>
+    window.requestAnimationFrame(() => {
+      const element = api.panels.find((panel) => panel.api.component === type)?.view.content.element;
+      if (!element?.isConnected) return;
+      const active = document.activeElement;
+      if (!focusIsNowhere() && active !== null && element.contains(active)) return;
+      focusHome(element);
+    }),
+  );
 }
 
 function isOpenRequest(detail: unknown): detail is OpenDiffViewerRequest {
@@ -107,6 +125,14 @@ export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function
       ];
       restoreOrCreateLayout(api, initialLayoutRef.current);
       applyWorkspaceRule(api);
+      // At start the keyboard is on nothing: it goes to the agent list (unless the welcome card or
+      // another layer has it by then).
+      nextFrame(() =>
+        nextFrame(() => {
+          if (focusIsNowhere()) focusHome(api.getPanel('agents')?.view.content.element ?? null);
+          focusSomewhere();
+        }),
+      );
     },
     [applyWorkspaceRule],
   );
@@ -125,7 +151,9 @@ export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function
     () => ({
       saveLayout: () => (apiRef.current ? layoutSnapshot(apiRef.current) : null),
       focusPanelByType: (type) => {
-        if (apiRef.current) focusPanelByType(apiRef.current, type);
+        if (!apiRef.current) return;
+        focusPanelByType(apiRef.current, type);
+        focusPanelContent(apiRef.current, type);
       },
       addPanel: (component, title) => {
         if (apiRef.current) addPanelOfComponent(apiRef.current, component, title);

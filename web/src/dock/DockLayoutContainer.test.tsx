@@ -83,3 +83,19 @@ it('scrolls an overflowing tab bar sideways with the wheel and leaves other whee
   expect(wheel(wide.querySelector('.dv-tab')!)).toBe(false);
   expect(wheel(screen.getByText('run panel'))).toBe(false);
 });
+
+it('a panel brought forward by its shortcut takes the keyboard from the tab it hid', async () => {
+  const ref = createRef<DockLayoutHandle>();
+  render(<DockLayoutContainer ref={ref} components={DOCK_COMPONENTS} />);
+  await waitFor(() => expect(tabCount()).toBe(6));
+  const panelOf = (type: string) =>
+    document.querySelector(`.dv-tab[data-panel-type="${type}"]`)!.closest('.dv-groupview')!;
+  // The shell terminal's panel had the keyboard.
+  const shell = panelOf('terminal').querySelector<HTMLElement>('.dv-content-container')!;
+  shell.tabIndex = -1;
+  shell.focus();
+  act(() => ref.current?.focusPanelByType('run'));
+  // The run panel's own element (its group's content holds the one tab shown).
+  const run = screen.getByText('run panel').parentElement!;
+  await waitFor(() => expect(run.contains(document.activeElement)).toBe(true));
+});

@@ -12,7 +12,13 @@ import { isInTerminal } from './shortcuts';
 import { ignoreFailure } from '../bridge/invoke';
 
 export function MenuBar({ actions }: { actions: ActionRegistry }) {
-  const [openMenuId, setOpenMenuId] = useState<string | null>(null);
+  const [openMenuId, setOpenMenuIdNow] = useState<string | null>(null);
+  // A menu opened from the keyboard (F10, Alt, the arrows) starts with its first item highlighted.
+  const [fromKeyboard, setFromKeyboard] = useState(false);
+  const setOpenMenuId = useCallback((update: string | null | ((current: string | null) => string | null)) => {
+    setFromKeyboard(false);
+    setOpenMenuIdNow(update);
+  }, []);
   const [recentWorkspaces, setRecentWorkspaces] = useState<string[]>([]);
   const buttons = useRef(new Map<string, HTMLButtonElement>());
   const menus = buildMenus(actions, recentWorkspaces);
@@ -28,14 +34,19 @@ export function MenuBar({ actions }: { actions: ActionRegistry }) {
   }, [openMenuId]);
 
   const openAndFocus = (id: string) => {
-    setOpenMenuId(id);
+    setOpenMenuIdNow(id);
+    setFromKeyboard(true);
     buttons.current.get(id)?.focus();
   };
 
   // F10 toggles what is open at the moment of the key.
   const f10Ref = useRef(() => {});
   f10Ref.current = () => (openMenuId === null ? openAndFocus('file') : close());
-  useMenuKeys(setOpenMenuId, f10Ref);
+  const openFromKeys = useCallback((update: (current: string | null) => string | null) => {
+    setOpenMenuIdNow(update);
+    setFromKeyboard(true);
+  }, []);
+  useMenuKeys(openFromKeys, f10Ref);
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (openMenuId === null) return;
@@ -61,6 +72,7 @@ export function MenuBar({ actions }: { actions: ActionRegistry }) {
           key={menu.id}
           menu={menu}
           isOpen={openMenuId === menu.id}
+          fromKeyboard={fromKeyboard}
           onClick={() => setOpenMenuId((current) => (current === menu.id ? null : menu.id))}
           onMouseEnter={() => setOpenMenuId((current) => (current !== null ? menu.id : null))}
           onClose={close}
@@ -82,7 +94,7 @@ export function MenuBar({ actions }: { actions: ActionRegistry }) {
  * nothing.
  */
 function useMenuKeys(
-  setOpenMenuId: (update: (current: string | null) => string | null) => void,
+  openFromKeys: (update: (current: string | null) => string | null) => void,
   onF10: { readonly current: () => void },
 ) {
   useEffect(() => {
@@ -105,7 +117,7 @@ function useMenuKeys(
       if (event.key !== 'Alt') return;
       const toggleMenu = altAlone && !event.ctrlKey && !event.shiftKey && !isInTerminal(event.target);
       altAlone = false;
-      if (toggleMenu) setOpenMenuId((current) => (current === null ? 'file' : null));
+      if (toggleMenu) openFromKeys((current) => (current === null ? 'file' : null));
     };
     const onMouseDown = () => {
       altAlone = false;
@@ -118,19 +130,29 @@ function useMenuKeys(
       window.removeEventListener('keyup', onKeyUp);
       window.removeEventListener('mousedown', onMouseDown, true);
     };
-  }, [setOpenMenuId, onF10]);
+  }, [openFromKeys, onF10]);
 }
 
 interface MenuBarButtonProps {
   menu: MenuItem;
   isOpen: boolean;
+  /** The menu was opened from the keyboard. */
+  fromKeyboard?: boolean;
   onClick: () => void;
   onMouseEnter: () => void;
   onClose: () => void;
   refCallback: (element: HTMLButtonElement | null) => void;
 }
 
-export function MenuBarButton({ menu, isOpen, onClick, onMouseEnter, onClose, refCallback }: MenuBarButtonProps) {
+export function MenuBarButton({
+  menu,
+  isOpen,
+  fromKeyboard = false,
+  onClick,
+  onMouseEnter,
+  onClose,
+  refCallback,
+}: MenuBarButtonProps) {
   const buttonRef = useRef<HTMLButtonElement | null>(null);
   const [anchor, setAnchor] = useState<AnchorRect | null>(null);
 
@@ -163,7 +185,14 @@ export function MenuBarButton({ menu, isOpen, onClick, onMouseEnter, onClose, re
       >
         {menu.label}
       </button>
-      {isOpen && anchor && <MenuDropdown items={menu.children?.() ?? []} anchorRect={anchor} onClose={onClose} />}
+      {isOpen && anchor && (
+        <MenuDropdown
+          items={menu.children?.() ?? []}
+          anchorRect={anchor}
+          onClose={onClose}
+          highlightFirst={fromKeyboard}
+        />
+      )}
     </>
   );
 }

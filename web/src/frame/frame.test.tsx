@@ -249,6 +249,33 @@ describe('MenuBar', () => {
     }
   });
 
+  it('a menu opened from the keyboard highlights its first item; closed, it gives the keyboard back', async () => {
+    render(
+      <div className="dv-content-container">
+        <button type="button">In a panel</button>
+        <MenuBar actions={testActions} />
+      </div>,
+    );
+    const inPanel = screen.getByRole('button', { name: 'In a panel' });
+    // Closed by Escape in the list, or by F10 again.
+    for (const close of ['Escape', 'F10'] as const) {
+      inPanel.focus();
+      fireEvent.keyDown(inPanel, { key: 'F10' });
+      const menu = screen.getByRole('menu');
+      expect(menu.querySelector('[data-highlighted]')?.textContent).toBe(
+        menu.querySelector('[role^="menuitem"]')?.textContent,
+      );
+      if (close === 'Escape') fireEvent.keyDown(menu, { key: 'Escape' });
+      else fireEvent.keyDown(window, { key: 'F10' });
+      await settle();
+      expect(openMenuLabel()).toBeNull();
+      expect(document.activeElement).not.toBe(document.body);
+    }
+    // Opened with the pointer, nothing is highlighted until the keys move.
+    fireEvent.click(screen.getByRole('menuitem', { name: 'File' }));
+    expect(screen.getByRole('menu').querySelector('[data-highlighted]')).toBeNull();
+  });
+
   it('opening File reads the recent workspaces for Open Recent', async () => {
     memoryTransport.answer('get_preferences', () => ({ recentWorkspaces: ['C:\\work\\repos\\app'] }));
     render(<MenuBar actions={testActions} />);

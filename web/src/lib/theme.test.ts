@@ -148,13 +148,13 @@ describe('getTerminalTheme', () => {
     expect(nord).toMatchObject({
       background: '#2e3440',
       black: '#2e3440',
-      red: '#ed99a2',
-      brightRed: '#ed99a2',
-      green: '#a3be8c',
+      red: '#f0a9b1',
+      brightRed: '#f0a9b1',
+      green: '#abc496',
       yellow: '#D4A45A',
       blue: '#6B9FD6',
       brightBlack: '#5E5F6A',
-      selectionBackground: '#88c0d033',
+      selectionBackground: '#8fc4d333',
     });
 
     applyTheme('vorn-light');

@@ -24,21 +24,21 @@ export const THEMES: readonly ThemeEntry[] = [
     label: 'Catppuccin Mocha',
     colors: { bg0: '#1E1E2E', accent: '#CBA6F7', text0: '#CDD6F4' },
   },
-  { id: 'nord', label: 'Nord', colors: { bg0: '#2E3440', accent: '#88C0D0', text0: '#ECEFF4' } },
+  { id: 'nord', label: 'Nord', colors: { bg0: '#2E3440', accent: '#8FC4D3', text0: '#ECEFF4' } },
   {
     id: 'gruvbox-dark',
     label: 'Gruvbox Dark',
-    colors: { bg0: '#282828', accent: '#D79921', text0: '#EBDBB2' },
+    colors: { bg0: '#282828', accent: '#E1B359', text0: '#EBDBB2' },
   },
   {
     id: 'vscode-dark',
     label: 'VS Code Dark+',
-    colors: { bg0: '#1E1E1E', accent: '#0091F3', text0: '#D4D4D4' },
+    colors: { bg0: '#1E1E1E', accent: '#1299F4', text0: '#D4D4D4' },
   },
   {
     id: 'vorn-light',
     label: 'Vorn Light',
-    colors: { bg0: '#F5F4F2', accent: '#876322', text0: '#2C2C32' },
+    colors: { bg0: '#F5F4F2', accent: '#805E20', text0: '#2C2C32' },
   },
 ];
 

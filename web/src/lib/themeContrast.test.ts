@@ -31,19 +31,23 @@ export function contrast(a: string, b: string): number {
   return (light + 0.05) / (dark + 0.05);
 }
 
-// Text colour and the backgrounds it stands on: the window (bg-0), raised surfaces such as the
-// status bar, dialogs and menus (bg-1), and for the main text colours hovered or selected rows
-// (bg-2). The last pair is the label of a primary button, drawn in bg-0 on the accent.
+// Text colour and every background the page draws it on: the window (bg-0); raised surfaces such
+// as the status bar, the tab bars, dialogs and menus (bg-1); and the raised background of the
+// selected, hovered or keyboard-highlighted row and of resting buttons (bg-2), where a row keeps
+// its status word, its diff counts (success and error), its branch and accent marks. Hints
+// (text-3) are never drawn on bg-2: a selected row draws its faint text in text-2. The last pair
+// is the label of a primary button, drawn in bg-0 on the accent.
+const ROWS = ['bg-0', 'bg-1', 'bg-2'];
 const PAIRS: Array<[string, string[]]> = [
-  ['text-0', ['bg-0', 'bg-1', 'bg-2']],
-  ['text-1', ['bg-0', 'bg-1', 'bg-2']],
-  ['text-2', ['bg-0', 'bg-1', 'bg-2']],
+  ['text-0', ROWS],
+  ['text-1', ROWS],
+  ['text-2', ROWS],
   ['text-3', ['bg-0', 'bg-1']],
-  ['accent', ['bg-0', 'bg-1']],
-  ['working', ['bg-0', 'bg-1']],
-  ['waiting', ['bg-0', 'bg-1']],
-  ['error', ['bg-0', 'bg-1']],
-  ['success', ['bg-0', 'bg-1']],
+  ['accent', ROWS],
+  ['working', ROWS],
+  ['waiting', ROWS],
+  ['error', ROWS],
+  ['success', ROWS],
   ['bg-0', ['accent', 'accent-hover']],
 ];
 

@@ -1,6 +1,8 @@
 // The card that greets the user once. Only its button closes it, and that is remembered in local
-// storage; storage that cannot be read or written shows it at every start.
-import { useState } from 'react';
+// storage; storage that cannot be read or written shows it at every start. It is a modal layer:
+// the keyboard stays on it while it shows and goes to the dock when it closes.
+import { useRef, useState } from 'react';
+import { useModalKeys } from '../ui/dialogs/useModalKeys';
 
 export const WELCOMED_STORAGE_KEY = 'vorn_welcomed';
 
@@ -12,9 +14,18 @@ function alreadyWelcomed(): boolean {
   }
 }
 
+const stayOpen = () => {};
+
 export function WelcomeCard() {
   const [visible, setVisible] = useState(() => !alreadyWelcomed());
   if (!visible) return null;
+  return <WelcomePanel onAcknowledged={() => setVisible(false)} />;
+}
+
+function WelcomePanel({ onAcknowledged }: { onAcknowledged: () => void }) {
+  const panelRef = useRef<HTMLDivElement>(null);
+  // Escape does not close it: only its button does.
+  useModalKeys(stayOpen, panelRef);
 
   const acknowledge = () => {
     try {
@@ -22,12 +33,13 @@ export function WelcomeCard() {
     } catch {
       // Not remembered: the card comes back at the next start.
     }
-    setVisible(false);
+    onAcknowledged();
   };
 
   return (
     <div className="fixed inset-0 z-[1000] flex items-center justify-center bg-black/50">
       <div
+        ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-labelledby="welcome-title"

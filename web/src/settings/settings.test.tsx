@@ -233,4 +233,22 @@ describe('welcome card', () => {
     render(<WelcomeCard />);
     expect(screen.queryByText('Welcome to Vorn')).toBeNull();
   });
+
+  it('holds the keyboard while it shows and hands it to a panel of the dock when it closes', async () => {
+    render(
+      <>
+        <div className="dv-content-container">
+          <button type="button">New agent</button>
+        </div>
+        <WelcomeCard />
+      </>,
+    );
+    const start = screen.getByRole('button', { name: /Get Started/ });
+    expect(document.activeElement).toBe(start);
+    fireEvent.keyDown(start, { key: 'Tab' });
+    expect(screen.getByRole('dialog').contains(document.activeElement)).toBe(true);
+    fireEvent.click(start);
+    await act(() => Promise.resolve());
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'New agent' }));
+  });
 });

@@ -9,8 +9,12 @@ const PANEL_HOME = '.dv-content-container';
 const FOCUSABLE =
   'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]):not([disabled])';
 
+/** A modal dialog's panel: its controls belong to it, never to the dock panel it is drawn in. */
+export const MODAL_PANEL = '[aria-modal="true"]';
+
 export function panelHomeOf(element: Element | null): HTMLElement | null {
-  return element?.closest<HTMLElement>(PANEL_HOME) ?? null;
+  if (!element || element.closest(MODAL_PANEL)) return null;
+  return element.closest<HTMLElement>(PANEL_HOME);
 }
 
 /** True when the element cannot hold the keyboard focus any more. */
@@ -23,16 +27,17 @@ export function focusIsNowhere(): boolean {
   return active === null || active === document.body;
 }
 
+/** Focuses the element when it can take the focus (a hidden one cannot); true when it took it. */
+function tryFocus(element: HTMLElement): boolean {
+  if (lostFocusability(element)) return false;
+  element.focus();
+  return document.activeElement === element;
+}
+
 /** Focuses the first usable control of the panel, else the panel itself. */
 export function focusHome(home: HTMLElement | null): void {
   if (!home?.isConnected) return;
-  const target = Array.from(home.querySelectorAll<HTMLElement>(FOCUSABLE)).find(
-    (element) => !lostFocusability(element),
-  );
-  if (target) {
-    target.focus();
-    return;
-  }
+  if (Array.from(home.querySelectorAll<HTMLElement>(FOCUSABLE)).some(tryFocus)) return;
   if (!home.hasAttribute('tabindex')) home.tabIndex = -1;
   home.focus();
 }
@@ -69,6 +74,26 @@ export function lastPanelHome(): HTMLElement | null {
   return lastHome?.isConnected ? lastHome : null;
 }
 
+/** The dock panels in the order the keyboard falls back to them: the active group's first. */
+function shownPanelHomes(): HTMLElement[] {
+  const active = document.querySelector<HTMLElement>(`.dv-active-group ${PANEL_HOME}`);
+  const all = Array.from(document.querySelectorAll<HTMLElement>(PANEL_HOME));
+  return active ? [active, ...all.filter((home) => home !== active)] : all;
+}
+
+/**
+ * When the keyboard is nowhere (on the page's body), gives it to `preferred` if that can take it,
+ * else to the panel used last, else to a shown panel of the dock.
+ */
+export function focusSomewhere(preferred: HTMLElement | null = null): void {
+  if (!focusIsNowhere()) return;
+  if (preferred?.isConnected && tryFocus(preferred)) return;
+  for (const candidate of [lastPanelHome(), ...shownPanelHomes()]) {
+    focusHome(candidate);
+    if (!focusIsNowhere()) return;
+  }
+}
+
 /** Starts watching the focused control of the panels; once per page. */
 export function keepFocusInPanels(): void {
   if (installed) return;
@@ -77,8 +102,8 @@ export function keepFocusInPanels(): void {
     'focusin',
     (event) => {
       const target = event.target instanceof HTMLElement ? event.target : null;
-      // Focus that moves out of the panels (into a dialog, a menu) stops the watch: the dialog
-      // gives the focus back itself when it closes.
+      // Focus that moves out of the panels (into a dialog, also one drawn inside a panel, or a
+      // menu) stops the watch: the dialog keeps it inside and gives it back when it closes.
       watch(panelHomeOf(target) ? target : null);
     },
     true,

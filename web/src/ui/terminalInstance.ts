@@ -88,6 +88,9 @@ export interface TerminalInstanceOptions {
   rows?: number;
 }
 
+/** Every text of a terminal, faint (dim) text included, is drawn at least this far from its background. */
+export const TERMINAL_MINIMUM_CONTRAST = 4.5;
+
 /** The options every terminal of the page shares. */
 export function terminalOptions(): ITerminalOptions {
   return {
@@ -100,6 +103,7 @@ export function terminalOptions(): ITerminalOptions {
     scrollback: TERMINAL_SCROLLBACK,
     convertEol: false,
     drawBoldTextInBrightColors: false,
+    minimumContrastRatio: TERMINAL_MINIMUM_CONTRAST,
     // The Unicode width add-on is reached through the terminal's proposed `unicode` interface.
     allowProposedApi: true,
   };

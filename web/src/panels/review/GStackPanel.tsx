@@ -181,7 +181,7 @@ function PipelineView({ reviews, narrow, onRun }: PipelineViewProps) {
                   aria-hidden="true"
                 />
                 <span
-                  className={`max-w-full truncate font-mono text-[10px] ${isDone ? 'text-text-1' : 'text-text-3'} ${narrow ? 'max-w-[32px]' : ''}`}
+                  className={`max-w-full truncate font-mono text-[10px] ${isDone ? 'text-text-0' : 'text-text-2'} ${narrow ? 'max-w-[32px]' : ''}`}
                 >
                   {narrow ? step.short : step.label}
                 </span>

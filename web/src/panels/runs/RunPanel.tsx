@@ -177,28 +177,28 @@ function RunStatusLine({ run, projectType }: { run: RunInfo; projectType: string
   const shownAddress = address !== undefined && run.health === 'Running' ? ` · ${address}` : '';
   const retry = run.retry_count > 0 ? ` · retry ${run.retry_count}/3` : '';
   const textClass = `font-mono text-[11px] ${tone === 'error' ? 'text-status-error' : 'text-text-2'}`;
-  // On one line; when space is short the health word gives way (the dot still shows it), never
-  // the address.
+  // On one line while it fits; when space is short the address and the retry count move to the
+  // next line, so that neither the health word nor the address is ever cut.
   return (
     <div
       role="status"
       aria-live="polite"
       data-run-status
-      className="flex h-6 shrink-0 items-center gap-2 border-t border-border-subtle px-2"
+      className="flex min-h-6 shrink-0 items-center gap-2 border-t border-border-subtle px-2 py-0.5"
     >
       <span
         role="img"
         aria-label={`Run process ${healthText}`}
         className={`h-2 w-2 shrink-0 rounded-full ${DOT_COLOURS[tone]}`}
       />
-      <span className="flex min-w-0 whitespace-nowrap">
-        <span className={`min-w-0 truncate ${textClass}`}>{healthText}</span>
+      <span className="flex min-w-0 flex-wrap">
+        <span className={`shrink-0 whitespace-nowrap ${textClass}`}>{healthText}</span>
         {shownAddress && (
-          <span className={`shrink-0 ${textClass}`} data-run-address>
+          <span className={`min-w-0 break-all ${textClass}`} data-run-address>
             {shownAddress}
           </span>
         )}
-        {retry && <span className={`shrink-0 ${textClass}`}>{retry}</span>}
+        {retry && <span className={`shrink-0 whitespace-nowrap ${textClass}`}>{retry}</span>}
       </span>
       {address !== undefined && (
         <button

@@ -248,10 +248,13 @@ function MergeInProgressNote({
   );
 }
 
-/** The agent's pull request, for as long as the agent has one: its address opens in the browser. */
+/**
+ * The agent's pull request, for as long as the agent has one: its address opens in the browser.
+ * A narrow panel wraps the address rather than cut its end, which holds the request's number.
+ */
 function PullRequestLink({ url }: { url: string }) {
   return (
-    <div className="flex min-w-0 items-center gap-1.5 border-b border-border-subtle px-2 py-1 text-[12px]">
+    <div className="flex min-w-0 items-baseline gap-1.5 border-b border-border-subtle px-2 py-1 text-[12px]">
       <span className="shrink-0 text-text-2">Pull request</span>
       <a
         href={url}
@@ -260,7 +263,7 @@ function PullRequestLink({ url }: { url: string }) {
           event.preventDefault();
           openAddress(url);
         }}
-        className="min-w-0 truncate text-accent underline-offset-2 hover:text-accent-hover hover:underline"
+        className="min-w-0 break-all text-accent underline-offset-2 hover:text-accent-hover hover:underline"
       >
         {url}
       </a>

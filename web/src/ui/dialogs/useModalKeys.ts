@@ -1,14 +1,19 @@
 // Keys and focus of the modal layers (dialogs, the command palette). Open modals form a stack; one
 // key listener on the window, in the capture phase, serves the top one before the focused element
 // and every listener below the window sees the key: one Escape closes only the top modal, and Tab
-// stays inside its panel. When a modal goes, the focus goes back where it was before it opened.
-import { useLayoutEffect, useRef, type RefObject } from 'react';
+// stays inside its panel. The keyboard never acts behind the top modal: it takes the focus when it
+// opens, and focus that leaves it (a clicked button that disables itself, a part that goes away, a
+// panel behind that grabs it) comes back. When a modal goes, the focus goes back where it was
+// before it opened.
+import { useEffect, useLayoutEffect, useRef, type RefObject } from 'react';
 import {
   focusHome,
   focusIsNowhere,
+  focusSomewhere,
   keepFocusInPanels,
   lastPanelHome,
   lostFocusability,
+  MODAL_PANEL,
   panelHomeOf,
 } from '../focusHome';
 
@@ -42,6 +47,94 @@ function inOwnPopup(panel: HTMLElement | null | undefined): boolean {
   return popup !== null && !(panel?.contains(popup) ?? false);
 }
 
+/** The first control of the panel that takes the focus, else the panel itself. */
+function focusFirstIn(panel: HTMLElement): void {
+  if (focusableIn(panel).some((element) => (element.focus(), document.activeElement === element))) return;
+  focusPanelItself(panel);
+}
+
+/** The panel itself holds the focus: keys reach the modal and act on none of its controls. */
+function focusPanelItself(panel: HTMLElement): void {
+  if (!panel.hasAttribute('tabindex')) panel.tabIndex = -1;
+  panel.focus();
+}
+
+/** Where keys may act: the top panel, its own pop-up, or a modal just opening above it. */
+function mayAct(element: Element | null, panel: HTMLElement): boolean {
+  if (element === null || element === document.body || !(element instanceof HTMLElement)) return false;
+  if (panel.contains(element)) return !lostFocusability(element);
+  const popup = element.closest(POPUP);
+  if (popup !== null) return true;
+  const modal = element.closest(MODAL_PANEL);
+  return modal !== null && !stack.some((entry) => entry.panel?.current === modal);
+}
+
+/** Focus that may stay where it is. */
+function focusMayStay(panel: HTMLElement): boolean {
+  return mayAct(document.activeElement, panel);
+}
+
+// The control of the top panel that had the focus last; when it is disabled or goes away, the
+// panel itself keeps the focus (Enter then does nothing), and the control gets it back once it
+// can take it again (a Commit button after a failed commit).
+let lostControl: HTMLElement | null = null;
+let guardedPanel: HTMLElement | null = null;
+let panelObserver: MutationObserver | null = null;
+
+function guardFocus(): void {
+  const panel = stack[stack.length - 1]?.panel?.current;
+  if (!panel?.isConnected) return;
+  const active = document.activeElement;
+  if (active === panel && lostControl?.isConnected && panel.contains(lostControl) && !lostFocusability(lostControl)) {
+    const control = lostControl;
+    lostControl = null;
+    control.focus();
+    return;
+  }
+  if (active === panel || focusMayStay(panel)) return;
+  const lostInside =
+    active instanceof HTMLElement && panel.contains(active) ? active : focusIsNowhere() ? lostControl : null;
+  if (lostInside) {
+    lostControl = lostInside;
+    focusPanelItself(panel);
+  } else {
+    focusFirstIn(panel);
+  }
+}
+
+function onFocusIn(event: FocusEvent): void {
+  const panel = stack[stack.length - 1]?.panel?.current;
+  if (panel && event.target instanceof HTMLElement && panel.contains(event.target) && event.target !== panel) {
+    lostControl = event.target;
+  }
+  // After the event: a control that disables itself in its own click handler has the focus now.
+  queueMicrotask(guardFocus);
+}
+
+/** Watches the top panel's controls: one that loses the focus by being disabled or removed. */
+function guardTop(): void {
+  const panel = stack[stack.length - 1]?.panel?.current ?? null;
+  if (panel === guardedPanel) return;
+  panelObserver?.disconnect();
+  guardedPanel = panel;
+  lostControl = null;
+  if (!panel || typeof MutationObserver === 'undefined') return;
+  panelObserver ??= new MutationObserver(guardFocus);
+  panelObserver.observe(panel, {
+    subtree: true,
+    childList: true,
+    attributes: true,
+    attributeFilter: ['disabled', 'inert'],
+  });
+}
+
+/** Enter and Space act on the focused control; one outside the top panel is behind the backdrop. */
+function keyBehindModal(event: KeyboardEvent, panel: HTMLElement): boolean {
+  if (event.key !== 'Enter' && event.key !== ' ') return false;
+  const target = event.target;
+  return target instanceof HTMLElement && target !== document.body && !mayAct(target, panel);
+}
+
 function onKeyDown(event: KeyboardEvent): void {
   const top = stack[stack.length - 1];
   if (!top) return;
@@ -53,25 +146,28 @@ function onKeyDown(event: KeyboardEvent): void {
     top.escape();
     return;
   }
-  if (event.key !== 'Tab' || !panel) return;
-  const focusable = focusableIn(panel);
-  const active = document.activeElement;
-  if (focusable.length === 0) {
+  if (panel && keyBehindModal(event, panel)) {
+    event.stopPropagation();
     event.preventDefault();
+    focusFirstIn(panel);
     return;
   }
-  const first = focusable[0];
-  const last = focusable[focusable.length - 1];
-  const inside = active instanceof Node && panel.contains(active);
-  if (!inside) {
-    event.preventDefault();
-    (event.shiftKey ? last : first).focus();
-  } else if (!event.shiftKey && active === last) {
-    event.preventDefault();
-    first.focus();
-  } else if (event.shiftKey && active === first) {
-    event.preventDefault();
-    last.focus();
+  // WebKit may name a shifted Tab "Unidentified"; its code still says Tab.
+  if ((event.key !== 'Tab' && event.code !== 'Tab') || !panel) return;
+  // The move is made here in both directions, never left to the browser, which after a click on a
+  // control may leave a shifted Tab where it is.
+  event.preventDefault();
+  const focusable = focusableIn(panel).filter((element) => !lostFocusability(element));
+  if (focusable.length === 0) return;
+  const active = document.activeElement;
+  const at = active instanceof HTMLElement && active !== panel ? focusable.indexOf(active) : -1;
+  const step = event.shiftKey ? -1 : 1;
+  const start = at < 0 ? (event.shiftKey ? 0 : focusable.length - 1) : at;
+  // A control that is not drawn does not take the focus: the one after it does.
+  for (let moved = 1; moved <= focusable.length; moved += 1) {
+    const next = focusable[(start + step * moved + focusable.length * moved) % focusable.length];
+    next.focus();
+    if (document.activeElement === next) return;
   }
 }
 
@@ -106,15 +202,23 @@ function focusBefore(panel: HTMLElement | null | undefined): HTMLElement | null 
 }
 
 function push(modal: Modal): void {
-  if (stack.length === 0) window.addEventListener('keydown', onKeyDown, true);
+  if (stack.length === 0) {
+    window.addEventListener('keydown', onKeyDown, true);
+    document.addEventListener('focusin', onFocusIn, true);
+  }
   stack.push(modal);
+  guardTop();
 }
 
 function pop(modal: Modal): void {
   const index = stack.indexOf(modal);
   if (index < 0) return;
   stack.splice(index, 1);
-  if (stack.length === 0) window.removeEventListener('keydown', onKeyDown, true);
+  if (stack.length === 0) {
+    window.removeEventListener('keydown', onKeyDown, true);
+    document.removeEventListener('focusin', onFocusIn, true);
+  }
+  guardTop();
   handedBack = modal.returnFocus;
   handedBackHome = modal.home;
   // After the panel has left the document: its focus then fell to the body. An opener that went
@@ -127,6 +231,7 @@ function pop(modal: Modal): void {
     if (!focusIsNowhere()) return;
     if (target && !lostFocusability(target)) target.focus();
     if (focusIsNowhere()) focusHome(home);
+    focusSomewhere();
   });
 }
 
@@ -153,5 +258,18 @@ export function useModalKeys(onEscape: () => void, panel?: RefObject<HTMLElement
     const modal: Modal = { escape: () => escapeRef.current(), panel, returnFocus, home };
     push(modal);
     return () => pop(modal);
+  }, [open, panel]);
+
+  // Once the modal's own effects have placed the focus (its OK button, its field), a modal that
+  // placed it nowhere inside (one still generating its text, an about box) takes it on its first
+  // control, so that no key acts on the panel behind.
+  useEffect(() => {
+    if (!open) return;
+    queueMicrotask(() => {
+      const current = panel?.current;
+      if (current?.isConnected && stack[stack.length - 1]?.panel === panel && !focusMayStay(current)) {
+        focusFirstIn(current);
+      }
+    });
   }, [open, panel]);
 }

@@ -15,6 +15,8 @@ interface MenuDropdownProps {
   anchorRect: AnchorRect;
   onClose: () => void;
   depth?: number;
+  /** Opened from the keyboard: the first item starts highlighted, so the keys show where they are. */
+  highlightFirst?: boolean;
 }
 
 interface OpenSubmenu {
@@ -22,7 +24,7 @@ interface OpenSubmenu {
   anchor: AnchorRect;
 }
 
-export function MenuDropdown({ items, anchorRect, onClose, depth = 0 }: MenuDropdownProps) {
+export function MenuDropdown({ items, anchorRect, onClose, depth = 0, highlightFirst = false }: MenuDropdownProps) {
   const panelRef = useRef<HTMLDivElement>(null);
   const rowRefs = useRef(new Map<string, HTMLDivElement>());
   const hoverTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -79,6 +81,11 @@ export function MenuDropdown({ items, anchorRect, onClose, depth = 0 }: MenuDrop
     },
     onCollapseSubmenu: depth > 0 ? onClose : undefined,
   });
+
+  const { setFocusIndex } = keyboard;
+  useEffect(() => {
+    if (highlightFirst) setFocusIndex(0);
+  }, [highlightFirst, setFocusIndex]);
 
   const isInsideAnyMenu = useCallback(
     (target: Node) => target instanceof Element && target.closest('[role="menu"]') !== null,

@@ -1,6 +1,7 @@
 // The look shared by the context menu and the menu-bar menus: the panel and one row.
 import { useEffect, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
+import { focusSomewhere } from '../focusHome';
 import { ChevronRightIcon } from '../icons';
 import { formatShortcutLabel } from './platform';
 import type { MenuItem } from './types';
@@ -13,10 +14,15 @@ interface MenuPanelProps {
   children: ReactNode;
 }
 
-/** A fixed panel at the end of the body, at the menu layer; it takes the focus when it opens. */
+/**
+ * A fixed panel at the end of the body, at the menu layer; it takes the focus when it opens and,
+ * when it closes with the focus (a choice, Escape), gives it back to where it was, or to a panel.
+ */
 export function MenuPanel({ panelRef, position, onKeyDown, children }: MenuPanelProps) {
   useEffect(() => {
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     panelRef.current?.focus();
+    return () => queueMicrotask(() => focusSomewhere(before));
   }, [panelRef]);
 
   return createPortal(
