@@ -275,7 +275,7 @@ describe('source control', () => {
     assert.equal(git(remote, env, 'rev-parse', 'feature'), git(repository, env, 'rev-parse', 'HEAD'));
   });
 
-  test('on a repository whose main line is "trunk" the branch view offers only branches that exist', { todo: 'not yet seen passing in the real window' }, async () => {
+  test('on a repository whose main line is "trunk" the branch view offers only branches that exist', async () => {
     // No main, no master, and a remote added by hand, so the repository knows no remote HEAD.
     const trunkRepository = path.join(work, 'pantry');
     const trunkRemote = path.join(work, 'pantry.git');
@@ -305,8 +305,10 @@ describe('source control', () => {
     await app.waitForText('[aria-label="Push target"]', 'trunk → origin/trunk (protected)', 'the push target');
     await app.screenshot('source-control-trunk-branch-view');
 
-    // A branch of the user's own, made from trunk: its pull request goes into trunk, never "main".
+    // A branch of the user's own that takes the commit off trunk: its pull request goes into trunk,
+    // never "main", and its text is written from the commit it adds to trunk.
     git(trunkRepository, env, 'checkout', '-q', '-b', 'shelves');
+    git(trunkRepository, env, 'branch', '-f', 'trunk', 'origin/trunk');
     await refreshBranchView();
     await app.waitForText('[aria-label="Push target"]', 'shelves → origin/shelves', 'the push target of the new branch');
     await app.waitForText('[aria-label="Branch commits"]', 'Ahead (1)', 'the commit ahead of trunk');
@@ -324,6 +326,7 @@ describe('source control', () => {
     await waitForNoDialog();
 
     // "PR Branch" follows the figures the view shows, before and after a push of the branch.
+    await app.listen('push-completed');
     await focusSourceControl();
     await app.tabTo('button[aria-label="Push"]');
     await app.press(KEY.ENTER);
@@ -331,6 +334,6 @@ describe('source control', () => {
     assert.equal(git(trunkRemote, env, 'rev-parse', 'shelves'), git(trunkRepository, env, 'rev-parse', 'HEAD'));
     await app.waitForText('[aria-label="Branch commits"]', 'Ahead (1)', 'the commit still ahead of trunk');
     await waitForEnabled('button[aria-label="Create pull request for branch"]');
-    assert.equal(git(trunkRemote, env, 'rev-parse', 'trunk'), git(trunkRepository, env, 'rev-parse', 'trunk~1'));
+    assert.equal(git(trunkRemote, env, 'rev-parse', 'trunk'), git(trunkRepository, env, 'rev-parse', 'shelves~1'));
   });
 });
