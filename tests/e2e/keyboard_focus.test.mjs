@@ -179,9 +179,7 @@ describe('the keyboard', () => {
     await app.setWindowRect({ width: 1200, height: 800 });
   });
 
-  // Reported, not yet enforced: coloured text on its own 20 % tint (status badges, the error box,
-  // count badges) still falls below 4.5:1 in some themes.
-  test('every text drawn reads at 4.5:1 in each theme', { timeout: slow * 8, todo: 'text on its own colour tint' }, async () => {
+  test('every text drawn reads at 4.5:1 in each theme', { timeout: slow * 8 }, async () => {
     const failures = [];
     for (const id of THEMES) {
       await app.exec(`localStorage.setItem('vorn-theme', arguments[0]); window.__e2eOldPage = true; location.reload();`, id);

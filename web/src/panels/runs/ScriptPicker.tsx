@@ -53,7 +53,7 @@ export function ScriptPicker({ scripts, selectedCommand, onChange, disabled }: S
           anchor ? 'border-accent bg-bg-3' : 'border-border bg-bg-2 enabled:hover:bg-bg-3'
         }`}
       >
-        <span className={`max-w-[160px] truncate font-mono ${selectedCommand ? 'text-text-1' : 'text-text-3'}`}>
+        <span className={`max-w-[160px] truncate font-mono ${selectedCommand ? 'text-text-1' : 'text-text-2'}`}>
           {label}
         </span>
         <ChevronDownIcon className="shrink-0 text-text-3" />

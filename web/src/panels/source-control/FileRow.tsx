@@ -12,12 +12,14 @@ export const STATUS_LETTER: Record<FileChangeStatus, string> = {
 };
 
 // Badge colours by letter: added in the success colour, modified in the accent colour, deleted in
-// the error colour, renamed in the working colour, anything else neutral, each on its dim shade.
+// the error colour, renamed in the working colour, anything else neutral, each as a dim shade
+// behind the letter. The letter itself is drawn in the strongest text colour: a colour on its own
+// tint does not read at 4.5:1 in every theme.
 const BADGE_CLASS: Record<string, string> = {
-  A: 'bg-status-success-dim text-status-success',
-  M: 'bg-accent-dim text-accent',
-  D: 'bg-status-error-dim text-status-error',
-  R: 'bg-status-working-dim text-status-working',
+  A: 'bg-status-success-dim text-text-0',
+  M: 'bg-accent-dim text-text-0',
+  D: 'bg-status-error-dim text-text-0',
+  R: 'bg-status-working-dim text-text-0',
   '?': 'bg-bg-2 text-text-2',
 };
 

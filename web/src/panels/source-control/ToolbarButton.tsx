@@ -57,7 +57,7 @@ export function ToolbarButton({
       {showLabel && <span>{label}</span>}
       {running && <span className="animate-pulse">...</span>}
       {badge !== undefined && badge > 0 && (
-        <span className="rounded-full bg-accent-dim px-1.5 text-[10px] font-medium text-accent">{badge}</span>
+        <span className="rounded-full bg-accent-dim px-1.5 text-[10px] font-medium text-text-0">{badge}</span>
       )}
     </button>
   );

@@ -61,7 +61,7 @@ export function Select({
           anchor ? 'border-accent bg-bg-3' : 'border-border bg-bg-2 enabled:hover:bg-bg-3'
         } ${className}`}
       >
-        <span className={`truncate ${selected ? 'text-text-1' : 'text-text-3'}`}>
+        <span className={`truncate ${selected ? 'text-text-1' : 'text-text-2'}`}>
           {selected ? selected.label : placeholder}
         </span>
         <ChevronDownIcon className="shrink-0 text-text-3" />
