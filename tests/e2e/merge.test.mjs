@@ -1,14 +1,13 @@
 // Bringing an agent's work back through the real program: an agent spawned into a repository
 // writes a file, commit_changes commits it on the agent's branch, merge_agent squashes it into
 // the branch the agent started from, and the git-status-changed events reach the page, whose
-// agent store follows them. "Merge All Committed Agents", chosen from the command palette with the
-// keyboard, merges agents in turn and says where it stopped.
+// agent store follows them.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { git, gitIdentity } from './lib/git.mjs';
-import { KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
+import { launchApp, repositoryRoot, slow } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 const env = { ...process.env, ...gitIdentity };
@@ -63,74 +62,6 @@ test('an agent\'s change is committed and merged, and the page hears of each ste
 
     const removed = await app.invoke('remove_agent', { agentId: agent.id });
     assert.equal(removed.ok, true, String(removed.value));
-  } finally {
-    await app.close();
-  }
-});
-
-test('Merge All Committed Agents merges in turn, stops at a conflict and says where', { timeout: slow * 4 }, async () => {
-  const app = await launchApp({
-    name: 'merge-all',
-    env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo', ...gitIdentity },
-  });
-  try {
-    const repo = path.join(app.folders.home, 'project');
-    fs.mkdirSync(repo);
-    git(repo, env, 'init', '--quiet', '-b', 'main');
-    fs.writeFileSync(path.join(repo, 'README.md'), 'hello\n');
-    git(repo, env, 'add', '-A');
-    git(repo, env, 'commit', '--quiet', '-m', 'Initial commit');
-    await app.waitForPage();
-    await app.listen('merge-progress');
-
-    // The first agent adds a file; the second changes README.md, which main changes too; the third
-    // is never tried.
-    const agents = [];
-    for (const [name, file, text] of [['Ada', 'ada.txt', 'ada\n'], ['Bo', 'README.md', 'hello from Bo\n'], ['Cy', 'cy.txt', 'cy\n']]) {
-      const spawned = await app.invoke('spawn_agent', { workspace: repo, instruction: '', name });
-      assert.equal(spawned.ok, true, String(spawned.value));
-      fs.writeFileSync(path.join(spawned.value.worktree_path, file), text);
-      const committed = await app.invoke('commit_changes', { agentId: spawned.value.id, message: null, files: null });
-      assert.equal(committed.ok, true, String(committed.value));
-      agents.push(spawned.value);
-    }
-    fs.writeFileSync(path.join(repo, 'README.md'), 'hello from main\n');
-    git(repo, env, 'commit', '--quiet', '-am', 'Main changes the greeting');
-    await waitFor(async () => (await app.invoke('get_agents', {})).value.filter((a) => a.git_status === 'Committed').length === 3, {
-      timeout: slow, what: 'three committed agents',
-    });
-
-    // Agents › Merge All Committed Agents, from the keyboard: F10, two menus on, down to the item.
-    await app.press(KEY.F10);
-    const openMenu = () => app.exec(`return document.querySelector('[role="menubar"] [aria-expanded="true"]')?.textContent ?? null;`);
-    await waitFor(async () => (await openMenu()) === 'File', { timeout: slow, what: 'the File menu' });
-    await app.press(KEY.ARROW_RIGHT);
-    await waitFor(async () => (await openMenu()) === 'View', { timeout: slow, what: 'the View menu' });
-    await app.press(KEY.ARROW_RIGHT);
-    await waitFor(async () => (await openMenu()) === 'Agents', { timeout: slow, what: 'the Agents menu' });
-    const highlighted = () => app.exec(`return document.querySelector('[role="menu"] [data-highlighted]')?.textContent ?? '';`);
-    for (let presses = 0; presses < 6 && !(await highlighted()).startsWith('Merge All'); presses += 1) {
-      await app.press(KEY.ARROW_DOWN);
-    }
-    assert.match(await highlighted(), /^Merge All Committed Agents/);
-    await app.press(KEY.ENTER);
-    await waitFor(async () => (await app.text('[role="dialog"]'))?.includes('Squash-merge 3 committed agents'), {
-      timeout: slow, what: 'the question before merging',
-    });
-    await app.press(KEY.ENTER);
-    const stop = await waitFor(async () => {
-      const text = await app.text('[role="dialog"]');
-      return text?.includes('Merge All Stopped') ? text : null;
-    }, { timeout: slow, what: 'the dialog saying where merge all stopped' });
-    const [ada, bo, cy] = agents.map((agent) => agent.name);
-    assert.ok(stop.includes(`Merged 1 of 3. Stopped at ${bo}: ${bo} has merge conflicts. Not tried: ${cy}.`), stop);
-    const progress = await app.events('merge-progress');
-    assert.deepEqual(progress.map((p) => [p.current, p.total, p.agent_name]), [[1, 3, ada]]);
-    assert.equal(fs.readFileSync(path.join(repo, 'ada.txt'), 'utf8'), 'ada\n');
-    assert.equal(git(repo, env, 'status', '--porcelain'), '');
-    await app.screenshot('merge-all-stopped');
-    await app.press(KEY.ENTER);
-    await waitFor(async () => (await app.text('[role="dialog"]')) === null, { timeout: slow, what: 'the dialog dismissed' });
   } finally {
     await app.close();
   }

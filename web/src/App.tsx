@@ -27,9 +27,7 @@ import { AboutDialog } from './settings/AboutDialog';
 import { SettingsModal } from './settings/SettingsModal';
 import { useStoredFontSize } from './settings/useStoredFontSize';
 import { WelcomeCard } from './settings/WelcomeCard';
-import { MergeAllNotice } from './panels/source-control/MergeAllNotice';
 import { MergeStashNotices } from './panels/source-control/MergeStashNotices';
-import { mergeAllCommitted } from './stores/mergeAll';
 import { DialogHost } from './ui/dialogs/DialogHost';
 import { Toaster } from './ui/toasts/Toaster';
 import { STATUS_BAR_UPDATES, useAutoUpdater } from './update/autoUpdater';
@@ -54,7 +52,6 @@ const ACTIONS = createActionRegistry({
   quickSpawn,
   quickSpawnFree,
   removeAllAgents,
-  mergeAllCommitted,
   removeAgentWithConfirm,
   getDefaultAgentType,
   findNextUnread,
@@ -93,7 +90,6 @@ export function App() {
       <AboutDialog />
       <UpdateNotices />
       <MergeStashNotices />
-      <MergeAllNotice />
       <DialogHost />
       <div className="flex h-full flex-col overflow-hidden bg-bg-0">
         <TitleBar actions={ACTIONS} />

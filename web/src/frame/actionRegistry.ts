@@ -7,7 +7,6 @@ import { backendApi } from '../bridge/backendApi';
 import { ignoreFailure } from '../bridge/invoke';
 import { WORKING_WINDOW_MS } from '../lib/agentUtils';
 import { useAgentStore } from '../stores/agentStore';
-import { hasCommittedAgents, useMergeAllStore } from '../stores/mergeAll';
 import type { StoreAgent } from '../types/agent';
 import { windowEvents } from '../lib/windowEvents';
 
@@ -28,8 +27,6 @@ export interface FrameServices {
   quickSpawn: ((folder?: string, agentType?: string) => Promise<void>) | null;
   quickSpawnFree: ((agentType?: string) => Promise<void>) | null;
   removeAllAgents: (() => Promise<void>) | null;
-  /** Asks, then merges every committed agent in turn; reports its progress and its stop; never rejects. */
-  mergeAllCommitted: (() => Promise<void>) | null;
   /** Asks where needed, then removes one agent; reports its own failures; never rejects. */
   removeAgentWithConfirm: ((agentId: string) => Promise<void>) | null;
   /** The default agent type; "ClaudeCode" stands for it until this is provided. */
@@ -50,7 +47,6 @@ export const NO_FRAME_SERVICES: Readonly<FrameServices> = Object.freeze({
   quickSpawn: null,
   quickSpawnFree: null,
   removeAllAgents: null,
-  mergeAllCommitted: null,
   removeAgentWithConfirm: null,
   getDefaultAgentType: null,
   findNextUnread: null,
@@ -90,7 +86,6 @@ export const ACTION_IDS = [
   'save-layout',
   'reset-layout',
   'kill-all',
-  'merge-all',
   'mark-all-read',
   'next-unread',
   'prev-unread',
@@ -258,13 +253,6 @@ export function createActionRegistry(services: Readonly<FrameServices> = NO_FRAM
       label: 'Kill All Agents',
       enabled: () => services.removeAllAgents !== null && hasAgents(),
       perform: () => services.removeAllAgents?.(),
-    },
-    {
-      id: 'merge-all',
-      label: 'Merge All Committed Agents',
-      enabled: () =>
-        services.mergeAllCommitted !== null && !useMergeAllStore.getState().running && hasCommittedAgents(),
-      perform: () => services.mergeAllCommitted?.(),
     },
     {
       id: 'mark-all-read',

@@ -34,29 +34,18 @@ describe('menu model', () => {
   });
 
   it('with no agents, Agents shows the hint and nothing can act', () => {
-    provideFrameServices({ removeAllAgents: vi.fn(), mergeAllCommitted: vi.fn(), findNextUnread: vi.fn() });
+    provideFrameServices({ removeAllAgents: vi.fn(), findNextUnread: vi.fn() });
     expect(outline(menu('agents'))).toEqual([
       '~No agents — Ctrl+N to start',
       '|',
       '-kill-all',
-      '-merge-all',
       '|',
       '-mark-all-read',
       '-next-unread',
       '-prev-unread',
     ]);
     useAgentStore.setState({ agents: [storeAgent('a')] });
-    expect(outline(menu('agents'))).toEqual([
-      'kill-all',
-      '-merge-all',
-      '|',
-      '-mark-all-read',
-      '-next-unread',
-      '-prev-unread',
-    ]);
-    // Merge all needs a committed agent.
-    useAgentStore.setState({ agents: [storeAgent('a'), { ...storeAgent('b'), git_status: 'Committed' }] });
-    expect(outline(menu('agents')).slice(0, 2)).toEqual(['kill-all', 'merge-all']);
+    expect(outline(menu('agents'))).toEqual(['kill-all', '|', '-mark-all-read', '-next-unread', '-prev-unread']);
   });
 
   it('the focus items of the selected agent need a selection; Run and gstack do not', () => {

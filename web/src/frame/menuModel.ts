@@ -127,7 +127,6 @@ function agentsMenu(actions: ActionRegistry): MenuItem {
             separator('sep-agents-hint'),
           ]),
       item(actions, 'kill-all'),
-      item(actions, 'merge-all'),
       separator('sep-unread'),
       item(actions, 'mark-all-read'),
       item(actions, 'next-unread'),
