@@ -119,6 +119,7 @@ describe('session save and resume', () => {
   test('the next start resumes both agents in their worktrees with their screens and git state', { timeout: slow * 4 }, async () => {
     app = await launchApp({ name: 'session-2', folders, env });
     await app.waitForPage();
+    await app.keepStatusTexts();
     const ui = helpers(app);
     const resumed = await waitFor(async () => {
       const agents = await ui.agents();
@@ -132,7 +133,7 @@ describe('session save and resume', () => {
       assert.equal(byId[agent.id].source_branch, 'main');
     }
     for (const key of ['git_status', 'commit_hash']) assert.equal(byId[first.id][key], first.recorded[key]);
-    await waitFor(() => app.exec('return document.body.textContent.includes("2 resumed")'), { timeout: slow, what: 'the status line' });
+    await waitFor(() => app.statusShown('2 resumed'), { timeout: slow, what: 'the status line' });
 
     // The stored font size applies to the page's text and the terminals.
     assert.equal(await app.exec('return document.documentElement.style.getPropertyValue("--font-scale")'), String(16 / 13));
@@ -181,6 +182,7 @@ describe('session save and resume', () => {
     const startAndSeeTheFailure = async (name) => {
       app = await launchApp({ name, folders, env });
       await app.waitForPage();
+      await app.keepStatusTexts();
       ui = helpers(app);
       await waitFor(async () => (await ui.agents()).length === 1, { timeout: slow, what: 'the first agent to be resumed' });
       const text = await waitFor(
@@ -190,7 +192,7 @@ describe('session save and resume', () => {
       assert.match(text, /Failed: Invalid session id /);
       assert.match(text, /Retry/);
       assert.match(text, /Remove/);
-      await waitFor(() => app.exec('return document.body.textContent.includes("1 resumed, 1 could not be resumed")'), {
+      await waitFor(() => app.statusShown('1 resumed, 1 could not be resumed'), {
         timeout: slow,
         what: 'the status line',
       });
@@ -199,7 +201,7 @@ describe('session save and resume', () => {
     await app.screenshot('session-failed-resume');
     // A retry that fails again keeps the row.
     await ui.click(`${failedRow} button[aria-label^="Retry"]`);
-    await waitFor(() => app.exec("return document.body.textContent.includes(arguments[0])", `${second.name} could not be resumed`), { timeout: slow, what: "the retry" });
+    await waitFor(() => app.statusShown(`${second.name} could not be resumed`), { timeout: slow, what: "the retry" });
     assert.ok(await app.exec('return document.querySelector(arguments[0]) !== null', failedRow));
 
     // Saved on close, and its worktree spared by the clean-up at start.
@@ -236,6 +238,7 @@ describe('session save and resume', () => {
     };
     app = await launchApp({ name: 'session-5', folders, env: failing });
     await app.waitForPage();
+    await app.keepStatusTexts();
     let ui = helpers(app);
     const failedRow = `[data-failed-agent-id="${first.id}"]`;
     const text = await waitFor(
@@ -245,11 +248,11 @@ describe('session save and resume', () => {
     assert.match(text, /No conversation found with session ID: abc/);
     assert.match(text, /Retry/);
     // Only the agents that live count as resumed.
-    await waitFor(() => app.exec('return document.body.textContent.includes("1 could not be resumed")'), {
+    await waitFor(() => app.statusShown('1 could not be resumed'), {
       timeout: slow,
       what: 'the status line',
     });
-    assert.equal(await app.exec('return document.body.textContent.includes("1 resumed")'), false);
+    assert.equal(await app.statusShown('1 resumed'), false);
     assert.deepEqual(await ui.agents(), []);
     await app.screenshot('session-resume-ended-at-once');
 

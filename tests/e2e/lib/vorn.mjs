@@ -373,6 +373,23 @@ export class App {
     return ready;
   }
 
+  // A status-line text lasts two seconds, which a busy machine's polls can miss. From
+  // keepStatusTexts() on, the page notes every text its status lines show; statusShown(text) is
+  // true once one of them showed it (or shows it now).
+  async keepStatusTexts() {
+    await this.exec(`if (window.__statusTexts) return;
+      const seen = (window.__statusTexts = new Set());
+      const note = () => document.querySelectorAll('[role="status"]').forEach((line) => seen.add(line.textContent));
+      note();
+      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+  }
+
+  async statusShown(text) {
+    return this.exec(`const seen = [...(window.__statusTexts ?? [])];
+      document.querySelectorAll('[role="status"]').forEach((line) => seen.push(line.textContent));
+      return seen.some((line) => line.includes(arguments[0]));`, text);
+  }
+
   // WebKit's processes outlive the program for a moment (writing their caches); close() waits for
   // them, so they are noted while the program still is their parent.
   rememberHelpers() {
