@@ -16,6 +16,7 @@ import { syncScrollBarPerFrame } from './terminalScrollSync';
 import { paceFloodPaints, type PaintPace } from './terminalPaintPace';
 import { shareStyles } from './terminalStyles';
 import { openingPlace } from './terminalOpening';
+import { controlChord, keepInputBoxEmpty, pasteText } from './terminalInput';
 
 /** What the owner of a terminal may do with it. */
 export interface TerminalHandle {
@@ -192,9 +193,32 @@ export function createTerminal(
   if (serializeAddon) terminal.loadAddon(serializeAddon);
 
   let keyFilter: ((event: KeyboardEvent) => boolean) | null = null;
+  // Set once the terminal is opened: the keys whose text the input box brings.
+  let inputBox: ReturnType<typeof keepInputBoxEmpty> | null = null;
   // The frame's shortcuts pass on to the frame; every other key is the program's, unless the
   // owner takes it.
-  terminal.attachCustomKeyEventHandler((event) => !isClaimedByFrame(event) && !(keyFilter?.(event) ?? false));
+  terminal.attachCustomKeyEventHandler((event) => {
+    if (isClaimedByFrame(event) || (keyFilter?.(event) ?? false)) return false;
+    const chord = controlChord(event);
+    if (chord !== null) {
+      if (event.type === 'keydown') {
+        event.preventDefault();
+        terminal.input(chord);
+      }
+      return false;
+    }
+    return !(inputBox?.leavesKey(event) ?? false);
+  });
+  // A paste into a bracket goes without the characters that could end it (xterm's own paste
+  // event is taken over for it; the element holds the input box, where the event is aimed).
+  const bracketedPaste = () => terminal.modes.bracketedPasteMode;
+  const onPasteEvent = (event: ClipboardEvent) => {
+    const text = event.clipboardData?.getData('text/plain') ?? '';
+    if (!bracketedPaste() || pasteText(text, true) === text) return;
+    event.preventDefault();
+    event.stopPropagation();
+    terminal.paste(pasteText(text, true));
+  };
 
   const listeners = new Set<(data: string) => void>();
   const dataSubscription = terminal.onData((data) => {
@@ -262,7 +286,7 @@ export function createTerminal(
     getSelection: () => terminal.getSelection(),
     selectAll: () => terminal.selectAll(),
     reset: () => terminal.reset(),
-    paste: (text) => terminal.paste(text),
+    paste: (text) => terminal.paste(pasteText(text, bracketedPaste())),
     attach: (element) => {
       if (!opened) {
         opened = true;
@@ -276,6 +300,10 @@ export function createTerminal(
         } else {
           terminal.open(element);
           keepStylesInHead(terminal.element);
+        }
+        if (terminal.element && terminal.textarea) {
+          inputBox = keepInputBoxEmpty(terminal.element, terminal.textarea, terminal);
+          terminal.element.addEventListener('paste', onPasteEvent, true);
         }
         syncScrollBarPerFrame(terminal);
         skipEmptySelectionRedraws(terminal);
@@ -307,6 +335,8 @@ export function createTerminal(
     dispose: () => {
       listeners.clear();
       dataSubscription.dispose();
+      inputBox?.dispose();
+      terminal.element?.removeEventListener('paste', onPasteEvent, true);
       writer.dispose();
       paintPace?.dispose();
       terminal.dispose();

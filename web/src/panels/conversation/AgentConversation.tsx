@@ -61,8 +61,17 @@ interface Session {
   focusPending: boolean;
 }
 
-export function AgentConversation({ agentId }: { agentId: string }) {
+/**
+ * `notesSize`: its fitted size is the size new agents start at (not while a closing bar takes a
+ * row of the panel).
+ */
+export function AgentConversation({ agentId, notesSize = true }: { agentId: string; notesSize?: boolean }) {
   const panelRef = useRef<HTMLDivElement>(null);
+  const notesSizeRef = useRef(notesSize);
+  notesSizeRef.current = notesSize;
+  const noteSize = (terminal: TerminalHandle) => {
+    if (notesSizeRef.current) noteConversationSize(terminal.cols, terminal.rows);
+  };
   // A live terminal is shown at once, and so is one kept as text that is parsed as it is borrowed,
   // before the frame (in the first render: a later one would come a frame late); one built now
   // from the buffer waits until it has parsed what it was given.
@@ -100,7 +109,7 @@ export function AgentConversation({ agentId }: { agentId: string }) {
   const onReady = (terminal: TerminalHandle) => {
     const current = session.current;
     current.terminal = terminal;
-    noteConversationSize(terminal.cols, terminal.rows);
+    noteSize(terminal);
     ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
     // Decided once, now: while the user walks the sidebar with the arrow keys the focus stays there.
     current.focusPending = conversationTakesFocus(agentId);
@@ -125,7 +134,7 @@ export function AgentConversation({ agentId }: { agentId: string }) {
   };
 
   const onResize = (terminal: TerminalHandle) => {
-    noteConversationSize(terminal.cols, terminal.rows);
+    noteSize(terminal);
     ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
     revealWhenReady(terminal);
   };
