@@ -17,6 +17,7 @@ import { paceFloodPaints, type PaintPace } from './terminalPaintPace';
 import { shareStyles } from './terminalStyles';
 import { openingPlace } from './terminalOpening';
 import { controlChord, keepInputBoxEmpty, pasteText } from './terminalInput';
+import { redrawsBeforeNarrowing } from './terminalNarrowing';
 
 /** What the owner of a terminal may do with it. */
 export interface TerminalHandle {
@@ -56,6 +57,11 @@ export interface TerminalInstance extends TerminalHandle {
   fill(data: string): boolean;
   /** Whether `fill` parses at once (this build of xterm offers it). */
   readonly fillsAtOnce: boolean;
+  /**
+   * Whether narrowing waits for the program's redraw at the new size (see `redrawsBeforeNarrowing`
+   * in terminalNarrowing.ts); otherwise the terminal is narrowed before the program is told.
+   */
+  redrawsBeforeNarrowing(): boolean;
   /** Sets the size in columns and rows (a later fit sets it to the element's again). */
   resize(cols: number, rows: number): void;
   /** Shows the terminal in the element: opened there the first time, moved there later. */
@@ -262,6 +268,7 @@ export function createTerminal(
     fit: () => {
       if (opened) safeFit(fitAddon);
     },
+    redrawsBeforeNarrowing: () => redrawsBeforeNarrowing(terminal),
     resize: (cols, rows) => {
       if (cols > 0 && rows > 0 && (cols !== terminal.cols || rows !== terminal.rows)) terminal.resize(cols, rows);
     },

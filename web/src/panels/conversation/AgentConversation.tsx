@@ -142,8 +142,10 @@ export function AgentConversation({ agentId, notesSize = true }: { agentId: stri
   // A program that draws below its prompt (an Ink program) erases its last frame by the count of
   // rows it drew, then draws the new one. Were the terminal narrowed first, its reflow would have
   // broken the long rows of that frame in two, and the erase would leave their first halves
-  // behind. So the program is told the new size at once, its redraw is written at the old width,
-  // and only then is the terminal narrowed (its reflow then finds no row too long but history).
+  // behind. So such a program is told the new size at once, its redraw is written at the old
+  // width, and only then is the terminal narrowed (its reflow then finds no row too long but
+  // history). Programs that rely on the terminal's wrapping are told after the terminal narrowed
+  // (terminalNarrowing.ts decides which).
   const narrowing = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => clearTimeout(narrowing.current ?? undefined), []);
   const holdNarrowing = (size: { cols: number; rows: number }, apply: () => void) => {
