@@ -18,6 +18,7 @@ import { shareStyles } from './terminalStyles';
 import { openingPlace } from './terminalOpening';
 import { controlChord, keepInputBoxEmpty, pasteText } from './terminalInput';
 import { redrawsBeforeNarrowing } from './terminalNarrowing';
+import { stateBeyondText } from './terminalModes';
 
 /** What the owner of a terminal may do with it. */
 export interface TerminalHandle {
@@ -62,6 +63,12 @@ export interface TerminalInstance extends TerminalHandle {
    * in terminalNarrowing.ts); otherwise the terminal is narrowed before the program is told.
    */
   redrawsBeforeNarrowing(): boolean;
+  /**
+   * The escape text that sets again what `serialize` leaves out (scroll region, mouse encoding,
+   * cursor visibility and shape, title), to follow it; null when the terminal holds state that
+   * text cannot set again (it must stay live).
+   */
+  stateBeyondText(): string | null;
   /** Sets the size in columns and rows (a later fit sets it to the element's again). */
   resize(cols: number, rows: number): void;
   /** Shows the terminal in the element: opened there the first time, moved there later. */
@@ -226,6 +233,11 @@ export function createTerminal(
     terminal.paste(pasteText(text, true));
   };
 
+  // The program's last title, which the serialized screen does not hold.
+  let title = '';
+  const titleSubscription = terminal.onTitleChange((next) => {
+    title = next;
+  });
   const listeners = new Set<(data: string) => void>();
   const dataSubscription = terminal.onData((data) => {
     for (const listener of [...listeners]) listener(data);
@@ -269,6 +281,7 @@ export function createTerminal(
       if (opened) safeFit(fitAddon);
     },
     redrawsBeforeNarrowing: () => redrawsBeforeNarrowing(terminal),
+    stateBeyondText: () => stateBeyondText(terminal, terminal.rows, title),
     resize: (cols, rows) => {
       if (cols > 0 && rows > 0 && (cols !== terminal.cols || rows !== terminal.rows)) terminal.resize(cols, rows);
     },
@@ -292,7 +305,10 @@ export function createTerminal(
     hasSelection: () => terminal.hasSelection(),
     getSelection: () => terminal.getSelection(),
     selectAll: () => terminal.selectAll(),
-    reset: () => terminal.reset(),
+    reset: () => {
+      terminal.reset();
+      title = '';
+    },
     paste: (text) => terminal.paste(pasteText(text, bracketedPaste())),
     attach: (element) => {
       if (!opened) {
@@ -342,6 +358,7 @@ export function createTerminal(
     dispose: () => {
       listeners.clear();
       dataSubscription.dispose();
+      titleSubscription.dispose();
       inputBox?.dispose();
       terminal.element?.removeEventListener('paste', onPasteEvent, true);
       writer.dispose();
