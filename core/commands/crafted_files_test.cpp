@@ -128,16 +128,24 @@ TEST(CraftedFiles, FilesOfOthersAreReadBoundedAndLeftAsTheyAre)
         EXPECT_EQ(claude_session_id_for_pid(4242), std::nullopt) << name;
         EXPECT_EQ(entry_kind(session_file), before) << name;
 
-        // The repository's exclude file: the worktree is made all the same. git itself waits on a
-        // FIFO there and reads a huge one whole, so only the forms git survives are tried.
-        if (form != Form::Fifo && form != Form::Huge) {
+        // The repository's exclude file: the worktree is made all the same, except beside a FIFO,
+        // on which git itself would wait for good: that creation fails at once, before git runs,
+        // saying why. A huge one git reads whole (seconds), so that form is not tried here.
+        if (form != Form::Huge) {
             auto exclude = repo.path() / ".git" / "info" / "exclude";
             craft(exclude, form);
             before = entry_kind(exclude);
             StarterNames names;
             RepoLocks locks;
             auto created = create_agent_worktree(locks, repo.path(), "a1", app.home.data(), names);
-            EXPECT_TRUE(created) << name << ": " << created.error().shown();
+            if (form == Form::Fifo) {
+                ASSERT_FALSE(created) << name;
+                EXPECT_EQ(created.error().shown(), "Invalid path: " + exclude.string() + " is a FIFO, not a file: git would wait on it for good; replace it with a regular file")
+                    << name;
+                EXPECT_FALSE(path_entry_exists(repo.path() / ".worktrees" / "vorn")) << name;
+            } else {
+                EXPECT_TRUE(created) << name << ": " << created.error().shown();
+            }
             if (!readable)
                 EXPECT_EQ(entry_kind(exclude), before) << name;
         }

@@ -52,8 +52,12 @@ Result<std::optional<CreatedWorktree>> give_new_worktree(AgentRuntime& state, Ag
 {
     hold = std::unique_lock(*state.repo_locks.worktree_lock_for(workspace.string()));
     // The exclude file is known from the branch query: creation then checks it without asking git.
-    if (head.exclude_file)
-        exclude_worktrees_folder(workspace, head.exclude_file);
+    if (head.exclude_file) {
+        if (auto usable = exclude_worktrees_folder(workspace, head.exclude_file); !usable) {
+            hold.unlock();
+            return usable.error();
+        }
+    }
     auto created = create_agent_worktree_locked(workspace, agent.id(), data_folder(), state.starter_names);
     if (!created) {
         hold.unlock();

@@ -91,7 +91,7 @@ Result<CreatedWorktree> create_agent_worktree_locked(fs::path const& workspace, 
 {
     if (!path_entry_exists(workspace / ".git"))
         return AppError {ErrorKind::NotGitRepo, workspace.string()};
-    exclude_worktrees_folder(workspace);
+    TRY(exclude_worktrees_folder(workspace));
     auto folder = TRY(new_worktree_folder(workspace, data_dir, names));
     std::string branch = "vorn/" + std::string(agent_id);
     return add_worktree(workspace, folder, branch, {"-b", branch, folder.string(), "HEAD"});
@@ -102,7 +102,7 @@ Result<CreatedWorktree> recreate_branch_worktree_locked(fs::path const& workspac
 {
     if (!path_entry_exists(workspace / ".git"))
         return AppError {ErrorKind::NotGitRepo, workspace.string()};
-    exclude_worktrees_folder(workspace);
+    TRY(exclude_worktrees_folder(workspace));
     if (!prune_worktrees(workspace))
         log_warn(log_target, "git worktree prune failed in " + workspace.string());
     fs::path target = folder && !path_entry_exists(*folder) ? *folder : TRY(new_worktree_folder(workspace, data_dir, names));

@@ -89,6 +89,18 @@ std::optional<fs::path> ask_git_for_exclude_file(fs::path const& workspace)
     return fs::path(*answer);
 }
 
+// git opens info/exclude with a plain, blocking open for every run that looks at untracked files
+// (status, worktree add): a FIFO there, or a link to one, would hold each of them for good. Such a
+// file is refused before git is run. A link to a device or a huge file only costs git a read.
+Result<void> usable_by_git(fs::path const& exclude)
+{
+    struct stat entry {};
+    if (::stat(exclude.c_str(), &entry) != 0 || !S_ISFIFO(entry.st_mode))
+        return {};
+    return AppError {ErrorKind::InvalidPath,
+        exclude.string() + " is a FIFO, not a file: git would wait on it for good; replace it with a regular file"};
+}
+
 // An exclude file of a few entries per line the user added; a larger one is not read.
 constexpr size_t max_exclude_file_bytes = 1 << 20;
 
@@ -157,7 +169,7 @@ WorkspaceHead read_workspace_head(fs::path const& workspace)
     return head;
 }
 
-void exclude_worktrees_folder(fs::path const& workspace, std::optional<fs::path> exclude_file)
+Result<void> exclude_worktrees_folder(fs::path const& workspace, std::optional<fs::path> exclude_file)
 {
     std::lock_guard lock(checks_mutex);
     auto& checked = checks[RepoLocks::normalize_key(workspace.string())];
@@ -169,13 +181,19 @@ void exclude_worktrees_folder(fs::path const& workspace, std::optional<fs::path>
         // folder; git names the right file either way.
         auto asked = ask_git_for_exclude_file(workspace);
         if (!asked)
-            return;
+            return {};
         checked.file = asked->is_relative() ? workspace / *asked : *asked;
+    }
+    if (auto usable = usable_by_git(checked.file); !usable) {
+        log_warn(log_target, "Not making a worktree: " + usable.error().shown());
+        checked.stamp.reset();
+        return usable;
     }
     auto before = stamp_of(checked.file);
     if (checked.stamp && before && *checked.stamp == *before)
-        return;
+        return {};
     checked.stamp = add_missing_entries(workspace, checked.file) ? stamp_of(checked.file) : std::nullopt;
+    return {};
 }
 
 }

@@ -3,6 +3,8 @@
 // the per-user Claude settings file written into each of them. A spawn asks git once for both the
 // workspace's branch and its info/exclude file, and the file is only read again once it changed.
 
+#include "base/result.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,8 +28,10 @@ WorkspaceHead read_workspace_head(std::filesystem::path const& workspace);
 // committed with its work. exclude_file is where the file is when the caller already knows
 // (read_workspace_head); otherwise git is asked once per workspace and run. A file that is
 // unchanged (same inode, size and modification time) since it was last checked is not read again.
-// Safe to call from several threads at once. Best effort: a failure is logged.
-void exclude_worktrees_folder(std::filesystem::path const& workspace,
+// Safe to call from several threads at once. Best effort: a failure to read or write the file is
+// logged. Fails (InvalidPath, logged too) only when the file is a FIFO: every git run that reads
+// it would wait for good, so no worktree can be made or looked at in that repository.
+Result<void> exclude_worktrees_folder(std::filesystem::path const& workspace,
     std::optional<std::filesystem::path> exclude_file = std::nullopt);
 
 }

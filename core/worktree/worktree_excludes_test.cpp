@@ -69,7 +69,7 @@ TEST(WorktreeExcludes, SimultaneousChecksOfOneFileAddEachEntryOnce)
     for (int i = 0; i < 8; ++i) {
         auto workspace = i % 2 ? linked : repo.path();
         checks.push_back(std::async(std::launch::async, [workspace, i] {
-            exclude_worktrees_folder(workspace, i % 4 < 2 ? std::nullopt : read_workspace_head(workspace).exclude_file);
+            EXPECT_TRUE(exclude_worktrees_folder(workspace, i % 4 < 2 ? std::nullopt : read_workspace_head(workspace).exclude_file));
         }));
     }
     for (auto& check : checks)
@@ -82,7 +82,7 @@ TEST(WorktreeExcludes, SimultaneousChecksOfOneFileAddEachEntryOnce)
 
     // A later change to the file is seen: the entry the user took out comes back.
     ASSERT_TRUE(write_file_atomic(exclude, "*.log\n.claude/settings.local.json\n"));
-    exclude_worktrees_folder(linked);
+    EXPECT_TRUE(exclude_worktrees_folder(linked));
     EXPECT_EQ(*read_file(exclude), "*.log\n.claude/settings.local.json\n# Vorn keeps its agents' worktrees here.\n.worktrees/\n");
 }
 

@@ -10,7 +10,7 @@ import { KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
 
-test('killing an agent with commits on a detached HEAD keeps them on a branch the page names', { timeout: slow * 4, todo: 'not yet seen passing in the real window' }, async () => {
+test('killing an agent with commits on a detached HEAD keeps them on a branch the page names', { timeout: slow * 4 }, async () => {
   const app = await launchApp({
     name: 'removal',
     env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' },
@@ -41,7 +41,9 @@ test('killing an agent with commits on a detached HEAD keeps them on a branch th
           if (!window.__toastsSeen.includes(toast.textContent)) window.__toastsSeen.push(toast.textContent);
       }).observe(document.body, { childList: true, subtree: true, characterData: true });`);
 
-    await app.click(row);
+    // From the start of the page (the agent's terminal, focused when it is selected, keeps Tab
+    // for its program), Tab walks to the row's kill button.
+    await app.exec('document.activeElement?.blur();');
     await app.tabTo(`${row} button[aria-label="Kill agent"]`);
     await app.press(KEY.ENTER);
     // The committed file on the agent's HEAD is work at risk: the question comes first.

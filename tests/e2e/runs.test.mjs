@@ -143,29 +143,35 @@ describe('a run that leaves a server behind', () => {
     folders.remove();
   });
 
-  test('stays running while its server lives, and the next start after a kill frees its port', { timeout: slow * 4, todo: 'its run is started for an agent the program does not list' }, async () => {
+  test('stays running while its server lives, and the next start after a kill frees its port', { timeout: slow * 4 }, async () => {
     const port = await freePort();
     const portAvailable = async () => (await app.invoke('check_port', { port })).value?.available;
-    app = await launchApp({ name: 'runs-left-1', folders });
+    const env = { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' };
+    app = await launchApp({ name: 'runs-left-1', folders, env });
     await app.waitForPage();
     await app.listen('run-output');
     await app.listen('run-state-changed');
+    // A run belongs to a listed agent.
+    const spawned = await app.invoke('spawn_agent', { workspace: null, instruction: '', name: 'Server Agent' });
+    assert.equal(spawned.ok, true, String(spawned.value));
+    const agentId = spawned.value.id;
     // The script ends at once; the server it starts ignores the hang-up, and a child of the script
     // speaks well after the terminal would have been let go.
     const command = `trap '' HUP; python3 -u -m http.server ${port} --bind 127.0.0.1 & (sleep 3; echo still-here) & echo started`;
-    const started = await app.invoke('run_command', { agentId: 'a1', command, cwd: folders.root });
+    const started = await app.invoke('run_command', { agentId, command, cwd: folders.root });
     assert.equal(started.ok, true, String(started.value));
     const runId = started.value;
     await app.waitForEvent('run-output', { timeout: slow, where: (e) => e.agent_id === runId && e.data.includes('still-here') });
-    assert.equal((await app.invoke('get_run_process', { agentId: 'a1' })).value.health, 'Running');
+    assert.equal((await app.invoke('get_run_process', { agentId })).value.health, 'Running');
     assert.equal(await portAvailable(), false);
     const recorded = JSON.parse(fs.readFileSync(path.join(folders.data, 'vorn', 'runs.json'), 'utf8'));
-    assert.deepEqual(recorded.map((record) => record.run_id), [runId]);
+    // Beside the agent's own record, the run is written down for the next start.
+    assert.ok(recorded.some((record) => record.run_id === runId), JSON.stringify(recorded));
 
     // The program dies without a word; its server goes on holding the port.
     process.kill(app.pid(), 'SIGKILL');
     await app.close();
-    app = await launchApp({ name: 'runs-left-2', folders });
+    app = await launchApp({ name: 'runs-left-2', folders, env });
     await app.waitForPage();
     await waitFor(portAvailable, { timeout: slow, what: 'the port to be free after the start' });
     await app.screenshot('runs-left-freed');

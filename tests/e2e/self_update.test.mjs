@@ -10,138 +10,28 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { binary, isolatedFolders, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
-
-const packageScript = path.join(repositoryRoot, 'scripts/package.sh');
-const buildFolder = path.dirname(path.dirname(binary));
-// The web process extension, where the build puts it and where the package puts it.
-const extensionInBuild = 'desktop/page_extension/libvorn-page-extension.so';
-const extensionInPackage = 'lib/vorn/libvorn-page-extension.so';
-
-function cacheValue(cache, name) {
-  const line = cache.split('\n').find((entry) => entry.startsWith(`${name}:`));
-  return line ? line.slice(line.indexOf('=') + 1) : null;
-}
-
-/** A higher version text of the same length, so the program's bytes can carry it in place. */
-function raisedVersion(version) {
-  const parts = version.split('.');
-  for (let i = parts.length - 1; i >= 0; i--) {
-    const raised = [...parts];
-    raised[i] = String(Number(parts[i]) + 1);
-    if (raised.join('.').length === version.length) return raised.join('.');
-  }
-  throw new Error(`cannot raise ${version} in place`);
-}
-
-/** The program's application id; one NUL-ended string. */
-const applicationId = 'dev.vorn.desktop';
-/** Not a valid application id (a blank), of the same length. */
-const brokenApplicationId = 'dev.vorn.desk op';
-
-/** Whether the program's bytes carry the version text. */
-function holdsVersion(program, version) {
-  return fs.readFileSync(program).includes(Buffer.from(`\0${version}\0`));
-}
-
-/** Replaces a NUL-ended string (the version text, the application id) in the program's bytes. */
-function replaceText(bytes, from, to) {
-  let replaced = 0;
-  const needle = Buffer.from(`\0${from}\0`);
-  for (let at = bytes.indexOf(needle); at !== -1; at = bytes.indexOf(needle, at + 1)) {
-    bytes.write(`\0${to}\0`, at);
-    replaced++;
-  }
-  return replaced;
-}
+import {
+  applicationId, extensionInPackage, holdsVersion, installAndServeUpdate, isAlive, processesOf, readText,
+} from './lib/update_package.mjs';
+import { isolatedFolders, launchApp, slow, waitFor } from './lib/vorn.mjs';
 
 const statusLine = (app) => app.text('[role="contentinfo"] [role="status"]');
 
-function readText(file) {
-  try {
-    return fs.readFileSync(file, 'utf8');
-  } catch {
-    return null;
-  }
-}
-
-function isAlive(pid) {
-  const stat = readText(`/proc/${pid}/stat`);
-  return stat !== null && stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
-}
-
-/** Running processes whose program is the file at program. */
-function processesOf(program) {
-  const found = [];
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (fs.readlinkSync(`/proc/${entry}/exe`).replace(/ \(deleted\)$/, '') === program && isAlive(Number(entry))) found.push(Number(entry));
-    } catch {
-      // Ended meanwhile, or not ours to look at.
-    }
-  }
-  return found;
-}
-
 describe('self-update and rollback', () => {
   const folders = isolatedFolders('update');
-  const work = path.join(folders.root, 'work');
   const config = path.join(folders.config, 'vorn');
   const installRoot = path.join(folders.data, 'vorn', 'app');
-  const installedProgram = path.join(installRoot, 'bin', 'vorn');
-  const cache = fs.readFileSync(path.join(buildFolder, 'CMakeCache.txt'), 'utf8');
-  const oldVersion = cacheValue(cache, 'CMAKE_PROJECT_VERSION');
-  const newVersion = raisedVersion(oldVersion);
+  let installedProgram;
+  let oldVersion;
+  let newVersion;
   let server;
   let updateEnv;
   let packageSize;
 
   before(async () => {
-    fs.mkdirSync(work);
-    // The commands are driven from the test; the page's own automatic checks stay off.
-    fs.mkdirSync(path.join(folders.data, 'vorn'), { recursive: true });
-    fs.writeFileSync(path.join(folders.data, 'vorn', 'preferences.json'), JSON.stringify({ autoCheckUpdates: false }));
-    execFileSync('minisign', ['-G', '-W', '-p', 'test.pub', '-s', 'test.key'], { cwd: work, stdio: 'ignore' });
-    const publicKey = fs.readFileSync(path.join(work, 'test.pub'), 'utf8').split('\n')[1];
-
-    // The installed version: this build, packaged and installed as a user would.
-    execFileSync(packageScript, [buildFolder, path.join(work, 'old')], { stdio: 'ignore' });
-    execFileSync(path.join(work, 'old', 'vorn', 'install.sh'), [], { env: folders.env, stdio: 'ignore' });
-
-    // The new version: a build folder holding the same program with the higher version.
-    const newBuild = path.join(work, 'new-build');
-    fs.mkdirSync(path.join(newBuild, 'desktop'), { recursive: true });
-    fs.writeFileSync(path.join(newBuild, 'CMakeCache.txt'),
-      `CMAKE_PROJECT_VERSION:STATIC=${newVersion}\nVORN_UPDATE_MANIFEST_URL:STRING=unused\n`);
-    const program = fs.readFileSync(binary);
-    assert.ok(replaceText(program, oldVersion, newVersion) > 0, 'the version text is in the program');
-    assert.ok(replaceText(program, applicationId, brokenApplicationId) > 0, 'the application id is in the program');
-    fs.writeFileSync(path.join(newBuild, 'desktop', 'vorn'), program, { mode: 0o755 });
-    fs.mkdirSync(path.join(newBuild, path.dirname(extensionInBuild)), { recursive: true });
-    fs.copyFileSync(path.join(buildFolder, extensionInBuild), path.join(newBuild, extensionInBuild));
-
-    server = http.createServer((request, response) => {
-      const file = path.join(work, 'new', path.basename(request.url));
-      if (!request.url.startsWith('/v1/') || !fs.existsSync(file)) {
-        response.writeHead(404).end();
-        return;
-      }
-      response.writeHead(200, { 'Content-Length': fs.statSync(file).size });
-      fs.createReadStream(file).pipe(response);
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const base = `http://127.0.0.1:${server.address().port}/v1`;
-    execFileSync(packageScript, [newBuild, path.join(work, 'new')], {
-      env: { ...process.env, SIGN_KEY: path.join(work, 'test.key'), UPDATE_BASE_URL: base, NOTES: 'Faster merges' },
-      stdio: 'ignore',
-    });
-    const manifest = JSON.parse(fs.readFileSync(path.join(work, 'new', 'manifest.json'), 'utf8'));
-    packageSize = fs.statSync(path.join(work, 'new', path.basename(Object.values(manifest.platforms)[0].url))).size;
-    updateEnv = { VORN_UPDATE_MANIFEST_URL: `${base}/manifest.json`, VORN_UPDATE_PUBLIC_KEY: publicKey };
+    ({ installedProgram, oldVersion, newVersion, packageSize, updateEnv, server } = await installAndServeUpdate(folders, { broken: true }));
   });
 
   after(() => {
