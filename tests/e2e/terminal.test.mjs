@@ -81,7 +81,10 @@ describe('the conversation terminal', () => {
   };
   const setBracketed = async (on) => {
     fs.writeFileSync(env.FAKE_AGENT_BRACKETED, on ? 'on' : 'off');
-    await waitForScreen(on ? 'BRACKETED-ON' : 'BRACKETED-OFF');
+    // The program prints the mode it switched to; the last one printed is the mode it is in.
+    const wanted = on ? 'BRACKETED-ON' : 'BRACKETED-OFF';
+    await waitFor(async () => (await screenRows()).findLast((row) => row.includes('BRACKETED-'))?.includes(wanted) === true,
+      { timeout: slow, what: `"${wanted}" last on the screen` });
   };
 
   before(async () => {
@@ -197,6 +200,67 @@ describe('the conversation terminal', () => {
     }, { timeout: slow, interval: 500, what: 'Ctrl+] outside the terminal to select the unread agent' });
     assert.equal(keysRead().length, before);
     await select(id);
+  });
+
+  test('real key events: typed text reaches the program once each, in order, and the control chords send their characters', { timeout: slow * 4 }, async () => {
+    await select(agents.keys);
+    await focusTerminal();
+    await setBracketed(false);
+    await focusTerminal();
+    // [xdotool's arguments, the text the program reads]: emoji after non-ASCII text (which the
+    // input box used to send again), a dead key's composition, and the chords xterm had no bytes for.
+    const table = [
+      [['type', '--', 'H \u00fc \u20ac \u00b0 \u2014 \u00df \u2192 \u2026 \u00ab \u03a9 \u0159 \u4e2d \ud55c \u2713 \u2605 \u263a \u2764'], null],
+      [['type', '--', '\u{1f600}'], null],
+      [['type', '--', 'Fix the README \u00fc'], null],
+      [['type', '--', ' \u{1f389}'], null],
+      [['type', '--', 'abc \u{1f389} def'], null],
+      [['type', '--', '\u2705\u{1f680}'], null],
+      [['key', 'dead_acute', 'e'], '\u00e9'],
+      // As tmux sends them: Ctrl+^ (Ctrl+Shift+6), Ctrl+/ and the null character (Ctrl+Space;
+      // Ctrl+Shift+2 is the frame's Source Control).
+      [['key', 'ctrl+shift+6'], '\x1e'],
+      [['key', 'ctrl+slash'], '\x1f'],
+      [['key', 'ctrl+space'], '\x00'],
+    ];
+    // Every character on a key of its own first, as a keyboard layout holds them; the page takes
+    // the new keyboard map a moment later: a bound key is typed until it arrives, then a plain one
+    // after which nothing of it is left to come.
+    const symbols = new Set(['dead_acute', '\u00a4']);
+    for (const [args, text] of table) if (text === null) for (const character of args[args.length - 1]) symbols.add(character);
+    app.bindKeys(...symbols);
+    await waitFor(() => {
+      app.xdotool('type', '--', '\u00a4');
+      return keysRead().includes(Buffer.from('\u00a4', 'utf8'));
+    }, { timeout: slow, interval: 1000, what: 'a bound key to arrive' });
+    app.xdotool('type', '--', 'z');
+    await waitFor(() => keysRead().toString('latin1').endsWith('z'), { what: 'the key after the bound one' });
+    const start = keysRead().length;
+    for (const [args, text] of table) {
+      const expected = Buffer.from(text ?? args[args.length - 1], 'utf8').toString('latin1');
+      const read = await bytesOf(() => app.xdotool(...args), expected.length, `the bytes of ${JSON.stringify(args)}`);
+      assert.equal(read, expected, `xdotool ${JSON.stringify(args)}`);
+    }
+    // Nothing came twice or late.
+    await focusTerminal();
+    await bytesOf(() => app.xdotool('type', '--', 'z'), 1, 'the last key');
+    const all = table.map(([args, text]) => Buffer.from(text ?? args[args.length - 1], 'utf8').toString('latin1')).join('');
+    assert.equal(keysRead().subarray(start).toString('latin1'), `${all}z`);
+    await app.screenshot('terminal-real-keys');
+  });
+
+  test('a bracketed paste cannot end its own bracket', { timeout: slow * 2 }, async () => {
+    await select(agents.keys);
+    await setBracketed(true);
+    await focusTerminal();
+    const owner = await holdClipboard('UTF8_STRING', 'echo one\x1b[201~\necho two');
+    try {
+      const expected = '\x1b[200~echo one[201~\recho two\x1b[201~';
+      const read = await bytesOf(() => app.keys(CONTROL, 'v'), expected.length, 'the paste holding the end marker');
+      assert.equal(read, expected);
+    } finally {
+      owner.kill();
+    }
   });
 
   test('Ctrl+V pastes as a terminal does: line breaks as Enter, bracketed when the program asks', { timeout: slow * 3 }, async () => {

@@ -552,6 +552,31 @@ export class App {
     return this.wd('POST', this.session('/window/rect'), rect);
   }
 
+  /**
+   * Real X key events (xdotool, through the X server's test extension, as a keyboard sends them)
+   * into the program's window, which takes the input focus first: `xdotool('type', '--', 'text')`,
+   * `xdotool('key', 'ctrl+slash')`. Characters no key carries are best put on keys first
+   * (`bindKeys`).
+   */
+  xdotool(...args) {
+    const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid())], { encoding: 'utf8', timeout: 10_000 })
+      .split('\n')
+      .filter(Boolean);
+    if (windows.length === 0) throw new Error('xdotool found no window of the program');
+    execFileSync('xdotool', ['windowfocus', '--sync', windows[windows.length - 1]], { timeout: 10_000 });
+    execFileSync('xdotool', [args[0], '--delay', '40', ...args.slice(1)], { timeout: 60_000 });
+  }
+
+  /**
+   * Puts the characters (or keysym names: `dead_acute`) on spare keys of the X keyboard, as a
+   * keyboard layout carries them: xdotool puts a character that no key carries on a key only for
+   * the one press, and a busy program reading the map a moment later loses it. The program reads
+   * the new map a moment later too: type one of them until it arrives before relying on them.
+   */
+  bindKeys(...keys) {
+    execFileSync('python3', [path.join(repositoryRoot, 'tests/support/bind_keys.py'), ...keys], { timeout: 10_000 });
+  }
+
   /** The program's process id (the launcher records it when it starts the program). */
   pid() {
     const file = path.join(this.folders.state, 'pid');

@@ -30,8 +30,18 @@ export class Terminal {
   keyHandler: ((event: KeyboardEvent) => boolean) | null = null;
   private readonly m_dataListeners = new Set<Listener<string>>();
 
-  /** xterm's core, as far as the page reaches into it: its synchronous write. */
-  readonly _core: { writeSync: (data: string) => void } = { writeSync: (data: string) => this.write(data) };
+  /**
+   * xterm's core, as far as the page reaches into it: its synchronous write, and the state that a
+   * screen kept as text sets again (all at rest).
+   */
+  readonly _core = {
+    writeSync: (data: string) => this.write(data),
+    // Its scroll region is the whole screen, whatever its size.
+    buffer: Object.defineProperty({ scrollTop: 0, x: 0, y: 0 }, 'scrollBottom', { get: () => this.rows - 1 }),
+    coreService: { isCursorHidden: false, decPrivateModes: { origin: false } },
+    coreMouseService: { activeEncoding: 'DEFAULT' },
+    _charsetService: { glevel: 0, charset: undefined },
+  };
 
   constructor(options: Record<string, unknown> = {}) {
     this.options = { ...options };
@@ -58,6 +68,10 @@ export class Terminal {
   resize(cols: number, rows: number): void {
     this.cols = cols;
     this.rows = rows;
+  }
+
+  onTitleChange(): { dispose(): void } {
+    return { dispose: () => undefined };
   }
 
   paste(data: string): void {

@@ -26,9 +26,10 @@ export interface TerminalViewProps {
   /** Runs in the animation frame after each change of the element's size, after the fit. */
   onResize?: (terminal: TerminalHandle) => void;
   /**
-   * When given, a change that makes the terminal narrower is not fitted at once: this is told the
-   * new size and fits (then `onResize`) by calling `apply`, for instance once the program has
-   * redrawn at that size.
+   * When given, a change that makes the terminal narrower, while its program redraws before the
+   * terminal narrows (terminalNarrowing.ts), is not fitted at once: this is told the new size and
+   * fits (then `onResize`) by calling `apply`, for instance once the program has redrawn at that
+   * size. Otherwise the terminal is fitted first and the owner told after (`onResize`).
    */
   holdNarrowing?: (size: { cols: number; rows: number }, apply: () => void) => void;
   /** Re-reads the theme's colours whenever the theme changes. */
@@ -86,16 +87,25 @@ export function TerminalView(props: TerminalViewProps) {
       terminal.retheme();
       terminal.setFontSize(currentFontSize());
     }
-    terminal.fit();
-
-    const stopData = terminal.onData((data) => propsRef.current.onData?.(data));
-
     let closed = false;
     const applySize = () => {
       if (closed) return;
       terminal.fit();
       propsRef.current.onResize?.(terminal);
     };
+    // Answers whether the narrowing waits for the owner (the program's redraw comes first).
+    const holdsNarrowing = () => {
+      const hold = propsRef.current.holdNarrowing;
+      const proposed = hold ? terminal.proposeSize() : null;
+      if (!hold || !proposed || proposed.cols >= terminal.cols || !terminal.redrawsBeforeNarrowing()) return false;
+      hold(proposed, applySize);
+      return true;
+    };
+    // A terminal shown again after the panel narrowed meanwhile narrows as it would have in sight.
+    if (!borrowed || !holdsNarrowing()) terminal.fit();
+
+    const stopData = terminal.onData((data) => propsRef.current.onData?.(data));
+
     let frame: number | null = null;
     const observer =
       typeof ResizeObserver === 'undefined'
@@ -104,13 +114,7 @@ export function TerminalView(props: TerminalViewProps) {
             if (frame !== null) cancelAnimationFrame(frame);
             frame = requestAnimationFrame(() => {
               frame = null;
-              const hold = propsRef.current.holdNarrowing;
-              const proposed = hold ? terminal.proposeSize() : null;
-              if (hold && proposed && proposed.cols < terminal.cols) {
-                hold(proposed, applySize);
-                return;
-              }
-              applySize();
+              if (!holdsNarrowing()) applySize();
             });
           });
     observer?.observe(element);

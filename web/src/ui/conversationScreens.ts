@@ -319,12 +319,18 @@ function freeze(screen: Screen, uses: number): void {
   });
 }
 
+/**
+ * Keeps the screen as text and empties its terminal; a terminal whose program set state that the
+ * text cannot set again (terminalModes.ts) stays live.
+ */
 function keepAsText(screen: Screen, terminal: TerminalInstance): void {
   // Built from its screen alone and unchanged since, it is that text again as it was.
   const pending = screen.scrollbackPending;
+  const state = pending ? '' : terminal.stateBeyondText();
+  if (state === null) return;
   screen.frozen = pending ?? {
-    snapshot: screen.saved ?? boundedSnapshot(terminal),
-    screen: terminal.serialize(0),
+    snapshot: (screen.saved ?? boundedSnapshot(terminal)) + state,
+    screen: terminal.serialize(0) + state,
     cols: terminal.cols,
     rows: terminal.rows,
   };

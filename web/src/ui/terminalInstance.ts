@@ -16,6 +16,9 @@ import { syncScrollBarPerFrame } from './terminalScrollSync';
 import { paceFloodPaints, type PaintPace } from './terminalPaintPace';
 import { shareStyles } from './terminalStyles';
 import { openingPlace } from './terminalOpening';
+import { controlChord, keepInputBoxEmpty, pasteText } from './terminalInput';
+import { redrawsBeforeNarrowing } from './terminalNarrowing';
+import { stateBeyondText } from './terminalModes';
 
 /** What the owner of a terminal may do with it. */
 export interface TerminalHandle {
@@ -55,6 +58,17 @@ export interface TerminalInstance extends TerminalHandle {
   fill(data: string): boolean;
   /** Whether `fill` parses at once (this build of xterm offers it). */
   readonly fillsAtOnce: boolean;
+  /**
+   * Whether narrowing waits for the program's redraw at the new size (see `redrawsBeforeNarrowing`
+   * in terminalNarrowing.ts); otherwise the terminal is narrowed before the program is told.
+   */
+  redrawsBeforeNarrowing(): boolean;
+  /**
+   * The escape text that sets again what `serialize` leaves out (scroll region, mouse encoding,
+   * cursor visibility and shape, title), to follow it; null when the terminal holds state that
+   * text cannot set again (it must stay live).
+   */
+  stateBeyondText(): string | null;
   /** Sets the size in columns and rows (a later fit sets it to the element's again). */
   resize(cols: number, rows: number): void;
   /** Shows the terminal in the element: opened there the first time, moved there later. */
@@ -196,10 +210,38 @@ export function createTerminal(
   if (serializeAddon) terminal.loadAddon(serializeAddon);
 
   let keyFilter: ((event: KeyboardEvent) => boolean) | null = null;
+  // Set once the terminal is opened: the keys whose text the input box brings.
+  let inputBox: ReturnType<typeof keepInputBoxEmpty> | null = null;
   // The frame's shortcuts pass on to the frame; every other key is the program's, unless the
   // owner takes it.
-  terminal.attachCustomKeyEventHandler((event) => !isClaimedByFrame(event) && !(keyFilter?.(event) ?? false));
+  terminal.attachCustomKeyEventHandler((event) => {
+    if (isClaimedByFrame(event) || (keyFilter?.(event) ?? false)) return false;
+    const chord = controlChord(event);
+    if (chord !== null) {
+      if (event.type === 'keydown') {
+        event.preventDefault();
+        terminal.input(chord);
+      }
+      return false;
+    }
+    return !(inputBox?.leavesKey(event) ?? false);
+  });
+  // A paste into a bracket goes without the characters that could end it (xterm's own paste
+  // event is taken over for it; the element holds the input box, where the event is aimed).
+  const bracketedPaste = () => terminal.modes.bracketedPasteMode;
+  const onPasteEvent = (event: ClipboardEvent) => {
+    const text = event.clipboardData?.getData('text/plain') ?? '';
+    if (!bracketedPaste() || pasteText(text, true) === text) return;
+    event.preventDefault();
+    event.stopPropagation();
+    terminal.paste(pasteText(text, true));
+  };
 
+  // The program's last title, which the serialized screen does not hold.
+  let title = '';
+  const titleSubscription = terminal.onTitleChange((next) => {
+    title = next;
+  });
   const listeners = new Set<(data: string) => void>();
   const dataSubscription = terminal.onData((data) => {
     for (const listener of [...listeners]) listener(data);
@@ -242,6 +284,8 @@ export function createTerminal(
     fit: () => {
       if (opened) safeFit(fitAddon);
     },
+    redrawsBeforeNarrowing: () => redrawsBeforeNarrowing(terminal),
+    stateBeyondText: () => stateBeyondText(terminal, terminal.rows, title),
     resize: (cols, rows) => {
       if (cols > 0 && rows > 0 && (cols !== terminal.cols || rows !== terminal.rows)) terminal.resize(cols, rows);
     },
@@ -265,8 +309,11 @@ export function createTerminal(
     hasSelection: () => terminal.hasSelection(),
     getSelection: () => terminal.getSelection(),
     selectAll: () => terminal.selectAll(),
-    reset: () => terminal.reset(),
-    paste: (text) => terminal.paste(text),
+    reset: () => {
+      terminal.reset();
+      title = '';
+    },
+    paste: (text) => terminal.paste(pasteText(text, bracketedPaste())),
     attach: (element) => {
       if (!opened) {
         opened = true;
@@ -280,6 +327,10 @@ export function createTerminal(
         } else {
           terminal.open(element);
           keepStylesInHead(terminal.element);
+        }
+        if (terminal.element && terminal.textarea) {
+          inputBox = keepInputBoxEmpty(terminal.element, terminal.textarea, terminal);
+          terminal.element.addEventListener('paste', onPasteEvent, true);
         }
         syncScrollBarPerFrame(terminal);
         skipEmptySelectionRedraws(terminal);
@@ -311,6 +362,9 @@ export function createTerminal(
     dispose: () => {
       listeners.clear();
       dataSubscription.dispose();
+      titleSubscription.dispose();
+      inputBox?.dispose();
+      terminal.element?.removeEventListener('paste', onPasteEvent, true);
       writer.dispose();
       paintPace?.dispose();
       terminal.dispose();

@@ -61,8 +61,17 @@ interface Session {
   focusPending: boolean;
 }
 
-export function AgentConversation({ agentId }: { agentId: string }) {
+/**
+ * `notesSize`: its fitted size is the size new agents start at (not while a closing bar takes a
+ * row of the panel).
+ */
+export function AgentConversation({ agentId, notesSize = true }: { agentId: string; notesSize?: boolean }) {
   const panelRef = useRef<HTMLDivElement>(null);
+  const notesSizeRef = useRef(notesSize);
+  notesSizeRef.current = notesSize;
+  const noteSize = (terminal: TerminalHandle) => {
+    if (notesSizeRef.current) noteConversationSize(terminal.cols, terminal.rows);
+  };
   // A live terminal is shown at once, and so is one kept as text that is parsed as it is borrowed,
   // before the frame (in the first render: a later one would come a frame late); one built now
   // from the buffer waits until it has parsed what it was given.
@@ -100,7 +109,7 @@ export function AgentConversation({ agentId }: { agentId: string }) {
   const onReady = (terminal: TerminalHandle) => {
     const current = session.current;
     current.terminal = terminal;
-    noteConversationSize(terminal.cols, terminal.rows);
+    noteSize(terminal);
     ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
     // Decided once, now: while the user walks the sidebar with the arrow keys the focus stays there.
     current.focusPending = conversationTakesFocus(agentId);
@@ -125,7 +134,7 @@ export function AgentConversation({ agentId }: { agentId: string }) {
   };
 
   const onResize = (terminal: TerminalHandle) => {
-    noteConversationSize(terminal.cols, terminal.rows);
+    noteSize(terminal);
     ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
     revealWhenReady(terminal);
   };
@@ -133,8 +142,10 @@ export function AgentConversation({ agentId }: { agentId: string }) {
   // A program that draws below its prompt (an Ink program) erases its last frame by the count of
   // rows it drew, then draws the new one. Were the terminal narrowed first, its reflow would have
   // broken the long rows of that frame in two, and the erase would leave their first halves
-  // behind. So the program is told the new size at once, its redraw is written at the old width,
-  // and only then is the terminal narrowed (its reflow then finds no row too long but history).
+  // behind. So such a program is told the new size at once, its redraw is written at the old
+  // width, and only then is the terminal narrowed (its reflow then finds no row too long but
+  // history). Programs that rely on the terminal's wrapping are told after the terminal narrowed
+  // (terminalNarrowing.ts decides which).
   const narrowing = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => clearTimeout(narrowing.current ?? undefined), []);
   const holdNarrowing = (size: { cols: number; rows: number }, apply: () => void) => {

@@ -5,7 +5,14 @@ import { useAgentStore } from '../../stores/agentStore';
 import { MAX_OUTPUT_CHUNKS } from '../../lib/agentUtils';
 import { agentInfo, workspaceAgent } from '../../test/agentFixtures';
 import { resetWith } from '../../test/panelFixtures';
-import { fitSize, installLayoutFakes, resetFakes, Terminal, TestResizeObserver } from '../../test/fakeTerminal';
+import {
+  FitAddon,
+  fitSize,
+  installLayoutFakes,
+  resetFakes,
+  Terminal,
+  TestResizeObserver,
+} from '../../test/fakeTerminal';
 import { ConversationTerminal } from './ConversationTerminal';
 import { ATTRIBUTE_RESET } from './AgentConversation';
 import {
@@ -53,14 +60,19 @@ const argsOf = (command: string) => memoryTransport.callsOf(command).map((call) 
 /** Whether the terminal is out of the page (not shown). */
 const parked = (element: Element | null | undefined) => element?.isConnected !== true;
 /** The shown terminal's box. */
-const terminalBox = () => document.querySelector('.fake-xterm')?.parentElement as HTMLElement;
+// The agent's terminal, not the invisible one that measures the panel under a closing bar.
+const isShownTerminal = (element: Element | null | undefined) => !!element && !element.closest('[aria-hidden="true"]');
+const terminalBox = () =>
+  [...document.querySelectorAll('.fake-xterm')].find(isShownTerminal)?.parentElement as HTMLElement;
 
 async function mountSelected(agentId: string): Promise<Terminal> {
   select(agentId);
   render(<ConversationTerminal />);
   const terminal = Terminal.latest();
   await waitFor(() => expect(terminalBox().style.visibility).toBe('visible'));
-  return terminal;
+  return isShownTerminal(terminal.element)
+    ? terminal
+    : ([...Terminal.live].reverse().find((each) => isShownTerminal(each.element)) ?? terminal);
 }
 
 describe('writing output', () => {
@@ -652,7 +664,7 @@ describe('closing bar and empty state', () => {
     expect(screen.getByText(line)).toBeTruthy();
     // Only the invisible terminal that measures the size the next agent starts at.
     expect(Terminal.live).toHaveLength(1);
-    expect(terminalBox().closest('[aria-hidden="true"]')).not.toBeNull();
+    expect(document.querySelector('.fake-xterm')?.closest('[aria-hidden="true"]')).not.toBeNull();
   });
 });
 
@@ -677,6 +689,28 @@ describe('the size a program starts at', () => {
     fitSize.rows = 30;
     await mountSelected('a');
     expect(conversationSize()).toEqual({ cols: 97, rows: 30 });
+  });
+
+  it("is the whole panel's while the selected agent has ended and its closing bar takes a row", async () => {
+    // A terminal under the closing bar fits a row shorter than one over the whole panel.
+    const fit = vi.spyOn(FitAddon.prototype, 'fit').mockImplementation(function (this: FitAddon) {
+      const terminal = (this as unknown as { m_terminal: Terminal | null }).m_terminal;
+      if (!terminal) return;
+      const underBar = screen.queryByRole('status') !== null && !terminal.element?.closest('[aria-hidden="true"]');
+      terminal.cols = 110;
+      terminal.rows = underBar ? 29 : 30;
+    });
+    try {
+      await mountSelected('a');
+      expect(conversationSize()).toEqual({ cols: 110, rows: 30 });
+      act(() => useAgentStore.getState().updateAgent(agentInfo({ id: 'a', state: { type: 'Idle' } })));
+      await waitFor(() => expect(screen.queryByRole('status')).not.toBeNull());
+      act(() => TestResizeObserver.resizeAll());
+      await waitFor(() => expect(argsOf('resize_pty').at(-1)).toEqual({ agentId: 'a', cols: 110, rows: 29 }));
+      expect(conversationSize()).toEqual({ cols: 110, rows: 30 });
+    } finally {
+      fit.mockRestore();
+    }
   });
 });
 

@@ -19,12 +19,19 @@ export function ConversationTerminal() {
       ? state.selectedAgentId
       : null,
   );
+  const ended = useAgentStore((state) => {
+    const agent = state.agents.find((candidate) => candidate.id === agentId);
+    return agent !== undefined && (agent._state === 'idle' || agent._state === 'error');
+  });
   useFocusOnRequest(agentId);
   if (agentId === null) return <ConversationEmptyState />;
+  // Under an ended agent's closing bar the terminal is a row short: the size a new agent starts at
+  // is the whole panel's, which the probe measures meanwhile.
   return (
-    <div className="flex h-full min-h-0 flex-col bg-bg-0">
-      <AgentConversation key={agentId} agentId={agentId} />
+    <div className="relative flex h-full min-h-0 flex-col bg-bg-0">
+      <AgentConversation key={agentId} agentId={agentId} notesSize={!ended} />
       <ClosingBar agentId={agentId} />
+      {ended && <SizeProbe />}
     </div>
   );
 }
