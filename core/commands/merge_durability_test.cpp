@@ -40,17 +40,6 @@ void write_script(fs::path const& file, std::string const& text)
     fs::permissions(file, fs::perms::owner_all);
 }
 
-bool wait_until(std::function<bool()> const& condition, std::chrono::seconds limit = 60s)
-{
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 std::string stash_list(GitAgentFixture& f) { return f.repo.git({"stash", "list", "--format=%H"}); }
 std::string staged(GitAgentFixture& f) { return f.repo.git({"diff", "--cached", "--name-only"}); }
 
@@ -127,17 +116,6 @@ std::optional<GitStatus> status_in(AppState& state, std::string const& id)
     auto agents = state.agent_list.lock();
     auto agent = find_agent(*agents, id);
     return agent ? std::optional(agent->git_status()) : std::nullopt;
-}
-
-// The user's work: an unstaged edit of notes.txt and a staged edit of staged.txt.
-void make_user_edits(GitAgentFixture& f)
-{
-    f.repo.write("notes.txt", "notes\n");
-    f.repo.write("staged.txt", "staged\n");
-    f.repo.commit_all("user's files");
-    f.repo.write("notes.txt", "user's unstaged edit\n");
-    f.repo.write("staged.txt", "user's staged edit\n");
-    f.repo.git({"add", "staged.txt"});
 }
 
 void expect_edits_home(GitAgentFixture& f, std::string const& what)

@@ -37,19 +37,6 @@ bool git_file_exists(GitAgentFixture& f, std::string const& name)
 std::string stash_list(GitAgentFixture& f) { return f.repo.git({"stash", "list", "--format=%H"}); }
 std::string staged(GitAgentFixture& f) { return f.repo.git({"diff", "--cached", "--name-only"}); }
 
-// The user's own work in the workspace: notes.txt with an unstaged edit, staged.txt with a staged
-// one. Answers the commit that holds the two files.
-std::string make_user_edits(GitAgentFixture& f)
-{
-    f.repo.write("notes.txt", "notes\n");
-    f.repo.write("staged.txt", "staged\n");
-    f.repo.commit_all("user's files");
-    f.repo.write("notes.txt", "user's unstaged edit\n");
-    f.repo.write("staged.txt", "user's staged edit\n");
-    f.repo.git({"add", "staged.txt"});
-    return f.repo.git({"rev-parse", "HEAD"});
-}
-
 // The user's edits, one unstaged and one staged; the agent and main both change README.md.
 void prepare_conflicted_merge(GitAgentFixture& f, Json strategy = nullptr, Json* reply = nullptr)
 {

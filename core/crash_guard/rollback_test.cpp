@@ -27,17 +27,6 @@ void write(fs::path const& path, std::string const& text, fs::perms mode = fs::p
     fs::permissions(path, mode);
 }
 
-bool wait_until(std::function<bool()> const& condition, std::chrono::seconds limit = std::chrono::seconds(20))
-{
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // A process of our own for the script to wait for; killed and reaped by the test.
 struct DummyProcess {
     pid_t pid = 0;

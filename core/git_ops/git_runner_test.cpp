@@ -19,18 +19,6 @@ using namespace std::chrono_literals;
 namespace {
 
 // Waits until condition holds, up to limit; answers whether it did.
-template <typename Condition>
-bool wait_until(Condition condition, std::chrono::milliseconds limit = 20s)
-{
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 void write_script(std::filesystem::path const& path, std::string const& text)
 {
     {

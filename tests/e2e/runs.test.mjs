@@ -93,13 +93,15 @@ describe('runs and the review pipeline', () => {
       timeout: slow, what: 'the running health with the address',
     });
     assert.ok(await app.find(`button[title^="Open ${address}"]`));
-    // The address stands whole on the status line's one row, inside the panel's width.
+    // The address stands whole inside the panel's width, and so does the health word before it
+    // (the address goes to a second row where both do not fit on one).
     const placed = await app.exec(`const line = document.querySelector('[data-run-status]').getBoundingClientRect();
       const shown = document.querySelector('[data-run-address]');
+      const health = shown.previousElementSibling;
       const box = shown.getBoundingClientRect();
       return { whole: shown.scrollWidth <= shown.clientWidth, inside: box.right <= line.right && box.left >= line.left,
-        oneRow: line.height <= 26, text: shown.textContent };`);
-    assert.deepEqual({ ...placed, text: placed.text.includes(address) }, { whole: true, inside: true, oneRow: true, text: true });
+        health: health.scrollWidth <= health.clientWidth && health.textContent, text: shown.textContent };`);
+    assert.deepEqual({ ...placed, text: placed.text.includes(address) }, { whole: true, inside: true, health: 'Running', text: true });
     assert.equal(await portAvailable(), false);
     // The run started in the agent's worktree: the server lists its files.
     const listing = await (await fetch(address)).text();

@@ -62,4 +62,15 @@ std::string GitAgentFixture::fails(std::string const& command, Json args)
     return result.ok ? std::string() : result.error_text();
 }
 
+std::string make_user_edits(GitAgentFixture& f)
+{
+    f.repo.write("notes.txt", "notes\n");
+    f.repo.write("staged.txt", "staged\n");
+    f.repo.commit_all("user's files");
+    f.repo.write("notes.txt", "user's unstaged edit\n");
+    f.repo.write("staged.txt", "user's staged edit\n");
+    f.repo.git({"add", "staged.txt"});
+    return f.repo.git({"rev-parse", "HEAD"});
+}
+
 }

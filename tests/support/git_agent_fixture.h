@@ -42,4 +42,8 @@ public:
     TestRepo repo;
 };
 
+// The user's own work in the workspace: notes.txt with an unstaged edit, staged.txt with a staged
+// one. Answers the commit that holds the two files.
+std::string make_user_edits(GitAgentFixture& f);
+
 }

@@ -11,8 +11,20 @@
 #include <mutex>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 
 namespace vorn::test {
+
+bool wait_until(std::function<bool()> const& condition, std::chrono::milliseconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 namespace {
 

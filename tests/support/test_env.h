@@ -5,6 +5,7 @@
 #include "base/host.h"
 #include "base/json.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace vorn::test {
+
+// Looks at condition every 20 ms until it holds or limit has passed; true when it held.
+bool wait_until(std::function<bool()> const& condition, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // A fresh folder below the temporary folder, removed with everything in it at the end. Git finds
 // no repository above the folders that hold these (GIT_CEILING_DIRECTORIES).
