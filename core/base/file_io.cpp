@@ -184,6 +184,14 @@ Result<void> write_file_atomic_within(std::filesystem::path const& root, std::fi
     return write_in_folder(folder.fd, relative.filename().string(), contents, durability, path, AtTheName::RefuseLink);
 }
 
+std::optional<std::filesystem::path> path_below(std::filesystem::path const& root, std::filesystem::path const& path)
+{
+    auto inside = path.lexically_normal().lexically_relative(root.lexically_normal());
+    if (inside.empty() || *inside.begin() == ".." || inside == ".")
+        return std::nullopt;
+    return inside;
+}
+
 Result<void> create_folders_within(std::filesystem::path const& root, std::filesystem::path const& relative)
 {
     FolderFd folder(TRY(open_folders_within(root, relative)));

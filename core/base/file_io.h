@@ -6,6 +6,7 @@
 #include "base/result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ Result<void> write_file_atomic_within(std::filesystem::path const& root, std::fi
 // Makes the folders of relative below root as write_file_atomic_within does, refusing a link where
 // a folder is expected.
 Result<void> create_folders_within(std::filesystem::path const& root, std::filesystem::path const& relative);
+
+// The part of path below root, compared by their names alone (nothing is looked up); none when
+// path is not below root.
+std::optional<std::filesystem::path> path_below(std::filesystem::path const& root, std::filesystem::path const& path);
 
 // Whether the file is a temporary file of write_file_atomic's, by its name.
 bool is_leftover_temporary(std::filesystem::path const& path);

@@ -31,10 +31,10 @@ void write_claude_settings(fs::path const& folder)
 // through a link, git would check the whole tree out wherever the link points.
 Result<void> make_worktree_parents(fs::path const& workspace, fs::path const& folder)
 {
-    auto inside = folder.lexically_normal().lexically_relative(workspace.lexically_normal());
-    if (inside.empty() || *inside.begin() == "..")
+    auto inside = path_below(workspace, folder);
+    if (!inside)
         return {};
-    auto made = create_folders_within(workspace, inside.parent_path());
+    auto made = create_folders_within(workspace, inside->parent_path());
     if (!made)
         return AppError {ErrorKind::InvalidPath, made.error().detail};
     return {};

@@ -109,9 +109,8 @@ constexpr size_t max_exclude_file_bytes = 1 << 20;
 // below that folder.
 std::pair<fs::path, fs::path> exclude_root(fs::path const& workspace, fs::path const& exclude)
 {
-    auto inside = exclude.lexically_normal().lexically_relative(workspace.lexically_normal());
-    if (!inside.empty() && *inside.begin() != "..")
-        return {workspace, inside};
+    if (auto inside = path_below(workspace, exclude))
+        return {workspace, *inside};
     auto info = exclude.parent_path();
     return {info.parent_path(), info.filename() / exclude.filename()};
 }

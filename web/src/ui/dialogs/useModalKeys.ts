@@ -164,8 +164,9 @@ function onKeyDown(event: KeyboardEvent): void {
   const step = event.shiftKey ? -1 : 1;
   const start = at < 0 ? (event.shiftKey ? 0 : focusable.length - 1) : at;
   // A control that is not drawn does not take the focus: the one after it does.
-  for (let moved = 1; moved <= focusable.length; moved += 1) {
-    const next = focusable[(start + step * moved + focusable.length * moved) % focusable.length];
+  const count = focusable.length;
+  for (let moved = 1; moved <= count; moved += 1) {
+    const next = focusable[(((start + step * moved) % count) + count) % count];
     next.focus();
     if (document.activeElement === next) return;
   }
