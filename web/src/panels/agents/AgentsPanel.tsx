@@ -10,7 +10,7 @@ import { AgentRow } from './AgentRow';
 import { AgentsEmptyState } from './AgentsEmptyState';
 import { FailedResumeRows } from './FailedResumeRows';
 import { WorkspaceGroup } from './WorkspaceGroup';
-import { KEEPS_FOCUS_ATTRIBUTE } from '../conversation/conversationFocus';
+import { KEEPS_FOCUS_ATTRIBUTE, walkListTo } from '../conversation/conversationFocus';
 import { isUnread } from '../../lib/agentStatus';
 import { useRedrawWhenOutputGoesQuiet } from '../../hooks/useRedrawWhenOutputGoesQuiet';
 
@@ -60,6 +60,7 @@ export function AgentList() {
     let next: number;
     if (index < 0) next = event.key === 'ArrowDown' ? 0 : visible.length - 1;
     else next = (index + (event.key === 'ArrowDown' ? 1 : -1) + visible.length) % visible.length;
+    walkListTo(visible[next].id);
     useAgentStore.getState().selectAgent(visible[next].id);
   };
 

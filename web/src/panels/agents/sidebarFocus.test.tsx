@@ -66,3 +66,17 @@ it('a selection from elsewhere (a shortcut, the palette) takes the focus into th
   act(() => useAgentStore.getState().selectAgent('a'));
   await waitFor(() => expect(Terminal.latest().focused).toBeGreaterThan(0));
 });
+
+it('a new agent selected while the list holds the focus takes it into its conversation', async () => {
+  render(
+    <>
+      <AgentsPanel />
+      <ConversationTerminal />
+    </>,
+  );
+  const list = screen.getByRole('group', { name: 'Agent list' });
+  list.focus();
+  // As a spawn from the keyboard selects the agent it made, with the list focused since the start.
+  act(() => useAgentStore.getState().selectAgent('b'));
+  await waitFor(() => expect(Terminal.latest().focused).toBeGreaterThan(0));
+});
