@@ -27,8 +27,8 @@ afterEach(cleanup);
 const rowOf = (id: string) => document.querySelector(`[data-agent-id="${id}"]`) as HTMLElement;
 /** Lets the terminal's focus attempts run: the one on the next tick and the one once it shows. */
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 20)));
-
-it('walking the list with the arrow keys keeps the focus there; a click or Enter moves into the conversation', async () => {
+/** The agent list beside the conversation, the keyboard in the list. */
+function renderWithFocusedList(): HTMLElement {
   render(
     <>
       <AgentsPanel />
@@ -37,6 +37,11 @@ it('walking the list with the arrow keys keeps the focus there; a click or Enter
   );
   const list = screen.getByRole('group', { name: 'Agent list' });
   list.focus();
+  return list;
+}
+
+it('walking the list with the arrow keys keeps the focus there; a click or Enter moves into the conversation', async () => {
+  const list = renderWithFocusedList();
   fireEvent.keyDown(list, { key: 'ArrowDown' });
   expect(useAgentStore.getState().selectedAgentId).toBe('a');
   await settle();
@@ -68,14 +73,7 @@ it('a selection from elsewhere (a shortcut, the palette) takes the focus into th
 });
 
 it('a new agent selected while the list holds the focus takes it into its conversation', async () => {
-  render(
-    <>
-      <AgentsPanel />
-      <ConversationTerminal />
-    </>,
-  );
-  const list = screen.getByRole('group', { name: 'Agent list' });
-  list.focus();
+  const list = renderWithFocusedList();
   // As a spawn from the keyboard selects the agent it made, with the list focused since the start.
   act(() => useAgentStore.getState().selectAgent('b'));
   await waitFor(() => expect(Terminal.latest().focused).toBeGreaterThan(0));
