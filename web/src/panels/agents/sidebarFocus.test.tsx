@@ -73,7 +73,7 @@ it('a selection from elsewhere (a shortcut, the palette) takes the focus into th
 });
 
 it('a new agent selected while the list holds the focus takes it into its conversation', async () => {
-  const list = renderWithFocusedList();
+  renderWithFocusedList();
   // As a spawn from the keyboard selects the agent it made, with the list focused since the start.
   act(() => useAgentStore.getState().selectAgent('b'));
   await waitFor(() => expect(Terminal.latest().focused).toBeGreaterThan(0));
