@@ -21,7 +21,12 @@
 // agent then only moves it into the panel. That waits until no terminal has taken output for a
 // moment (`PREPARE_QUIET_MS`), so that no echo waits behind it, or, while agents go on printing,
 // a little longer at most; and never within a second of the user's keys or clicks, so that no
-// switch of agents waits behind it. The terminals share one style sheet (terminalStyles.ts). The
+// switch of agents waits behind it. A view costs over a megabyte, so only the terminals a switch
+// is likely to go to next keep one while hidden (`readyAgents`): the agents beside the selected
+// one in the list, which the arrow keys reach, and the one shown last. Any other hidden terminal
+// lets its view go, in the freezing's turns: it is kept as text at once (not after a minute), and
+// built again from it, view and all, at its selection or its next output (then without a view
+// until it is shown or comes within reach). The terminals share one style sheet (terminalStyles.ts). The
 // session's save of a screen that is not shown is that same text (taken when the save asks for
 // it, while no output came since the screen was last shown), so it is kept once and never taken
 // on a switch.
@@ -29,6 +34,7 @@ import { backendApi } from '../bridge/backendApi';
 import { ignoreFailure } from '../bridge/invoke';
 import { showOutputIn } from '../bridge/outputFlow';
 import { conversationSize } from '../lib/conversationSize';
+import { orderAgents } from '../stores/agentOrder';
 import { useAgentStore } from '../stores/agentStore';
 import { followConversation } from '../stores/followOutput';
 import type { NewChunks } from '../stores/outputBuffer';
@@ -162,11 +168,80 @@ function prepareNext(): void {
     return;
   }
   waitingSince = null;
-  const screen = toPrepare.values().next().value;
-  if (!screen) return;
-  toPrepare.delete(screen);
-  if (screen.terminal && screen.shown === 0) openOutOfSight(screen.terminal);
-  if (toPrepare.size > 0) prepareTimer = setTimeout(prepareNext, PREPARE_GAP_MS);
+  const ready = readyAgents();
+  for (const screen of toPrepare) {
+    toPrepare.delete(screen);
+    if (screen.shown > 0 || !ready.has(screen.agentId) || !buildView(screen)) continue;
+    if (toPrepare.size > 0) prepareTimer = setTimeout(prepareNext, PREPARE_GAP_MS);
+    return;
+  }
+}
+
+/**
+ * Builds the view of a hidden screen's terminal, live or kept as text (then the emptied terminal it
+ * is built again in); answers whether there was one to build.
+ */
+function buildView(screen: Screen): boolean {
+  if (screen.terminal) {
+    if (screen.terminal.opened) return false;
+    openOutOfSight(screen.terminal);
+    return true;
+  }
+  if (!screen.frozen || screen.dormant || !modules) return false;
+  screen.dormant = newTerminal(modules, screen.frozen);
+  openOutOfSight(screen.dormant);
+  return true;
+}
+
+/** Whether the screen lacks a view that a selection would find ready. */
+function wantsView(screen: Screen): boolean {
+  return screen.terminal ? !screen.terminal.opened : screen.frozen !== null && screen.dormant === null;
+}
+
+/** Whether a hidden screen holds a view it may let go. */
+function holdsView(screen: Screen): boolean {
+  return screen.terminal ? screen.terminal.opened : screen.dormant !== null;
+}
+
+/**
+ * The agents whose terminals keep their views while hidden: those beside each shown or selected
+ * agent in the list (round the ends, as the arrow keys go) and the agent shown last.
+ */
+export function readyAgents(): Set<string> {
+  const { agents, workspaceOrder, selectedAgentId } = useAgentStore.getState();
+  const ordered = orderAgents(agents, workspaceOrder).map((agent) => agent.id);
+  const centres = new Set(selectedAgentId === null ? [] : [selectedAgentId]);
+  let lastShown: Screen | null = null;
+  for (const screen of screens.values()) {
+    if (screen.shown > 0) centres.add(screen.agentId);
+    else if (screen.lastShown > (lastShown?.lastShown ?? 0)) lastShown = screen;
+  }
+  const ready = new Set<string>(lastShown ? [lastShown.agentId] : []);
+  for (const centre of centres) {
+    const index = ordered.indexOf(centre);
+    if (index < 0) continue;
+    ready.add(centre);
+    ready.add(ordered[(index + 1) % ordered.length]);
+    ready.add(ordered[(index - 1 + ordered.length) % ordered.length]);
+  }
+  return ready;
+}
+
+/**
+ * Brings the views in step with the agents within reach: those without one are built ahead, and
+ * the others' are let go (both in their turns).
+ */
+function reviewViews(): void {
+  const ready = readyAgents();
+  for (const screen of screens.values()) {
+    if (screen.shown > 0) continue;
+    if (ready.has(screen.agentId)) {
+      if (wantsView(screen)) prepareView(screen);
+    } else if (holdsView(screen)) {
+      toFreeze.set(screen, screen.uses);
+    }
+  }
+  freezeNext();
 }
 
 /** Builds the view of the screen's terminal ahead of its first showing (later, one at a time). */
@@ -175,19 +250,17 @@ function prepareView(screen: Screen): void {
   prepareTimer ??= setTimeout(prepareNext, PREPARE_GAP_MS);
 }
 
+/** A conversation terminal, at the given size or else at the conversation's. */
+function newTerminal(from: TerminalModules, size: { cols: number; rows: number } | null): TerminalInstance {
+  const at = size ?? conversationSize();
+  return createTerminal(from, { serializable: true, sharedStyles: true, cols: at?.cols, rows: at?.rows });
+}
+
 /** The screen's terminal, built (from its frozen text, if any) when it has none. */
 function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   if (screen.terminal) return screen.terminal;
   const frozen = screen.frozen;
-  const size = frozen ?? conversationSize();
-  const terminal =
-    screen.dormant ??
-    createTerminal(from, {
-      serializable: true,
-      sharedStyles: true,
-      cols: size?.cols,
-      rows: size?.rows,
-    });
+  const terminal = screen.dormant ?? newTerminal(from, frozen);
   screen.dormant = null;
   if (frozen) {
     terminal.resize(frozen.cols, frozen.rows);
@@ -308,15 +381,26 @@ function freeze(screen: Screen, uses: number): void {
   const terminal = screen.terminal;
   const unused = () => screen.shown === 0 && screen.uses === uses;
   if (!terminal || !unused()) {
+    if (!terminal && unused()) letViewGo(screen);
     freezeDone();
     return;
   }
   terminal.write('', () => {
     if (screen.terminal === terminal && unused()) {
       keepAsText(screen, terminal);
+      letViewGo(screen);
     }
     if (freezing === screen) freezeDone();
   });
+}
+
+/** Disposes the emptied terminal of a screen kept as text, unless a switch may soon go to it. */
+function letViewGo(screen: Screen): void {
+  if (!screen.dormant || readyAgents().has(screen.agentId)) return;
+  // Only its view and its (empty) cells go, which a plain collection takes back: the page's
+  // compiled code stays, so the next switch does not wait for it to compile again.
+  screen.dormant.dispose(false);
+  screen.dormant = null;
 }
 
 /**
@@ -422,7 +506,7 @@ function sweep(now: number = Date.now()): void {
       toFreeze.set(screen, screen.uses);
     }
   }
-  freezeNext();
+  reviewViews();
 }
 
 /** Opens a screen for every listed agent and closes those of agents that are gone. */
@@ -445,6 +529,13 @@ export function startConversationScreens(): void {
   if (stopWatching) return;
   stopWatching = useAgentStore.subscribe((state, previous) => {
     if (state.agents !== previous.agents) followAgents();
+    if (
+      state.agents !== previous.agents ||
+      state.selectedAgentId !== previous.selectedAgentId ||
+      state.workspaceOrder !== previous.workspaceOrder
+    ) {
+      reviewViews();
+    }
   });
   sweepTimer = setInterval(sweep, SWEEP_INTERVAL_MS);
   ignoreFailure(
@@ -512,6 +603,7 @@ export function returnScreen(agentId: string): void {
     screen.leftUnchanged = true;
     screen.lastShown = Date.now();
     screen.uses += 1;
+    reviewViews();
   }
 }
 
