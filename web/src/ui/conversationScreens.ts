@@ -8,7 +8,7 @@
 // bytes per column and line). A terminal that is not shown and has had no output for a minute is
 // frozen: its screen and as much of its scrollback as fits in `FROZEN_SCREEN_CHARACTERS` are kept
 // as escape-sequence text (serialize add-on) and the terminal is emptied (its cells go, its view
-// stays). Terminals are frozen one at a time, only while the user leaves the page alone
+// stays while a switch may soon go to it, see below). Terminals are frozen one at a time, only while the user leaves the page alone
 // (userActivity.ts), as taking the text holds the page for tens of milliseconds. Its next output
 // parses that text into it first. Its selection parses at once, before the switch draws, only its
 // screen (kept as text of its own): the whole text (about 10 ms for 200,000 characters on an idle
@@ -26,10 +26,10 @@
 // one in the list, which the arrow keys reach, and the one shown last. Any other hidden terminal
 // lets its view go, in the freezing's turns: it is kept as text at once (not after a minute), and
 // built again from it, view and all, at its selection or its next output (then without a view
-// until it is shown or comes within reach). The terminals share one style sheet (terminalStyles.ts). The
-// session's save of a screen that is not shown is that same text (taken when the save asks for
-// it, while no output came since the screen was last shown), so it is kept once and never taken
-// on a switch.
+// until it is shown or comes within reach). The terminals share one style sheet
+// (terminalStyles.ts). The session's save of a screen that is not shown is that same text (taken
+// when the save asks for it, while no output came since the screen was last shown), so it is kept
+// once and never taken on a switch.
 import { backendApi } from '../bridge/backendApi';
 import { ignoreFailure } from '../bridge/invoke';
 import { showOutputIn } from '../bridge/outputFlow';
@@ -88,7 +88,8 @@ interface Screen {
   frozen: FrozenScreen | null;
   /**
    * While frozen, the terminal it had, emptied: its view (xterm's `open`, which takes tens of
-   * milliseconds, and its style sheets) is kept for when the screen is built again.
+   * milliseconds, and its style sheets) is kept for when the screen is built again. Only for a
+   * screen a switch may soon go to (`readyAgents`); null for the others.
    */
   dormant: TerminalInstance | null;
   /** Built again from its text for a showing, and parsed before it (no output since). */
