@@ -109,8 +109,12 @@ export function AgentConversation({ agentId, notesSize = true }: { agentId: stri
   const onReady = (terminal: TerminalHandle) => {
     const current = session.current;
     current.terminal = terminal;
-    noteSize(terminal);
-    ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
+    // Shown again narrower, the program has been told the new size already and the terminal
+    // narrows after its redraw (holdNarrowing): its old size would undo that.
+    if (narrowing.current === null) {
+      noteSize(terminal);
+      ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
+    }
     // Decided once, now: while the user walks the sidebar with the arrow keys the focus stays there.
     current.focusPending = conversationTakesFocus(agentId);
     const focusTimer = current.focusPending ? setTimeout(() => terminal.focus(), 0) : undefined;
