@@ -23,7 +23,7 @@
 // a little longer at most; and never within a second of the user's keys or clicks, so that no
 // switch of agents waits behind it. A view costs over a megabyte, so only the terminals a switch
 // is likely to go to next keep one while hidden (`readyAgents`): the agents beside the selected
-// one in the list, which the arrow keys reach, and the one shown last. Any other hidden terminal
+// one in the list, which the arrow keys reach, and the few shown last (`RECENT_VIEWS`). Any other hidden terminal
 // lets its view go, in the freezing's turns: it is kept as text at once (not after a minute), and
 // built again from it, view and all, at its selection or its next output (then without a view
 // until it is shown or comes within reach). The terminals share one style sheet
@@ -53,6 +53,8 @@ export const FREEZE_AFTER_MS = 60_000;
  * and of the scrollback the newest lines that fit.
  */
 export const FROZEN_SCREEN_CHARACTERS = 512 * 1024;
+/** How many of the agents shown last keep their terminals' views while hidden. */
+export const RECENT_VIEWS = 4;
 /** The pause between two terminals whose view is built ahead, so the page takes its turns. */
 const PREPARE_GAP_MS = 50;
 /**
@@ -206,18 +208,20 @@ function holdsView(screen: Screen): boolean {
 
 /**
  * The agents whose terminals keep their views while hidden: those beside each shown or selected
- * agent in the list (round the ends, as the arrow keys go) and the agent shown last.
+ * agent in the list (round the ends, as the arrow keys go) and the few shown last, which a user
+ * flipping between a handful of agents goes back to.
  */
 export function readyAgents(): Set<string> {
   const { agents, workspaceOrder, selectedAgentId } = useAgentStore.getState();
   const ordered = orderAgents(agents, workspaceOrder).map((agent) => agent.id);
   const centres = new Set(selectedAgentId === null ? [] : [selectedAgentId]);
-  let lastShown: Screen | null = null;
+  const hidden: Screen[] = [];
   for (const screen of screens.values()) {
     if (screen.shown > 0) centres.add(screen.agentId);
-    else if (screen.lastShown > (lastShown?.lastShown ?? 0)) lastShown = screen;
+    else if (screen.lastShown > 0) hidden.push(screen);
   }
-  const ready = new Set<string>(lastShown ? [lastShown.agentId] : []);
+  const recent = hidden.sort((a, b) => b.lastShown - a.lastShown).slice(0, RECENT_VIEWS);
+  const ready = new Set<string>(recent.map((screen) => screen.agentId));
   for (const centre of centres) {
     const index = ordered.indexOf(centre);
     if (index < 0) continue;

@@ -211,7 +211,7 @@ describe('writing output', () => {
     expect(Date.now() - printing).toBeGreaterThanOrEqual(PREPARE_WAIT_MAX_MS - PREPARE_QUIET_MS);
   });
 
-  it('keeps views only beside the selected agent and for the one shown last; the others let theirs go, kept as text', async () => {
+  it('keeps views only beside the selected agent and for the few shown last; the others let theirs go, kept as text', async () => {
     const ids = Array.from({ length: 10 }, (_, index) => `agent${index}`);
     resetWith(ids.map((id) => agentInfo({ id })));
     for (const id of ids) append(id, `screen of ${id}`);
@@ -249,6 +249,13 @@ describe('writing output', () => {
     await waitFor(() => expect(window.__xterm_terminals?.agent9).toBeDefined());
     expect(terminalBox().style.visibility).toBe('visible');
     expect(parked(rebuilt.element)).toBe(false);
+
+    // The few agents shown last keep their views also far from the selection ('agent9' was built
+    // again after its view went, so its first terminal is not among them).
+    select('agent5');
+    await waitFor(() => expect(withViews()).toEqual(['agent0', 'agent1', 'agent4', 'agent5', 'agent6']), {
+      timeout: 3000,
+    });
   });
 
   it("builds no view ahead within a second of the user's keys or clicks, so no switch waits behind it", async () => {
