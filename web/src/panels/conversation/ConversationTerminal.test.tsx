@@ -512,6 +512,23 @@ describe('resizing', () => {
     act(() => TestResizeObserver.resizeAll());
     await waitFor(() => expect(terminal.cols).toBe(120));
     expect(argsOf('resize_pty').at(-1)).toEqual({ agentId: 'a', cols: 120, rows: 30 });
+
+    // Shown again after the panel narrowed meanwhile: the program is told the new size alone,
+    // never its old one again, and the terminal narrows after its redraw.
+    select('b');
+    fitSize.cols = 60;
+    const told = argsOf('resize_pty').length;
+    const toldSince = () =>
+      argsOf('resize_pty')
+        .slice(told)
+        .filter((args) => args.agentId === 'a')
+        .map((args) => args.cols);
+    select('a');
+    await waitFor(() => expect(toldSince()).toEqual([60]));
+    expect(terminal.cols).toBe(120);
+    append('a', 'the redraw at 60 columns');
+    await waitFor(() => expect(terminal.cols).toBe(60));
+    expect(toldSince()).toEqual([60, 60]);
   });
 });
 
