@@ -9,7 +9,7 @@ import { rectOf, type AnchorRect, type MenuItem } from '../ui/menus/types';
 import { recentWorkspacesOf, type ActionRegistry } from './actionRegistry';
 import { buildMenus } from './menuModel';
 import { isInTerminal } from './shortcuts';
-import { ignoreFailure } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 
 export function MenuBar({ actions }: { actions: ActionRegistry }) {
   const [openMenuId, setOpenMenuIdNow] = useState<string | null>(null);

@@ -4,7 +4,7 @@
 // the registry once with the operations of the other subsystems (`FrameServices`); an operation
 // that is not handed in leaves the actions that need it disabled.
 import { backendApi } from '../bridge/backendApi';
-import { ignoreFailure } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 import { WORKING_WINDOW_MS } from '../lib/agentUtils';
 import { useAgentStore } from '../stores/agentStore';
 import type { StoreAgent } from '../types/agent';

@@ -5,7 +5,8 @@
 // run, saves the session and stops the agents before the program starts again, so the next start
 // resumes them.
 import { backendApi } from '../bridge/backendApi';
-import { droppingFailure, failureText } from '../bridge/invoke';
+import { failureText } from '../bridge/invoke';
+import { droppingFailure } from '../lib/failures';
 import { isRunActive } from '../lib/runHealth';
 import { assessAgent } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';

@@ -3,7 +3,8 @@
 // then the default and available agent types are loaded and orphaned worktrees cleaned. An agent
 // whose resume fails stays in the session (the core keeps it) and is listed with its reason.
 import { backendApi } from '../bridge/backendApi';
-import { failureText, ignoreFailure } from '../bridge/invoke';
+import { failureText } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 import { recentWorkspacesOf } from '../frame/actionRegistry';
 import { initAvailableAgentTypes, initDefaultAgentType } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';

@@ -4,7 +4,7 @@
 // the console; a download or install that fails says so in the status bar.
 import { useCallback, useEffect } from 'react';
 import { backendApi } from '../bridge/backendApi';
-import { droppingFailure } from '../bridge/invoke';
+import { droppingFailure } from '../lib/failures';
 import { getAppVersion } from '../bridge/transport';
 import type { StatusBarUpdates } from '../frame/StatusBar';
 import { checkForUpdate, type FoundUpdate } from './updater';

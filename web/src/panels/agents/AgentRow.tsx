@@ -7,7 +7,7 @@ import { useSharedClock } from '../../hooks/useSharedClock';
 import { useAgentStore } from '../../stores/agentStore';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
 import { backendApi } from '../../bridge/backendApi';
-import { ignoreFailure } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 import { entryOf } from '../../lib/copyOnWrite';
 import { isActiveWorkspaceAgent, WORKING_WINDOW_MS } from '../../lib/agentUtils';
 import { CloseIcon } from '../../ui/icons';

@@ -3,7 +3,8 @@
 // a skill's slash command into the selected agent's terminal.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { failureText, ignoreFailure } from '../../bridge/invoke';
+import { failureText } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 import { useElementWidth } from '../../hooks/useElementWidth';
 import { currentFontSize, DEFAULT_FONT_SIZE } from '../../lib/fontSize';
 import { useAgentStore } from '../../stores/agentStore';

@@ -4,7 +4,8 @@
 // the event bridge keeps them in the store, and this panel only draws them.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { failureText, ignoreFailure } from '../../bridge/invoke';
+import { failureText } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 import { useElementWidth } from '../../hooks/useElementWidth';
 import { useAgentStore } from '../../stores/agentStore';
 import type { ProjectInfo, RunInfo } from '../../types/records';

@@ -6,7 +6,7 @@
 // gets a resize right after its first prompt (which many shells answer by drawing it again).
 import { useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { ignoreFailure } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 import { listenTo, SHELL_EXITED, SHELL_OUTPUT } from '../../bridge/events';
 import { showOutputIn } from '../../bridge/outputFlow';
 import { useAgentStore } from '../../stores/agentStore';

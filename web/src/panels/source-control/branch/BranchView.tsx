@@ -3,7 +3,8 @@
 // checked-out branch.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../../bridge/backendApi';
-import { failureText, ignoreFailure } from '../../../bridge/invoke';
+import { failureText } from '../../../bridge/invoke';
+import { ignoreFailure } from '../../../lib/failures';
 import { windowEvents } from '../../../lib/windowEvents';
 import { ChevronDownIcon, ChevronRightIcon } from '../../../ui/icons';
 import { Spinner } from '../../../ui/toasts/Spinner';
