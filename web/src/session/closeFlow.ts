@@ -56,7 +56,7 @@ async function savedOrReported(): Promise<boolean> {
 async function killOrKeep(running: readonly StoreAgent[]): Promise<void> {
   await Promise.all(
     running.map(async (agent) => {
-      const risk = await assessAgent(agent).catch(() => null);
+      const risk = await droppingFailure(assessAgent(agent), null);
       const keep = risk === null || risk.uncommitted !== null || risk.unmerged !== null || risk.unchecked;
       await droppingFailure(keep ? backendApi.stopAgent(agent.id) : backendApi.removeAgent(agent.id));
     }),

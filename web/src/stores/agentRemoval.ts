@@ -38,12 +38,8 @@ export interface AtRisk {
 
 type DiffRead = WorktreeDiff | 'unreadable';
 
-async function readDiff(read: () => Promise<WorktreeDiff>): Promise<DiffRead> {
-  try {
-    return await read();
-  } catch {
-    return 'unreadable';
-  }
+function readDiff(read: () => Promise<WorktreeDiff>): Promise<DiffRead> {
+  return droppingFailure(read(), 'unreadable');
 }
 
 function withChanges(diff: DiffRead | null): WorktreeDiff | null {

@@ -53,7 +53,7 @@ export function useTakeBackOnLeave(
     ignoreFailure(
       runRef.current.then(async () => {
         if (doneRef.current) return;
-        const merge = await mergeLeft().catch((): MergeLeft => 'keep');
+        const merge = await droppingFailure(mergeLeft(), 'keep');
         if (merge === 'abort') {
           const aborted = await backendApi.abortMerge(agentId).then(
             () => true,
