@@ -1,7 +1,7 @@
 // The selected files of the change list: a click selects one file, Ctrl (Cmd) adds or removes
 // one, Shift adds the run of files from the last one clicked.
 import { useCallback, useRef, useState } from 'react';
-import type { SelectModifiers } from './ChangesList';
+import type { SelectModifiers } from './changesListKeys';
 
 export function useFileSelection(files: readonly { path: string }[]) {
   const [selection, setSelection] = useState<ReadonlySet<string>>(new Set());
