@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { gitIdentity, makeRepository } from './lib/git.mjs';
 import { holdClipboard, isolatedFolders, KEY, launchApp, repositoryRoot, slow, waitFor } from './lib/vorn.mjs';
 
 const fakeBin = path.join(repositoryRoot, 'tests/support/fake_bin');
@@ -247,6 +248,25 @@ describe('the conversation terminal', () => {
     const all = table.map(([args, text]) => Buffer.from(text ?? args[args.length - 1], 'utf8').toString('latin1')).join('');
     assert.equal(keysRead().subarray(start).toString('latin1'), `${all}z`);
     await app.screenshot('terminal-real-keys');
+
+    // Ctrl+Shift+2 is the frame's View › Source Control, also from inside a terminal: the keyboard
+    // goes there and the program reads nothing of it (an agent in a repository has that panel).
+    const repository = path.join(folders.root, 'work', 'repo');
+    makeRepository(repository, { ...folders.env, ...gitIdentity });
+    const spawned = await app.invoke('spawn_agent', { workspace: repository, instruction: '', name: 'Repository Agent', agentType: 'ClaudeCode' });
+    assert.equal(spawned.ok, true, String(spawned.value));
+    await waitFor(() => app.exec('return document.querySelector(arguments[0]) !== null;', `[data-agent-id="${spawned.value.id}"]`),
+      { timeout: slow, what: 'the repository agent\'s row' });
+    await select(spawned.value.id);
+    await waitForScreen('KEYS-READY');
+    await focusTerminal();
+    const before = keysRead().length;
+    app.xdotool('key', 'ctrl+shift+2');
+    await waitFor(() => app.focused('[data-testid="source-control"] [role="tab"]'), { timeout: slow, what: 'the keyboard in source control' });
+    await app.screenshot('terminal-real-keys-source-control');
+    await focusTerminal();
+    await bytesOf(() => app.xdotool('type', '--', 'z'), 1, 'the key after Ctrl+Shift+2');
+    assert.equal(keysRead().subarray(before).toString('latin1'), 'z');
   });
 
   test('a bracketed paste cannot end its own bracket', { timeout: slow * 2 }, async () => {
@@ -363,6 +383,72 @@ describe('the conversation terminal', () => {
       await app.screenshot('terminal-ink-narrowed');
     } finally {
       await app.setWindowRect({ width: rect.width, height: rect.height });
+    }
+  });
+
+  test('a hidden terminal frozen to text and shown again keeps the modes its program set', { timeout: slow * 4 }, async () => {
+    const id = await spawnAgent('modes', 'modes', 'MODES-READY');
+    const rows = await app.exec('return window.__xterm_terminals[arguments[0]].rows;', id);
+    // [mode, how the program sets it, the terminal's answer when the program asks for it (DECRQM,
+    // DECRQSS)], in the order it asks.
+    const modes = [
+      ['application cursor keys', 'CSI ?1h', '\x1b[?1;1$y'],
+      ['origin mode', 'CSI ?6h', '\x1b[?6;1$y'],
+      ['no wrapping', 'CSI ?7l', '\x1b[?7;2$y'],
+      ['hidden cursor', 'CSI ?25l', '\x1b[?25;2$y'],
+      ['application keypad', 'ESC =', '\x1b[?66;1$y'],
+      ['mouse tracking', 'CSI ?1000h', '\x1b[?1000;1$y'],
+      ['SGR mouse encoding', 'CSI ?1006h', '\x1b[?1006;1$y'],
+      ['bracketed paste', 'CSI ?2004h', '\x1b[?2004;1$y'],
+      ['insert mode', 'CSI 4h', '\x1b[4;1$y'],
+      ['scroll region', `CSI 2;${rows - 1}r`, `\x1bP1$r2;${rows - 1}r\x1b\\`],
+    ];
+    // [what acts, the key or click, what the program reads]
+    const acting = [
+      ['the modes asked for', () => app.keys('2'), `2${modes.map(([, , answer]) => answer).join('')}`],
+      ['application cursor keys', () => app.keys(ARROW_UP), '\x1bOA'],
+      ['bracketed paste', () => app.keys(CONTROL, 'v'), '\x1b[200~pasted\x1b[201~'],
+      ['a click reported in SGR encoding', () => app.click(`${CHAT} .xterm-screen`), /^\x1b\[<0;\d+;\d+M\x1b\[<0;\d+;\d+m$/],
+    ];
+    const fed = async () => (await screenRows()).filter((row) => row === 'fed').length;
+    const check = async (when) => {
+      await focusTerminal();
+      for (const [what, act, expected] of acting) {
+        const start = keysRead().length;
+        await act();
+        const read = () => keysRead().subarray(start).toString('latin1');
+        await waitFor(() => (typeof expected === 'string' ? read().length >= expected.length : expected.test(read())),
+          { timeout: slow, what: `${what} ${when}` }).catch(() => undefined);
+        if (typeof expected === 'string') assert.equal(read(), expected, `${what} ${when}`);
+        else assert.match(read(), expected, `${what} ${when}`);
+      }
+      // A line fed at the bottom of the scroll region (addressed in origin mode) scrolls the region
+      // alone: the header and the footer stay.
+      const before = await fed();
+      await app.keys('1');
+      await waitFor(async () => (await fed()) === before + 1, { timeout: slow, what: `the region scrolled ${when}` });
+      const shown = await screenRows();
+      assert.deepEqual([shown[0], shown[rows - 1]], ['HEADER', 'FOOTER'], `${when}: ${shown.join('\n')}`);
+      // The cursor's shape and the title show nowhere but in the terminal's own state.
+      const state = await app.exec('return window.__xterm_terminals[arguments[0]].stateBeyondText();', id);
+      assert.ok(state.includes('\x1b[5 q') && state.includes('\x1b]0;MODES-TITLE\x07'), `${when}: ${JSON.stringify(state)}`);
+    };
+    const owner = await holdClipboard('UTF8_STRING', 'pasted');
+    try {
+      await check('before');
+      const screen = await screenRows();
+      // Frozen after a minute unseen and quiet (looked for every 15 s): its terminal is emptied,
+      // its text kept elsewhere.
+      await app.exec('window.__modesTerminal = window.__xterm_terminals[arguments[0]];', id);
+      await select(agents.keys);
+      await waitFor(() => app.exec('return !window.__modesTerminal.serialize().includes("MODES-READY");'),
+        { timeout: 100_000, interval: 1000, what: 'the terminal frozen' });
+      await select(id);
+      assert.deepEqual(await screenRows(), screen);
+      await check('after the freeze');
+      await app.screenshot('terminal-modes-after-freeze');
+    } finally {
+      owner.kill();
     }
   });
 

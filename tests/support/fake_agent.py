@@ -7,7 +7,8 @@ the program's own arguments. What it does is chosen by environment variables:
   FAKE_AGENT_RECORD   file to write a JSON record of argv, cwd, environment and terminal into
   FAKE_AGENT_INPUT    file to append every input line to (as JSON strings, one a line)
   FAKE_AGENT_MODE     echo (default), keys, widths, altscreen, ink, exit, flood, sleep, raw-ticker, ignore-term, ignore-hangup, orphan,
-                      orphan-setsid, trust, utf8-split, print, reply; in echo mode the line
+                      orphan-setsid, trust, utf8-split, print, reply, modes, or "run COMMAND" (runs the
+                      shell command COMMAND in its place: a real program in the agent's terminal); in echo mode the line
                       "flood-for S" prints numbered lines for S seconds ("flood-bytes N": about N bytes),
                       then "FLOOD-DONE <count>"; "trickle R S" prints about R bytes a second for
                       S seconds, in ten pieces a second
@@ -323,6 +324,31 @@ def ink_frames():
             continue
 
 
+def screen_modes():
+    """Sets the modes a full-screen program sets (a scroll region between a header and a footer,
+    origin mode, mouse reports in SGR encoding, application cursor keys and keypad, bracketed
+    paste, a hidden bar cursor, insert mode, no wrapping, a title), then prints MODES-READY and
+    appends every byte it reads to FAKE_AGENT_KEYS (raw mode). A read of "1" alone feeds a line at
+    the bottom of the scroll region; "2" asks the terminal for its modes (DECRQM, then the scroll
+    region by DECRQSS): the answers arrive as input."""
+    import tty
+    tty.setraw(0)
+    rows = os.get_terminal_size(0).lines
+    out("\x1b[2J\x1b[HHEADER\x1b[%d;1HFOOTER\x1b[2;%dr\x1b[?6h\x1b[1;1Hfirst" % (rows, rows - 1))
+    out("\x1b[?1000h\x1b[?1006h\x1b[?1h\x1b=\x1b[?2004h\x1b[?25l\x1b[5 q\x1b[4h\x1b[?7l\x1b]0;MODES-TITLE\x07")
+    out("\x1b[2;1HMODES-READY")
+    asks = "".join("\x1b[?%d$p" % mode for mode in (1, 6, 7, 25, 66, 1000, 1006, 2004))
+    actions = {b"1": "\x1b[%d;1H\nfed" % (rows - 2), b"2": asks + "\x1b[4$p\x1bP$qr\x1b\\"}
+    while True:
+        data = os.read(0, 4096)
+        if not data:
+            return
+        with open(env["FAKE_AGENT_KEYS"], "ab") as f:
+            f.write(data)
+        if data in actions:
+            out(actions[data])
+
+
 def orphan(escape_group):
     pid = os.fork()
     if pid == 0:
@@ -353,7 +379,9 @@ def main():
     if env.get("FAKE_AGENT_MODE_FILE") and os.path.exists(env["FAKE_AGENT_MODE_FILE"]):
         with open(env["FAKE_AGENT_MODE_FILE"]) as f:
             mode = f.read().strip()
-    if mode == "echo":
+    if mode.startswith("run "):
+        os.execvp("sh", ["sh", "-c", mode[4:]])
+    elif mode == "echo":
         echo_loop()
     elif mode == "keys":
         record_keys()
@@ -363,6 +391,8 @@ def main():
         alternate_screen()
     elif mode == "ink":
         ink_frames()
+    elif mode == "modes":
+        screen_modes()
     elif mode == "exit":
         out(env.get("FAKE_AGENT_PRINT", "bye\r\n"))
         if env.get("FAKE_AGENT_SIGNAL"):

@@ -109,8 +109,12 @@ export function AgentConversation({ agentId, notesSize = true }: { agentId: stri
   const onReady = (terminal: TerminalHandle) => {
     const current = session.current;
     current.terminal = terminal;
-    noteSize(terminal);
-    ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
+    // Shown again narrower, the program has been told the new size already and the terminal
+    // narrows after its redraw (holdNarrowing): its old size would undo that.
+    if (narrowing.current === null) {
+      noteSize(terminal);
+      ignoreFailure(backendApi.resizePty(agentId, terminal.cols, terminal.rows));
+    }
     // Decided once, now: while the user walks the sidebar with the arrow keys the focus stays there.
     current.focusPending = conversationTakesFocus(agentId);
     const focusTimer = current.focusPending ? setTimeout(() => terminal.focus(), 0) : undefined;
@@ -149,14 +153,18 @@ export function AgentConversation({ agentId, notesSize = true }: { agentId: stri
   const narrowing = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => clearTimeout(narrowing.current ?? undefined), []);
   const holdNarrowing = (size: { cols: number; rows: number }, apply: () => void) => {
-    ignoreFailure(backendApi.resizePty(agentId, size.cols, size.rows));
+    // The wait for the redraw counts from when the program was told (a busy machine delays that).
+    let told: number | null = null;
+    const tell = () => {
+      told = Date.now();
+    };
+    backendApi.resizePty(agentId, size.cols, size.rows).then(tell, tell);
     clearTimeout(narrowing.current ?? undefined);
-    const started = Date.now();
     const before = lastScreenOutput(agentId);
     const look = () => {
       const now = Date.now();
       const last = lastScreenOutput(agentId);
-      if ((last > before && now - last >= REDRAW_QUIET_MS) || now - started >= REDRAW_WAIT_MS) {
+      if ((last > before && now - last >= REDRAW_QUIET_MS) || (told !== null && now - told >= REDRAW_WAIT_MS)) {
         narrowing.current = null;
         // Once the terminal has parsed the redraw.
         const terminal = session.current.terminal;
