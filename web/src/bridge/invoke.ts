@@ -1,5 +1,5 @@
-// Typed access to the transport for the command client and the event subscribers, and the two
-// helpers through which call sites treat failures.
+// Typed access to the transport for the command client and the event subscribers, and the text
+// a failure shows.
 import { invokeRaw, listenRaw, type Unlisten } from './transport';
 
 export type { Unlisten };
@@ -14,19 +14,9 @@ export function listen<T>(event: string, handler: (payload: T) => void): Promise
   return listenRaw(event, handler as (payload: unknown) => void);
 }
 
-/**
- * Marks a call whose failure is dropped on purpose (autosave, terminal writes and resizes,
- * clean-ups, title inference). Every dropped failure goes through here or `droppingFailure`, so it
- * stays visible.
- */
-export function ignoreFailure(call: Promise<unknown>): void {
-  void droppingFailure(call);
-}
-
-/** The same for a call that is waited for: resolves with its value, or undefined once it failed. */
-export function droppingFailure<T>(call: Promise<T>): Promise<T | undefined> {
-  return call.catch(() => undefined);
-}
+// The dropping helpers moved to lib/failures.ts; they stay reachable here for modules not yet
+// moved over.
+export { droppingFailure, ignoreFailure } from '../lib/failures';
 
 /**
  * The text to show for a failed call. The core rejects with plain texts, which are shown as

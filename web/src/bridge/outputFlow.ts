@@ -8,7 +8,7 @@
 //
 // Characters are counted as JavaScript counts them (UTF-16 code units), as the core does.
 import { backendApi } from './backendApi';
-import { ignoreFailure } from './invoke';
+import { ignoreFailure } from '../lib/failures';
 
 /** A terminal that shows a session's output; writes are parsed in order, `done` after each. */
 export interface OutputSink {

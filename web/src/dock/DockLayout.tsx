@@ -21,16 +21,15 @@ import {
   hideWorkspacePanels,
   initialDockSizes,
   layoutSnapshot,
-  layoutToBox,
-  openDiffViewer,
   rebuildDefaultLayout,
   restoreOrCreateLayout,
   type NextFrame,
 } from './dockOperations';
 import { applySelection, initialSelectionMemory } from './selectionRule';
-import type { OpenDiffViewerRequest } from '../types/diffViewer';
-import { windowEvents } from '../lib/windowEvents';
 import { focusHome, focusIsNowhere, focusSomewhere } from '../ui/focusHome';
+import { focusPanelContent } from './focusPanelContent';
+import { useDiffViewerRequests } from './useDiffViewerRequests';
+import { useDockBox } from './useDockBox';
 
 export interface DockLayoutHandle {
   /** The whole dock as the library serialises it; null before the dock is ready or while it has no size. */
@@ -55,37 +54,6 @@ function selectedHasWorkspace(agents: readonly StoreAgent[], selectedId: string 
   if (selectedId === null) return false;
   const agent = agents.find((candidate) => candidate.id === selectedId);
   return typeof agent?.workspace_path === 'string' && agent.workspace_path !== '';
-}
-
-/**
- * Once a panel brought to the front has drawn (two frames), the keyboard goes into it unless the
- * panel placed it there itself (the conversation's terminal, the source-control tabs): a focus
- * left in a tab that was just hidden would otherwise fall to the page's body.
- */
-function focusPanelContent(api: DockviewApi, type: string): void {
-  window.requestAnimationFrame(() =>
-    window.requestAnimationFrame(() => {
-      const element = api.panels.find((panel) => panel.api.component === type)?.view.content.element;
-      if (!element?.isConnected) return;
-      const active = document.activeElement;
-      if (!focusIsNowhere() && active !== null && element.contains(active)) return;
-      focusHome(element);
-    }),
-  );
-}
-
-function isOpenRequest(detail: unknown): detail is OpenDiffViewerRequest {
-  return (
-    typeof detail === 'object' && detail !== null && typeof (detail as { filePath?: unknown }).filePath === 'string'
-  );
-}
-
-/** Scrolls an overflowing tab bar sideways with the wheel; other wheel events go on untouched. */
-function scrollTabBar(event: WheelEvent): void {
-  const bar = (event.target as Element | null)?.closest?.('.dv-tabs-container');
-  if (!(bar instanceof HTMLElement) || bar.scrollWidth <= bar.clientWidth) return;
-  event.preventDefault();
-  bar.scrollLeft += event.deltaY;
 }
 
 export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function DockLayout(
@@ -173,30 +141,8 @@ export const DockLayout = forwardRef<DockLayoutHandle, DockLayoutProps>(function
     if (api) applySelection(api, selection.current, sizes.current, selectedAgentId, hasWorkspace, nextFrame);
   }, [selectedAgentId, hasWorkspace]);
 
-  useEffect(() => {
-    // The detail is checked: anything on the page may send the event.
-    return windowEvents.openDiffViewer.listen((detail: unknown) => {
-      if (apiRef.current && isOpenRequest(detail)) openDiffViewer(apiRef.current, detail, nextFrame);
-    });
-  }, []);
-
-  useEffect(() => {
-    const box = boxRef.current;
-    if (!box) return;
-    box.addEventListener('wheel', scrollTabBar, { passive: false });
-    // The library's own resize tracking is off: the dock follows its box here, and only real
-    // changes to a non-zero size lay it out.
-    const observer = new ResizeObserver((entries) => {
-      const api = apiRef.current;
-      const rect = entries[entries.length - 1]?.contentRect;
-      if (api && rect) layoutToBox(api, sizes.current, rect.width, rect.height);
-    });
-    observer.observe(box);
-    return () => {
-      box.removeEventListener('wheel', scrollTabBar);
-      observer.disconnect();
-    };
-  }, []);
+  useDiffViewerRequests(apiRef, nextFrame);
+  useDockBox(boxRef, apiRef, sizes.current);
 
   return (
     <div ref={boxRef} className="h-full w-full overflow-hidden" data-testid="dock">

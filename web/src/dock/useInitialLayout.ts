@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { DEFAULT_PRESET_NAME, readInitialLayout } from './layoutPresets';
-import { droppingFailure } from '../bridge/invoke';
+import { droppingFailure } from '../lib/failures';
 
 export interface InitialLayoutState {
   ready: boolean;

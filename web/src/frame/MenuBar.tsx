@@ -2,14 +2,13 @@
 // hovering another button opens that one, ArrowLeft and ArrowRight move between them. F10 opens
 // File (or closes the open menu) from anywhere; a lone press of Alt does the same, except while a
 // terminal has the focus, whose programs read Alt as a key of their own.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { backendApi } from '../bridge/backendApi';
-import { MenuDropdown } from '../ui/menus/MenuDropdown';
-import { rectOf, type AnchorRect, type MenuItem } from '../ui/menus/types';
+import { ignoreFailure } from '../lib/failures';
 import { recentWorkspacesOf, type ActionRegistry } from './actionRegistry';
+import { MenuBarButton } from './MenuBarButton';
 import { buildMenus } from './menuModel';
-import { isInTerminal } from './shortcuts';
-import { ignoreFailure } from '../bridge/invoke';
+import { useMenuKeys } from './useMenuKeys';
 
 export function MenuBar({ actions }: { actions: ActionRegistry }) {
   const [openMenuId, setOpenMenuIdNow] = useState<string | null>(null);
@@ -83,116 +82,5 @@ export function MenuBar({ actions }: { actions: ActionRegistry }) {
         />
       ))}
     </nav>
-  );
-}
-
-/**
- * The keys that open the menu bar from anywhere. F10 alone opens File with the focus on it, or
- * closes the open menu; it is the frame's even over a terminal. Releasing Alt with neither Ctrl
- * nor Shift held does the same, except in a terminal: there Alt belongs to the program. A key
- * pressed while Alt is down makes it a chord (Alt+B in a shell, for one), whose release changes
- * nothing.
- */
-function useMenuKeys(
-  openFromKeys: (update: (current: string | null) => string | null) => void,
-  onF10: { readonly current: () => void },
-) {
-  useEffect(() => {
-    let altAlone = false;
-    const onKeyDown = (event: globalThis.KeyboardEvent) => {
-      if (event.key === 'F10' && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
-        event.preventDefault();
-        event.stopPropagation();
-        altAlone = false;
-        onF10.current();
-        return;
-      }
-      if (event.key === 'Alt') {
-        if (!event.repeat) altAlone = !isInTerminal(event.target);
-      } else {
-        altAlone = false;
-      }
-    };
-    const onKeyUp = (event: globalThis.KeyboardEvent) => {
-      if (event.key !== 'Alt') return;
-      const toggleMenu = altAlone && !event.ctrlKey && !event.shiftKey && !isInTerminal(event.target);
-      altAlone = false;
-      if (toggleMenu) openFromKeys((current) => (current === null ? 'file' : null));
-    };
-    const onMouseDown = () => {
-      altAlone = false;
-    };
-    window.addEventListener('keydown', onKeyDown, true);
-    window.addEventListener('keyup', onKeyUp);
-    window.addEventListener('mousedown', onMouseDown, true);
-    return () => {
-      window.removeEventListener('keydown', onKeyDown, true);
-      window.removeEventListener('keyup', onKeyUp);
-      window.removeEventListener('mousedown', onMouseDown, true);
-    };
-  }, [openFromKeys, onF10]);
-}
-
-interface MenuBarButtonProps {
-  menu: MenuItem;
-  isOpen: boolean;
-  /** The menu was opened from the keyboard. */
-  fromKeyboard?: boolean;
-  onClick: () => void;
-  onMouseEnter: () => void;
-  onClose: () => void;
-  refCallback: (element: HTMLButtonElement | null) => void;
-}
-
-export function MenuBarButton({
-  menu,
-  isOpen,
-  fromKeyboard = false,
-  onClick,
-  onMouseEnter,
-  onClose,
-  refCallback,
-}: MenuBarButtonProps) {
-  const buttonRef = useRef<HTMLButtonElement | null>(null);
-  const [anchor, setAnchor] = useState<AnchorRect | null>(null);
-
-  // The list opens once the button's rectangle is known.
-  useLayoutEffect(() => {
-    setAnchor(isOpen && buttonRef.current ? rectOf(buttonRef.current) : null);
-  }, [isOpen]);
-
-  return (
-    <>
-      <button
-        ref={(element) => {
-          buttonRef.current = element;
-          refCallback(element);
-        }}
-        type="button"
-        role="menuitem"
-        aria-haspopup="menu"
-        aria-expanded={isOpen}
-        // A press on the open menu's button is no press outside its list, so the click that
-        // follows closes the menu instead of closing and reopening it.
-        onMouseDown={(event) => {
-          if (isOpen) event.stopPropagation();
-        }}
-        onClick={onClick}
-        onMouseEnter={onMouseEnter}
-        className={`h-[26px] rounded-sm px-2 font-body text-[13px] font-medium text-text-1 hover:bg-bg-2 ${
-          isOpen ? 'bg-bg-2' : ''
-        }`}
-      >
-        {menu.label}
-      </button>
-      {isOpen && anchor && (
-        <MenuDropdown
-          items={menu.children?.() ?? []}
-          anchorRect={anchor}
-          onClose={onClose}
-          highlightFirst={fromKeyboard}
-        />
-      )}
-    </>
   );
 }

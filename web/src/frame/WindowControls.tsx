@@ -1,6 +1,6 @@
 // Minimize, maximize or restore, and close, drawn by the page because the window has no frame.
 import { useEffect, useState, type ReactNode } from 'react';
-import { droppingFailure, ignoreFailure } from '../bridge/invoke';
+import { droppingFailure, ignoreFailure } from '../lib/failures';
 import {
   closeWindow,
   isWindowMaximized,

@@ -4,7 +4,7 @@
 // the registry once with the operations of the other subsystems (`FrameServices`); an operation
 // that is not handed in leaves the actions that need it disabled.
 import { backendApi } from '../bridge/backendApi';
-import { ignoreFailure } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 import { WORKING_WINDOW_MS } from '../lib/agentUtils';
 import { useAgentStore } from '../stores/agentStore';
 import type { StoreAgent } from '../types/agent';
@@ -61,6 +61,8 @@ export interface Action {
   id: ActionId;
   /** As the menu bar and the shortcuts dialog show it. */
   label: string;
+  /** As the command palette shows it, where that differs from `label`. */
+  paletteLabel?: string;
   /** The shortcut text ("Ctrl+Shift+N"); Ctrl reads Cmd on macOS. */
   shortcut?: string;
   /** Asked whenever the action is offered or its shortcut pressed. */
@@ -214,6 +216,7 @@ export function createActionRegistry(services: Readonly<FrameServices> = NO_FRAM
     {
       id: 'focus-chat',
       label: 'Conversation',
+      paletteLabel: 'Focus Conversation panel',
       shortcut: 'Ctrl+Shift+1',
       enabled: hasSelectedAgent,
       perform: () => windowEvents.focusPanel.send({ type: 'chat' }),
@@ -221,6 +224,7 @@ export function createActionRegistry(services: Readonly<FrameServices> = NO_FRAM
     {
       id: 'focus-diff',
       label: 'Source Control',
+      paletteLabel: 'Focus Source Control panel',
       shortcut: 'Ctrl+Shift+2',
       enabled: hasSelectedAgent,
       perform: () => windowEvents.focusPanel.send({ type: 'diff' }),
@@ -228,6 +232,7 @@ export function createActionRegistry(services: Readonly<FrameServices> = NO_FRAM
     {
       id: 'focus-terminal',
       label: 'Terminal',
+      paletteLabel: 'Focus Terminal',
       shortcut: 'Ctrl+Shift+3',
       enabled: hasSelectedAgent,
       perform: () => windowEvents.focusPanel.send({ type: 'terminal' }),
@@ -247,7 +252,13 @@ export function createActionRegistry(services: Readonly<FrameServices> = NO_FRAM
       perform: () => windowEvents.focusPanel.send({ type: 'gstack' }),
     },
     { id: 'save-layout', label: 'Save current layout', enabled: always, perform: () => windowEvents.saveLayout.send() },
-    { id: 'reset-layout', label: 'Reset Layout', enabled: always, perform: () => windowEvents.resetLayout.send() },
+    {
+      id: 'reset-layout',
+      label: 'Reset Layout',
+      paletteLabel: 'Reset to default layout',
+      enabled: always,
+      perform: () => windowEvents.resetLayout.send(),
+    },
     {
       id: 'kill-all',
       label: 'Kill All Agents',

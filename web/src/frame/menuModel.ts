@@ -3,7 +3,7 @@
 // dialog lists them, so a shortcut always does exactly what its menu item does. Children and
 // enabled tests are functions, so every menu reflects the agent store at the moment it is opened
 // or a key is pressed.
-import { ignoreFailure } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 import { modKeyLabel } from '../ui/menus/platform';
 import type { MenuItem } from '../ui/menus/types';
 import { useAgentStore } from '../stores/agentStore';

@@ -36,15 +36,15 @@ describe('palette commands', () => {
     const commands = buildPaletteCommands(agents, ['ClaudeCode', 'Codex'], testActions, actions());
     expect(commands.map((command) => [command.id, command.label, command.shortcut ?? ''])).toEqual([
       ['start-agent', 'New Workspace Agent', 'Ctrl+N'],
-      ['start-free-agent', 'New Free Agent', 'Ctrl+Shift+N'],
+      ['new-free-agent', 'New Free Agent', 'Ctrl+Shift+N'],
       ['start-codex-agent', 'New Codex Workspace Agent', ''],
-      ['start-codex-free-agent', 'New Codex Free Agent', ''],
+      ['new-codex-free-agent', 'New Codex Free Agent', ''],
       ['remove-a', 'Kill agent: Otter', ''],
       ['remove-c', 'Kill agent: Lynx', ''],
       ['define-chain', 'Define chain', ''],
-      ['focus-terminal', 'Focus Conversation panel', 'Ctrl+Shift+1'],
+      ['focus-chat', 'Focus Conversation panel', 'Ctrl+Shift+1'],
       ['focus-diff', 'Focus Source Control panel', 'Ctrl+Shift+2'],
-      ['focus-shell', 'Focus Terminal', 'Ctrl+Shift+3'],
+      ['focus-terminal', 'Focus Terminal', 'Ctrl+Shift+3'],
       ['save-layout', 'Save current layout', ''],
       ['reset-layout', 'Reset to default layout', ''],
     ]);
@@ -54,10 +54,10 @@ describe('palette commands', () => {
     const ids = buildPaletteCommands([], ['ClaudeCode'], testActions, actions()).map((command) => command.id);
     expect(ids).toEqual([
       'start-agent',
-      'start-free-agent',
-      'focus-terminal',
+      'new-free-agent',
+      'focus-chat',
       'focus-diff',
-      'focus-shell',
+      'focus-terminal',
       'save-layout',
       'reset-layout',
     ]);
@@ -90,11 +90,27 @@ describe('palette commands', () => {
     provideFrameServices({ quickSpawnFree: null });
     const missing = buildPaletteCommands(agents, ['Codex'], testActions, actions({ removeAgent: undefined }));
     expect(missing.filter((command) => !command.action).map((command) => command.id)).toEqual([
-      'start-free-agent',
-      'start-codex-free-agent',
+      'new-free-agent',
+      'new-codex-free-agent',
       'remove-a',
       'remove-c',
     ]);
+  });
+
+  it('run each registry action under its id and the label the registry gives the palette', () => {
+    provideFrameServices({ quickSpawnFree: vi.fn(async () => {}) });
+    const rows = actions();
+    const commands = buildPaletteCommands(agents, ['ClaudeCode', 'Codex'], testActions, rows);
+    const ran = commands.flatMap((command) => {
+      vi.mocked(rows.run).mockClear();
+      command.action?.();
+      return vi.mocked(rows.run).mock.calls.map(([action]) => ({
+        row: [command.id, command.label],
+        action: [action.id, action.paletteLabel ?? action.label],
+      }));
+    });
+    expect(ran).toHaveLength(7);
+    for (const { row, action } of ran) expect(row).toEqual(action);
   });
 
   it.each<[string, string[]]>([

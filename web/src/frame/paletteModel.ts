@@ -41,25 +41,28 @@ export interface PaletteRowActions {
 }
 
 /**
- * A row that runs a registry action under the palette's own id and label. With `whenEnabled`
- * the row is disabled while the action is; without it the row always acts (the palette brings a
- * panel forward even with no agent selected).
+ * A row that runs a registry action, under the action's id and its palette label. With
+ * `whenEnabled` the row is disabled while the action is; without it the row always acts (the
+ * palette brings a panel forward even with no agent selected).
  */
 function actionRow(
   registry: ActionRegistry,
   rows: PaletteRowActions,
-  id: string,
   actionId: ActionId,
-  options: { label?: string; whenEnabled?: boolean } = {},
+  options: { whenEnabled?: boolean } = {},
 ): PaletteCommand {
   const action = registry.get(actionId);
   const available = !options.whenEnabled || action.enabled();
   return {
-    id,
-    label: options.label ?? action.label,
+    id: action.id,
+    label: paletteLabel(action),
     shortcut: action.shortcut,
     action: available ? () => rows.run(action) : undefined,
   };
+}
+
+export function paletteLabel(action: Action): string {
+  return action.paletteLabel ?? action.label;
 }
 
 /** The list in its fixed order, built anew from the store at every draw. */
@@ -74,20 +77,20 @@ export function buildPaletteCommands(
   const commands: PaletteCommand[] = [
     {
       id: 'start-agent',
-      label: workspaceAgent.label,
+      label: paletteLabel(workspaceAgent),
       shortcut: workspaceAgent.shortcut,
       action: () => rows.startWorkspaceSpawn(),
     },
-    actionRow(registry, rows, 'start-free-agent', 'new-free-agent', { whenEnabled: true }),
+    actionRow(registry, rows, 'new-free-agent', { whenEnabled: true }),
   ];
   if (codex) {
     commands.push(
       {
         id: 'start-codex-agent',
-        label: registry.get('new-codex-workspace-agent').label,
+        label: paletteLabel(registry.get('new-codex-workspace-agent')),
         action: () => rows.startWorkspaceSpawn('Codex'),
       },
-      actionRow(registry, rows, 'start-codex-free-agent', 'new-codex-free-agent', { whenEnabled: true }),
+      actionRow(registry, rows, 'new-codex-free-agent', { whenEnabled: true }),
     );
   }
   for (const agent of agents) {
@@ -101,11 +104,11 @@ export function buildPaletteCommands(
   }
   if (agents.length > 0) commands.push({ id: 'define-chain', label: 'Define chain', action: rows.startChain });
   commands.push(
-    actionRow(registry, rows, 'focus-terminal', 'focus-chat', { label: 'Focus Conversation panel' }),
-    actionRow(registry, rows, 'focus-diff', 'focus-diff', { label: 'Focus Source Control panel' }),
-    actionRow(registry, rows, 'focus-shell', 'focus-terminal', { label: 'Focus Terminal' }),
-    actionRow(registry, rows, 'save-layout', 'save-layout'),
-    actionRow(registry, rows, 'reset-layout', 'reset-layout', { label: 'Reset to default layout' }),
+    actionRow(registry, rows, 'focus-chat'),
+    actionRow(registry, rows, 'focus-diff'),
+    actionRow(registry, rows, 'focus-terminal'),
+    actionRow(registry, rows, 'save-layout'),
+    actionRow(registry, rows, 'reset-layout'),
   );
   return commands;
 }

@@ -3,7 +3,8 @@
 // name sends one `define_chain`.
 import { useRef, useState } from 'react';
 import { backendApi } from '../bridge/backendApi';
-import { failureText, ignoreFailure } from '../bridge/invoke';
+import { failureText } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 import { pickFolder } from '../bridge/transport';
 import { useAgentStore } from '../stores/agentStore';
 import { chainArguments } from './paletteModel';

@@ -3,6 +3,7 @@
 // applying one recolours the page without a render. Terminals cannot read CSS variables, so
 // getTerminalTheme hands them the same colours as a plain record.
 import { windowEvents } from './windowEvents';
+import { droppingThrow } from './failures';
 
 export interface ThemeSwatch {
   bg0: string;
@@ -63,23 +64,15 @@ export function applyTheme(themeId: unknown): void {
   }
   if (id !== DEFAULT_THEME_ID) root.classList.add(THEME_CLASS_PREFIX + id);
   root.style.colorScheme = id === LIGHT_THEME_ID ? 'light' : 'dark';
-  try {
-    localStorage.setItem(THEME_STORAGE_KEY, id);
-  } catch {
-    // Storage that refuses writes only costs the choice at the next start.
-  }
+  // Storage that refuses writes only costs the choice at the next start.
+  droppingThrow(() => localStorage.setItem(THEME_STORAGE_KEY, id));
   windowEvents.themeChanged.send();
 }
 
 /** Applies the stored theme before the first render; an unreadable storage leaves the default look. */
 export function initTheme(): void {
-  let stored: string | null;
-  try {
-    stored = localStorage.getItem(THEME_STORAGE_KEY);
-  } catch {
-    return;
-  }
-  applyTheme(resolveThemeId(stored));
+  const stored = droppingThrow(() => localStorage.getItem(THEME_STORAGE_KEY), false);
+  if (stored !== false) applyTheme(resolveThemeId(stored));
 }
 
 /** The terminal colour record under xterm.js's theme option names. */

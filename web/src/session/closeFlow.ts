@@ -5,7 +5,8 @@
 // run, saves the session and stops the agents before the program starts again, so the next start
 // resumes them.
 import { backendApi } from '../bridge/backendApi';
-import { droppingFailure, failureText } from '../bridge/invoke';
+import { failureText } from '../bridge/invoke';
+import { droppingFailure } from '../lib/failures';
 import { isRunActive } from '../lib/runHealth';
 import { assessAgent } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
@@ -55,7 +56,7 @@ async function savedOrReported(): Promise<boolean> {
 async function killOrKeep(running: readonly StoreAgent[]): Promise<void> {
   await Promise.all(
     running.map(async (agent) => {
-      const risk = await assessAgent(agent).catch(() => null);
+      const risk = await droppingFailure(assessAgent(agent), null);
       const keep = risk === null || risk.uncommitted !== null || risk.unmerged !== null || risk.unchecked;
       await droppingFailure(keep ? backendApi.stopAgent(agent.id) : backendApi.removeAgent(agent.id));
     }),

@@ -7,6 +7,7 @@ import { entryOf } from '../lib/copyOnWrite';
 import { useAgentStore } from '../stores/agentStore';
 import '../ui/terminalRegistry';
 import { savedScreen } from '../ui/conversationScreens';
+import { droppingThrow } from '../lib/failures';
 
 /** Characters (UTF-16 code units) of screen and scrollback saved per agent. */
 export const SESSION_BUFFER_CHARACTERS = 256 * 1024;
@@ -34,13 +35,9 @@ export function lastCharacters(chunks: readonly string[], limit = SESSION_BUFFER
 export function sessionBufferOf(agentId: string): string[] | undefined {
   const { terminalSnapshots, conversationBuffers } = useAgentStore.getState();
   const serializer = entryOf(window.__xterm_serialize_addons ?? {}, agentId);
-  if (serializer) {
-    try {
-      return lastCharacters([serializer.serialize()]);
-    } catch {
-      // A terminal that cannot serialize falls back to what the store holds.
-    }
-  }
+  // A terminal that cannot serialize falls back to what the store holds.
+  const screen = serializer ? droppingThrow(() => serializer.serialize()) : undefined;
+  if (screen !== undefined) return lastCharacters([screen]);
   const snapshot = savedScreen(agentId) ?? entryOf(terminalSnapshots, agentId);
   if (snapshot) return lastCharacters([snapshot]);
   const output = entryOf(conversationBuffers, agentId);

@@ -3,7 +3,8 @@
 // then the default and available agent types are loaded and orphaned worktrees cleaned. An agent
 // whose resume fails stays in the session (the core keeps it) and is listed with its reason.
 import { backendApi } from '../bridge/backendApi';
-import { failureText, ignoreFailure } from '../bridge/invoke';
+import { failureText } from '../bridge/invoke';
+import { droppingFailure, ignoreFailure } from '../lib/failures';
 import { recentWorkspacesOf } from '../frame/actionRegistry';
 import { initAvailableAgentTypes, initDefaultAgentType } from '../stores/agentActions';
 import { useAgentStore } from '../stores/agentStore';
@@ -65,12 +66,8 @@ function reportUnreadable(reason: unknown): void {
 
 /** The ids of the agents the core runs now; none when it cannot tell. */
 async function runningAgentIds(): Promise<Set<string>> {
-  try {
-    const running = await backendApi.getAgents();
-    return new Set(Array.isArray(running) ? running.map((agent) => agent.id) : []);
-  } catch {
-    return new Set();
-  }
+  const running = await droppingFailure(backendApi.getAgents());
+  return new Set(Array.isArray(running) ? running.map((agent) => agent.id) : []);
 }
 
 /** Starts the saved agent again; a failure lists it (with its reason) among the failed resumes. */
@@ -148,7 +145,7 @@ async function mayStartAll(count: number): Promise<boolean> {
 }
 
 async function cleanupOrphans(savedIds: readonly string[], savedWorkspaces: readonly string[]): Promise<void> {
-  const preferences = await backendApi.getPreferences().catch(() => null);
+  const preferences = await droppingFailure(backendApi.getPreferences(), null);
   const { agents } = useAgentStore.getState();
   const paths = unique([
     ...workspacesOf(agents.map((agent) => agent.workspace_path)),
@@ -159,6 +156,46 @@ async function cleanupOrphans(savedIds: readonly string[], savedWorkspaces: read
   // Every saved agent counts as active, resumed or not: its worktree may still hold its work.
   const activeIds = unique([...agents.map((agent) => agent.id), ...savedIds]);
   ignoreFailure(backendApi.cleanupOrphanWorktrees(paths, activeIds));
+}
+
+/**
+ * Lists the saved chains, resumes the saved agents that do not run yet and reports the outcome.
+ * Fills `savedIds` and `savedWorkspaces` as it reads them, for the clean-up that follows.
+ */
+async function resumeSession(
+  session: SessionData | null,
+  isActive: () => boolean,
+  savedIds: string[],
+  savedWorkspaces: string[],
+): Promise<void> {
+  if (session && Array.isArray(session.chains) && session.chains.length > 0) {
+    useAgentStore.getState().setChains(session.chains);
+  }
+  const agents = session && Array.isArray(session.agents) ? session.agents : [];
+  savedIds.push(...agents.map((saved) => saved.info.id));
+  savedWorkspaces.push(...unique(workspacesOf(agents.map((saved) => saved.info.workspace_path))));
+  // A reloaded page (after a crash of the web process) finds the saved agents still running in
+  // the core: they are listed as they are, not started again over themselves.
+  const running = await runningAgentIds();
+  const toResume = agents.filter((saved) => !running.has(saved.info.id));
+  let resumed = 0;
+  let failed = 0;
+  if (await mayStartAll(toResume.length)) {
+    await eachAtMost(toResume, RESUME_CONCURRENCY, isActive, async (saved) => {
+      if (await resumeAgent(saved)) resumed++;
+      else failed++;
+    });
+  } else {
+    const reason = notStartedReason(toResume.length);
+    for (const saved of toResume) useResumeFailureStore.getState().setFailure(saved, reason);
+  }
+  if (isActive()) {
+    keepSavedOrder(savedIds);
+    // The core keeps the agents that did not start in the file too.
+    noteAgentsInFile(resumed + useResumeFailureStore.getState().failures.length);
+    const summary = restoreSummary(resumed, failed);
+    if (summary !== null) useAgentStore.getState().setStatusMessage(summary);
+  }
 }
 
 /**
@@ -177,38 +214,8 @@ export async function runSessionRestore(isActive: () => boolean): Promise<void> 
 
   const savedIds: string[] = [];
   const savedWorkspaces: string[] = [];
-  try {
-    if (session && Array.isArray(session.chains) && session.chains.length > 0) {
-      useAgentStore.getState().setChains(session.chains);
-    }
-    const agents = session && Array.isArray(session.agents) ? session.agents : [];
-    savedIds.push(...agents.map((saved) => saved.info.id));
-    savedWorkspaces.push(...unique(workspacesOf(agents.map((saved) => saved.info.workspace_path))));
-    // A reloaded page (after a crash of the web process) finds the saved agents still running in
-    // the core: they are listed as they are, not started again over themselves.
-    const running = await runningAgentIds();
-    const toResume = agents.filter((saved) => !running.has(saved.info.id));
-    let resumed = 0;
-    let failed = 0;
-    if (await mayStartAll(toResume.length)) {
-      await eachAtMost(toResume, RESUME_CONCURRENCY, isActive, async (saved) => {
-        if (await resumeAgent(saved)) resumed++;
-        else failed++;
-      });
-    } else {
-      const reason = notStartedReason(toResume.length);
-      for (const saved of toResume) useResumeFailureStore.getState().setFailure(saved, reason);
-    }
-    if (isActive()) {
-      keepSavedOrder(savedIds);
-      // The core keeps the agents that did not start in the file too.
-      noteAgentsInFile(resumed + useResumeFailureStore.getState().failures.length);
-      const summary = restoreSummary(resumed, failed);
-      if (summary !== null) useAgentStore.getState().setStatusMessage(summary);
-    }
-  } catch {
-    // Anything else ends the restore quietly.
-  }
+  // Anything that fails on the way ends the restore quietly.
+  await droppingFailure(resumeSession(session, isActive, savedIds, savedWorkspaces));
 
   if (isActive()) useAgentStore.getState().setIsRestoring(false);
   ignoreFailure(initDefaultAgentType());

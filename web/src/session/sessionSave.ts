@@ -3,7 +3,7 @@
 // removed is saved once more (empty) instead of bringing them back at the next start, and it lets
 // the close flow hold the timer off while it saves, stops and exits.
 import { backendApi } from '../bridge/backendApi';
-import { ignoreFailure } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 import { useAgentStore } from '../stores/agentStore';
 import { msUntilQuiet } from '../lib/userActivity';
 import { getSessionBuffers, sessionBufferOf } from './sessionBuffers';

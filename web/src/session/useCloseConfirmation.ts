@@ -2,7 +2,7 @@
 import { useEffect } from 'react';
 import { CONFIRM_CLOSE, listenTo } from '../bridge/events';
 import { runCloseFlow } from './closeFlow';
-import { ignoreFailure } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 
 export function useCloseConfirmation(): void {
   useEffect(() => {

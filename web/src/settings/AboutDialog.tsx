@@ -4,7 +4,7 @@ import { getAppVersion } from '../bridge/transport';
 import { windowEvents } from '../lib/windowEvents';
 import { ModalFrame } from '../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
-import { ignoreFailure } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 
 export function AboutDialog() {
   const [open, setOpen] = useState(false);

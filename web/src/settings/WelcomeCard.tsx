@@ -3,15 +3,12 @@
 // the keyboard stays on it while it shows and goes to the dock when it closes.
 import { useRef, useState } from 'react';
 import { useModalKeys } from '../ui/dialogs/useModalKeys';
+import { droppingThrow } from '../lib/failures';
 
 export const WELCOMED_STORAGE_KEY = 'vorn_welcomed';
 
 function alreadyWelcomed(): boolean {
-  try {
-    return localStorage.getItem(WELCOMED_STORAGE_KEY) === 'true';
-  } catch {
-    return false;
-  }
+  return droppingThrow(() => localStorage.getItem(WELCOMED_STORAGE_KEY) === 'true', false);
 }
 
 const stayOpen = () => {};
@@ -28,11 +25,8 @@ function WelcomePanel({ onAcknowledged }: { onAcknowledged: () => void }) {
   useModalKeys(stayOpen, panelRef);
 
   const acknowledge = () => {
-    try {
-      localStorage.setItem(WELCOMED_STORAGE_KEY, 'true');
-    } catch {
-      // Not remembered: the card comes back at the next start.
-    }
+    // Not remembered when it fails: the card comes back at the next start.
+    droppingThrow(() => localStorage.setItem(WELCOMED_STORAGE_KEY, 'true'));
     onAcknowledged();
   };
 

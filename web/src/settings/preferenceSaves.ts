@@ -3,7 +3,7 @@
 // preferences that could not be read are never replaced by defaults. Saves run one after the
 // other in the order made, so fast typing cannot end with an older value on disk.
 import { backendApi } from '../bridge/backendApi';
-import { droppingFailure } from '../bridge/invoke';
+import { droppingFailure } from '../lib/failures';
 import type { Preferences } from '../types/records';
 import { withSetting, type SettingDefinition } from './settingsModel';
 

@@ -3,7 +3,7 @@
 import { useEffect } from 'react';
 import { backendApi } from '../bridge/backendApi';
 import { applyFontSize } from '../lib/fontSize';
-import { ignoreFailure } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 
 export function useStoredFontSize(): void {
   useEffect(() => {

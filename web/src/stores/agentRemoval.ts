@@ -4,7 +4,7 @@
 // whenever an agent still works, has uncommitted files, or has committed work on its branch that
 // is not merged.
 import { backendApi } from '../bridge/backendApi';
-import { droppingFailure, ignoreFailure } from '../bridge/invoke';
+import { droppingFailure, ignoreFailure } from '../lib/failures';
 import { normalizePath } from '../lib/agentUtils';
 import { entryOf } from '../lib/copyOnWrite';
 import { showConfirm } from './dialogStore';
@@ -38,12 +38,8 @@ export interface AtRisk {
 
 type DiffRead = WorktreeDiff | 'unreadable';
 
-async function readDiff(read: () => Promise<WorktreeDiff>): Promise<DiffRead> {
-  try {
-    return await read();
-  } catch {
-    return 'unreadable';
-  }
+function readDiff(read: () => Promise<WorktreeDiff>): Promise<DiffRead> {
+  return droppingFailure(read(), 'unreadable');
 }
 
 function withChanges(diff: DiffRead | null): WorktreeDiff | null {

@@ -10,6 +10,7 @@ import { useAgentStore } from './agentStore';
 import { orderAgents } from './agentOrder';
 import type { StoreAgent } from '../types/agent';
 import { conversationSize } from '../lib/conversationSize';
+import { droppingFailure } from '../lib/failures';
 
 let defaultAgentType = 'ClaudeCode';
 
@@ -27,14 +28,15 @@ function isObject(value: unknown): value is Record<string, unknown> {
 
 /** Loads the default agent type from the preferences; never rejects. */
 export async function initDefaultAgentType(): Promise<void> {
-  try {
-    const preferences = await backendApi.getPreferences();
-    const defaults = isObject(preferences) ? preferences.agentDefaults : undefined;
-    const type = isObject(defaults) ? defaults.agentType : undefined;
-    defaultAgentType = typeof type === 'string' && type.length > 0 ? type : 'ClaudeCode';
-  } catch {
-    // Unreadable preferences leave the type as it was.
-  }
+  // Unreadable preferences leave the type as it was.
+  const type = await droppingFailure(backendApi.getPreferences().then(defaultAgentTypeIn));
+  if (type !== undefined) defaultAgentType = type;
+}
+
+function defaultAgentTypeIn(preferences: unknown): string {
+  const defaults = isObject(preferences) ? preferences.agentDefaults : undefined;
+  const type = isObject(defaults) ? defaults.agentType : undefined;
+  return typeof type === 'string' && type.length > 0 ? type : 'ClaudeCode';
 }
 
 export function getDefaultAgentType(): string {
@@ -47,12 +49,9 @@ export function setDefaultAgentType(type: string): void {
 
 /** Loads the agent types whose programs start; never rejects. */
 export async function initAvailableAgentTypes(): Promise<void> {
-  try {
-    const types = await backendApi.getAvailableAgentTypes();
-    if (Array.isArray(types) && types.length > 0) useAgentStore.setState({ availableAgentTypes: [...types] });
-  } catch {
-    // The built-in ["ClaudeCode"] stays.
-  }
+  // Unanswered, the built-in ["ClaudeCode"] stays.
+  const types = await droppingFailure(backendApi.getAvailableAgentTypes());
+  if (Array.isArray(types) && types.length > 0) useAgentStore.setState({ availableAgentTypes: [...types] });
 }
 
 /** Agents in sidebar order: workspace groups in the user's order, then free agents. */
@@ -71,17 +70,14 @@ function folderName(path: string): string {
 export async function quickSpawn(folder?: string, agentType?: string): Promise<void> {
   let workspace = folder;
   if (workspace === undefined) {
-    let chosen: string | null;
-    try {
-      chosen = await pickFolder('Select workspace folder');
-    } catch {
-      chosen = null;
-    }
+    // A picker that fails counts as dismissed.
+    const chosen = await droppingFailure(pickFolder('Select workspace folder'), null);
     if (chosen === null) return;
     workspace = chosen;
   }
   const store = useAgentStore.getState();
-  const isRepository = await backendApi.checkGitRepo(workspace).catch(() => true);
+  // A folder that cannot be checked is taken for a repository: nothing is offered.
+  const isRepository = await droppingFailure(backendApi.checkGitRepo(workspace), true);
   if (isRepository === false) {
     const answer = await showConfirm({
       title: 'No Git Repository',
@@ -139,17 +135,18 @@ async function spawnNamedAgent(folder: string | null, agentType?: string): Promi
   }
 }
 
-/** Puts the folder first in the preferences' recent workspaces; failures are dropped. */
+/** Puts the folder first in the preferences' recent workspaces; never rejects. */
 async function rememberRecentWorkspace(folder: string): Promise<void> {
-  try {
-    const preferences = await backendApi.getPreferences();
-    const current = isObject(preferences) ? preferences : {};
-    const recent = Array.isArray(current.recentWorkspaces)
-      ? current.recentWorkspaces.filter((entry) => entry !== folder)
-      : [];
-    const recentWorkspaces = [folder, ...recent].slice(0, MAX_RECENT_WORKSPACES);
-    await backendApi.savePreferences({ ...current, recentWorkspaces });
-  } catch {
-    // The spawn stands; the list is updated on the next spawn.
-  }
+  // On failure the spawn stands; the list is updated on the next spawn.
+  await droppingFailure(putFirstInRecentWorkspaces(folder));
+}
+
+async function putFirstInRecentWorkspaces(folder: string): Promise<void> {
+  const preferences = await backendApi.getPreferences();
+  const current = isObject(preferences) ? preferences : {};
+  const recent = Array.isArray(current.recentWorkspaces)
+    ? current.recentWorkspaces.filter((entry) => entry !== folder)
+    : [];
+  const recentWorkspaces = [folder, ...recent].slice(0, MAX_RECENT_WORKSPACES);
+  await backendApi.savePreferences({ ...current, recentWorkspaces });
 }

@@ -22,19 +22,17 @@ import { sendNotification } from '../bridge/transport';
 import { parseAgentState } from '../lib/agentUtils';
 import { useAgentStore, type AgentStoreHook } from './agentStore';
 import type { AgentInfo } from '../types/agent';
+import { droppingFailure } from '../lib/failures';
 
 /**
  * Notifies "{name} has finished" when an agent's record reports it idle while the page is hidden.
  * Never rejects: a missing or refused notification facility means no notification.
  */
 export async function notifyAgentFinished(info: AgentInfo): Promise<void> {
-  try {
-    if (!document.hidden) return;
-    if (parseAgentState(info.state).state !== 'idle') return;
-    await sendNotification('Vorn', `${info.name} has finished`);
-  } catch {
-    // Nothing is retried or reported.
-  }
+  if (!document.hidden) return;
+  if (parseAgentState(info.state).state !== 'idle') return;
+  // Nothing is retried or reported.
+  await droppingFailure(sendNotification('Vorn', `${info.name} has finished`));
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {
@@ -158,12 +156,8 @@ async function listRunningAgents(
   removedMeanwhile: ReadonlySet<string>,
   stopped: () => boolean,
 ): Promise<void> {
-  let running: unknown;
-  try {
-    running = await backendApi.getAgents();
-  } catch {
-    return;
-  }
+  // An unanswered list leaves the store as the events made it.
+  const running: unknown = await droppingFailure(backendApi.getAgents());
   if (stopped() || !Array.isArray(running)) return;
   for (const info of running) {
     if (isAgentRecord(info) && !removedMeanwhile.has(info.id)) store.getState().addAgent(info);

@@ -4,7 +4,7 @@
 // the console; a download or install that fails says so in the status bar.
 import { useCallback, useEffect } from 'react';
 import { backendApi } from '../bridge/backendApi';
-import { droppingFailure } from '../bridge/invoke';
+import { droppingFailure } from '../lib/failures';
 import { getAppVersion } from '../bridge/transport';
 import type { StatusBarUpdates } from '../frame/StatusBar';
 import { checkForUpdate, type FoundUpdate } from './updater';
@@ -181,21 +181,17 @@ export async function installUpdateOnQuit(): Promise<void> {
  * as shown) ahead of the notice that must come first.
  */
 async function noteStartNotices(): Promise<void> {
+  // Without the version there is nothing to compare.
+  const running = await droppingFailure(getAppVersion());
   let versionChanged = false;
-  try {
-    const running = await getAppVersion();
+  if (running !== undefined) {
     const previous = readStored(PREVIOUS_VERSION_KEY);
     versionChanged = previous !== null && previous !== running;
     writeStored(PREVIOUS_VERSION_KEY, running);
-  } catch {
-    // Without the version there is nothing to compare.
   }
-  try {
-    const rollback = await backendApi.getRollbackInfo();
-    if (rollback) store().setRollbackInfo(rollback);
-  } catch {
-    // The core keeps an unreadable record for the next start.
-  }
+  // The core keeps an unreadable record for the next start.
+  const rollback = await droppingFailure(backendApi.getRollbackInfo());
+  if (rollback) store().setRollbackInfo(rollback);
   if (versionChanged) store().setShowWhatsNew(true);
 }
 

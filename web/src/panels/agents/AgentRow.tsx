@@ -6,28 +6,16 @@ import { memo, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useSharedClock } from '../../hooks/useSharedClock';
 import { useAgentStore } from '../../stores/agentStore';
 import { removeAgentWithConfirm } from '../../stores/agentActions';
-import { backendApi } from '../../bridge/backendApi';
-import { ignoreFailure } from '../../bridge/invoke';
 import { entryOf } from '../../lib/copyOnWrite';
 import { isActiveWorkspaceAgent, WORKING_WINDOW_MS } from '../../lib/agentUtils';
 import { CloseIcon } from '../../ui/icons';
 import { isContextMenuKey, menuKeyEvent, type MenuItem, type MenuOpenEvent } from '../../ui/menus';
 import type { StoreAgent } from '../../types/agent';
 import { AgentTypeIcon, agentTypeLabel } from './AgentTypeIcon';
-import { getAgentStatus, type StatusColorRole } from '../../lib/agentStatus';
+import { getAgentStatus } from '../../lib/agentStatus';
+import { agentRowMenu } from './agentRowMenu';
+import { AgentRowStatus } from './AgentRowStatus';
 import { focusConversation } from '../conversation/conversationFocus';
-
-const COLOR_CLASS: Record<StatusColorRole, string> = {
-  error: 'text-status-error',
-  dimmed: 'text-text-3',
-  working: 'text-status-working',
-  waiting: 'text-status-waiting',
-};
-
-/** The faint text of a selected row stands on its raised background: one step stronger there. */
-function statusColour(role: StatusColorRole, selected: boolean): string {
-  return role === 'dimmed' && selected ? 'text-text-2' : COLOR_CLASS[role];
-}
 
 interface AgentRowProps {
   agent: StoreAgent;
@@ -89,7 +77,7 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
   const onKeyDown = (event: KeyboardEvent) => {
     // The menu key and Shift+F10 open the row's menu, also from its kill button.
     if (isContextMenuKey(event) && rowRef.current) {
-      openMenu(menuKeyEvent(event, rowRef.current), menuItems());
+      openMenu(menuKeyEvent(event, rowRef.current), agentRowMenu(id, task));
       return;
     }
     if (event.target !== rowRef.current) return;
@@ -97,27 +85,6 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
       event.preventDefault();
       select();
     }
-  };
-
-  const menuItems = (): MenuItem[] => {
-    const items: MenuItem[] = [];
-    if (task !== undefined) {
-      items.push({
-        id: 'regenerate-title',
-        label: 'Regenerate title',
-        type: 'item',
-        // The new title arrives later as a TitleInferred event.
-        action: () => ignoreFailure(backendApi.inferTitle(id, task)),
-      });
-    }
-    items.push({
-      id: 'kill-agent',
-      label: 'Kill agent',
-      type: 'item',
-      destructive: true,
-      action: () => void removeAgentWithConfirm(id),
-    });
-    return items;
   };
 
   return (
@@ -130,7 +97,7 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
       title={frozenTooltip ?? tooltip}
       onClick={select}
       onKeyDown={onKeyDown}
-      onContextMenu={(event) => openMenu(event, menuItems())}
+      onContextMenu={(event) => openMenu(event, agentRowMenu(id, task))}
       onMouseEnter={() => setFrozenTooltip(tooltip)}
       onMouseLeave={() => setFrozenTooltip(null)}
       className={`group relative mx-1 flex cursor-pointer flex-col gap-0.5 rounded-md border px-2 py-1.5 outline-none focus-visible:ring-1 focus-visible:ring-accent ${
@@ -159,20 +126,13 @@ export const AgentRow = memo(function AgentRow({ agent, hotkey, hotkeyLabel, ope
           )}
         </div>
       )}
-      <div className={`flex items-center gap-1 pl-[18px] text-[11px] ${statusColour(status.colorRole, selected)}`}>
-        <span>{status.label}</span>
-        {status.elapsed && (
-          <>
-            <span>·</span>
-            <span>{status.elapsed}</span>
-          </>
-        )}
-        {hotkey !== null && (
-          <span className={`ml-auto font-mono text-[10px] ${selected ? 'text-text-2' : 'text-text-3'}`}>
-            {hotkeyLabel}+{hotkey}
-          </span>
-        )}
-      </div>
+      <AgentRowStatus
+        label={status.label}
+        elapsed={status.elapsed}
+        colorRole={status.colorRole}
+        selected={selected}
+        hotkey={hotkey !== null ? `${hotkeyLabel}+${hotkey}` : null}
+      />
       {/* Shown under the pointer and while the row or the button has the keyboard focus; always
           in the tab order, so the keyboard reaches it. */}
       <button

@@ -6,6 +6,7 @@ import { isDesktopHost, readClipboardImage, readClipboardText } from '../../brid
 import { useAgentStore } from '../../stores/agentStore';
 import { errorObjectMessage } from '../../stores/agentActions';
 import { imageTooLargeMessage, quotePaths, shellQuote } from './pathQuoting';
+import { droppingFailure } from '../../lib/failures';
 
 function setStatus(message: string): void {
   useAgentStore.getState().setStatusMessage(message);
@@ -127,10 +128,7 @@ export async function pasteFromClipboard(agentId: string, pasteText: (text: stri
     return;
   }
   if (!content.text) return;
-  try {
-    const text = await content.text();
-    if (text.length > 0) pasteText(text);
-  } catch {
-    // A failed text paste is dropped like any terminal write.
-  }
+  // A failed text paste is dropped like any terminal write.
+  const text = await droppingFailure(content.text(), '');
+  if (text.length > 0) pasteText(text);
 }

@@ -6,6 +6,7 @@ import { backendApi } from '../../bridge/backendApi';
 import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 import { DiffView } from './DiffView';
+import { droppingFailure } from '../../lib/failures';
 
 export interface DiffViewerPanelProps {
   panelAgentId: string;
@@ -56,14 +57,14 @@ export function DiffViewerPanel(props: DiffViewerPanelProps) {
       return;
     }
     setLoading(true);
-    request
-      .then((text) => (typeof text === 'string' ? text : null))
-      .catch(() => null)
-      .then((text) => {
-        if (current !== generation.current) return;
-        setDiffText(text);
-        setLoading(false);
-      });
+    droppingFailure(
+      request.then((text) => (typeof text === 'string' ? text : null)),
+      null,
+    ).then((text) => {
+      if (current !== generation.current) return;
+      setDiffText(text);
+      setLoading(false);
+    });
   }, []);
 
   useEffect(() => {

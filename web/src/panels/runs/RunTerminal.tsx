@@ -3,7 +3,7 @@
 // keyboard input, and a run terminal keeps the colours it was created with.
 import { useEffect, useRef } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { ignoreFailure } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 import { showOutputIn } from '../../bridge/outputFlow';
 import { followRunOutput } from '../../stores/followOutput';
 import type { NewChunks } from '../../stores/outputBuffer';

@@ -6,25 +6,16 @@
 // gets a resize right after its first prompt (which many shells answer by drawing it again).
 import { useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { ignoreFailure } from '../../bridge/invoke';
-import { listenTo, SHELL_EXITED, SHELL_OUTPUT } from '../../bridge/events';
-import { showOutputIn } from '../../bridge/outputFlow';
+import { ignoreFailure } from '../../lib/failures';
 import { useAgentStore } from '../../stores/agentStore';
-import { TerminalView, type TerminalHandle } from '../../ui/TerminalView';
+import { ShellEmptyState } from './ShellEmptyState';
 import { ShellOutputRouter } from './shellOutputRouter';
-
-const encoder = new TextEncoder();
+import { ShellView } from './ShellView';
+import { useShellEvents } from './useShellEvents';
 
 interface Shell {
   shellId: string;
   agentId: string;
-}
-
-function shellIdOfExit(payload: unknown): string | null {
-  if (typeof payload !== 'object' || payload === null) return null;
-  const { agent_id: agentId, id } = payload as Record<string, unknown>;
-  if (typeof agentId === 'string') return agentId;
-  return typeof id === 'string' ? id : null;
 }
 
 /**
@@ -56,49 +47,19 @@ export function TerminalPanel({ visible }: { visible: boolean }) {
   // A started shell keeps the key of the terminal it was started for, so that terminal stays.
   const [viewKeys, setViewKeys] = useState<Readonly<Record<string, string>>>({});
 
-  // Output and ends of shells. Registered once; events after unmount are ignored.
-  useEffect(() => {
-    let stopped = false;
-    const removers: Array<() => void> = [];
-    const subscribe = (request: Promise<() => void>) =>
-      request
-        .then((remove) => (stopped ? remove() : removers.push(remove)))
-        .catch((reason) => console.error('Terminal events unavailable:', reason));
-    subscribe(
-      listenTo(SHELL_OUTPUT, (payload) => {
-        if (!stopped && payload && typeof payload.agent_id === 'string' && typeof payload.data === 'string') {
-          router.deliver(payload.agent_id, payload.data);
-        }
-      }),
-    );
-    subscribe(
-      listenTo(SHELL_EXITED, (payload) => {
-        const shellId = shellIdOfExit(payload);
-        if (stopped || shellId === null) return;
-        liveShells.current.delete(shellId);
-        router.forget(shellId);
-        const current = shellsRef.current;
-        const ended = Object.keys(current).filter((agentId) => current[agentId] === shellId);
-        if (ended.length === 0) return;
-        // While the agent stays selected no new shell starts for it.
-        setExited((set) => new Set([...set, ...ended]));
-        setShells((latest) => {
-          const next = { ...latest };
-          for (const agentId of ended) delete next[agentId];
-          return next;
-        });
-      }),
-    );
-    const live = liveShells.current;
-    closed.current = false;
-    return () => {
-      stopped = true;
-      closed.current = true;
-      for (const remove of removers) remove();
-      for (const shellId of live) ignoreFailure(backendApi.killTerminal(shellId));
-      live.clear();
-    };
-  }, [router]);
+  // A shell that ended leaves its agent without one; while the agent stays selected no new shell
+  // starts for it.
+  useShellEvents(router, liveShells, closed, (shellId) => {
+    const current = shellsRef.current;
+    const ended = Object.keys(current).filter((agentId) => current[agentId] === shellId);
+    if (ended.length === 0) return;
+    setExited((set) => new Set([...set, ...ended]));
+    setShells((latest) => {
+      const next = { ...latest };
+      for (const agentId of ended) delete next[agentId];
+      return next;
+    });
+  });
 
   // Selecting an agent again allows a fresh shell after its old one ended.
   useEffect(() => {
@@ -206,95 +167,6 @@ export function TerminalPanel({ visible }: { visible: boolean }) {
           </div>
         )}
       </div>
-    </div>
-  );
-}
-
-interface ShellViewProps {
-  /** Null while the shell is being started for this terminal. */
-  shellId: string | null;
-  visible: boolean;
-  router: ShellOutputRouter;
-  /** The terminal's size once it is open, for the shell that is to start in it. */
-  onSize?: (cols: number, rows: number) => void;
-}
-
-/** One shell's terminal; hidden (display none) while another agent's shell is shown. */
-function ShellView({ shellId, visible, router, onSize }: ShellViewProps) {
-  const [terminal, setTerminal] = useState<TerminalHandle | null>(null);
-  const shellRef = useRef(shellId);
-  shellRef.current = shellId;
-  const visibleRef = useRef(visible);
-  visibleRef.current = visible;
-  const onSizeRef = useRef(onSize);
-  onSizeRef.current = onSize;
-
-  const resize = (shown: TerminalHandle) => {
-    if (shellRef.current !== null) ignoreFailure(backendApi.resizeTerminal(shellRef.current, shown.cols, shown.rows));
-  };
-
-  // The shell's output goes to this terminal once both are there.
-  useEffect(() => {
-    if (!terminal || shellId === null) return undefined;
-    resize(terminal);
-    if (visibleRef.current) terminal.focus();
-    const detach = router.attach(shellId, terminal);
-    // The shell's output is acknowledged once this terminal has parsed it.
-    const stopShowing = showOutputIn(shellId, terminal);
-    return () => {
-      detach();
-      stopShowing();
-    };
-    // `resize` reads the shell through a ref.
-  }, [terminal, shellId, router]);
-
-  useEffect(() => {
-    if (!visible || !terminal) return;
-    terminal.fit();
-    terminal.focus();
-    resize(terminal);
-    // Runs when the shell is shown; `resize` only names this shell.
-  }, [visible, terminal]);
-
-  return (
-    <TerminalView
-      className="absolute inset-0"
-      style={{ display: visible ? 'block' : 'none' }}
-      followTheme={false}
-      onReady={(opened) => {
-        setTerminal(opened);
-        if (shellRef.current === null) onSizeRef.current?.(opened.cols, opened.rows);
-        return () => setTerminal((current) => (current === opened ? null : current));
-      }}
-      onData={(data) => {
-        if (shellRef.current !== null) {
-          ignoreFailure(backendApi.writeTerminal(shellRef.current, Array.from(encoder.encode(data))));
-        }
-      }}
-      onResize={(opened) => {
-        if (visibleRef.current) resize(opened);
-      }}
-    />
-  );
-}
-
-function ShellEmptyState() {
-  return (
-    <div className="flex h-full flex-col items-center justify-center gap-2 bg-bg-0 p-6 text-center">
-      <svg
-        width="40"
-        height="40"
-        viewBox="0 0 40 40"
-        fill="none"
-        stroke="currentColor"
-        className="text-text-3"
-        aria-hidden="true"
-      >
-        <rect x="4" y="7" width="32" height="26" rx="4" strokeWidth="1.5" />
-        <path d="M11 16l5 4-5 4M19 25h8" strokeWidth="1.5" strokeLinecap="round" strokeLinejoin="round" />
-      </svg>
-      <p className="text-[13px] text-text-1">Select an agent to open a terminal</p>
-      <p className="text-[12px] text-text-3">Select an agent from the sidebar</p>
     </div>
   );
 }

@@ -2,45 +2,15 @@
 // rows with their selection and overlap marks, and the right-click menu (also Shift+F10 or the
 // menu key on the focused row). The list is one focus stop; the arrows move a focus mark in it.
 import { useId, useMemo, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import { ContextMenu, useContextMenu, type MenuItem } from '../../ui/menus';
-import { ChevronDownIcon, ChevronRightIcon } from '../../ui/icons';
-import { useAgentStore } from '../../stores/agentStore';
+import { ContextMenu, useContextMenu } from '../../ui/menus';
 import type { FileChange } from '../../types/git';
 import type { Overlap } from './overlaps';
+import { changedFileMenu } from './changedFileMenu';
+import { handleChangesListKey, modifiersOf, type SelectModifiers } from './changesListKeys';
+import { ChangesSectionHeader } from './ChangesSectionHeader';
 import { FileRow } from './FileRow';
 
-export interface SelectModifiers {
-  ctrl: boolean;
-  meta: boolean;
-  shift: boolean;
-}
-
 type Section = 'uncommitted' | 'committed';
-
-interface ChangesSectionHeaderProps {
-  label: string;
-  count: number;
-  collapsed: boolean;
-  onToggle: () => void;
-}
-
-export function ChangesSectionHeader({ label, count, collapsed, onToggle }: ChangesSectionHeaderProps) {
-  return (
-    <button
-      type="button"
-      aria-expanded={!collapsed}
-      onClick={(event) => {
-        event.stopPropagation();
-        onToggle();
-      }}
-      className="flex w-full items-center gap-1 px-2 py-1 text-left text-[11px] font-medium uppercase tracking-wide text-text-2 hover:text-text-1"
-    >
-      {collapsed ? <ChevronRightIcon size={10} /> : <ChevronDownIcon size={10} />}
-      <span>{label}</span>
-      <span className="text-text-3">({count})</span>
-    </button>
-  );
-}
 
 interface ChangesListProps {
   files: readonly FileChange[];
@@ -52,20 +22,6 @@ interface ChangesListProps {
   onOpenFile: (path: string) => void;
   onCommitFiles: (paths: string[]) => void;
   onDeselectAll: () => void;
-}
-
-const NO_MODIFIERS: SelectModifiers = { ctrl: false, meta: false, shift: false };
-
-function modifiersOf(event: { ctrlKey: boolean; metaKey: boolean; shiftKey: boolean }): SelectModifiers {
-  return { ctrl: event.ctrlKey, meta: event.metaKey, shift: event.shiftKey };
-}
-
-async function copyPaths(paths: string[]): Promise<void> {
-  try {
-    await navigator.clipboard.writeText(paths.join('\n'));
-  } catch {
-    useAgentStore.getState().setStatusMessage('Copy failed');
-  }
 }
 
 export function ChangesList({
@@ -124,62 +80,19 @@ export function ChangesList({
     setFocusIndex(visible.findIndex((file) => file.path === path));
   };
 
-  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (visible.length === 0) return;
-    const last = visible.length - 1;
-    const move = (index: number) => {
-      event.preventDefault();
-      setFocusIndex(index);
-      document.getElementById(`${listId}-${index}`)?.scrollIntoView?.({ block: 'nearest' });
-    };
-    if (event.key === 'ArrowDown') return move(focusIndex < 0 || focusIndex >= last ? 0 : focusIndex + 1);
-    if (event.key === 'ArrowUp') return move(focusIndex <= 0 ? last : focusIndex - 1);
-    if (event.key === 'Home') return move(0);
-    if (event.key === 'End') return move(last);
-    if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'a') {
-      event.preventDefault();
-      for (const file of filtered) {
-        if (!selectedFiles.has(file.path)) onToggleSelect(file.path, { ...NO_MODIFIERS, ctrl: true });
-      }
-      return;
-    }
-    if (focusedPath === null) return;
-    if (event.key === 'Enter') {
-      event.preventDefault();
-      onOpenFile(focusedPath);
-    } else if (event.key === ' ') {
-      event.preventDefault();
-      onToggleSelect(focusedPath, modifiersOf(event));
-    } else if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
-      const row = document.getElementById(`${listId}-${focusIndex}`);
-      const box = row?.getBoundingClientRect();
-      openMenuAt(
-        {
-          clientX: box ? box.left + 24 : 0,
-          clientY: box ? box.bottom : 0,
-          preventDefault: () => event.preventDefault(),
-          stopPropagation: () => event.stopPropagation(),
-        },
-        focusedPath,
-      );
-    }
-  };
-
-  const menuItems = (paths: string[]): MenuItem[] => [
-    {
-      id: 'commit',
-      label: paths.length > 1 ? `Commit ${paths.length} files...` : 'Commit file...',
-      type: 'item',
-      action: () => onCommitFiles(paths),
-    },
-    { id: 'sep-copy', label: '', type: 'separator' },
-    {
-      id: 'copy',
-      label: paths.length > 1 ? 'Copy file paths' : 'Copy file path',
-      type: 'item',
-      action: () => void copyPaths(paths),
-    },
-  ];
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) =>
+    handleChangesListKey(event, {
+      visible,
+      filtered,
+      focusIndex,
+      focusedPath,
+      listId,
+      selectedFiles,
+      setFocusIndex,
+      onToggleSelect,
+      onOpenFile,
+      openMenuAt,
+    });
 
   const renderRows = (section: readonly FileChange[]) =>
     section.map((file) => {
@@ -252,7 +165,7 @@ export function ChangesList({
         )}
       </div>
       {menu.position && menu.data && (
-        <ContextMenu items={menuItems(menu.data)} position={menu.position} onClose={menu.close} />
+        <ContextMenu items={changedFileMenu(menu.data, onCommitFiles)} position={menu.position} onClose={menu.close} />
       )}
     </div>
   );

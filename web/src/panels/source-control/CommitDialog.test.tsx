@@ -5,7 +5,7 @@ import { useAgentStore } from '../../stores/agentStore';
 import { workspaceAgent } from '../../test/agentFixtures';
 import { resetWith } from '../../test/panelFixtures';
 import { CommitDialog, commitDialogTitle } from './CommitDialog';
-import { deferred, emitAgentEvent, recordWindowEvents, settle } from './scmTestSupport';
+import { deferred, emitAgentEvent, recordWindowEvents, settle } from '../../test/scmTestSupport';
 import { GENERATION_LIMIT_MS, splitPrText, workspaceEventId } from './useGeneratedText';
 
 beforeEach(() => {

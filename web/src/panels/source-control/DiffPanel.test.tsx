@@ -9,7 +9,7 @@ import { resetWith } from '../../test/panelFixtures';
 import type { FileChange, WorktreeDiff } from '../../types/git';
 import { DiffPanel } from './DiffPanel';
 import { findOverlappingFiles } from './overlaps';
-import { deferred, recordWindowEvents, settle, type Deferred } from './scmTestSupport';
+import { deferred, recordWindowEvents, settle, type Deferred } from '../../test/scmTestSupport';
 import { POLL_INTERVAL_MS, SELECTED_POLL_MS } from './useUnifiedDiff';
 
 afterEach(() => {

@@ -12,7 +12,7 @@ import { GitActions } from './GitActions';
 import { MergeDialog, mergeConflictTitle } from './MergeDialog';
 import { prCreatedText } from './PrForm';
 import { PullRequestDialog } from './PullRequestDialog';
-import { commandsCalled, deferred, emitAgentEvent, recordWindowEvents, settle } from './scmTestSupport';
+import { commandsCalled, deferred, emitAgentEvent, recordWindowEvents, settle } from '../../test/scmTestSupport';
 
 const CONFLICTS = [
   { file_path: 'src/a.ts', conflict_type: 'BothModified' as const },

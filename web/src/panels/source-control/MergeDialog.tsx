@@ -14,8 +14,9 @@ import { ModalFrame } from '../../ui/dialogs/ModalFrame';
 import { useModalKeys } from '../../ui/dialogs/useModalKeys';
 import { DialogFooter, GeneratedMessageBox, onCommitKey, useFocusInside } from './DialogForm';
 import { MergeConflictList, resolvingText } from './MergeConflictList';
-import { MERGE_ABORTED_TEXT, useTakeBackOnLeave } from './useCleanupOnLeave';
+import { MERGE_ABORTED_TEXT } from './useCleanupOnLeave';
 import { useGeneratedText } from './useGeneratedText';
+import { useMergeTakeBack } from './useMergeTakeBack';
 
 interface MergeDialogProps {
   agentId: string;
@@ -47,24 +48,12 @@ export function MergeDialog({
   const [merging, setMerging] = useState(false);
   const [conflicts, setConflicts] = useState<ConflictInfo[] | null>(null);
   const agentType = useAgentStore((state) => state.agents.find((agent) => agent.id === agentId)?.agent_type);
-  const conflictsShownRef = useRef(false);
   const panelRef = useRef<HTMLDivElement>(null);
   useModalKeys(onClose, panelRef);
   // The message box goes away with the conflicts; the keyboard stays in the dialog.
   useFocusInside(panelRef, conflicts !== null);
 
-  // The merge's fingerprint when its conflicts were shown (null when it could not be read).
-  const shownStateRef = useRef<Promise<string | null> | null>(null);
-  // A merge still running when the dialog goes away decides what is to be taken back: a conflict
-  // nobody has touched since it was shown is given up; one that was (a file edited, resolved or
-  // staged) stays in progress, and nothing of it is taken back.
-  const takeBack = useTakeBackOnLeave(agentId, autoCommitHash, async () => {
-    if (!conflictsShownRef.current) return 'none';
-    const shown = await (shownStateRef.current ?? Promise.resolve(null));
-    const now = await backendApi.getMergeState(agentId);
-    if (!now?.in_progress) return 'none';
-    return shown !== null && now.fingerprint === shown ? 'abort' : 'keep';
-  });
+  const { takeBack, conflictsShown, conflictsGone } = useMergeTakeBack(agentId, autoCommitHash);
 
   const generation = useGeneratedText({
     eventAgentId: agentId,
@@ -99,14 +88,7 @@ export function MergeDialog({
       } else if (result?.conflicts && result.conflicts.length > 0) {
         const count = result.conflicts.length;
         useAgentStore.getState().setStatusMessage(`Merge stopped on ${count} conflicted file${count === 1 ? '' : 's'}`);
-        conflictsShownRef.current = true;
-        shownStateRef.current =
-          result.fingerprint !== undefined
-            ? Promise.resolve(result.fingerprint)
-            : backendApi.getMergeState(agentId).then(
-                (state) => state?.fingerprint ?? null,
-                () => null,
-              );
+        conflictsShown(result.fingerprint);
         setConflicts(result.conflicts);
       } else {
         onMergeError?.(result?.error ? result.error : 'Merge failed');
@@ -132,7 +114,7 @@ export function MergeDialog({
   const onAborted = () => {
     useAgentStore.getState().setStatusMessage(MERGE_ABORTED_TEXT);
     setConflicts(null);
-    conflictsShownRef.current = false;
+    conflictsGone();
     onClose();
   };
 

@@ -4,7 +4,7 @@ import { memoryTransport } from '../../bridge/transport';
 import { useAgentStore } from '../../stores/agentStore';
 import { resetWith } from '../../test/panelFixtures';
 import { MergeStashNotices, STASH_KEPT_TITLE } from './MergeStashNotices';
-import { settle } from './scmTestSupport';
+import { settle } from '../../test/scmTestSupport';
 
 afterEach(cleanup);
 

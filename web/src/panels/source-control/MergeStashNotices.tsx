@@ -4,7 +4,7 @@
 // Mounted once by the application root.
 import { useEffect, useState } from 'react';
 import { listenTo, MERGE_STASH, type MergeStashPayload } from '../../bridge/events';
-import { ignoreFailure } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 import { useAgentStore } from '../../stores/agentStore';
 import { ErrorDialog } from '../../ui/dialogs/ErrorDialog';
 

@@ -3,7 +3,7 @@
 // unmount, which mounts the component again at once, does not count.
 import { useEffect, useRef } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { droppingFailure, ignoreFailure } from '../../bridge/invoke';
+import { droppingFailure, ignoreFailure } from '../../lib/failures';
 import { windowEvents } from '../../lib/windowEvents';
 import { useAgentStore } from '../../stores/agentStore';
 
@@ -53,7 +53,7 @@ export function useTakeBackOnLeave(
     ignoreFailure(
       runRef.current.then(async () => {
         if (doneRef.current) return;
-        const merge = await mergeLeft().catch((): MergeLeft => 'keep');
+        const merge = await droppingFailure(mergeLeft(), 'keep');
         if (merge === 'abort') {
           const aborted = await backendApi.abortMerge(agentId).then(
             () => true,

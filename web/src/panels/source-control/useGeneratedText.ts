@@ -4,7 +4,8 @@
 // text that arrives after the user started writing is dropped. One request per opening.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { AGENT_EVENT, AGENT_REMOVED, listenTo } from '../../bridge/events';
-import { ignoreFailure, type Unlisten } from '../../bridge/invoke';
+import { type Unlisten } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 
 /** How long a dialog shows the generating indicator before it offers the empty form. */
 export const GENERATION_LIMIT_MS = 35_000;

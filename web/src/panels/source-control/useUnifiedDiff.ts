@@ -15,6 +15,7 @@ import { isActiveWorkspaceAgent } from '../../lib/agentUtils';
 import { windowEvents } from '../../lib/windowEvents';
 import type { DiffSummary, StoreAgent } from '../../types/agent';
 import type { WorktreeDiff } from '../../types/git';
+import { droppingFailure } from '../../lib/failures';
 
 export const POLL_INTERVAL_MS = 5_000;
 export const SELECTED_POLL_MS = 1_000;
@@ -169,18 +170,16 @@ export function useUnifiedDiff(): { results: WorktreeDiff[]; loading: boolean } 
     const look = () => {
       if (looking || document.hidden) return;
       looking = true;
-      backendApi
-        .getUnifiedDiff(shownId)
-        .then((answer) => {
+      droppingFailure(
+        backendApi.getUnifiedDiff(shownId).then((answer) => {
           if (stopped || !Array.isArray(answer)) return;
           const fresh = answer.find((record) => record.agent_id === shownId);
           const next = withRecord(resultsRef.current, shownId, fresh);
           if (next !== resultsRef.current) publish(next);
-        })
-        .catch(() => undefined)
-        .finally(() => {
-          looking = false;
-        });
+        }),
+      ).finally(() => {
+        looking = false;
+      });
     };
     const timer = setInterval(look, SELECTED_POLL_MS);
     return () => {

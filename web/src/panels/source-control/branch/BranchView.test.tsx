@@ -8,7 +8,7 @@ import { agentInfo, workspaceAgent } from '../../../test/agentFixtures';
 import { answerDialogs, resetWith } from '../../../test/panelFixtures';
 import type { AgentInfo, StoreAgent } from '../../../types/agent';
 import type { BranchStatus, CommitInfo } from '../../../types/git';
-import { deferred, emitAgentEvent, recordWindowEvents, settle } from '../scmTestSupport';
+import { deferred, emitAgentEvent, recordWindowEvents, settle } from '../../../test/scmTestSupport';
 import { useDialogStore } from '../../../stores/dialogStore';
 import { DialogHost } from '../../../ui/dialogs/DialogHost';
 import { BranchView } from './BranchView';

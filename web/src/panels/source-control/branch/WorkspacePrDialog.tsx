@@ -8,6 +8,7 @@ import { Select } from '../../../ui/menus/Select';
 import { onCommitKey } from '../DialogForm';
 import { PrForm, usePrCreation } from '../PrForm';
 import { splitPrText, useGeneratedText, workspaceEventId } from '../useGeneratedText';
+import { droppingFailure } from '../../../lib/failures';
 
 interface WorkspacePrDialogProps {
   workspacePath: string;
@@ -67,7 +68,7 @@ export function WorkspacePrDialog({ workspacePath, currentBranch, onClose, onCre
           (answer) => ({ ok: true as const, list: Array.isArray(answer) ? answer : [] }),
           (reason: unknown) => ({ ok: false as const, reason }),
         ),
-        backendApi.getDefaultBranch(workspacePath).catch(() => null),
+        droppingFailure(backendApi.getDefaultBranch(workspacePath), null),
       ]);
       const list = listed.ok ? listed.list : [];
       const chosen = pickTarget(list, currentBranch, typeof defaultBranch === 'string' ? defaultBranch : null);

@@ -8,6 +8,7 @@ import { windowEvents } from '../../../lib/windowEvents';
 import { useAgentStore } from '../../../stores/agentStore';
 import { showConfirm } from '../../../stores/dialogStore';
 import type { PullResult } from '../../../types/git';
+import { droppingFailure } from '../../../lib/failures';
 
 export type BranchAction = 'push' | 'pull';
 
@@ -55,13 +56,16 @@ export function useBranchActions(onNotice: (text: string) => void, onPullConflic
       if (isProtectedBranch(localBranch, defaultBranch)) {
         // Held while the question is open, so a second click does not ask twice.
         guard.current = 'push';
-        const answer = await showConfirm({
-          title: 'Protected Branch',
-          message: `You're about to push directly to ${localBranch}. Are you sure?`,
-          okLabel: 'Push',
-          // Enter on the question as it appears backs out: nothing reaches the branch by accident.
-          focused: 'cancel',
-        }).catch(() => null);
+        const answer = await droppingFailure(
+          showConfirm({
+            title: 'Protected Branch',
+            message: `You're about to push directly to ${localBranch}. Are you sure?`,
+            okLabel: 'Push',
+            // Enter on the question as it appears backs out: nothing reaches the branch by accident.
+            focused: 'cancel',
+          }),
+          null,
+        );
         guard.current = null;
         if (answer !== true) return;
       }

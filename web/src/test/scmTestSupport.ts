@@ -1,8 +1,8 @@
 // Helpers of the source-control page tests: answers the test releases when it wants, settling of
 // pending promises, generated-text events, and a record of the page's window events.
 import { act } from '@testing-library/react';
-import { memoryTransport } from '../../bridge/transport';
-import type { AgentEventBody } from '../../bridge/events';
+import { memoryTransport } from '../bridge/transport';
+import type { AgentEventBody } from '../bridge/events';
 
 export interface Deferred<T> {
   promise: Promise<T>;
