@@ -8,7 +8,7 @@
 // bytes per column and line). A terminal that is not shown and has had no output for a minute is
 // frozen: its screen and as much of its scrollback as fits in `FROZEN_SCREEN_CHARACTERS` are kept
 // as escape-sequence text (serialize add-on) and the terminal is emptied (its cells go, its view
-// stays). Terminals are frozen one at a time, only while the user leaves the page alone
+// stays while a switch may soon go to it, see below). Terminals are frozen one at a time, only while the user leaves the page alone
 // (userActivity.ts), as taking the text holds the page for tens of milliseconds. Its next output
 // parses that text into it first. Its selection parses at once, before the switch draws, only its
 // screen (kept as text of its own): the whole text (about 10 ms for 200,000 characters on an idle
@@ -21,14 +21,20 @@
 // agent then only moves it into the panel. That waits until no terminal has taken output for a
 // moment (`PREPARE_QUIET_MS`), so that no echo waits behind it, or, while agents go on printing,
 // a little longer at most; and never within a second of the user's keys or clicks, so that no
-// switch of agents waits behind it. The terminals share one style sheet (terminalStyles.ts). The
-// session's save of a screen that is not shown is that same text (taken when the save asks for
-// it, while no output came since the screen was last shown), so it is kept once and never taken
-// on a switch.
+// switch of agents waits behind it. A view costs over a megabyte, so only the terminals a switch
+// is likely to go to next keep one while hidden (`readyAgents`): the agents beside the selected
+// one in the list, which the arrow keys reach, and the few shown last (`RECENT_VIEWS`). Any other hidden terminal
+// lets its view go, in the freezing's turns: it is kept as text at once (not after a minute), and
+// built again from it, view and all, at its selection or its next output (then without a view
+// until it is shown or comes within reach). The terminals share one style sheet
+// (terminalStyles.ts). The session's save of a screen that is not shown is that same text (taken
+// when the save asks for it, while no output came since the screen was last shown), so it is kept
+// once and never taken on a switch.
 import { backendApi } from '../bridge/backendApi';
 import { ignoreFailure } from '../bridge/invoke';
 import { showOutputIn } from '../bridge/outputFlow';
 import { conversationSize } from '../lib/conversationSize';
+import { orderAgents } from '../stores/agentOrder';
 import { useAgentStore } from '../stores/agentStore';
 import { followConversation } from '../stores/followOutput';
 import type { NewChunks } from '../stores/outputBuffer';
@@ -47,6 +53,8 @@ export const FREEZE_AFTER_MS = 60_000;
  * and of the scrollback the newest lines that fit.
  */
 export const FROZEN_SCREEN_CHARACTERS = 512 * 1024;
+/** How many of the agents shown last keep their terminals' views while hidden. */
+export const RECENT_VIEWS = 4;
 /** The pause between two terminals whose view is built ahead, so the page takes its turns. */
 const PREPARE_GAP_MS = 50;
 /**
@@ -82,7 +90,8 @@ interface Screen {
   frozen: FrozenScreen | null;
   /**
    * While frozen, the terminal it had, emptied: its view (xterm's `open`, which takes tens of
-   * milliseconds, and its style sheets) is kept for when the screen is built again.
+   * milliseconds, and its style sheets) is kept for when the screen is built again. Only for a
+   * screen a switch may soon go to (`readyAgents`); null for the others.
    */
   dormant: TerminalInstance | null;
   /** Built again from its text for a showing, and parsed before it (no output since). */
@@ -162,11 +171,82 @@ function prepareNext(): void {
     return;
   }
   waitingSince = null;
-  const screen = toPrepare.values().next().value;
-  if (!screen) return;
-  toPrepare.delete(screen);
-  if (screen.terminal && screen.shown === 0) openOutOfSight(screen.terminal);
-  if (toPrepare.size > 0) prepareTimer = setTimeout(prepareNext, PREPARE_GAP_MS);
+  const ready = readyAgents();
+  for (const screen of toPrepare) {
+    toPrepare.delete(screen);
+    if (screen.shown > 0 || !ready.has(screen.agentId) || !buildView(screen)) continue;
+    if (toPrepare.size > 0) prepareTimer = setTimeout(prepareNext, PREPARE_GAP_MS);
+    return;
+  }
+}
+
+/**
+ * Builds the view of a hidden screen's terminal, live or kept as text (then the emptied terminal it
+ * is built again in); answers whether there was one to build.
+ */
+function buildView(screen: Screen): boolean {
+  if (screen.terminal) {
+    if (screen.terminal.opened) return false;
+    openOutOfSight(screen.terminal);
+    return true;
+  }
+  if (!screen.frozen || screen.dormant || !modules) return false;
+  screen.dormant = newTerminal(modules, screen.frozen);
+  openOutOfSight(screen.dormant);
+  return true;
+}
+
+/** Whether the screen lacks a view that a selection would find ready. */
+function wantsView(screen: Screen): boolean {
+  return screen.terminal ? !screen.terminal.opened : screen.frozen !== null && screen.dormant === null;
+}
+
+/** Whether a hidden screen holds a view it may let go. */
+function holdsView(screen: Screen): boolean {
+  return screen.terminal ? screen.terminal.opened : screen.dormant !== null;
+}
+
+/**
+ * The agents whose terminals keep their views while hidden: those beside each shown or selected
+ * agent in the list (round the ends, as the arrow keys go) and the few shown last, which a user
+ * flipping between a handful of agents goes back to.
+ */
+export function readyAgents(): Set<string> {
+  const { agents, workspaceOrder, selectedAgentId } = useAgentStore.getState();
+  const ordered = orderAgents(agents, workspaceOrder).map((agent) => agent.id);
+  const centres = new Set(selectedAgentId === null ? [] : [selectedAgentId]);
+  const hidden: Screen[] = [];
+  for (const screen of screens.values()) {
+    if (screen.shown > 0) centres.add(screen.agentId);
+    else if (screen.lastShown > 0) hidden.push(screen);
+  }
+  const recent = hidden.sort((a, b) => b.lastShown - a.lastShown).slice(0, RECENT_VIEWS);
+  const ready = new Set<string>(recent.map((screen) => screen.agentId));
+  for (const centre of centres) {
+    const index = ordered.indexOf(centre);
+    if (index < 0) continue;
+    ready.add(centre);
+    ready.add(ordered[(index + 1) % ordered.length]);
+    ready.add(ordered[(index - 1 + ordered.length) % ordered.length]);
+  }
+  return ready;
+}
+
+/**
+ * Brings the views in step with the agents within reach: those without one are built ahead, and
+ * the others' are let go (both in their turns).
+ */
+function reviewViews(): void {
+  const ready = readyAgents();
+  for (const screen of screens.values()) {
+    if (screen.shown > 0) continue;
+    if (ready.has(screen.agentId)) {
+      if (wantsView(screen)) prepareView(screen);
+    } else if (holdsView(screen)) {
+      toFreeze.set(screen, screen.uses);
+    }
+  }
+  freezeNext();
 }
 
 /** Builds the view of the screen's terminal ahead of its first showing (later, one at a time). */
@@ -175,19 +255,17 @@ function prepareView(screen: Screen): void {
   prepareTimer ??= setTimeout(prepareNext, PREPARE_GAP_MS);
 }
 
+/** A conversation terminal, at the given size or else at the conversation's. */
+function newTerminal(from: TerminalModules, size: { cols: number; rows: number } | null): TerminalInstance {
+  const at = size ?? conversationSize();
+  return createTerminal(from, { serializable: true, sharedStyles: true, cols: at?.cols, rows: at?.rows });
+}
+
 /** The screen's terminal, built (from its frozen text, if any) when it has none. */
 function liveTerminal(screen: Screen, from: TerminalModules): TerminalInstance {
   if (screen.terminal) return screen.terminal;
   const frozen = screen.frozen;
-  const size = frozen ?? conversationSize();
-  const terminal =
-    screen.dormant ??
-    createTerminal(from, {
-      serializable: true,
-      sharedStyles: true,
-      cols: size?.cols,
-      rows: size?.rows,
-    });
+  const terminal = screen.dormant ?? newTerminal(from, frozen);
   screen.dormant = null;
   if (frozen) {
     terminal.resize(frozen.cols, frozen.rows);
@@ -308,15 +386,26 @@ function freeze(screen: Screen, uses: number): void {
   const terminal = screen.terminal;
   const unused = () => screen.shown === 0 && screen.uses === uses;
   if (!terminal || !unused()) {
+    if (!terminal && unused()) letViewGo(screen);
     freezeDone();
     return;
   }
   terminal.write('', () => {
     if (screen.terminal === terminal && unused()) {
       keepAsText(screen, terminal);
+      letViewGo(screen);
     }
     if (freezing === screen) freezeDone();
   });
+}
+
+/** Disposes the emptied terminal of a screen kept as text, unless a switch may soon go to it. */
+function letViewGo(screen: Screen): void {
+  if (!screen.dormant || readyAgents().has(screen.agentId)) return;
+  // Only its view and its (empty) cells go, which a plain collection takes back: the page's
+  // compiled code stays, so the next switch does not wait for it to compile again.
+  screen.dormant.dispose(false);
+  screen.dormant = null;
 }
 
 /**
@@ -422,7 +511,7 @@ function sweep(now: number = Date.now()): void {
       toFreeze.set(screen, screen.uses);
     }
   }
-  freezeNext();
+  reviewViews();
 }
 
 /** Opens a screen for every listed agent and closes those of agents that are gone. */
@@ -445,6 +534,13 @@ export function startConversationScreens(): void {
   if (stopWatching) return;
   stopWatching = useAgentStore.subscribe((state, previous) => {
     if (state.agents !== previous.agents) followAgents();
+    if (
+      state.agents !== previous.agents ||
+      state.selectedAgentId !== previous.selectedAgentId ||
+      state.workspaceOrder !== previous.workspaceOrder
+    ) {
+      reviewViews();
+    }
   });
   sweepTimer = setInterval(sweep, SWEEP_INTERVAL_MS);
   ignoreFailure(
@@ -512,6 +608,7 @@ export function returnScreen(agentId: string): void {
     screen.leftUnchanged = true;
     screen.lastShown = Date.now();
     screen.uses += 1;
+    reviewViews();
   }
 }
 

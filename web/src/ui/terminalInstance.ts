@@ -85,7 +85,11 @@ export interface TerminalInstance extends TerminalHandle {
   retheme(): void;
   /** Sets the font size (in pixels) of its cells. */
   setFontSize(size: number): void;
-  dispose(): void;
+  /**
+   * Disposes it; then asks for the page's memory back, thoroughly unless `thorough` is false (see
+   * releaseMemory.ts: the thorough release makes the page's code compile again).
+   */
+  dispose(thorough?: boolean): void;
 }
 
 export interface TerminalInstanceOptions {
@@ -359,7 +363,7 @@ export function createTerminal(
     setFontSize: (size) => {
       if (applyFontSize(size)) syncSharedStyles?.();
     },
-    dispose: () => {
+    dispose: (thorough = true) => {
       listeners.clear();
       dataSubscription.dispose();
       titleSubscription.dispose();
@@ -369,7 +373,7 @@ export function createTerminal(
       paintPace?.dispose();
       terminal.dispose();
       // Its cells and view are garbage now, which an idle page would keep.
-      releaseMemorySoon(true);
+      releaseMemorySoon(thorough);
     },
   };
 }

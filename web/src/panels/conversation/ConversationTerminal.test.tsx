@@ -211,6 +211,53 @@ describe('writing output', () => {
     expect(Date.now() - printing).toBeGreaterThanOrEqual(PREPARE_WAIT_MAX_MS - PREPARE_QUIET_MS);
   });
 
+  it('keeps views only beside the selected agent and for the few shown last; the others let theirs go, kept as text', async () => {
+    const ids = Array.from({ length: 10 }, (_, index) => `agent${index}`);
+    resetWith(ids.map((id) => agentInfo({ id })));
+    for (const id of ids) append(id, `screen of ${id}`);
+    await mountSelected('agent0');
+    const terminals = new Map(
+      ids.map((id) => [id, Terminal.live.find((each) => each.text === `screen of ${id}${ATTRIBUTE_RESET}`)!]),
+    );
+    const withViews = () => ids.filter((id) => terminals.get(id)!.element !== null && !terminals.get(id)!.disposed);
+    // Round the ends of the list, as the arrow keys go.
+    await waitFor(() => expect(withViews()).toEqual(['agent0', 'agent1', 'agent9']), { timeout: 3000 });
+    await new Promise((resolve) => setTimeout(resolve, PREPARE_QUIET_MS * 2));
+    expect(withViews()).toEqual(['agent0', 'agent1', 'agent9']);
+
+    // The next agent's view is ready: only moved in.
+    const next = terminals.get('agent1')!;
+    const built = next.element;
+    select('agent1');
+    expect(window.__xterm_terminals?.agent1).toBeDefined();
+    expect(next.element).toBe(built);
+    expect(parked(next.element)).toBe(false);
+    // Now beside it: 'agent2' is built ahead, 'agent0' (shown last) keeps its view, 'agent9' is
+    // out of reach: kept as text, exactly, and its terminal disposed.
+    await waitFor(() => expect(withViews()).toEqual(['agent0', 'agent1', 'agent2']), { timeout: 3000 });
+    expect(isScreenFrozen('agent9')).toBe(true);
+    expect(serializeScreen('agent9')).toBe(`snapshot:screen of agent9${ATTRIBUTE_RESET}`);
+
+    // Its output builds it again from that text, followed by the output, without a view.
+    append('agent9', ' and more');
+    const rebuilt = Terminal.latest();
+    expect(rebuilt.writes).toEqual([`snapshot:screen of agent9${ATTRIBUTE_RESET}`, ' and more']);
+    await new Promise((resolve) => setTimeout(resolve, PREPARE_QUIET_MS * 2));
+    expect(rebuilt.element).toBeNull();
+    // A selection far from the others shows it all the same.
+    select('agent9');
+    await waitFor(() => expect(window.__xterm_terminals?.agent9).toBeDefined());
+    expect(terminalBox().style.visibility).toBe('visible');
+    expect(parked(rebuilt.element)).toBe(false);
+
+    // The few agents shown last keep their views also far from the selection ('agent9' was built
+    // again after its view went, so its first terminal is not among them).
+    select('agent5');
+    await waitFor(() => expect(withViews()).toEqual(['agent0', 'agent1', 'agent4', 'agent5', 'agent6']), {
+      timeout: 3000,
+    });
+  });
+
   it("builds no view ahead within a second of the user's keys or clicks, so no switch waits behind it", async () => {
     watchUserActivity();
     try {
