@@ -84,7 +84,7 @@ SessionIdentity AgentAdapter::snapshot_identity() const
 AgentInfo AgentAdapter::info() const
 {
     auto snapshot = snapshot_of(m_pty.shared());
-    AgentInfo record = session_exit_info(snapshot_identity(), snapshot, pty_state_of(snapshot));
+    AgentInfo record = session_exit_info(snapshot_identity(), pty_state_of(snapshot));
     record.source_branch = m_source_branch;
     record.worktree_branch = m_worktree_branch;
     record.commit_hash = m_commit_hash;

@@ -159,11 +159,13 @@ TEST_F(GenerationTest, EveryFailureEndsInOneFailureEvent)
         if (std::string(c.name) == "too slow") {
             // On a loaded machine the program may be killed before it gets to record itself.
             auto pid = recorded()["pid"];
-            if (pid.is_number())
+            if (pid.is_number()) {
                 EXPECT_EQ(::kill(pid.get<pid_t>(), 0), -1) << "a program past its time is killed and reaped";
+            }
         }
-        if (!c.change || !c.in_repo)
+        if (!c.change || !c.in_repo) {
             EXPECT_FALSE(std::filesystem::exists(record_path)) << c.name << ": no program is run without a diff";
+        }
     }
 }
 

@@ -5,18 +5,19 @@ namespace vorn {
 AgentState pty_state_of(PtySharedState const& shared)
 {
     switch (shared.state) {
-    case 0:
+    case PtyState::Init:
         return AgentState::init();
-    case 2:
+    case PtyState::Error:
         return AgentState::error(shared.error_message);
-    default:
-        return AgentState::idle();
+    case PtyState::Idle:
+        break;
     }
+    return AgentState::idle();
 }
 
 AgentState pty_state_of(SharedPtyState const& shared) { return pty_state_of(snapshot_of(shared)); }
 
-AgentInfo session_exit_info(SessionIdentity const& identity, PtySharedState const& shared, AgentState state)
+AgentInfo session_exit_info(SessionIdentity const& identity, AgentState state)
 {
     AgentInfo info;
     info.id = identity.id;
@@ -26,7 +27,6 @@ AgentInfo session_exit_info(SessionIdentity const& identity, PtySharedState cons
     info.workspace_path = identity.workspace_path;
     info.worktree_path = identity.worktree_path;
     info.started_at = identity.started_at;
-    info.files_changed = shared.files_changed;
     return info;
 }
 
@@ -34,7 +34,7 @@ void identify_session(PtySpawnRequest& request, SessionIdentity identity)
 {
     request.id = identity.id;
     request.end_record = [identity = std::move(identity)](PtySharedState const& shared) -> std::optional<Json> {
-        auto record = agent_info_to_json(session_exit_info(identity, shared, pty_state_of(shared)));
+        auto record = agent_info_to_json(session_exit_info(identity, pty_state_of(shared)));
         if (!record)
             return std::nullopt;
         return std::move(*record);

@@ -25,9 +25,8 @@ struct SessionIdentity {
 AgentState pty_state_of(SharedPtyState const& shared);
 AgentState pty_state_of(PtySharedState const& shared);
 
-// The record of a session's end: identity members, the given state, the shared change count,
-// and no branch or git members.
-AgentInfo session_exit_info(SessionIdentity const& identity, PtySharedState const& shared, AgentState state);
+// The record of a session's end: identity members and the given state, no branch or git members.
+AgentInfo session_exit_info(SessionIdentity const& identity, AgentState state);
 
 // Names the request's session after identity: its id, and its state event's record
 // (session_exit_info in the session's state at its end).

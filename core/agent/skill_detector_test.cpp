@@ -76,8 +76,9 @@ TEST(SkillDetector, DiscoversSkillFoldersInHomeAndWorkspace)
     test::TempDir workspace;
     auto make_skill = [](std::filesystem::path const& folder, bool with_file) {
         std::filesystem::create_directories(folder);
-        if (with_file)
+        if (with_file) {
             ASSERT_TRUE(write_file_atomic(folder / "SKILL.md", "# skill\n").has_value());
+        }
     };
     make_skill(home.home() / ".claude/skills/review", true);
     make_skill(home.home() / ".claude/skills/draft", false); // no SKILL.md

@@ -5,6 +5,7 @@
 #include "base/worker_pool.h"
 #include "platform/memory.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -16,11 +17,22 @@ Dispatcher::~Dispatcher()
     m_drainers_done.wait(lock, [&] { return m_ordered.empty(); });
 }
 
+Dispatcher::NameLengths Dispatcher::name_lengths_of(CommandTable table)
+{
+    if (table.empty())
+        return {};
+    NameLengths lengths {table.front()->name.size(), table.front()->name.size()};
+    for (auto const* spec : table) {
+        lengths.shortest = std::min(lengths.shortest, spec->name.size());
+        lengths.longest = std::max(lengths.longest, spec->name.size());
+    }
+    return lengths;
+}
+
 CommandSpec const* Dispatcher::find_command(std::string_view name) const
 {
-    // No command name is shorter than 8 or longer than 33 bytes; the comparison is exact and
-    // allocates nothing.
-    if (name.size() < 8 || name.size() > 33)
+    // The comparison is exact and allocates nothing.
+    if (name.size() < m_names.shortest || name.size() > m_names.longest)
         return nullptr;
     for (auto const* spec : m_table) {
         if (spec->name.size() == name.size() && spec->name == name)

@@ -22,6 +22,7 @@ public:
     Dispatcher(AppState& state, Host& host, WorkerPool& pool, CommandTable table)
         : m_context {state, host, pool}
         , m_table(table)
+        , m_names(name_lengths_of(table))
     {
     }
     Dispatcher(Dispatcher const&) = delete;
@@ -38,6 +39,14 @@ public:
     CommandSpec const* find_command(std::string_view name) const;
 
 private:
+    // The shortest and the longest name in the table: a name outside them is no command, found
+    // without looking at the table.
+    struct NameLengths {
+        size_t shortest = 0;
+        size_t longest = 0;
+    };
+    static NameLengths name_lengths_of(CommandTable table);
+
     void run(CommandSpec const& spec, Json const& args, Reply const& reply);
     // Answers the call on its quick way if it can have it now; false when it takes the ordinary way.
     bool run_quick(CommandSpec const& spec, std::string const& key, Json const& args, Reply const& reply);
@@ -46,6 +55,7 @@ private:
 
     CommandContext m_context;
     CommandTable m_table;
+    NameLengths m_names;
     std::mutex m_ordered_mutex;
     // Per-terminal queues of calls waiting for the one running before them.
     std::unordered_map<std::string, std::deque<std::function<void()>>> m_ordered;

@@ -1,6 +1,6 @@
-#include "lifecycle/tray_text.h"
 #include "support/app_fixture.h"
 
+#include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -147,9 +147,18 @@ TEST(ExitApp, RequestsExitWithStatusZero)
     EXPECT_EQ(app.host.exit_status(), 0);
 }
 
-TEST(TrayText, FollowsTheAgentCount)
+// The bounds on a name's length that let most wrong names go without a look at the table come
+// from the table itself.
+TEST(Dispatcher, FindsEveryNameOfItsTableWhateverItsLength)
 {
-    EXPECT_EQ(tray_tooltip_text(0), "Vorn (idle)");
-    EXPECT_EQ(tray_tooltip_text(1), "Vorn (1 agent)");
-    EXPECT_EQ(tray_tooltip_text(3), "Vorn (3 agents)");
+    AppFixture app;
+    constexpr CommandHandler answer = [](CommandContext&, Args const&) -> Result<Json> { return Json("done"); };
+    constexpr CommandSpec short_name {"ls", RunOn::AtOnce, answer};
+    constexpr CommandSpec long_name {"a_command_with_a_name_longer_than_any_listed", RunOn::AtOnce, answer};
+    std::array<CommandSpec const*, 2> const table {&short_name, &long_name};
+    Dispatcher dispatcher(*app.state, app.host, *app.pool, table);
+    for (auto const* spec : table)
+        EXPECT_EQ(dispatcher.find_command(spec->name), spec) << spec->name;
+    for (std::string_view other : {"l", "lt", "exit_app", "a_command_with_a_name_longer_than_any_listed_"})
+        EXPECT_EQ(dispatcher.find_command(other), nullptr) << other;
 }

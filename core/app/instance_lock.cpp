@@ -21,7 +21,7 @@ Result<std::optional<InstanceLock>> acquire_instance_lock(std::filesystem::path 
     // Children never inherit it: a program Vorn started must not keep the lock after Vorn ended.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return AppError::from_errno(errno);
+        return AppError::from_system_call("open", path.string(), errno);
     InstanceLock lock(fd);
     // flock locks belong to the open file: another open of the same file, in this process or
     // another, is refused while this one holds it.
@@ -30,7 +30,7 @@ Result<std::optional<InstanceLock>> acquire_instance_lock(std::filesystem::path 
             continue;
         if (errno == EWOULDBLOCK)
             return std::optional<InstanceLock>();
-        return AppError::from_errno(errno);
+        return AppError::from_system_call("flock", path.string(), errno);
     }
     return std::optional<InstanceLock>(std::move(lock));
 }

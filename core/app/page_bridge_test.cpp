@@ -451,8 +451,9 @@ TEST(PageOutbox, KeepsEveryBatchWithinItsLimitAndDeliversLargeItemsInPiecesThatJ
         EXPECT_EQ(delivered.pieces > 0, test.in_pieces);
         for (auto const& batch : delivered.batches)
             EXPECT_LE(BridgeFixture::size_of(batch), limit) << batch.items;
-        if (test.items.size() > 100)
+        if (test.items.size() > 100) {
             EXPECT_GT(delivered.batches.size(), 1u);
+        }
         // Nothing is left behind, and the next item starts a new batch.
         outbox.push_event("tick", 1);
         EXPECT_EQ(outbox.take_batch().items, "[[\"e\",\"tick\",1]]");

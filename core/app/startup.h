@@ -35,8 +35,8 @@ void guard_this_launch();
 // The set-up steps of the core: the task that marks this version stable, the spawn-request task
 // that starts chained agents, and the job that ends the runs an earlier start left. Runs once, on
 // the main thread, after the window and the tray exist; the desktop then starts the job that
-// brings home the user's changes a merge left stashed (start_merge_stash_recovery, which belongs
-// to the git commands above this layer).
+// brings home the user's changes a merge left stashed (start_merge_stash_recovery in
+// flows/merge_stash_settle.h, a layer above this one: it works on the whole AppState).
 void setup_core_tasks(AppState& state, Host& host, WorkerPool& pool);
 
 }

@@ -145,4 +145,36 @@ AppError AppError::from_errno(int error_number)
     return {kind, os_error_text(error_number)};
 }
 
+AppError AppError::from_system_call(std::string_view call, std::string_view path, int error_number)
+{
+    ErrorKind kind = ErrorKind::Message;
+    switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case EEXIST:
+        kind = ErrorKind::InvalidPath;
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        kind = ErrorKind::PermissionDenied;
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        kind = ErrorKind::DiskFull;
+        break;
+    default:
+        break;
+    }
+    std::string detail(call);
+    detail += ' ';
+    detail += shown_path(path);
+    detail += ": ";
+    detail += os_error_text(error_number);
+    return {kind, std::move(detail)};
+}
+
 }

@@ -43,9 +43,15 @@ struct AppError {
     // Kind name and the detail as a quoted, escaped literal: NoRemote("text").
     std::string diagnostic() const;
 
-    // Maps an errno value as the platform notes say: not found, permission denied, else spawn
-    // failed; the detail is strerror's text plus " (os error N)".
+    // Maps an errno value of a failed program start as the platform notes say: not found,
+    // permission denied, else spawn failed; the detail is strerror's text plus " (os error N)".
+    // The crash guard's file operations answer this way too.
     static AppError from_errno(int error_number);
+    // A system call that failed on a path: the detail names both, "{call} {path}: " followed by
+    // os_error_text. The kind fits the errno value: InvalidPath where the path leads nowhere
+    // (ENOENT, ENOTDIR, EISDIR, ELOOP, ENAMETOOLONG, EEXIST), PermissionDenied (EACCES, EPERM,
+    // EROFS), DiskFull (ENOSPC, EDQUOT), else Message.
+    static AppError from_system_call(std::string_view call, std::string_view path, int error_number);
     static AppError message(std::string text) { return {ErrorKind::Message, std::move(text)}; }
 };
 

@@ -56,6 +56,44 @@ TEST(AppError, FromErrno)
     }
 }
 
+TEST(AppError, FromSystemCallNamesTheCallAndThePathWithAFittingKind)
+{
+    struct Case {
+        int error_number;
+        std::string shown;
+    };
+    for (auto const& c : {Case {ENOENT, "Invalid path: open /a/b: No such file or directory (os error 2)"},
+             Case {ENOTDIR, "Invalid path: open /a/b: Not a directory (os error 20)"},
+             Case {EACCES, "Permission denied: open /a/b: Permission denied (os error 13)"},
+             Case {EROFS, "Permission denied: open /a/b: Read-only file system (os error 30)"},
+             Case {ENOSPC, "Disk full: open /a/b: No space left on device (os error 28)"},
+             Case {EIO, "open /a/b: Input/output error (os error 5)"}})
+        EXPECT_EQ(AppError::from_system_call("open", "/a/b", c.error_number).shown(), c.shown);
+    // The path is shown as every path from outside is: escaped and bounded.
+    EXPECT_EQ(AppError::from_system_call("rename", "/a\nb", EIO).detail, "rename /a\\nb: Input/output error (os error 5)");
+}
+
+// A failed write says which call failed on which path, never that an agent program is missing.
+TEST(FileIo, FailedWritesAndReadsNameTheCallAndThePath)
+{
+    vorn::test::TempDir dir;
+    auto file = dir.path() / "file";
+    ASSERT_TRUE(write_file_atomic(file, "x"));
+    auto under_file = write_file_atomic(file / "sub" / "b.json", "y");
+    ASSERT_FALSE(under_file);
+    EXPECT_EQ(under_file.error().shown(), "Invalid path: mkdir " + (file / "sub").string() + ": Not a directory (os error 20)");
+    auto directly_under_file = create_file_exclusive(file / "c", "y");
+    ASSERT_FALSE(directly_under_file);
+    EXPECT_EQ(directly_under_file.error().shown(), "Invalid path: open " + (file / "c").string() + ": Not a directory (os error 20)");
+    auto read_under_file = read_file(file / "d");
+    ASSERT_FALSE(read_under_file);
+    EXPECT_EQ(read_under_file.error().shown(), "Invalid path: open " + (file / "d").string() + ": Not a directory (os error 20)");
+    // Only a missing file is no error for the reader that takes its absence as an answer.
+    EXPECT_EQ(*read_regular_file_if_present(dir.path() / "missing", 10), std::nullopt);
+    EXPECT_EQ(*read_regular_file_if_present(file, 10), "x");
+    EXPECT_FALSE(read_regular_file_if_present(file / "d", 10));
+}
+
 TEST(FileIo, AtomicWriteReplacesWholeFile)
 {
     vorn::test::TempDir dir;
@@ -63,7 +101,8 @@ TEST(FileIo, AtomicWriteReplacesWholeFile)
     ASSERT_TRUE(write_file_atomic(path, "first"));
     ASSERT_TRUE(write_file_atomic(path, "second"));
     EXPECT_EQ(*read_file(path), "second");
-    EXPECT_EQ(read_file(dir.path() / "missing").error().kind, ErrorKind::BinaryNotFound);
+    EXPECT_EQ(read_file(dir.path() / "missing").error().shown(),
+        "Invalid path: open " + (dir.path() / "missing").string() + ": No such file or directory (os error 2)");
     // No temporary files are left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
 }

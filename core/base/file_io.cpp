@@ -31,14 +31,12 @@ std::mutex& path_mutex(std::filesystem::path const& path)
     return *slot;
 }
 
-AppError with_errno(int error_number)
+AppError failed(std::string_view call, std::filesystem::path const& path, int error_number)
 {
-    if (error_number == ENOSPC)
-        return {ErrorKind::DiskFull, os_error_text(error_number)};
-    return AppError::from_errno(error_number);
+    return AppError::from_system_call(call, path.string(), error_number);
 }
 
-Result<void> write_all(int fd, std::string_view contents)
+Result<void> write_all(int fd, std::string_view contents, std::filesystem::path const& shown)
 {
     size_t done = 0;
     while (done < contents.size()) {
@@ -46,7 +44,7 @@ Result<void> write_all(int fd, std::string_view contents)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return with_errno(errno);
+            return failed("write", shown, errno);
         }
         done += static_cast<size_t>(n);
     }
@@ -83,22 +81,22 @@ Result<void> write_in_folder(int folder, std::string const& name, std::string_vi
         temp = name + std::string(temporary_suffix) + random_suffix();
         fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
-            return with_errno(errno);
+            return failed("open", shown.parent_path() / temp, errno);
     }
     if (fd < 0)
-        return with_errno(EEXIST);
+        return failed("open", shown.parent_path() / temp, EEXIST);
     // The new file takes the place of the old one: it keeps the old one's mode (a new file stays
     // private to the user).
     Result<void> written;
     if (replacing && S_ISREG(old_status.st_mode) && ::fchmod(fd, old_status.st_mode & 07777) != 0)
-        written = with_errno(errno);
+        written = failed("fchmod", shown.parent_path() / temp, errno);
     if (written)
-        written = write_all(fd, contents);
+        written = write_all(fd, contents, shown.parent_path() / temp);
     if (written && durability == Durability::Synced && ::fsync(fd) != 0)
-        written = with_errno(errno);
+        written = failed("fsync", shown.parent_path() / temp, errno);
     ::close(fd);
     if (written && ::renameat(folder, temp.c_str(), folder, name.c_str()) != 0)
-        written = with_errno(errno);
+        written = failed("rename", shown, errno);
     if (!written) {
         ::unlinkat(folder, temp.c_str(), 0);
         return written;
@@ -130,7 +128,7 @@ Result<int> open_folders_within(std::filesystem::path const& root, std::filesyst
 {
     FolderFd current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (current.fd < 0)
-        return with_errno(errno);
+        return failed("open", root, errno);
     auto reached = root;
     for (auto const& part : relative) {
         auto name = part.string();
@@ -140,14 +138,14 @@ Result<int> open_folders_within(std::filesystem::path const& root, std::filesyst
         if (name == ".." || name.find('/') != std::string::npos)
             return AppError {ErrorKind::InvalidPath, shown_path(reached.string()) + " leaves " + shown_path(root.string())};
         if (::mkdirat(current.fd, name.c_str(), 0755) != 0 && errno != EEXIST)
-            return with_errno(errno);
+            return failed("mkdir", reached, errno);
         int next = ::openat(current.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             int error_number = errno;
             struct stat status {};
             if (::fstatat(current.fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
                 return link_refused(reached);
-            return with_errno(error_number);
+            return failed("open", reached, error_number);
         }
         ::close(current.fd);
         current.fd = next;
@@ -163,13 +161,13 @@ Result<void> write_file_atomic(std::filesystem::path const& path, std::string_vi
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), ec);
     if (ec)
-        return AppError::from_errno(ec.value());
+        return failed("mkdir", path.parent_path(), ec.value());
 
     std::lock_guard lock(path_mutex(path));
     auto folder_path = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     FolderFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0)
-        return with_errno(errno);
+        return failed("open", folder_path, errno);
     return write_in_folder(folder.fd, path.filename().string(), contents, durability, path, AtTheName::ReplaceLink);
 }
 
@@ -203,7 +201,7 @@ namespace {
 AppError too_large(size_t max_bytes) { return AppError::message("larger than " + std::to_string(max_bytes) + " bytes"); }
 
 // Reads to the end, taking the descriptor's ownership; more than max_bytes is refused.
-Result<std::string> read_to_end(int fd, size_t max_bytes, size_t expected_size = 0)
+Result<std::string> read_to_end(int fd, std::filesystem::path const& path, size_t max_bytes, size_t expected_size = 0)
 {
     std::string contents;
     contents.reserve(std::min(expected_size, max_bytes));
@@ -217,7 +215,7 @@ Result<std::string> read_to_end(int fd, size_t max_bytes, size_t expected_size =
                 continue;
             int error_number = errno;
             ::close(fd);
-            return AppError::from_errno(error_number);
+            return failed("read", path, error_number);
         }
         if (n == 0)
             break;
@@ -236,17 +234,20 @@ Result<std::string> read_to_end(int fd, size_t max_bytes, size_t expected_size =
 namespace {
 
 // A regular file (links followed) opened for reading without blocking: opening a FIFO for reading
-// would otherwise wait for a writer. Answers the descriptor and the file's size.
-Result<std::pair<int, uint64_t>> open_regular_file(std::filesystem::path const& path)
+// would otherwise wait for a writer. Answers the descriptor and the file's size; -1 when nothing
+// is at the path.
+Result<std::pair<int, uint64_t>> open_regular_file(std::filesystem::path const& path, bool missing_is_answer = false)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && missing_is_answer)
+        return std::pair {-1, uint64_t {0}};
     if (fd < 0)
-        return AppError::from_errno(errno);
+        return failed("open", path, errno);
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         int error_number = errno;
         ::close(fd);
-        return AppError::from_errno(error_number);
+        return failed("fstat", path, error_number);
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -257,14 +258,31 @@ Result<std::pair<int, uint64_t>> open_regular_file(std::filesystem::path const& 
 
 }
 
-Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes)
+namespace {
+
+Result<std::string> read_opened_file(int fd, uint64_t size, std::filesystem::path const& path, size_t max_bytes)
 {
-    auto [fd, size] = TRY(open_regular_file(path));
     if (size > max_bytes) {
         ::close(fd);
         return too_large(max_bytes);
     }
-    return read_to_end(fd, max_bytes, static_cast<size_t>(size));
+    return read_to_end(fd, path, max_bytes, static_cast<size_t>(size));
+}
+
+}
+
+Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes)
+{
+    auto [fd, size] = TRY(open_regular_file(path));
+    return read_opened_file(fd, size, path, max_bytes);
+}
+
+Result<std::optional<std::string>> read_regular_file_if_present(std::filesystem::path const& path, size_t max_bytes)
+{
+    auto [fd, size] = TRY(open_regular_file(path, true));
+    if (fd < 0)
+        return std::optional<std::string>();
+    return std::optional<std::string>(TRY(read_opened_file(fd, size, path, max_bytes)));
 }
 
 Result<std::string> read_regular_file_start(std::filesystem::path const& path, size_t max_bytes)
@@ -279,7 +297,7 @@ Result<std::string> read_regular_file_start(std::filesystem::path const& path, s
         if (n < 0) {
             int error_number = errno;
             ::close(fd);
-            return AppError::from_errno(error_number);
+            return failed("read", path, error_number);
         }
         if (n == 0)
             break;
@@ -294,8 +312,8 @@ Result<void> create_file_exclusive(std::filesystem::path const& path, std::strin
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return with_errno(errno);
-    auto written = write_all(fd, contents);
+        return failed("open", path, errno);
+    auto written = write_all(fd, contents, path);
     ::close(fd);
     return written;
 }

@@ -21,7 +21,8 @@ enum class Durability { Synced,
     Unsynced };
 
 // Creates missing parent folders, writes contents atomically. A file that is replaced keeps its
-// mode; a new one is made with mode 0600. Errors carry errno's text.
+// mode; a new one is made with mode 0600. Errors name the failed call and the path
+// (AppError::from_system_call).
 Result<void> write_file_atomic(std::filesystem::path const& path, std::string_view contents,
     Durability durability = Durability::Synced);
 
@@ -52,9 +53,13 @@ size_t remove_leftover_temporaries(std::filesystem::path const& folder, std::str
 // The one way the core reads a file, for any file (its own records too: a user, a crash or
 // another program may have put anything in their place): only a regular file (links followed) of
 // at most max_bytes, opened without blocking, so a FIFO, a device or a huge file answers at once.
-// Each caller names its limit. BinaryNotFound for a missing file, other kinds from errno, Message
-// "not a regular file" or "larger than {n} bytes".
+// Each caller names its limit. Errors name the failed call and the path (InvalidPath "open {path}:
+// No such file or directory (os error 2)" for a missing file; AppError::from_system_call), or are
+// Message "not a regular file" or "larger than {n} bytes".
 Result<std::string> read_regular_file(std::filesystem::path const& path, size_t max_bytes);
+
+// The same, answering none when nothing is at the path (a link to nothing counts as nothing).
+Result<std::optional<std::string>> read_regular_file_if_present(std::filesystem::path const& path, size_t max_bytes);
 
 // The first bytes, at most max_bytes, of a file opened as read_regular_file opens it, whatever its
 // size: for a look at a file's start without reading it whole.

@@ -8,14 +8,14 @@ namespace vorn {
 std::vector<Json> read_record_file(std::filesystem::path const& file, std::string_view log_target)
 {
     std::vector<Json> records;
-    auto text = read_regular_file(file, max_record_file_bytes);
+    auto text = read_regular_file_if_present(file, max_record_file_bytes);
     if (!text) {
-        // read_regular_file's kind for a file that is not there.
-        if (text.error().kind != ErrorKind::BinaryNotFound)
-            log_warn(log_target, "Could not read " + file.string() + ": " + text.error().shown());
+        log_warn(log_target, "Could not read " + file.string() + ": " + text.error().shown());
         return records;
     }
-    auto value = parse_json(*text);
+    if (!*text)
+        return records;
+    auto value = parse_json(**text);
     if (!value || !value->is_array()) {
         log_warn(log_target, "Could not read " + file.string() + ": it holds no list of records");
         return records;

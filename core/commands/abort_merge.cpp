@@ -1,7 +1,7 @@
 #include "agent/agent_adapter.h"
-#include "commands/agent_git_frame.h"
 #include "commands/commands.h"
-#include "commands/merge_abort_answer.h"
+#include "flows/agent_git_frame.h"
+#include "flows/merge_abort_answer.h"
 #include "git_ops/merge_abort.h"
 
 namespace vorn::commands {

@@ -1,7 +1,7 @@
 #include "app/app_state.h"
-#include "commands/agent_git_frame.h"
 #include "commands/commands.h"
-#include "commands/merge_abort_answer.h"
+#include "flows/agent_git_frame.h"
+#include "flows/merge_abort_answer.h"
 #include "git_ops/pull.h"
 
 namespace vorn::commands {

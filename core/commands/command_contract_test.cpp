@@ -88,8 +88,9 @@ TEST(CommandContract, ThePageAndTheTableNameTheSameCommandsWithTheSameArguments)
         EXPECT_TRUE(core_commands.emplace(name, Keys(spec->arguments.names().begin(), spec->arguments.names().end())).second)
             << name << " is listed twice";
         // The ordering key is one of the command's arguments.
-        if (!spec->ordered_by.empty())
+        if (!spec->ordered_by.empty()) {
             EXPECT_TRUE(spec->arguments.contains(spec->ordered_by)) << name;
+        }
     }
 
     for (auto const& [name, keys] : core_commands) {

@@ -2,7 +2,7 @@
 // dispatcher as the page calls them.
 
 #include "agent/agent_adapter.h"
-#include "commands/agent_git_frame.h"
+#include "flows/agent_git_frame.h"
 #include "git_ops/worktree_ops.h"
 #include "support/git_agent_fixture.h"
 

@@ -146,8 +146,9 @@ TEST(CraftedFiles, FilesOfOthersAreReadBoundedAndLeftAsTheyAre)
             } else {
                 EXPECT_TRUE(created) << name << ": " << created.error().shown();
             }
-            if (!readable)
+            if (!readable) {
                 EXPECT_EQ(entry_kind(exclude), before) << name;
+            }
         }
 
         // The review tool's record of skills used.
@@ -155,8 +156,9 @@ TEST(CraftedFiles, FilesOfOthersAreReadBoundedAndLeftAsTheyAre)
         craft(skills, form);
         before = entry_kind(skills);
         auto answer = app.call("read_gstack_data", {{"workspace", repo.dir()}});
-        if (!answer.ok)
+        if (!answer.ok) {
             EXPECT_TRUE(answer.error_text().starts_with("read skills: ")) << name << ": " << answer.error_text();
+        }
         EXPECT_EQ(entry_kind(skills), before) << name;
         EXPECT_TRUE(app.call("get_agents").ok) << name;
     }

@@ -1,7 +1,7 @@
 #include "agent/agent_adapter.h"
 #include "base/host.h"
-#include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "flows/agent_git_frame.h"
 #include "git_ops/forge.h"
 #include "git_ops/push.h"
 #include "git_ops/push_names.h"

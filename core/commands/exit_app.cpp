@@ -1,7 +1,7 @@
 #include "app/app_state.h"
 #include "base/host.h"
 #include "commands/commands.h"
-#include "commands/exit_cleanup.h"
+#include "flows/exit_cleanup.h"
 
 namespace vorn::commands {
 

@@ -1,7 +1,7 @@
 #include "agent/generated_texts.h"
 #include "base/worker_pool.h"
-#include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "flows/agent_git_frame.h"
 
 namespace vorn::commands {
 

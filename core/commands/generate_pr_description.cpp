@@ -1,4 +1,4 @@
-#include "commands/branch_text_generation.h"
+#include "flows/branch_text_generation.h"
 
 namespace vorn::commands {
 

@@ -1,5 +1,5 @@
-#include "commands/agent_diff_targets.h"
 #include "commands/commands.h"
+#include "flows/agent_diff_targets.h"
 #include "git_ops/file_diff.h"
 
 namespace vorn::commands {

@@ -1,5 +1,5 @@
-#include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "flows/agent_git_frame.h"
 #include "git_ops/merge_abort.h"
 
 namespace vorn::commands {

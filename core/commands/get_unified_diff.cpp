@@ -1,6 +1,6 @@
-#include "commands/agent_diff_targets.h"
 #include "commands/commands.h"
-#include "commands/merge_stash_settle.h"
+#include "flows/agent_diff_targets.h"
+#include "flows/merge_stash_settle.h"
 
 namespace vorn::commands {
 

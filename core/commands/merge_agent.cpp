@@ -1,10 +1,10 @@
 #include "agent/agent_adapter.h"
 #include "base/host.h"
-#include "commands/agent_git_frame.h"
 #include "commands/commands.h"
-#include "commands/merge_journal.h"
-#include "commands/merge_records.h"
-#include "commands/merge_stash_settle.h"
+#include "flows/agent_git_frame.h"
+#include "flows/merge_journal.h"
+#include "flows/merge_records.h"
+#include "flows/merge_stash_settle.h"
 #include "git_ops/merge_abort.h"
 
 namespace vorn::commands {

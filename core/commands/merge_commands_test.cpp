@@ -2,7 +2,7 @@
 // repositories, through the dispatcher as the page calls them.
 
 #include "agent/agent_adapter.h"
-#include "commands/merge_records.h"
+#include "flows/merge_records.h"
 #include "git_ops/merge_flow.h"
 #include "support/git_agent_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "agent/agent_adapter.h"
 #include "base/worker_pool.h"
-#include "commands/merge_stash_settle.h"
+#include "flows/merge_stash_settle.h"
 #include "git_ops/merge_stash_records.h"
 #include "lifecycle/agent_registry.h"
 #include "support/git_agent_fixture.h"

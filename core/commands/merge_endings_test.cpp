@@ -5,7 +5,7 @@
 
 #include "agent/agent_adapter.h"
 #include "base/worker_pool.h"
-#include "commands/merge_stash_settle.h"
+#include "flows/merge_stash_settle.h"
 #include "git_ops/merge_stash_records.h"
 #include "lifecycle/agent_registry.h"
 #include "support/git_agent_fixture.h"
@@ -69,8 +69,9 @@ void expect_edits_home(GitAgentFixture& f, std::string const& what, AppState* re
     EXPECT_EQ(read_text(f.repo.path() / "staged.txt"), "user's staged edit\n") << what;
     EXPECT_EQ(staged(f), "staged.txt") << what;
     EXPECT_EQ(stash_list(f), "") << what;
-    if (!records_of)
+    if (!records_of) {
         EXPECT_TRUE(f.app.state->merge_stashes.all().empty()) << what;
+    }
 }
 
 void expect_no_merge_state(GitAgentFixture& f, std::string const& what)
@@ -136,8 +137,9 @@ TEST(MergeEndings, EveryEndingBringsTheUsersEditsHome)
         expect_no_merge_state(f, c.what);
         EXPECT_EQ(read_text(f.repo.path() / "README.md"), c.readme) << c.what;
         EXPECT_EQ(f.info("a")->git_status, c.status) << c.what;
-        if (c.status == GitStatus::Merged)
+        if (c.status == GitStatus::Merged) {
             EXPECT_EQ(f.info("a")->commit_hash, f.repo.git({"rev-parse", "HEAD"})) << c.what;
+        }
         // Nothing is left to abort: git's refusal is the answer, and the user's edits stay.
         EXPECT_FALSE(f.fails("abort_merge", {{"agentId", "a"}}).empty()) << c.what;
         EXPECT_FALSE(f.fails("abort_pull", {{"workspacePath", f.repo.dir()}}).empty()) << c.what;

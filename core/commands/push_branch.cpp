@@ -1,7 +1,7 @@
 #include "app/app_state.h"
 #include "base/host.h"
 #include "commands/commands.h"
-#include "commands/merge_stash_settle.h"
+#include "flows/merge_stash_settle.h"
 #include "git_ops/push.h"
 
 #include <mutex>

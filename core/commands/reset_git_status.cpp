@@ -1,7 +1,7 @@
 #include "agent/agent_adapter.h"
 #include "app/app_state.h"
-#include "commands/agent_git_frame.h"
 #include "commands/commands.h"
+#include "flows/agent_git_frame.h"
 #include "lifecycle/agent_registry.h"
 
 namespace vorn::commands {

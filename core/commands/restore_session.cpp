@@ -1,6 +1,6 @@
 #include "app/app_state.h"
 #include "commands/commands.h"
-#include "commands/merge_stash_settle.h"
+#include "flows/merge_stash_settle.h"
 #include "lifecycle/agent_registry.h"
 
 namespace vorn::commands {

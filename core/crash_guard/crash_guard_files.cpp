@@ -34,12 +34,10 @@ void set_crash_guard_file_aside(std::filesystem::path const& file, std::string_v
 
 std::optional<std::string> read_crash_guard_file(std::filesystem::path const& file)
 {
-    auto text = read_regular_file(file, max_crash_guard_file_bytes);
+    auto text = read_regular_file_if_present(file, max_crash_guard_file_bytes);
     if (text)
         return std::move(*text);
-    // read_regular_file's kind for a file that is not there.
-    if (text.error().kind != ErrorKind::BinaryNotFound)
-        set_crash_guard_file_aside(file, "cannot be read (" + text.error().shown() + ")");
+    set_crash_guard_file_aside(file, "cannot be read (" + text.error().shown() + ")");
     return std::nullopt;
 }
 

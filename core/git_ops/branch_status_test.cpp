@@ -121,8 +121,9 @@ TEST(BranchStatus, ExactArgumentLists)
         calls.push_back(call.arguments);
         // No git run of a query can prompt or read from us; the fetch least of all.
         EXPECT_EQ(call.stdin_target, "/dev/null");
-        if (call.arguments.front() == "fetch")
+        if (call.arguments.front() == "fetch") {
             EXPECT_EQ(call.prompt, "0");
+        }
     }
     EXPECT_EQ(calls, (Lists {
                          {"rev-parse", "--abbrev-ref", "HEAD"},

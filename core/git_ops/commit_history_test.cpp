@@ -110,8 +110,9 @@ TEST(BranchCommits, ExactArgumentLists)
         if (call.cwd == repo.dir())
             calls.push_back(call.arguments);
     for (auto const& call : recorder.calls())
-        if (call.cwd == repo.dir() && call.arguments.front() == "fetch")
+        if (call.cwd == repo.dir() && call.arguments.front() == "fetch") {
             EXPECT_EQ(call.prompt, "0");
+        }
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0], (std::vector<std::string> {"remote"}));
     EXPECT_EQ(calls[1], (std::vector<std::string> {"fetch", "--quiet"}));

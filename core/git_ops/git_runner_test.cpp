@@ -369,8 +369,9 @@ TEST(GitEnvironment, QueriesOutsideAWorkTreeReadNoFile)
     EXPECT_EQ(commit_file.error().kind, ErrorKind::NotGitRepo);
     // No git diff ran there but the new-file view of the folder's own file.
     for (auto const& call : recorder.calls())
-        if (call.arguments.front() == "diff")
+        if (call.arguments.front() == "diff") {
             EXPECT_EQ(call.arguments.back(), "note.txt") << call.cwd;
+        }
 
     // Inside a repository's .git folder there is no work tree either.
     TestRepo repo;

@@ -47,8 +47,9 @@ TEST(AgentCommands, InferTitleAnswersAtOnceAndTheTitleArrivesAsAnEvent)
         60000));
     for (auto const& event : lifecycle.app.host.events_named("agent-event")) {
         EXPECT_NE(event.payload["agent_id"], "blank");
-        if (event.payload["agent_id"] == "listed")
+        if (event.payload["agent_id"] == "listed") {
             EXPECT_EQ(event.payload["event"], Json({{"type", "TitleInferred"}, {"title", "Fix the login bug"}}));
+        }
     }
 }
 

@@ -106,7 +106,7 @@ Result<RemovedAgentFiles> remove_agent_files(RepoLocks& locks, StoppedAgent cons
             std::error_code error;
             fs::remove_all(worktree, error);
             if (error)
-                return AppError::from_errno(error.value());
+                return AppError::from_system_call("remove", worktree.string(), error.value());
         } else {
             log_info(log_target, "Leaving " + worktree.string() + " in place: it is not the scratch folder of " + id);
         }

@@ -90,7 +90,7 @@ bool is_private_folder(fs::path const& path)
 Result<void> make_private_folder(fs::path const& path)
 {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return AppError::from_errno(errno);
+        return AppError::from_system_call("mkdir", path.string(), errno);
     if (!is_private_folder(path))
         return AppError {ErrorKind::InvalidPath, shown_path(path.string()) + " is not a private folder of this user"};
     return {};

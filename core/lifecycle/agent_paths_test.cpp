@@ -34,8 +34,9 @@ TEST(AgentPaths, AgentIdRule)
          }) {
         auto result = validate_agent_id(id);
         EXPECT_EQ(result.has_value(), valid) << id;
-        if (!result)
+        if (!result) {
             EXPECT_NE(result.error().shown().find("1 to 64 characters"), std::string::npos);
+        }
     }
 }
 
@@ -76,8 +77,9 @@ TEST(AgentPaths, ResumedWorktreePathMustBeOurs)
             ws = workspace;
         auto result = validate_resumed_worktree_path(path, ws, id);
         EXPECT_EQ(result.has_value(), accepted) << path << " workspace " << with_workspace;
-        if (!result)
+        if (!result) {
             EXPECT_TRUE(result.error().shown().starts_with("Invalid path: ")) << result.error().shown();
+        }
     }
 }
 

@@ -95,7 +95,7 @@ Result<void> check_resumed_program_lives(AgentAdapter& agent, std::optional<fs::
     if (!session->wait_ended(resume_probation))
         return {};
     auto ended = snapshot_of(agent.pty().shared());
-    if (ended.state != 2)
+    if (ended.state != PtyState::Error)
         return {};
     auto reason = session->last_output_line();
     if (reason.empty())

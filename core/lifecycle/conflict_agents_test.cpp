@@ -162,10 +162,11 @@ TEST(ConflictAgents, ResolversStartOnlyWhereAMergeStopped)
             MergeAgentRequest {.workspace = folder, .branch = "vorn/a", .target = "main"});
         ASSERT_FALSE(merge_agent) << folder;
         EXPECT_EQ(merge_agent.error().shown(), text);
-        if (folder == clean.path())
+        if (folder == clean.path()) {
             EXPECT_EQ(text, "No merge conflicts to resolve in " + folder.string());
-        else
+        } else {
             EXPECT_TRUE(text.starts_with("Not a git repository: ")) << text;
+        }
     }
     EXPECT_EQ(lifecycle.fails("resolve_pull_conflicts", {{"workspacePath", "."}}), "Invalid path: . is not an absolute path");
     EXPECT_TRUE(lifecycle.listed_ids().empty());

@@ -8,8 +8,6 @@
 #include "platform/process.h"
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace vorn {
 
@@ -19,13 +17,8 @@ std::string login_shell()
 {
     if (char const* shell = std::getenv("SHELL"); shell && *shell)
         return shell;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_shell
-        && *found->pw_shell)
-        return found->pw_shell;
+    if (auto account = current_user_account(); account && !account->shell.empty())
+        return account->shell;
     return "/bin/sh";
 }
 

@@ -221,8 +221,9 @@ TEST(SpawnAgent, FreeAgentScratchFoldersArePrivate)
             fs::create_directories(folder);
             ::chmod((runtime / "vorn").c_str(), 0700);
             ::chmod(folder.c_str(), mode);
-            if (owner)
+            if (owner) {
                 ASSERT_EQ(::chown(folder.c_str(), *owner, *owner), 0);
+            }
         };
     };
     auto refused = [&](fs::path const& folder) { return "Invalid path: " + folder.string() + " is not a private folder of this user"; };

@@ -4,8 +4,18 @@
 #include "base/result.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace vorn {
+
+// The current user's entry of the password database: the home folder and the login shell, each
+// empty where the entry leaves it empty; none when there is no entry.
+struct UserAccount {
+    std::string home;
+    std::string shell;
+};
+std::optional<UserAccount> current_user_account();
 
 // $HOME, else the passwd entry of the current user.
 Result<std::filesystem::path> home_dir();

@@ -10,6 +10,9 @@ namespace vorn {
 
 namespace {
 
+// getpwuid_r's buffer where the system names no size for it.
+constexpr size_t default_password_entry_bytes = 16 * 1024;
+
 std::filesystem::path env_path(char const* name)
 {
     char const* value = std::getenv(name);
@@ -33,18 +36,24 @@ Result<std::filesystem::path> xdg_dir(char const* variable, char const* fallback
 
 }
 
+std::optional<UserAccount> current_user_account()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : default_password_entry_bytes);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
+    return UserAccount {found->pw_dir ? found->pw_dir : "", found->pw_shell ? found->pw_shell : ""};
+}
+
 Result<std::filesystem::path> home_dir()
 {
     auto home = env_path("HOME");
     if (!home.empty())
         return home;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
-        && *found->pw_dir)
-        return std::filesystem::path(found->pw_dir);
+    if (auto account = current_user_account(); account && !account->home.empty())
+        return std::filesystem::path(account->home);
     return AppError::message("Cannot determine home directory");
 }
 

@@ -589,8 +589,9 @@ TEST(RunRecords, OnlyProvablyOurProcessesAreEnded)
         EXPECT_EQ(next_start.records().size(), c.widened == 0 ? 1u : 0u) << c.what;
         EXPECT_EQ(next_start.end_leftovers(std::chrono::milliseconds(100)), c.ended ? 2u : 0u) << c.what;
         for (pid_t member : members)
-            if (member != leader)
+            if (member != leader) {
                 EXPECT_EQ(process_gone(member), c.ended) << c.what;
+            }
         EXPECT_TRUE(next_start.records().empty()) << c.what;
         EXPECT_EQ(read_file(file).value_or(""), "[]") << c.what;
         reap(leader);

@@ -51,15 +51,15 @@ std::optional<std::string> claude_session_id_for_pid(uint32_t pid)
     if (!home)
         return std::nullopt;
     auto file = *home / ".claude" / "sessions" / (std::to_string(pid) + ".json");
-    auto text = read_regular_file(file, max_agent_session_file_bytes);
+    auto text = read_regular_file_if_present(file, max_agent_session_file_bytes);
     if (!text) {
-        // read_regular_file's kind for a file that is not there; anything else is the agent
-        // program's to mend, and the save goes on without the id.
-        if (text.error().kind != ErrorKind::BinaryNotFound)
-            log_warn("vorn_lib::session", "Could not read " + file.string() + ": " + text.error().shown());
+        // The agent program's to mend: the save goes on without the id.
+        log_warn("vorn_lib::session", "Could not read " + file.string() + ": " + text.error().shown());
         return std::nullopt;
     }
-    auto record = parse_json(*text);
+    if (!*text)
+        return std::nullopt;
+    auto record = parse_json(**text);
     if (!record)
         return std::nullopt;
     return json_string(*record, "sessionId");

@@ -200,7 +200,7 @@ TEST(PreferencesStore, SaveRefusesAMissingValueAndReportsWriteFailures)
     EnvVar data_home("XDG_DATA_HOME", (app.home.home() / "blocker").string());
     auto blocked = app.call("save_preferences", {{"preferences", Json::object()}});
     EXPECT_FALSE(blocked.ok);
-    EXPECT_EQ(blocked.error_text(), "Not a directory (os error 20)");
+    EXPECT_EQ(blocked.error_text(), "mkdir " + (app.home.home() / "blocker" / "vorn").string() + ": Not a directory (os error 20)");
 }
 
 TEST(PreferencesStore, SaveRefusesAnOversizedValueAndKeepsTheFile)

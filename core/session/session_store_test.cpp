@@ -458,7 +458,15 @@ TEST(SessionStore, ASaveKilledMidwayLeavesTheOldFileWhole)
     }
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // somewhere inside a write
+    // Killed inside a write: once a temporary file stands beside the session file.
+    auto writing = [&] {
+        std::error_code error;
+        for (auto const& entry : fs::directory_iterator(store.file().parent_path(), error))
+            if (is_leftover_temporary(entry.path()))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(vorn::test::wait_until(writing));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);

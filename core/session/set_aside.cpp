@@ -26,7 +26,7 @@ Result<fs::path> set_file_aside(fs::path const& file)
     std::error_code error;
     fs::rename(file, aside, error);
     if (error)
-        return AppError::from_errno(error.value());
+        return AppError::from_system_call("rename", file.string(), error.value());
     return aside;
 }
 

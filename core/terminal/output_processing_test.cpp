@@ -47,17 +47,27 @@ TEST(StripAnsi, CarriesASequenceCutOffAtTheEndOfARead)
 
 TEST(StripAnsi, AnyCutBetweenTwoReadsGivesTheTextOfOneRead)
 {
-    std::vector<std::string> texts {
-        "plain text without escapes, long enough to be copied in runs",
-        "\x1b[1;32mgreen\x1b[0m and \x1b]0;a title\x07after \x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ end",
-        "a\x1b"
-        "7b\x1b(Bc\x1b[?25l\x1b[2J\xe2\x9c\x93 done\x1b",
-        "\x1b]title\x1b"
-        "xstill\x07"
-        "b\x1b\x1b[31mr",
+    struct Case {
+        std::string text;
+        std::string stripped;
     };
-    for (auto const& text : texts) {
+    std::vector<Case> cases {
+        {"plain text without escapes, long enough to be copied in runs",
+            "plain text without escapes, long enough to be copied in runs"},
+        {"\x1b[1;32mgreen\x1b[0m and \x1b]0;a title\x07"
+         "after \x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ end",
+            "green and after link end"}, // a title ended by BEL, a link's address ended by ST
+        {"a\x1b"
+         "7b\x1b(Bc\x1b[?25l\x1b[2J\xe2\x9c\x93 done\x1b",
+            "abBc\xe2\x9c\x93 done"},
+        {"\x1b]title\x1b"
+         "xstill\x07"
+         "b\x1b\x1b[31mr",
+            "b[31mr"},
+    };
+    for (auto const& [text, stripped] : cases) {
         auto whole = strip_ansi(text);
+        EXPECT_EQ(whole, stripped) << text;
         for (size_t cut = 0; cut <= text.size(); ++cut) {
             AnsiStripper stripper;
             auto first = stripper.strip(text.substr(0, cut));

@@ -65,7 +65,7 @@ void PtyHandle::kill()
 {
     if (auto current = take_session())
         current->kill();
-    m_shared->with([](PtySharedState& state) { state.state = std::max<uint8_t>(state.state, 1); });
+    m_shared->with([](PtySharedState& state) { state.settle(); });
 }
 
 }

@@ -330,8 +330,8 @@ private:
             failure = exit_failure_text(status);
 
         PtySharedState snapshot = core.shared->with([&](PtySharedState& state) {
-            if (state.state == 0) {
-                state.state = failure ? 2 : 1;
+            if (state.state == PtyState::Init) {
+                state.state = failure ? PtyState::Error : PtyState::Idle;
                 state.error_message = failure.value_or("");
             }
             return state;

@@ -189,7 +189,7 @@ void PtySession::kill()
         std::unique_lock lock(core.end_mutex);
         core.end_changed.wait(lock, [&] { return core.ended; });
     }
-    core.shared->with([](PtySharedState& state) { state.state = std::max<uint8_t>(state.state, 1); });
+    core.shared->with([](PtySharedState& state) { state.settle(); });
 }
 
 }

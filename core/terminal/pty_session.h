@@ -37,11 +37,23 @@ namespace vorn {
 
 class Host;
 
+// Where a session stands: Init until its program ended or was stopped, then Idle, or Error when
+// the program failed by itself. It only ever moves away from Init.
+enum class PtyState : uint8_t { Init,
+    Idle,
+    Error };
+
 // Shared between the owner's handle and the session's thread.
 struct PtySharedState {
-    uint64_t files_changed = 0; // nothing in the runtime raises it
-    uint8_t state = 0;          // 0 = Init, 1 = Idle, 2 = Error; only ever moves away from 0
-    std::string error_message;  // with 2: how the program ended
+    PtyState state = PtyState::Init;
+    std::string error_message; // with Error: how the program ended
+
+    // Init becomes Idle; an end already told stays.
+    void settle()
+    {
+        if (state == PtyState::Init)
+            state = PtyState::Idle;
+    }
 };
 using SharedPtyState = std::shared_ptr<Locked<PtySharedState>>;
 SharedPtyState make_shared_pty_state();

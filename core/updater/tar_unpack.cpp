@@ -40,6 +40,25 @@ constexpr unsigned plain_file_mode = 0644;
 constexpr unsigned executable_file_mode = 0755;
 constexpr unsigned executable_bits = 0111;
 constexpr unsigned folder_mode = 0755;
+// The type letters of tar entries.
+namespace entry_type {
+constexpr char file = '0';
+constexpr char old_file = '\0'; // a plain file in archives older than ustar
+constexpr char hard_link = '1';
+constexpr char symbolic_link = '2';
+constexpr char folder = '5';
+constexpr char contiguous_file = '7'; // read as a plain file
+constexpr char long_name = 'L';       // GNU: the next entry's name
+constexpr char long_link = 'K';       // GNU: the next entry's link target
+constexpr char pax_entry = 'x';       // pax records for the next entry
+constexpr char pax_global = 'g';      // pax records for every entry (ignored)
+}
+
+bool is_plain_file(char type)
+{
+    return type == entry_type::file || type == entry_type::old_file || type == entry_type::contiguous_file;
+}
+
 // zlib's window size, plus 16 to read a gzip header and trailer.
 constexpr int gzip_window_bits = 15 + 16;
 
@@ -223,7 +242,7 @@ Result<Fd> open_folder(int root, std::vector<std::string> const& parts, size_t c
 {
     Fd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     if (current.get() < 0)
-        return AppError::from_errno(errno);
+        return AppError::message("Cannot unpack the update: fcntl: " + os_error_text(errno));
     for (size_t i = 0; i < count; ++i) {
         int next = ::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT) {
@@ -341,15 +360,15 @@ Result<void> unpack_tar_gz(int fd, std::filesystem::path const& destination, Unp
         uint64_t size = pax_size.value_or(*header_size);
         pax_size.reset();
 
-        if (type == 'L' || type == 'K') {
+        if (type == entry_type::long_name || type == entry_type::long_link) {
             auto text = TRY(read_small_data(reader, size, max_name_bytes));
             text.resize(::strnlen(text.c_str(), text.size()));
-            (type == 'L' ? long_name : long_link) = std::move(text);
+            (type == entry_type::long_name ? long_name : long_link) = std::move(text);
             continue;
         }
-        if (type == 'x' || type == 'g') {
+        if (type == entry_type::pax_entry || type == entry_type::pax_global) {
             auto records = TRY(read_small_data(reader, size, max_pax_bytes));
-            if (type == 'x')
+            if (type == entry_type::pax_entry)
                 TRY(read_pax(records, long_name, long_link, pax_size));
             continue;
         }
@@ -366,22 +385,22 @@ Result<void> unpack_tar_gz(int fd, std::filesystem::path const& destination, Unp
         auto mode = octal_at(header.data(), mode_field).value_or(plain_file_mode);
 
         auto parts = TRY(components_of(name));
-        if (type == '1')
+        if (type == entry_type::hard_link)
             return entry_refused(name, "is a hard link, which packages may not hold");
-        if (type != '0' && type != '\0' && type != '7' && type != '5' && type != '2')
+        if (!is_plain_file(type) && type != entry_type::folder && type != entry_type::symbolic_link)
             return entry_refused(name, "is a device, pipe or other special file");
-        if (type != '0' && type != '\0' && type != '7' && size != 0)
+        if (!is_plain_file(type) && size != 0)
             return entry_refused(name, "carries data it should not have");
         if (parts.empty()) {
             // The archive's own top folder ("./").
-            if (type == '5')
+            if (type == entry_type::folder)
                 continue;
             return entry_refused(name, "has no name");
         }
         auto parent = TRY(open_folder(root.get(), parts, parts.size() - 1, name));
         auto const& last = parts.back();
 
-        if (type == '5') {
+        if (type == entry_type::folder) {
             if (::mkdirat(parent.get(), last.c_str(), folder_mode) != 0) {
                 struct stat info {};
                 if (errno != EEXIST || ::fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
@@ -389,7 +408,7 @@ Result<void> unpack_tar_gz(int fd, std::filesystem::path const& destination, Unp
             }
             continue;
         }
-        if (type == '2') {
+        if (type == entry_type::symbolic_link) {
             if (!link_target_stays_inside(link, parts.size() - 1))
                 return entry_refused(name, "is a link that points outside the package (\"" + shown_argument(link) + "\")");
             if (::symlinkat(link.c_str(), parent.get(), last.c_str()) != 0)

@@ -394,7 +394,8 @@ TEST_F(UpdateFixture, ADownloadHasATimeLimitAndDoesNotHoldTheUpdaterPastIt)
     ASSERT_TRUE(updater.check(limited).value());
     auto started = std::chrono::steady_clock::now();
     auto download = std::async(std::launch::async, [&] { return updater.download(limited, {}); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the download has made its folder it holds the updater.
+    ASSERT_TRUE(wait_until([&] { return !std::filesystem::is_empty(downloads); }));
     // An install waits for the download only as long as the limit lets it run.
     auto installed = install();
     EXPECT_FALSE(installed);

@@ -114,8 +114,9 @@ TEST(CreateAgentWorktree, LinksInTheRepositoryNeverMakeItWriteOutside)
             continue;
         }
         EXPECT_EQ(fs::is_symlink(created->folder / ".claude"), committed) << name;
-        if (!committed)
+        if (!committed) {
             EXPECT_EQ(*read_file(created->folder / ".claude" / "settings.local.json"), claude_settings_content) << name;
+        }
     }
 }
 

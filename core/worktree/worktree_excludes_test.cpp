@@ -51,8 +51,9 @@ TEST(WorkspaceHead, BranchAndExcludeFileFromOneGitRun)
         auto head = read_workspace_head(c.workspace);
         EXPECT_EQ(head.branch, c.branch) << c.workspace;
         ASSERT_EQ(head.exclude_file.has_value(), c.exclude_file.has_value()) << c.workspace;
-        if (c.exclude_file)
+        if (c.exclude_file) {
             EXPECT_EQ(fs::weakly_canonical(*head.exclude_file), fs::weakly_canonical(*c.exclude_file)) << c.workspace;
+        }
     }
 }
 

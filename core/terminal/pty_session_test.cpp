@@ -556,7 +556,7 @@ TEST_P(EndStateTest, AnAgentProgramThatFailsByItselfEndsInTheErrorState)
     auto ended = host.events_named(c.agent ? "agent-state-changed" : "shell-exited");
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].payload["state"], c.state);
-    EXPECT_EQ(agent_info_to_json(session_exit_info({}, {}, pty_state_of(shared))).value()["state"], c.state);
+    EXPECT_EQ(agent_info_to_json(session_exit_info({}, pty_state_of(shared))).value()["state"], c.state);
     if (c.agent) {
         auto notice = receive_within(*exits, 20s);
         ASSERT_TRUE(notice.has_value());
@@ -629,8 +629,9 @@ TEST_P(TrustTest, FolderTrustQuestionIsAnsweredOnceAndOnlyInAgentSessions)
     ASSERT_TRUE(output_contains(host, "READY"));
     // The answer is typed just after the output that asked is sent on; the fake echoes it as an
     // empty line (the terminal turns the fake's CR LF into CR CR LF). Without an answer the marker is the first thing the program reads.
-    if (GetParam().answer == TrustAnswer::Answer)
+    if (GetParam().answer == TrustAnswer::Answer) {
         ASSERT_TRUE(output_contains(host, "got:\r\r\n")) << testing::PrintToString(joined_output(host.events()));
+    }
     ASSERT_TRUE(session->writer().send_message("marker").has_value());
     ASSERT_TRUE(output_contains(host, "got:marker"));
     EXPECT_EQ(input_lines(file("input.txt")), GetParam().expected_input);

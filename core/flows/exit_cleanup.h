@@ -10,7 +10,7 @@ namespace vorn {
 struct AppState;
 }
 
-namespace vorn::commands {
+namespace vorn {
 
 // How long ending the program waits for merges that are running.
 inline constexpr std::chrono::seconds merge_exit_wait {30};

@@ -1,6 +1,6 @@
-#include "commands/merge_abort_answer.h"
+#include "flows/merge_abort_answer.h"
 
-#include "commands/merge_stash_settle.h"
+#include "flows/merge_stash_settle.h"
 
 namespace vorn {
 

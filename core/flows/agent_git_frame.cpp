@@ -1,4 +1,4 @@
-#include "commands/agent_git_frame.h"
+#include "flows/agent_git_frame.h"
 
 #include "agent/agent_adapter.h"
 #include "base/host.h"

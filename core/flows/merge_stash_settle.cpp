@@ -1,11 +1,11 @@
-#include "commands/merge_stash_settle.h"
+#include "flows/merge_stash_settle.h"
 
 #include "agent/agent_adapter.h"
 #include "base/host.h"
 #include "base/ignore_error.h"
 #include "base/log.h"
 #include "base/worker_pool.h"
-#include "commands/agent_git_frame.h"
+#include "flows/agent_git_frame.h"
 #include "git_ops/auto_stash.h"
 #include "git_ops/git_runner.h"
 #include "git_ops/merge_abort.h"

@@ -1,10 +1,10 @@
-#include "commands/branch_text_generation.h"
+#include "flows/branch_text_generation.h"
 
 #include "base/worker_pool.h"
-#include "commands/agent_git_frame.h"
+#include "flows/agent_git_frame.h"
 #include "git_ops/default_branch.h"
 
-namespace vorn::commands {
+namespace vorn {
 
 Result<Json> start_branch_text_generation(CommandContext& ctx, Args const& args, BranchTextRequest make_request)
 {

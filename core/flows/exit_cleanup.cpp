@@ -1,11 +1,11 @@
-#include "commands/exit_cleanup.h"
+#include "flows/exit_cleanup.h"
 
 #include "app/app_state.h"
 #include "base/each_together.h"
 #include "base/log.h"
 #include "lifecycle/spawn_requests.h"
 
-namespace vorn::commands {
+namespace vorn {
 
 void stop_shells_and_runs_for_exit(AppState& state)
 {

@@ -4,9 +4,9 @@
 // queue the generation and answer at once.
 
 #include "agent/generated_texts.h"
-#include "commands/commands.h"
+#include "app/command.h"
 
-namespace vorn::commands {
+namespace vorn {
 
 using BranchTextRequest = GenerationRequest (*)(std::string agent_id, std::filesystem::path worktree,
     std::string agent_type_name, std::optional<std::string> const& source_branch);

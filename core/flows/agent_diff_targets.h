@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn::commands {
+namespace vorn {
 
 // The first agent whose id equals agent_id exactly; "Agent {} not found" otherwise.
 Result<AgentDiffTarget> find_agent_diff_target(AppState& state, std::string const& agent_id);

@@ -1,4 +1,4 @@
-#include "commands/merge_journal.h"
+#include "flows/merge_journal.h"
 
 #include "base/log.h"
 

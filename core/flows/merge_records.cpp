@@ -1,4 +1,4 @@
-#include "commands/merge_records.h"
+#include "flows/merge_records.h"
 
 #include "agent/agent_adapter.h"
 

@@ -1,8 +1,8 @@
-#include "commands/agent_diff_targets.h"
+#include "flows/agent_diff_targets.h"
 
 #include "agent/agent_adapter.h"
 
-namespace vorn::commands {
+namespace vorn {
 
 namespace {
 
