@@ -5,6 +5,13 @@ import { MAX_CONVERSATION_CHARACTERS } from '../lib/agentUtils';
 import { SESSION_BUFFER_CHARACTERS } from '../session/sessionBuffers';
 import { agentRecord, runRecord } from '../test/agentFixtures';
 import type { AgentInfo } from '../types/agent';
+import { initialAgentState } from './agentStoreState';
+import { initialListState } from './agentListState';
+import { PER_AGENT_TASK_MEMBERS, initialTaskState } from './agentTaskState';
+import { PER_AGENT_OUTPUT_MEMBERS, initialOutputState } from './agentOutputState';
+import { initialRunState } from './agentRunState';
+import { PER_AGENT_DETAILS_MEMBERS, initialDetailsState } from './agentDetailsState';
+import { initialPageStatus } from './pageStatusState';
 
 const T0 = 1_750_000_000_000;
 
@@ -430,5 +437,27 @@ describe('page-wide members', () => {
     expect([...store.getState().acknowledgedAgents]).toEqual(initial);
     store.getState().acknowledgeAgent('x');
     expect(storedAcknowledged()).toEqual(afterChange);
+  });
+});
+
+describe('jobs', () => {
+  it('holds every member in exactly one job, and forgets an agent only by members it has', () => {
+    const jobs = [
+      initialListState(),
+      initialTaskState(new Set()),
+      initialOutputState(),
+      initialRunState(),
+      initialDetailsState(),
+      initialPageStatus(),
+    ].map((job) => Object.keys(job));
+    const members = jobs.flat();
+    expect(new Set(members).size).toBe(members.length);
+    expect(members.sort()).toEqual(Object.keys(initialAgentState(new Set())).sort());
+    const perAgent: readonly string[] = [
+      ...PER_AGENT_TASK_MEMBERS,
+      ...PER_AGENT_OUTPUT_MEMBERS,
+      ...PER_AGENT_DETAILS_MEMBERS,
+    ];
+    expect(perAgent.every((member) => members.includes(member))).toBe(true);
   });
 });
