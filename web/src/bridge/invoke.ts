@@ -14,10 +14,6 @@ export function listen<T>(event: string, handler: (payload: T) => void): Promise
   return listenRaw(event, handler as (payload: unknown) => void);
 }
 
-// The dropping helpers moved to lib/failures.ts; they stay reachable here for modules not yet
-// moved over.
-export { droppingFailure, ignoreFailure } from '../lib/failures';
-
 /**
  * The text to show for a failed call. The core rejects with plain texts, which are shown as
  * they are; an Error's message is shown too; anything else gives the caller's fallback.

@@ -14,7 +14,7 @@
 // it, while no output came since the screen was last shown), so it is kept once and never taken on
 // a switch.
 import { backendApi } from '../bridge/backendApi';
-import { ignoreFailure } from '../bridge/invoke';
+import { ignoreFailure } from '../lib/failures';
 import { showOutputIn } from '../bridge/outputFlow';
 import { useAgentStore } from '../stores/agentStore';
 import { followConversation } from '../stores/followOutput';

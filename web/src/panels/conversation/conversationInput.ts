@@ -2,7 +2,7 @@
 // submitted line becomes the agent's task (and names the agent), and the keys the terminal must
 // not handle itself are taken out.
 import { backendApi } from '../../bridge/backendApi';
-import { ignoreFailure } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 import { entryOf } from '../../lib/copyOnWrite';
 import { trackTypedInput } from '../../lib/typedInput';
 import { useAgentStore } from '../../stores/agentStore';

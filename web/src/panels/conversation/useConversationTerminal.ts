@@ -3,7 +3,7 @@
 // has parsed what it was given, so the user never sees a half-filled or one-row terminal.
 import { useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
-import { ignoreFailure } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 import { MIN_USABLE_ROWS, noteConversationSize } from '../../lib/conversationSize';
 import { useAgentStore } from '../../stores/agentStore';
 import type { TerminalHandle, TerminalViewProps } from '../../ui/TerminalView';

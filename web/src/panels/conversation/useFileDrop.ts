@@ -1,7 +1,8 @@
 // Files dropped on a conversation panel insert their paths into the selected agent's input. The
 // web view's File objects carry no path; the desktop layer reports dropped paths itself.
 import { useEffect, useState, type DragEvent, type RefObject } from 'react';
-import { ignoreFailure, listen } from '../../bridge/invoke';
+import { listen } from '../../bridge/invoke';
+import { ignoreFailure } from '../../lib/failures';
 import { useAgentStore } from '../../stores/agentStore';
 import { insertPaths, pathsOfDroppedFiles } from './clipboardInput';
 
