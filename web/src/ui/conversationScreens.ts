@@ -31,6 +31,7 @@ import {
   screenModules,
   screens,
   takeScreenModules,
+  terminalsFillAtOnce,
   type Screen,
 } from './screens/screenRecord';
 import { forgetPrepare, noteScreenActivity, prepareView, resetPreparing, reviewViews } from './screens/screenViews';
@@ -219,13 +220,14 @@ export function completeScrollback(agentId: string): void {
 
 /**
  * Whether the agent's terminal can be shown at once: it is live, so it has taken its output as it
- * came, or it is kept as text in a view that parses it at once as it is borrowed (a terminal still
- * to be built from the buffer is not).
+ * came, or it is kept as text that is parsed at once as it is borrowed, in its kept view or in one
+ * built then (a terminal still to be built from the buffer is not).
  */
 export function isScreenShownAtOnce(agentId: string): boolean {
   const screen = screens.get(agentId);
   if (!screen) return false;
-  return screen.terminal !== null || (screen.frozen !== null && screen.dormant?.fillsAtOnce === true);
+  if (screen.terminal !== null) return true;
+  return screen.frozen !== null && (screen.dormant?.fillsAtOnce ?? terminalsFillAtOnce());
 }
 
 /**

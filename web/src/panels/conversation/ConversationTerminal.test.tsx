@@ -258,6 +258,51 @@ describe('writing output', () => {
     });
   });
 
+  it("builds the first agent's view ahead while none is selected, so the first switch only moves it in", async () => {
+    const ids = ['agent0', 'agent1', 'agent2', 'agent3'];
+    resetWith(ids.map((id) => agentInfo({ id })));
+    for (const id of ids) append(id, `screen of ${id}`);
+    render(<ConversationTerminal />);
+    const terminalOf = (id: string) => Terminal.live.find((each) => each.text === `screen of ${id}${ATTRIBUTE_RESET}`)!;
+    await waitFor(() => expect(terminalOf('agent0').element).not.toBeNull(), { timeout: 3000 });
+    await new Promise((resolve) => setTimeout(resolve, PREPARE_QUIET_MS * 2));
+    expect(ids.filter((id) => terminalOf(id).element !== null)).toEqual(['agent0']);
+    const built = terminalOf('agent0').element;
+    select('agent0');
+    expect(terminalBox().style.visibility).toBe('visible');
+    expect(terminalOf('agent0').element).toBe(built);
+  });
+
+  it('a screen kept as text whose view went is shown from the first frame that shows it', async () => {
+    const ids = Array.from({ length: 8 }, (_, index) => `agent${index}`);
+    resetWith(ids.map((id) => agentInfo({ id })));
+    for (const id of ids) append(id, `screen of ${id}`);
+    await mountSelected('agent0');
+    freezeQuietScreens(Date.now() + FREEZE_AFTER_MS);
+    await waitFor(() => expect(isScreenFrozen('agent4')).toBe(true), { timeout: 3000 });
+    const before = Terminal.live.length;
+    // Built again now, its screen parsed before the frame: its box is visible as it is parsed, in
+    // the render that shows it, not revealed by a later one (a frame or two later in the page).
+    const visibilityAtFill: string[] = [];
+    const write = Terminal.prototype.write;
+    const spy = vi.spyOn(Terminal.prototype, 'write').mockImplementation(function (this: Terminal, data, done) {
+      if (data.startsWith('screen:')) {
+        const boxes = [...document.querySelectorAll<HTMLElement>('div[style*="visibility"]:not([aria-hidden])')];
+        visibilityAtFill.push(...boxes.map((box) => box.style.visibility));
+      }
+      write.call(this, data, done);
+    });
+    try {
+      select('agent4');
+    } finally {
+      spy.mockRestore();
+    }
+    expect(Terminal.live.length).toBe(before + 1);
+    expect(Terminal.latest().writes).toEqual([`screen:screen of agent4${ATTRIBUTE_RESET}`]);
+    expect(visibilityAtFill).toEqual(['visible']);
+    expect(window.__xterm_terminals?.agent4).toBeDefined();
+  });
+
   it("builds no view ahead within a second of the user's keys or clicks, so no switch waits behind it", async () => {
     watchUserActivity();
     try {

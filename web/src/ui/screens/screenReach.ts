@@ -13,7 +13,10 @@ export const RECENT_VIEWS = 4;
 /**
  * The agents whose terminals keep their views while hidden: those beside each shown or selected
  * agent in the list (round the ends, as the arrow keys go) and the few shown last, which a user
- * flipping between a handful of agents goes back to.
+ * flipping between a handful of agents goes back to. With none selected or shown, the first agent
+ * of the list: its view, built ahead, also has the page's first view of a terminal (the slowest:
+ * xterm's code runs for the first time, and the terminals' shared style sheet is made) built
+ * before the user's first switch rather than in it.
  */
 export function readyAgents(): Set<string> {
   const { agents, workspaceOrder, selectedAgentId } = useAgentStore.getState();
@@ -26,6 +29,7 @@ export function readyAgents(): Set<string> {
   }
   const recent = hidden.sort((a, b) => b.lastShown - a.lastShown).slice(0, RECENT_VIEWS);
   const ready = new Set<string>(recent.map((screen) => screen.agentId));
+  if (centres.size === 0 && ordered.length > 0) ready.add(ordered[0]);
   for (const centre of centres) {
     const index = ordered.indexOf(centre);
     if (index < 0) continue;

@@ -62,6 +62,9 @@ export interface Screen {
 /** Every kept screen, by agent id. */
 export const screens = new Map<string, Screen>();
 let modules: TerminalModules | null = null;
+// Whether this build of xterm parses a fill at once, as the terminals made so far answered; null
+// before the first.
+let fillsAtOnce: boolean | null = null;
 
 /** The terminal modules, once loaded or handed over by a view; null before. */
 export function screenModules(): TerminalModules | null {
@@ -75,12 +78,23 @@ export function takeScreenModules(from: TerminalModules): void {
 
 export function forgetScreenModules(): void {
   modules = null;
+  fillsAtOnce = null;
+}
+
+/**
+ * Whether a terminal built now would parse a fill at once (the build of xterm offers it), as the
+ * terminals made so far answered: a screen kept as text without a view is built in one when selected.
+ */
+export function terminalsFillAtOnce(): boolean {
+  return fillsAtOnce === true;
 }
 
 /** A conversation terminal, at the given size or else at the conversation's. */
 export function newTerminal(from: TerminalModules, size: { cols: number; rows: number } | null): TerminalInstance {
   const at = size ?? conversationSize();
-  return createTerminal(from, { serializable: true, sharedStyles: true, cols: at?.cols, rows: at?.rows });
+  const terminal = createTerminal(from, { serializable: true, sharedStyles: true, cols: at?.cols, rows: at?.rows });
+  fillsAtOnce = terminal.fillsAtOnce;
+  return terminal;
 }
 
 /**
