@@ -5,17 +5,7 @@ import { useAgentStore } from '../stores/agentStore';
 import { addAgents, agentRecord, resetPageState } from '../test/pageFixtures';
 import { CommandPalette, PALETTE_FOCUS_DELAY_MS } from './CommandPalette';
 import { provideFrameServices, resetFrameServices, testActions } from '../test/frameTestSupport';
-
-/** A promise the test settles by hand, to hold a request in flight. */
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((yes, no) => {
-    resolve = yes;
-    reject = no;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from '../test/scmTestSupport';
 
 // The folder picker as the user answers it; the page reaches it through the transport.
 let chooseFolder: ReturnType<typeof vi.fn<(title: string) => Promise<string | null>>>;

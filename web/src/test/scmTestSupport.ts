@@ -1,5 +1,6 @@
-// Helpers of the source-control page tests: answers the test releases when it wants, settling of
-// pending promises, generated-text events, and a record of the page's window events.
+// Helpers of the source-control page tests (and of any page test that holds a request in flight):
+// answers the test releases when it wants, settling of pending promises, generated-text events,
+// and a record of the page's window events.
 import { act } from '@testing-library/react';
 import { memoryTransport } from '../bridge/transport';
 import type { AgentEventBody } from '../bridge/events';
