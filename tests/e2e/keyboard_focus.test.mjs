@@ -1,6 +1,7 @@
 // Where the keyboard is, in the real window: never on the page's body after the ways a user moves
 // it (the welcome card, a menu closed with Escape or by a choice, the About and Settings views, the
-// panel shortcuts once the shell terminal had it, a restart), and never behind an open dialog
+// panel shortcuts once the shell terminal had it, a restart), in the terminal of each agent made
+// with Ctrl+Shift+N, and never behind an open dialog
 // (a Commit that fails disables its button while it runs; Enter then does nothing behind). The
 // dock's tabs show the focus ring; a menu opened with F10 highlights its first item. Every text
 // drawn reads at 4.5:1 in each theme, measured on what the page draws. Screenshots:
@@ -100,6 +101,41 @@ describe('the keyboard', () => {
     await app.screenshot('focus-dock-tab');
   });
 
+  test('after each Ctrl+Shift+N the new agent\'s terminal has the keyboard and its program alone gets what is typed', { timeout: slow * 5 }, async () => {
+    const chat = '.dv-groupview:has(.dv-tab[data-panel-type="chat"])';
+    const screen = `${chat} .xterm-rows`;
+    const agentIds = async () => (await app.invoke('get_agents')).value.map((agent) => agent.id);
+    const shownWithKeyboard = (id) =>
+      app.exec(`return document.querySelector('[data-agent-id][aria-current="true"]')?.dataset.agentId === arguments[0]
+        && !!document.activeElement?.closest(arguments[1] + ' .xterm');`, id, chat);
+    const typed = new Map();
+    // The first from where the test before left the keyboard (a dock tab), the others from the
+    // terminal of the agent made before, which goes away as the new one shows.
+    for (const word of ['alpha', 'bravo', 'charlie']) {
+      const before = await agentIds();
+      app.xdotool('key', 'ctrl+shift+n');
+      const id = await waitFor(async () => (await agentIds()).find((each) => !before.includes(each)) ?? null, {
+        timeout: slow, what: `the agent for ${word}`,
+      });
+      await waitFor(() => shownWithKeyboard(id), { timeout: slow, what: `the agent for ${word} shown, the keyboard in its terminal` })
+        .catch(async (error) => { throw new Error(`${error.message}; focus on ${await focusAt()}`); });
+      await app.waitForText(screen, 'READY', `the program of the agent for ${word}`);
+      app.xdotool('type', '--', `hello ${word}`);
+      app.xdotool('key', 'Return');
+      await app.waitForText(screen, `got:hello ${word}`, `the echo of ${word}`);
+      assert.equal(await shownWithKeyboard(id), true, `the keyboard stayed in the terminal of the agent for ${word}`);
+      typed.set(id, word);
+    }
+    await app.screenshot('focus-new-agents-typing');
+    for (const [id, word] of typed) {
+      await app.click(`[data-agent-id="${id}"]`);
+      await app.waitForText(screen, `got:hello ${word}`, `the screen of the agent for ${word}`);
+      const shown = await app.text(screen);
+      const others = [...typed.values()].filter((other) => other !== word && shown.includes(`hello ${other}`));
+      assert.deepEqual(others, [], `the agent for ${word} got only its own line`);
+    }
+  });
+
   test('the panel shortcuts after the shell terminal had the keyboard, and a restart', { timeout: slow * 5 }, async () => {
     const spawned = await app.invoke('spawn_agent', { workspace, instruction: '', name: 'Focus Agent', agentType: 'ClaudeCode' });
     assert.equal(spawned.ok, true, String(spawned.value));
@@ -126,7 +162,10 @@ describe('the keyboard', () => {
   });
 
   test('Enter after a dialog button that disabled itself acts on nothing behind the dialog', { timeout: slow * 4 }, async () => {
-    const agent = (await app.invoke('get_agents')).value[0];
+    // The workspace agent, restored beside the free agents made before.
+    const agent = await waitFor(async () => (await app.invoke('get_agents')).value.find((candidate) => candidate.workspace_path), {
+      timeout: slow, what: 'the workspace agent restored',
+    });
     // Every commit fails, a moment after it starts: the Commit button is disabled meanwhile.
     const hooks = path.join(workspace, '.git', 'hooks');
     fs.mkdirSync(hooks, { recursive: true });

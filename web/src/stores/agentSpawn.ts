@@ -11,6 +11,7 @@ import { orderAgents } from './agentOrder';
 import type { StoreAgent } from '../types/agent';
 import { conversationSize } from '../lib/conversationSize';
 import { droppingFailure } from '../lib/failures';
+import { keyboardPlace, noteKeyboardAtRequest } from '../lib/keyboardAtRequest';
 
 let defaultAgentType = 'ClaudeCode';
 
@@ -111,6 +112,9 @@ async function spawnNamedAgent(folder: string | null, agentType?: string): Promi
   const store = useAgentStore.getState();
   if (store.isSpawning) return;
   store.setIsSpawning(true);
+  // The new agent's conversation takes the keyboard from here, not from where the user moved it
+  // while the agent started.
+  const askedFrom = keyboardPlace();
   try {
     const type = agentType ?? defaultAgentType;
     const name = store.getNextAgentName();
@@ -126,6 +130,7 @@ async function spawnNamedAgent(folder: string | null, agentType?: string): Promi
       undefined,
       conversationSize(),
     );
+    noteKeyboardAtRequest(info.id, askedFrom);
     useAgentStore.getState().selectAgent(info.id);
     if (folder !== null) await rememberRecentWorkspace(folder);
   } catch (reason) {

@@ -24,7 +24,9 @@ export class Terminal {
   unicodeVersion = '6';
   element: HTMLElement | null = null;
   disposed = false;
+  /** Calls of focus(); the input element takes the focus only where a browser's would. */
   focused = 0;
+  input: HTMLTextAreaElement | null = null;
   resets = 0;
   selection = '';
   keyHandler: ((event: KeyboardEvent) => boolean) | null = null;
@@ -56,6 +58,10 @@ export class Terminal {
     this.element = document.createElement('div');
     // xterm's own class too: the page tells a terminal's keys by it.
     this.element.className = 'fake-xterm xterm';
+    // xterm's input element, which its focus() focuses (not named as xterm's: the page's own
+    // handling of that one is not part of this fake).
+    this.input = document.createElement('textarea');
+    this.element.appendChild(this.input);
     parent.appendChild(this.element);
   }
 
@@ -102,6 +108,12 @@ export class Terminal {
 
   focus(): void {
     this.focused += 1;
+    // A browser focuses no element that is hidden or out of the page.
+    let shown = this.input?.isConnected === true;
+    for (let element = this.input?.parentElement ?? null; shown && element; element = element.parentElement) {
+      shown = element.style.visibility !== 'hidden' && element.style.display !== 'none';
+    }
+    if (shown) this.input?.focus();
   }
 
   hasSelection(): boolean {

@@ -47,6 +47,12 @@ let watched: HTMLElement | null = null;
 let home: HTMLElement | null = null;
 let lastHome: HTMLElement | null = null;
 let observer: MutationObserver | null = null;
+// Where the page itself put the keyboard last, for want of a place (not where the user moved it).
+let fallback: Element | null = null;
+
+function noteFallback(): void {
+  fallback = focusIsNowhere() ? null : document.activeElement;
+}
 
 function rescue(): void {
   if (!watched || !lostFocusability(watched)) return;
@@ -55,6 +61,16 @@ function rescue(): void {
   const lostHome = home;
   watch(null);
   focusHome(lostHome);
+  noteFallback();
+}
+
+/**
+ * True while nobody moved the keyboard since it was at `from`: it is still there, or nowhere, or
+ * where the page put it when it lost its place (`from` gone or disabled).
+ */
+export function keyboardLeftAt(from: Element | null): boolean {
+  const active = document.activeElement;
+  return active === null || active === document.body || active === from || active === fallback;
 }
 
 function watch(element: HTMLElement | null): void {
@@ -90,8 +106,9 @@ export function focusSomewhere(preferred: HTMLElement | null = null): void {
   if (preferred?.isConnected && tryFocus(preferred)) return;
   for (const candidate of [lastPanelHome(), ...shownPanelHomes()]) {
     focusHome(candidate);
-    if (!focusIsNowhere()) return;
+    if (!focusIsNowhere()) break;
   }
+  noteFallback();
 }
 
 /** Starts watching the focused control of the panels; once per page. */
@@ -102,6 +119,7 @@ export function keepFocusInPanels(): void {
     'focusin',
     (event) => {
       const target = event.target instanceof HTMLElement ? event.target : null;
+      if (target !== fallback) fallback = null;
       // Focus that moves out of the panels (into a dialog, also one drawn inside a panel, or a
       // menu) stops the watch: the dialog keeps it inside and gives it back when it closes.
       watch(panelHomeOf(target) ? target : null);

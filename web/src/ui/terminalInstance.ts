@@ -31,6 +31,8 @@ export interface TerminalHandle {
   readonly cols: number;
   readonly rows: number;
   focus(): void;
+  /** Whether the keyboard focus is in the terminal. */
+  hasFocus(): boolean;
   /**
    * The screen and scrollback (all of it, or its last `scrollback` lines) as escape-sequence text;
    * empty without the serialize add-on.
@@ -309,6 +311,7 @@ export function createTerminal(
       return terminal.rows;
     },
     focus: () => terminal.focus(),
+    hasFocus: () => terminal.element?.contains(document.activeElement) === true,
     serialize: (scrollback) => serializeAddon?.serialize(scrollback === undefined ? undefined : { scrollback }) ?? '',
     hasSelection: () => terminal.hasSelection(),
     getSelection: () => terminal.getSelection(),

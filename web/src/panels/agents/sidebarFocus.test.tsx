@@ -8,6 +8,10 @@ import { installLayoutFakes, resetFakes, Terminal } from '../../test/fakeTermina
 import { ConversationTerminal } from '../conversation/ConversationTerminal';
 import { AgentsPanel } from './AgentsPanel';
 import { loadTerminalModules } from '../../ui/terminalModules';
+import { quickSpawnFree } from '../../stores/agentActions';
+import { keepFocusInPanels } from '../../ui/focusHome';
+import { deferred } from '../../test/scmTestSupport';
+import type { AgentInfo } from '../../types/agent';
 
 vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
@@ -22,7 +26,10 @@ beforeEach(() => {
   resetWith([agentInfo({ id: 'a', name: 'Alpha' }), agentInfo({ id: 'b', name: 'Beta' })]);
   for (const command of ['write_pty', 'resize_pty']) memoryTransport.answer(command, () => null);
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 const rowOf = (id: string) => document.querySelector(`[data-agent-id="${id}"]`) as HTMLElement;
 /** Lets the terminal's focus attempts run: the one on the next tick and the one once it shows. */
@@ -77,4 +84,94 @@ it('a new agent selected while the list holds the focus takes it into its conver
   // As a spawn from the keyboard selects the agent it made, with the list focused since the start.
   act(() => useAgentStore.getState().selectAgent('b'));
   await waitFor(() => expect(Terminal.latest().focused).toBeGreaterThan(0));
+});
+
+/**
+ * Animation frames that come only when the test runs them, all at once, as on a busy page: ahead
+ * of the render that the work of a frame asked for.
+ */
+function holdFrames(): { run: () => void } {
+  const frames = new Map<number, FrameRequestCallback>();
+  let next = 0;
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
+    next += 1;
+    frames.set(next, callback);
+    return next;
+  });
+  vi.stubGlobal('cancelAnimationFrame', (id: number) => frames.delete(id));
+  const run = () => {
+    for (const [id, callback] of frames) {
+      frames.delete(id);
+      callback(performance.now());
+    }
+  };
+  return { run: () => act(run) };
+}
+
+/** Ctrl+Shift+N as the frame performs it: a free agent, answered when the test says. */
+function spawnHeld(id: string): { answer: () => Promise<void> } {
+  const spawned = deferred<AgentInfo>();
+  memoryTransport.answer('spawn_agent', () => spawned.promise);
+  const spawning = quickSpawnFree();
+  const agent = agentInfo({ id, name: 'Free Agent' });
+  return {
+    answer: () =>
+      act(async () => {
+        useAgentStore.getState().addAgent(agent);
+        spawned.resolve(agent);
+        await spawning;
+      }),
+  };
+}
+
+const twoFrames = () =>
+  act(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+it('a new agent takes the keyboard in the render that shows its terminal, also when a frame comes before that render', async () => {
+  const frames = holdFrames();
+  renderWithFocusedList();
+  // Its program printed nothing yet: its terminal stays hidden until it has parsed what it was given.
+  act(() => useAgentStore.getState().selectAgent('b'));
+  await settle();
+  expect(Terminal.latest().element?.parentElement?.style.visibility).toBe('hidden');
+  frames.run();
+  expect(Terminal.latest().element?.parentElement?.style.visibility).toBe('visible');
+  expect(document.activeElement).toBe(Terminal.latest().input);
+});
+
+it("a new agent's terminal leaves the keyboard where the user moved it while the agent started", async () => {
+  renderWithFocusedList();
+  const field = document.body.appendChild(document.createElement('input'));
+  try {
+    const spawn = spawnHeld('c');
+    field.focus();
+    await spawn.answer();
+    await waitFor(() => expect(Terminal.latest().element?.parentElement?.style.visibility).toBe('visible'));
+    await twoFrames();
+    expect(useAgentStore.getState().selectedAgentId).toBe('c');
+    expect(document.activeElement).toBe(field);
+  } finally {
+    field.remove();
+  }
+});
+
+it("the first agent, asked for from the empty list's card, takes the keyboard the page moved to the list meanwhile", async () => {
+  resetWith([]);
+  memoryTransport.answer('get_preferences', () => ({}));
+  keepFocusInPanels();
+  render(
+    <>
+      <div className="dv-content-container">
+        <AgentsPanel />
+      </div>
+      <ConversationTerminal />
+    </>,
+  );
+  const card = screen.getByRole('button', { name: /Free Agent/ });
+  card.focus();
+  const spawn = spawnHeld('first');
+  // The card is disabled while the agent starts: the keyboard falls back to the list.
+  await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('group', { name: 'Agent list' })));
+  await spawn.answer();
+  await waitFor(() => expect(document.activeElement).toBe(Terminal.latest().input));
 });

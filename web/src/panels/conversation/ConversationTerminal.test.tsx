@@ -81,7 +81,7 @@ describe('writing output', () => {
     const terminal = await mountSelected('a');
     expect(terminal.writes).toEqual([`one two \x1b[31mred${ATTRIBUTE_RESET}`]);
     // Focused once visible: a hidden terminal cannot take the focus.
-    await waitFor(() => expect(terminal.focused).toBeGreaterThanOrEqual(2));
+    await waitFor(() => expect(document.activeElement).toBe(terminal.input));
 
     append('a', 'x', 'y');
     expect(terminal.writes.slice(1)).toEqual(['x', 'y']);
@@ -826,7 +826,7 @@ describe('the size a program starts at', () => {
 describe('focus on request', () => {
   it("View › Conversation and its shortcut bring the keyboard into the selected agent's terminal", async () => {
     const terminal = await mountSelected('a');
-    await waitFor(() => expect(terminal.focused).toBeGreaterThanOrEqual(2));
+    await waitFor(() => expect(document.activeElement).toBe(terminal.input));
     const before = terminal.focused;
     act(() => window.dispatchEvent(new CustomEvent('vorn:focus-panel', { detail: { type: 'diff' } })));
     await new Promise((resolve) => requestAnimationFrame(resolve));

@@ -1,7 +1,7 @@
 // The life of one shown conversation terminal: borrowed from the agent's screens, told its size,
 // registered for the session's save, focused, and revealed only once it has a usable size and
 // has parsed what it was given, so the user never sees a half-filled or one-row terminal.
-import { useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { ignoreFailure } from '../../lib/failures';
 import { MIN_USABLE_ROWS, noteConversationSize } from '../../lib/conversationSize';
@@ -9,6 +9,7 @@ import { useAgentStore } from '../../stores/agentStore';
 import type { TerminalHandle, TerminalViewProps } from '../../ui/TerminalView';
 import type { TerminalModules } from '../../ui/terminalModules';
 import { registerTerminal } from '../../ui/terminalRegistry';
+import { keyboardLeftAt } from '../../ui/focusHome';
 import {
   borrowScreen,
   completeScrollback,
@@ -25,8 +26,11 @@ interface Session {
   terminal: TerminalHandle | null;
   revealPending: boolean;
   notRespondingShown: boolean;
-  /** Set from mounting until the terminal had its first focus while visible. */
-  focusPending: boolean;
+  /**
+   * Until the terminal has taken the keyboard it is to take: where the keyboard was when the
+   * conversation was asked for. Null once taken, or when it is not to take it.
+   */
+  focusClaim: { from: Element | null } | null;
 }
 
 type TerminalCallbacks = Required<
@@ -60,22 +64,34 @@ export function useConversationTerminal(agentId: string, notesSize: boolean): Co
     terminal: null,
     revealPending: !liveAlready,
     notRespondingShown: false,
-    focusPending: true,
+    focusClaim: null,
   });
   const [revealed, setRevealed] = useState(liveAlready);
   const terminal = () => session.current.terminal;
   const narrowing = useHeldNarrowing(agentId, terminal);
+
+  // A hidden terminal cannot take the keyboard: it takes it as it opens if it shows at once, else
+  // in the render that reveals it (a frame asked for at the reveal may come before that render on
+  // a busy machine). Never from where somebody moved the keyboard meanwhile.
+  const takeFocus = () => {
+    const current = session.current;
+    if (!current.focusClaim || !current.terminal) return;
+    if (!keyboardLeftAt(current.focusClaim.from)) {
+      current.focusClaim = null;
+      return;
+    }
+    current.terminal.focus();
+    if (current.terminal.hasFocus()) current.focusClaim = null;
+  };
+  useLayoutEffect(() => {
+    if (revealed) takeFocus();
+  }, [revealed]);
 
   const reveal = () => {
     const current = session.current;
     if (!current.revealPending) return;
     current.revealPending = false;
     setRevealed(true);
-    // A hidden terminal cannot take the focus; the first attempt may have come too early.
-    if (current.focusPending) {
-      current.focusPending = false;
-      requestAnimationFrame(() => current.terminal?.focus());
-    }
   };
   // Shown once it is laid out and has parsed everything it was given so far.
   const revealWhenReady = (shown: TerminalHandle) => {
@@ -96,8 +112,8 @@ export function useConversationTerminal(agentId: string, notesSize: boolean): Co
       ignoreFailure(backendApi.resizePty(agentId, shown.cols, shown.rows));
     }
     // Decided once, now: while the user walks the sidebar with the arrow keys the focus stays there.
-    current.focusPending = conversationTakesFocus(agentId);
-    const focusTimer = current.focusPending ? setTimeout(() => shown.focus(), 0) : undefined;
+    current.focusClaim = conversationTakesFocus(agentId);
+    const focusTimer = current.focusClaim && !current.revealPending ? setTimeout(takeFocus, 0) : undefined;
     // A screen built again from its screen alone is saved with all of its text.
     const unregister = registerTerminal(agentId, shown, {
       serialize: (scrollback) => {
@@ -108,7 +124,7 @@ export function useConversationTerminal(agentId: string, notesSize: boolean): Co
     revealWhenReady(shown);
     return () => {
       clearTimeout(focusTimer);
-      current.focusPending = false;
+      current.focusClaim = null;
       current.terminal = null;
       unregister();
       // The session's save takes the screen as it was left when it needs it (savedScreen), so a
