@@ -3,7 +3,8 @@ import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { resolveDialog, showConfirm, useDialogStore } from '../stores/dialogStore';
 import { DialogHost } from './dialogs/DialogHost';
-import { keepFocusInPanels } from './focusHome';
+import { keepFocusInPanels, keyboardLeftAt } from './focusHome';
+import { ContextMenu } from './menus';
 
 afterEach(() => {
   cleanup();
@@ -117,5 +118,72 @@ describe('focus in a panel', () => {
     commit.blur();
     await settle();
     expect(document.activeElement).toBe(document.body);
+  });
+});
+
+// Something asked for from a menu or a dialog (a new agent) takes the keyboard once it shows,
+// unless somebody moved the keyboard meanwhile: the page giving it back as the layer closed is
+// nobody.
+describe('the keyboard moved by nobody', () => {
+  function Menu() {
+    const [open, setOpen] = useState(false);
+    return (
+      <div className="dv-content-container">
+        <button type="button" onClick={() => setOpen(true)}>
+          Opener
+        </button>
+        {open && (
+          <ContextMenu
+            items={[{ id: 'do', label: 'Do it', type: 'item', action: () => undefined }]}
+            position={{ x: 10, y: 10 }}
+            onClose={() => setOpen(false)}
+          />
+        )}
+      </div>
+    );
+  }
+
+  it.each([
+    [
+      'a closed dialog',
+      () => {
+        render(
+          <>
+            <Panel after="stays" />
+            <DialogHost />
+          </>,
+        );
+        const opener = screen.getByRole('button', { name: 'Open' });
+        opener.focus();
+        fireEvent.click(opener);
+        const ok = screen.getByRole('button', { name: 'OK' });
+        ok.focus();
+        fireEvent.click(ok);
+        return ok;
+      },
+    ],
+    [
+      'a closed menu',
+      () => {
+        keepFocusInPanels();
+        render(<Menu />);
+        const opener = screen.getByRole('button', { name: 'Opener' });
+        opener.focus();
+        fireEvent.click(opener);
+        const item = screen.getByRole('menuitem', { name: 'Do it' });
+        item.focus();
+        fireEvent.click(item);
+        return item;
+      },
+    ],
+  ])('the keyboard given back by %s counts as not moved, until the user moves it', async (_name, choose) => {
+    const chosen = choose();
+    await settle();
+    expect(document.activeElement).not.toBe(document.body);
+    expect(keyboardLeftAt(chosen)).toBe(true);
+    const field = document.body.appendChild(document.createElement('input'));
+    field.focus();
+    expect(keyboardLeftAt(chosen)).toBe(false);
+    field.remove();
   });
 });

@@ -50,7 +50,12 @@ let observer: MutationObserver | null = null;
 // Where the page itself put the keyboard last, for want of a place (not where the user moved it).
 let fallback: Element | null = null;
 
-function noteFallback(): void {
+/**
+ * The page has just put the keyboard where it is for want of a place: given back as a menu or
+ * dialog closed, or moved to its panel as the focused control went away. Until the keyboard moves
+ * on, it counts as not moved by anybody (`keyboardLeftAt`).
+ */
+export function noteFocusFallback(): void {
   fallback = focusIsNowhere() ? null : document.activeElement;
 }
 
@@ -61,7 +66,7 @@ function rescue(): void {
   const lostHome = home;
   watch(null);
   focusHome(lostHome);
-  noteFallback();
+  noteFocusFallback();
 }
 
 /**
@@ -103,12 +108,13 @@ function shownPanelHomes(): HTMLElement[] {
  */
 export function focusSomewhere(preferred: HTMLElement | null = null): void {
   if (!focusIsNowhere()) return;
-  if (preferred?.isConnected && tryFocus(preferred)) return;
-  for (const candidate of [lastPanelHome(), ...shownPanelHomes()]) {
-    focusHome(candidate);
-    if (!focusIsNowhere()) break;
+  if (!(preferred?.isConnected && tryFocus(preferred))) {
+    for (const candidate of [lastPanelHome(), ...shownPanelHomes()]) {
+      focusHome(candidate);
+      if (!focusIsNowhere()) break;
+    }
   }
-  noteFallback();
+  noteFocusFallback();
 }
 
 /** Starts watching the focused control of the panels; once per page. */

@@ -12,6 +12,7 @@ import { quickSpawnFree } from '../../stores/agentActions';
 import { keepFocusInPanels } from '../../ui/focusHome';
 import { deferred } from '../../test/scmTestSupport';
 import type { AgentInfo } from '../../types/agent';
+import { NewAgentMenuButton } from '../../ui/NewAgentMenuButton';
 
 vi.mock('@xterm/xterm', () => import('../../test/fakeTerminal'));
 vi.mock('@xterm/addon-fit', () => import('../../test/fakeTerminal'));
@@ -108,18 +109,21 @@ function holdFrames(): { run: () => void } {
   return { run: () => act(run) };
 }
 
-/** Ctrl+Shift+N as the frame performs it: a free agent, answered when the test says. */
-function spawnHeld(id: string): { answer: () => Promise<void> } {
+/**
+ * Holds the next spawn until `answer` (then the agent `id` starts); `spawn` asks for it, by default
+ * as Ctrl+Shift+N does.
+ */
+function spawnHeld(id: string, spawn: () => unknown = quickSpawnFree): { answer: () => Promise<void> } {
   const spawned = deferred<AgentInfo>();
   memoryTransport.answer('spawn_agent', () => spawned.promise);
-  const spawning = quickSpawnFree();
+  spawn();
   const agent = agentInfo({ id, name: 'Free Agent' });
   return {
     answer: () =>
       act(async () => {
         useAgentStore.getState().addAgent(agent);
         spawned.resolve(agent);
-        await spawning;
+        await waitFor(() => expect(useAgentStore.getState().isSpawning).toBe(false));
       }),
   };
 }
@@ -172,6 +176,26 @@ it("the first agent, asked for from the empty list's card, takes the keyboard th
   const spawn = spawnHeld('first');
   // The card is disabled while the agent starts: the keyboard falls back to the list.
   await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('group', { name: 'Agent list' })));
+  await spawn.answer();
+  await waitFor(() => expect(document.activeElement).toBe(Terminal.latest().input));
+});
+
+it('a new agent asked for from the "+" menu takes the keyboard the closing menu gave back', async () => {
+  memoryTransport.answer('get_preferences', () => ({}));
+  keepFocusInPanels();
+  render(
+    <>
+      <div className="dv-content-container">
+        <NewAgentMenuButton />
+        <AgentsPanel />
+      </div>
+      <ConversationTerminal />
+    </>,
+  );
+  fireEvent.click(screen.getByRole('button', { name: 'New agent' }));
+  const item = await screen.findByRole('menuitem', { name: /Free Agent/ });
+  const spawn = spawnHeld('c', () => fireEvent.click(item));
+  await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
   await spawn.answer();
   await waitFor(() => expect(document.activeElement).toBe(Terminal.latest().input));
 });

@@ -10,6 +10,7 @@ import {
   focusHome,
   focusIsNowhere,
   focusSomewhere,
+  noteFocusFallback,
   keepFocusInPanels,
   lastPanelHome,
   lostFocusability,
@@ -233,6 +234,7 @@ function pop(modal: Modal): void {
     if (target && !lostFocusability(target)) target.focus();
     if (focusIsNowhere()) focusHome(home);
     focusSomewhere();
+    noteFocusFallback();
   });
 }
 

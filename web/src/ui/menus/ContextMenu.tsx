@@ -5,6 +5,7 @@ import { isItemEnabled, navigableItems, runItemAction, type MenuItem, type Point
 import { useCloseOnOutsidePress, useCloseOnResize } from './useClickOutside';
 import { useMenuKeyboard } from './useMenuKeyboard';
 import { useMenuPosition } from './useMenuPosition';
+import { noteFocusFallback } from '../focusHome';
 
 interface ContextMenuProps {
   items: MenuItem[];
@@ -33,8 +34,10 @@ export function ContextMenu({ items, position, onClose }: ContextMenuProps) {
     return () => {
       queueMicrotask(() => {
         const active = document.activeElement;
-        if (before instanceof HTMLElement && before.isConnected && (active === null || active === document.body))
+        if (before instanceof HTMLElement && before.isConnected && (active === null || active === document.body)) {
           before.focus();
+          noteFocusFallback();
+        }
       });
     };
   }, []);
