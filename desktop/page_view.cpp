@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "embedded_files.h"
 #include "opener.h"
+#include "page_extension/page_messages.h"
 #include "page_extension_folder.h"
 #include "platform/gpu_renderer.h"
 
@@ -148,6 +149,7 @@ void PageView::create_view()
     g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(m_view, "user-message-received", G_CALLBACK(on_user_message), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer self) {
         auto* page = static_cast<PageView*>(self);
         char const* title = webkit_web_view_get_title(view);
@@ -167,6 +169,16 @@ void PageView::load() { webkit_web_view_load_uri(m_view, page_start_url(m_option
 
 void PageView::deliver(PageBatch batch)
 {
+    if (m_extension_ready) {
+        // As plain data: the extension in the web process calls the delivery function.
+        GVariantBuilder texts;
+        g_variant_builder_init(&texts, G_VARIANT_TYPE_STRING_ARRAY);
+        for (auto& text : batch.texts)
+            g_variant_builder_add_value(&texts, owned_string(std::move(text)));
+        GVariant* parameters = g_variant_new("(@s@as)", owned_string(std::move(batch.items)), g_variant_builder_end(&texts));
+        webkit_web_view_send_message_to_page(m_view, webkit_user_message_new(page_messages::deliver, parameters), nullptr, nullptr, nullptr);
+        return;
+    }
     // The same function body every time; the guard keeps a document without the bridge (a page
     // being replaced) quiet.
     static constexpr char body[] = "if (window.__VORN__) window.__VORN__.__deliver(batch, texts);";
@@ -185,6 +197,14 @@ void PageView::deliver(PageBatch batch)
     GVariant* value = g_variant_ref_sink(g_variant_builder_end(&arguments));
     webkit_web_view_call_async_javascript_function(m_view, body, -1, value, nullptr, nullptr, nullptr, nullptr, nullptr);
     g_variant_unref(value);
+}
+
+gboolean PageView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self)
+{
+    if (g_strcmp0(webkit_user_message_get_name(message), page_messages::ready) != 0)
+        return FALSE;
+    static_cast<PageView*>(self)->m_extension_ready = true;
+    return TRUE;
 }
 
 void PageView::serve_page_file(WebKitURISchemeRequest* request, gpointer)
@@ -280,6 +300,8 @@ gboolean PageView::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*
 void PageView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self)
 {
     auto* page = static_cast<PageView*>(self);
+    // A new web process loads the extension again and says so.
+    page->m_extension_ready = false;
     log_error("vorn_lib", "the page's web process ended (reason " + std::to_string(static_cast<int>(reason)) + ")");
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || page->m_crash_reloads >= max_crash_reloads)
         return;

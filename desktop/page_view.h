@@ -45,6 +45,8 @@ public:
     void load();
     // Hands a batch of the outbox (the JSON text of an array, and the output texts beside it) to
     // the bridge's one delivery function. The batch travels as data: no script is compiled for it.
+    // Once the web process extension is there it travels as a message that the extension hands to
+    // the function, which spares this thread turning the texts into script values.
     void deliver(PageBatch batch);
 
 private:
@@ -55,6 +57,7 @@ private:
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
 
@@ -66,6 +69,8 @@ private:
     WebKitWebContext* m_context = nullptr;
     WebKitWebView* m_view = nullptr;
     int m_crash_reloads = 0;
+    // The web process extension said it takes deliveries by message.
+    bool m_extension_ready = false;
     int m_dev_server_retries = 0;
 };
 

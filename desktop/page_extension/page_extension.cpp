@@ -1,4 +1,15 @@
-// Runs inside the web process. Gives the page's main world one function,
+// Runs inside the web process. It does two things for the page.
+//
+// It carries the core's deliveries into the page: the program sends each batch of events and
+// replies as a user message ("vorn-deliver", the batch's JSON text and the output texts beside it),
+// and this calls the bridge's delivery function with them. A message is plain data copied between
+// the processes, so the program's main thread only hands it over; running a script with the same
+// arguments would have it convert every text into a script value and serialize it first, some
+// milliseconds of its main thread for each large piece of terminal output. The extension tells
+// the program that it is there ("vorn-page-extension") once its page exists; until then the
+// program delivers by running the function itself.
+//
+// And it gives the page's main world one function,
 // `__vornReleaseMemory(thorough)`: the page calls it after it let go of much, and the web process
 // then gives the memory back instead of keeping it until JavaScriptCore happens to collect, which
 // an idle page may never make it do. The call itself only schedules the work: the release runs
@@ -16,6 +27,8 @@
 
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
+
+#include "page_messages.h"
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -50,16 +63,25 @@ struct Releaser {
 
 Releaser* releaser = nullptr;
 
+// The page's main frame. Deprecated for pages whose frames live in other processes, which ours
+// never has.
+WebKitFrame* main_frame(WebKitWebPage* page)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return webkit_web_page_get_main_frame(page);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 JSGlobalContextRef page_context(guint64 page_id)
 {
     WebKitWebPage* page = webkit_web_extension_get_page(releaser->extension, page_id);
-    if (!page)
+    WebKitFrame* frame = page ? main_frame(page) : nullptr;
+    if (!frame)
         return nullptr;
-    // The JSC GLib context has no way to ask for a collection; the C API's context has. Both calls
-    // are deprecated for pages whose frames live in other processes, which ours never has.
+    // The JSC GLib context has no way to ask for a collection; the C API's context has (deprecated
+    // as the frame is).
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    WebKitFrame* frame = webkit_web_page_get_main_frame(page);
-    return frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
+    return webkit_frame_get_javascript_global_context(frame);
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
@@ -102,6 +124,62 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
     g_object_unref(context);
 }
 
+// Calls window.__VORN__.__deliver(batch, texts) in the page's main world; a document without the
+// bridge (one being replaced) takes nothing.
+void deliver(WebKitWebPage* page, GVariant* parameters)
+{
+    WebKitFrame* frame = main_frame(page);
+    if (!frame)
+        return;
+    JSCContext* context = webkit_frame_get_js_context(frame);
+    JSCValue* api = jsc_context_get_value(context, "__VORN__");
+    JSCValue* function = jsc_value_is_object(api) ? jsc_value_object_get_property(api, "__deliver") : nullptr;
+    if (function && jsc_value_is_function(function)) {
+        char const* batch = nullptr;
+        GVariant* texts = nullptr;
+        g_variant_get(parameters, "(&s@as)", &batch, &texts);
+        gsize const count = g_variant_n_children(texts);
+        GPtrArray* values = g_ptr_array_new_full(static_cast<guint>(count), g_object_unref);
+        for (gsize index = 0; index < count; ++index) {
+            char const* text = nullptr;
+            g_variant_get_child(texts, index, "&s", &text);
+            g_ptr_array_add(values, jsc_value_new_string(context, text));
+        }
+        JSCValue* list = jsc_value_new_array_from_garray(context, values);
+        JSCValue* items = jsc_value_new_string(context, batch);
+        JSCValue* result = jsc_value_function_call(function, JSC_TYPE_VALUE, items, JSC_TYPE_VALUE, list, G_TYPE_NONE);
+        if (JSCException* exception = jsc_context_get_exception(context)) {
+            g_warning("vorn: a delivery to the page failed: %s", jsc_exception_get_message(exception));
+            jsc_context_clear_exception(context);
+        }
+        g_clear_object(&result);
+        g_object_unref(items);
+        g_object_unref(list);
+        g_ptr_array_unref(values);
+        g_variant_unref(texts);
+    }
+    g_clear_object(&function);
+    g_object_unref(api);
+    g_object_unref(context);
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
+{
+    if (g_strcmp0(webkit_user_message_get_name(message), vorn::page_messages::deliver) != 0)
+        return FALSE;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(vorn::page_messages::deliver_type)))
+        deliver(page, parameters);
+    return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
+{
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+    // From now on the program may deliver by message.
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(vorn::page_messages::ready, nullptr), nullptr, nullptr, nullptr);
+}
+
 }
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension)
@@ -120,4 +198,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
         releaser->pressure_release = release;
     }
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared), nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
