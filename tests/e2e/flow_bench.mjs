@@ -9,7 +9,8 @@
 //     CPU time per MB of the program and its WebKit processes during the delivery; the same, in
 //     alternation, in the bare page's terminal variant (lib/bare_pages.sh), whose ratio is the goal;
 //   - endless output (VORN_BENCH_ENDLESS_SECONDS, 180 by default): growth of the resident memory
-//     of the program and its WebKit processes, from a start taken once that memory has settled.
+//     of the program and its WebKit processes, from a start taken once that memory has settled;
+//     beside it the same of the bare page's terminal variant, shown, fed its own lines as long.
 // The agents are the fake claude (tests/support/fake_bin) in echo mode. Run through measure.sh's
 // environment: xvfb-run and a session bus (flow_bench.sh).
 import path from 'node:path';
@@ -47,6 +48,30 @@ async function settledResidentKiB(pid) {
     before = now;
   }
   return before;
+}
+
+// Starts endless output with start() once the memory of the process tree of pid has settled, and
+// follows it for endlessSeconds: the settled start, the peak (sampled each second) in all and by
+// process, and the growth at every 30 s.
+async function endlessGrowth(pid, start) {
+  const residents = () => programProcesses(pid).map((each) => [each, residentKiB(each)]);
+  const baseline = await settledResidentKiB(pid);
+  const before = new Map(residents());
+  const peaks = new Map(before);
+  // Named while they run: the figure is printed once they are gone.
+  const names = new Map([...before.keys()].map((each) => [each, each === pid ? 'program' : `${processName(each)} ${each}`]));
+  let peak = baseline;
+  await start();
+  const started = Date.now();
+  const timeline = [];
+  while (Date.now() < started + endlessSeconds * 1000) {
+    const total = programResidentKiB(pid);
+    peak = Math.max(peak, total);
+    if (Date.now() - started >= timeline.length * 30_000) timeline.push(`${((total - baseline) / 1024).toFixed(0)}`);
+    for (const [each, kib] of residents()) peaks.set(each, Math.max(peaks.get(each) ?? 0, kib));
+    await sleep(1000);
+  }
+  return { baseline, before, peaks, names, peak, timeline, load: loadAverage() };
 }
 
 // Run in the page: resolves once a flood started by start() has arrived through listen(listener)
@@ -90,6 +115,7 @@ const parseScript = `async (Terminal) => {
 const pairs = Number(process.env.VORN_BENCH_PAIRS ?? 5);
 
 console.log(`load average at the start: ${loadAverage()}`);
+let endless = null;
 const app = await launchApp({ name: 'flow-bench', env: { PATH: `${fakeBin}:${process.env.PATH}`, FAKE_AGENT_MODE: 'echo' } });
 try {
   await app.waitForPage();
@@ -222,31 +248,41 @@ try {
   // Endless output, shown in the conversation terminal: memory growth from a settled start.
   await app.exec('document.querySelector(arguments[0]).click()', `[data-agent-id="${flooder.id}"]`);
   await waitFor(async () => /FLOOD-DONE \d+/.test(await screen()), { what: 'the flooder on screen again' });
-  // The program and its WebKit processes (the agents left out), each by pid.
-  const residents = () => programProcesses(app.pid()).map((pid) => [pid, residentKiB(pid)]);
-  const baseline = await settledResidentKiB(app.pid());
-  const before = new Map(residents());
-  let peak = baseline;
-  const peaks = new Map(before);
-  await app.invoke('write_pty', { agentId: flooder.id, data: `flood-for ${endlessSeconds}\r` });
-  const started = Date.now();
-  const until = started + endlessSeconds * 1000;
-  const timeline = [];
-  while (Date.now() < until) {
-    const total = programResidentKiB(app.pid());
-    peak = Math.max(peak, total);
-    if (Date.now() - started >= timeline.length * 30_000) timeline.push(`${((total - baseline) / 1024).toFixed(0)}`);
-    for (const [pid, kib] of residents()) peaks.set(pid, Math.max(peaks.get(pid) ?? 0, kib));
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-  }
-  const growth = [...peaks].map(([pid, kib]) => `${pid === app.pid() ? 'program' : `${processName(pid)} ${pid}`} ` +
-    `${((before.get(pid) ?? 0) / 1024).toFixed(0)} -> ${(kib / 1024).toFixed(0)} MiB`);
-  console.log(`endless output: peak resident memory by process: ${growth.join(', ')}`);
-  console.log(`endless output: growth every 30 s: ${timeline.join(', ')} MiB`);
-  figure(`endless output for ${endlessSeconds} s: growth of program + WebKit processes' resident memory from a settled start`, '< 100 MB',
-    `${((peak - baseline) / 1024).toFixed(0)} MiB (settled start ${(baseline / 1024).toFixed(0)} MiB, ` +
-      `idle before any output ${(idleStartKiB / 1024).toFixed(0)} MiB, peak ${(peak / 1024).toFixed(0)} MiB; load ${loadAverage()})`);
+  endless = await endlessGrowth(app.pid(), () => app.invoke('write_pty', { agentId: flooder.id, data: `flood-for ${endlessSeconds}\r` }));
+  endless.idleStartKiB = idleStartKiB;
 } finally {
   await app.close();
-  console.log(`load average at the end: ${loadAverage()}`);
 }
+
+// The same endless output in the bare page, shown, once the program is gone: its own lines for as
+// long, as fast as its bridge and its terminal take them.
+let bareEndless = null;
+const bare = await launchBareTerminal('flow-bench-bare-endless');
+if (bare) {
+  try {
+    await allowLongScripts(bare);
+    // Its scrollback filled first, as the program's terminal is by the bursts before.
+    await bare.execAsync('window.native.invoke("flood", { bytes: arguments[0] }).then(() => done(true))', 20_000_000);
+    const flood = () => bare.exec('window.native.invoke("flood", { bytes: arguments[0] }); return true', 1000 * 1000 * 1000 * endlessSeconds);
+    bareEndless = await endlessGrowth(bare.pid(), flood);
+  } finally {
+    await bare.close();
+  }
+}
+if (endless) {
+  const mib = (kib) => (kib / 1024).toFixed(0);
+  const byProcess = (result) =>
+    [...result.peaks].map(([pid, kib]) => `${result.names.get(pid) ?? pid} ${mib(result.before.get(pid) ?? 0)} -> ${mib(kib)} MiB`).join(', ');
+  for (const [who, result] of [['', endless], [', bare page', bareEndless]]) {
+    if (!result) continue;
+    console.log(`endless output${who}: peak resident memory by process: ${byProcess(result)}`);
+    console.log(`endless output${who}: growth every 30 s: ${result.timeline.join(', ')} MiB`);
+  }
+  const bareText = bareEndless
+    ? `bare page ${mib(bareEndless.peak - bareEndless.baseline)} MiB (settled start ${mib(bareEndless.baseline)} MiB, peak ${mib(bareEndless.peak)} MiB; load ${bareEndless.load})`
+    : 'no bare page';
+  figure(`endless output for ${endlessSeconds} s: growth of program + WebKit processes' resident memory from a settled start`, '< 100 MB',
+    `${mib(endless.peak - endless.baseline)} MiB (settled start ${mib(endless.baseline)} MiB, ` +
+      `idle before any output ${mib(endless.idleStartKiB)} MiB, peak ${mib(endless.peak)} MiB; load ${endless.load}); ${bareText}`);
+}
+console.log(`load average at the end: ${loadAverage()}`);
