@@ -64,7 +64,10 @@ export const loadAverage = () => os.loadavg().map((value) => value.toFixed(1)).j
 /**
  * Installs in the page: __roundTrip(id, key), resolving with the ms from write_pty of key to the
  * echo "got:key" arriving as agent-output of that agent (the fake agent's echo mode), and
- * __timed(cmd, args), resolving with the ms a command takes.
+ * __timed(cmd, args), resolving with the ms a command takes. Each round trip begins as a typed key
+ * does in the page, with a key going down (one that means nothing to any shortcut: the page only
+ * notes that the user is at work) before its text is sent, so that the page's own deferred work
+ * treats it as it treats typing.
  */
 export function installRoundTrips(app) {
   return app.execAsync(
@@ -84,6 +87,7 @@ export function installRoundTrips(app) {
          resolve(performance.now() - started);
        };
        window.__echo.waiters.push(check);
+       window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Unidentified' }));
        window.__VORN__.invoke('write_pty', { agentId: id, data: key + '\\r' });
      });
      window.__timed = async (cmd, args) => { const started = performance.now(); await window.__VORN__.invoke(cmd, args); return performance.now() - started; };
