@@ -65,10 +65,12 @@ async function endlessGrowth(pid, start) {
   const started = Date.now();
   const timeline = [];
   while (Date.now() < started + endlessSeconds * 1000) {
-    const total = programResidentKiB(pid);
+    // One reading of the processes gives both the total and each one's peak.
+    const now = residents();
+    const total = now.reduce((sum, [, kib]) => sum + kib, 0);
     peak = Math.max(peak, total);
     if (Date.now() - started >= timeline.length * 30_000) timeline.push(`${((total - baseline) / 1024).toFixed(0)}`);
-    for (const [each, kib] of residents()) peaks.set(each, Math.max(peaks.get(each) ?? 0, kib));
+    for (const [each, kib] of now) peaks.set(each, Math.max(peaks.get(each) ?? 0, kib));
     await sleep(1000);
   }
   return { baseline, before, peaks, names, peak, timeline, load: loadAverage() };
