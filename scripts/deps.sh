@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
-  libbrotli-dev libsodium-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libgtest-dev
+  libbrotli-dev libsodium-dev libsoup-3.0-dev zlib1g-dev nlohmann-json3-dev libgtest-dev
   xvfb xauth dbus dbus-x11 libglib2.0-bin webkit2gtk-driver minisign python3 x11-utils xclip
   clang-format tmux xdotool less
 )

@@ -1,5 +1,6 @@
 #pragma once
-// Downloads over HTTP(S) with libcurl, bounded in size, with a progress callback.
+// Downloads over HTTP(S) with libsoup (which the web view loads anyway), bounded in size and time,
+// with a progress callback.
 
 #include "base/result.h"
 

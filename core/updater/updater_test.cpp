@@ -503,6 +503,48 @@ TEST_F(UpdateFixture, BoundsAndAddressRules)
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().shown().find("HTTP status 404"), std::string::npos);
 
+    // Redirects are followed a few times, each address checked as the first was.
+    server.serve("/target", "done");
+    server.redirect("/hop", "/target");
+    server.redirect("/first", server.url("/hop"));
+    server.redirect("/away", "ftp://127.0.0.1/target");
+    for (int hop = 0; hop < 6; ++hop)
+        server.redirect("/loop" + std::to_string(hop), "/loop" + std::to_string(hop + 1));
+    struct Case {
+        char const* path;
+        char const* expected;
+    };
+    for (auto const& [path, expected] : std::vector<Case> {{"/first", "done"}, {"/loop1", "done"},
+             {"/loop0", "was redirected more than 5 times"}, {"/away", "only fetched over HTTP or HTTPS"}}) {
+        server.serve("/loop6", "done");
+        auto fetched = fetch_text(server.url(path), FetchOptions {.https_only = false, .max_bytes = 1000});
+        auto const shown = fetched ? *fetched : fetched.error().shown();
+        EXPECT_NE(shown.find(expected), std::string::npos) << path << ": " << shown;
+    }
+
+    // The proxies the environment names, as curl and git take them.
+    server.serve("http://example.invalid/via-proxy", "proxied");
+    struct ProxyCase {
+        char const* url;
+        std::optional<std::string> proxy;
+        std::optional<std::string> none;
+        char const* expected;
+    };
+    std::string const no_proxy_there = "http://127.0.0.1:1";
+    for (auto const& [url, proxy, none, expected] : std::vector<ProxyCase> {
+             {"http://example.invalid/via-proxy", server.url(""), std::nullopt, "proxied"},
+             {"/target", no_proxy_there, "localhost, 127.0.0.1", "done"},
+             {"/target", no_proxy_there, std::nullopt, "failed"},
+             {"/target", no_proxy_there, "*", "done"},
+         }) {
+        EnvVar http_proxy("http_proxy", proxy);
+        EnvVar no_proxy("no_proxy", none);
+        auto const address = std::string(url).starts_with("/") ? server.url(url) : std::string(url);
+        auto fetched = fetch_text(address, FetchOptions {.https_only = false, .max_bytes = 1000});
+        auto const shown = fetched ? *fetched : fetched.error().shown();
+        EXPECT_NE(shown.find(expected), std::string::npos) << url << " through " << proxy.value_or("-") << ": " << shown;
+    }
+
     // Release builds fetch over HTTPS only, manifest and package alike.
     auto release = setup();
     release.source.https_only = true;

@@ -44,6 +44,12 @@ void LoopbackHttpServer::serve_slowly(std::string const& path, std::string body,
     m_responses[path] = Response {std::move(body), false, pause};
 }
 
+void LoopbackHttpServer::redirect(std::string const& path, std::string location)
+{
+    std::lock_guard lock(m_mutex);
+    m_responses[path] = Response {.location = std::move(location)};
+}
+
 std::string LoopbackHttpServer::url(std::string const& path) const
 {
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
@@ -86,6 +92,8 @@ void LoopbackHttpServer::answer(int connection)
         auto found = m_responses.find(path);
         if (found == m_responses.end()) {
             head = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n";
+        } else if (!found->second.location.empty()) {
+            head = "HTTP/1.0 302 Found\r\nLocation: " + found->second.location + "\r\nContent-Length: 0\r\n";
         } else {
             body = found->second.body;
             pause = found->second.pause;

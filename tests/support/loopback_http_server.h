@@ -22,6 +22,8 @@ public:
     void serve(std::string const& path, std::string body, bool without_length = false);
     // Serves body at path one byte per pause, until the client goes away or the server stops.
     void serve_slowly(std::string const& path, std::string body, std::chrono::milliseconds pause);
+    // Answers path with a redirect (302) to location, as given.
+    void redirect(std::string const& path, std::string location);
     // "http://127.0.0.1:<port>" followed by path.
     std::string url(std::string const& path) const;
 
@@ -30,6 +32,7 @@ private:
         std::string body;
         bool without_length = false;
         std::chrono::milliseconds pause {0};
+        std::string location;
     };
     void run();
     void answer(int connection);
