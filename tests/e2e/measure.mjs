@@ -1,8 +1,9 @@
 // Prints the desktop program's figures (not a test; nothing is asserted):
 //   - start to first paint: from the launcher starting the program to the page's
 //     first-contentful-paint, with the page's navigation start and load end on the way;
-//   - resident memory of the program and of its WebKit processes once the page is idle, beside the
-//     bare page's terminal variant measured alone (lib/bare_pages.sh);
+//   - resident memory of the program and of its WebKit processes once the idle page has settled,
+//     beside the bare page's terminal variant measured alone and read the same way
+//     (lib/bare_pages.sh);
 //   - the executable's size, as built and stripped.
 // Run it through measure.sh, which provides the X server and the session bus.
 import { execFileSync } from 'node:child_process';
@@ -58,19 +59,32 @@ async function firstPaint(app) {
   };
 }
 
-/** Each process's memory (the program and its children) once the program's resident size no longer grows over a second. */
-async function idleMemory(app) {
-  const pid = app.pid();
-  let previous = 0;
-  await waitFor(async () => {
-    const now = memoryKiB(pid).rss;
-    const steady = previous && Math.abs(now - previous) < previous * 0.01;
-    previous = now;
-    if (!steady) await sleep(1000);
-    return steady;
-  }, { timeout: 60_000, what: 'an idle program' });
+const totalPss = (sample) => Object.values(sample).reduce((sum, one) => sum + one.pss, 0);
+const sampleMemory = (pid) => {
   const sample = { program: memoryKiB(pid) };
   for (const child of children(pid)) sample[child.name] = memoryKiB(child.pid);
+  return sample;
+};
+
+/**
+ * Each process's memory (the program and its children) once it has settled: the page's script
+ * engine collects what the start left a few seconds after the page went idle, so a page read as
+ * soon as its size holds for a second would be read mid-start. Read once at least ten seconds have
+ * passed and the processes' proportional memory together moved by less than 1 MiB over five, at
+ * most a minute after the page was ready; the bare page is read the same way.
+ */
+async function idleMemory(app) {
+  const pid = app.pid();
+  const end = Date.now() + 60_000;
+  await sleep(10_000);
+  let sample = sampleMemory(pid);
+  while (Date.now() < end) {
+    await sleep(5000);
+    const next = sampleMemory(pid);
+    const moved = Math.abs(totalPss(next) - totalPss(sample));
+    sample = next;
+    if (moved < 1024) break;
+  }
   return sample;
 }
 
@@ -140,7 +154,6 @@ if (prototypeStartup.length > 0) {
 } else {
   console.log(`FIGURE|start to first paint vs the bare WebKitGTK prototype|<= 1.0x|${Math.round(paintMs)} ms (no prototype)|-`);
 }
-const totalPss = (sample) => Object.values(sample).reduce((sum, one) => sum + one.pss, 0);
 const idlePss = median(memory.map(totalPss));
 const load = `load ${median(loads).toFixed(1)}`;
 if (bareMemory.length > 0) {
