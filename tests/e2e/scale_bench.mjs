@@ -211,6 +211,10 @@ if (largest) {
 }
 
 await withProgram('scale-idle', async (app) => {
+  // The page's script engine collects what the start left some seconds after the page went idle
+  // (measure.mjs): the program without agents, which every agent's share is taken from, is read
+  // after that, as the idle memory figure is.
+  await sleep(10_000);
   const none = await idleMemory(app, 0, { settle: true });
   const first = await spawnAgents(app, 1);
   const one = await idleMemory(app, 1);
