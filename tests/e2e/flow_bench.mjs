@@ -26,6 +26,7 @@ import {
   processName,
   programProcesses,
   programResidentKiB,
+  settledReading,
   spread,
   totalCpuTicks,
 } from './lib/bench.mjs';
@@ -37,18 +38,7 @@ const deliveryBytes = Number(process.env.VORN_BENCH_DELIVERY_MB ?? 20) * 1000 * 
 // The resident memory of the program and its WebKit processes once it has settled: at least ten
 // seconds, then until it moves by less than 2 MiB in five (the page gives memory back a few seconds
 // after output stops, WebKit's allocator as it goes), at most a minute in all.
-async function settledResidentKiB(pid) {
-  const end = Date.now() + 60_000;
-  await sleep(10_000);
-  let before = programResidentKiB(pid);
-  while (Date.now() < end) {
-    await sleep(5000);
-    const now = programResidentKiB(pid);
-    if (Math.abs(before - now) < 2048) return now;
-    before = now;
-  }
-  return before;
-}
+const settledResidentKiB = (pid) => settledReading(() => programResidentKiB(pid), (kib) => kib, 2048);
 
 // Starts endless output with start() once the memory of the process tree of pid has settled, and
 // follows it for endlessSeconds: the settled start, the peak (sampled each second) in all and by

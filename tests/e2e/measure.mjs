@@ -10,8 +10,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { figure, launchBareTerminal } from './lib/bench.mjs';
-import { binary, launchApp, sleep, waitFor } from './lib/vorn.mjs';
+import { figure, launchBareTerminal, settledReading } from './lib/bench.mjs';
+import { binary, launchApp, waitFor } from './lib/vorn.mjs';
 
 const runs = Number(process.env.VORN_MEASURE_RUNS ?? 5);
 
@@ -73,20 +73,7 @@ const sampleMemory = (pid) => {
  * passed and the processes' proportional memory together moved by less than 1 MiB over five, at
  * most a minute after the page was ready; the bare page is read the same way.
  */
-async function idleMemory(app) {
-  const pid = app.pid();
-  const end = Date.now() + 60_000;
-  await sleep(10_000);
-  let sample = sampleMemory(pid);
-  while (Date.now() < end) {
-    await sleep(5000);
-    const next = sampleMemory(pid);
-    const moved = Math.abs(totalPss(next) - totalPss(sample));
-    sample = next;
-    if (moved < 1024) break;
-  }
-  return sample;
-}
+const idleMemory = (app) => settledReading(() => sampleMemory(app.pid()), totalPss, 1024);
 
 const prototype = process.env.VORN_PROTOTYPE_BINARY;
 const startup = [];

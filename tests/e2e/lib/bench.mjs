@@ -3,7 +3,7 @@
 // scripts/bench.sh gathers into its table, and round trips timed inside the page.
 import fs from 'node:fs';
 import os from 'node:os';
-import { anonymousKiB, childProcesses, isWebKit, launchApp, residentKiB, waitFor } from './vorn.mjs';
+import { anonymousKiB, childProcesses, isWebKit, launchApp, residentKiB, sleep, waitFor } from './vorn.mjs';
 
 function readProc(pid, file) {
   try {
@@ -59,6 +59,24 @@ export const spread = (values, digits = 1) => `${Math.min(...values).toFixed(dig
 export const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))];
 export const p99 = (values) => quantile(values, 0.99);
 export const figure = (name, goal, measured, ratio = '-') => console.log(`FIGURE|${name}|${goal}|${measured}|${ratio}`);
+/**
+ * A reading of memory once it has settled: taken ten seconds on, then every five seconds until
+ * `size` of a reading moves by less than `tolerance` KiB from the one before, at most a minute in
+ * all; answers the last reading.
+ */
+export async function settledReading(read, size, tolerance) {
+  const end = Date.now() + 60_000;
+  await sleep(10_000);
+  let reading = read();
+  while (Date.now() < end) {
+    await sleep(5000);
+    const next = read();
+    const moved = Math.abs(size(next) - size(reading));
+    reading = next;
+    if (moved < tolerance) break;
+  }
+  return reading;
+}
 export const loadAverage = () => os.loadavg().map((value) => value.toFixed(1)).join(' ');
 
 /**
